@@ -1,0 +1,26 @@
+#pragma once
+// Number conversion and formatting that do not depend on the user's locale
+// or on what the processor happens to do with out-of-range values.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Truncates toward zero. NaN, +-infinity and values outside the int32 range
+// give INT32_MIN, which is what a 32-bit x86 conversion yields, so files we
+// write stay deterministic where the arithmetic has no meaningful answer.
+int32_t TruncToInt32(double v);
+
+// printf-style formatting in the C locale (decimal point '.', whatever the
+// process locale is).
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Parses a whole decimal number in the C locale; blanks around it are
+// allowed, anything else makes it fail.
+std::optional<double> ParseDouble(std::string_view text);
+std::optional<long> ParseLong(std::string_view text);
+
+}  // namespace plat

@@ -1,0 +1,20 @@
+#pragma once
+// Record texts stay 8-bit GBK bytes; they are converted to UTF-8 only where
+// they meet the UI, XML or drawing, and back where the user typed them.
+
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Bytes that are not valid GBK become U+FFFD; conversion never fails.
+std::string GbkToUtf8(std::string_view gbk);
+
+// Characters that GBK cannot hold become '?'; invalid UTF-8 bytes too.
+std::string Utf8ToGbk(std::string_view utf8);
+
+// ASCII-only lower-casing: bytes of GBK pairs are left alone.
+std::string AsciiLower(std::string_view s);
+bool EqualsNoCaseAscii(std::string_view a, std::string_view b);
+
+}  // namespace plat

@@ -1,0 +1,17 @@
+#pragma once
+// The UI text table: every text the program composes at run time, by index,
+// in an English and a Chinese column. All texts are UTF-8.
+
+#include <string>
+
+inline constexpr int kUiTextCount = 334;
+
+// Pair i: English at 2i, Chinese at 2i + 1.
+extern std::string g_uiTextPairs[2 * kUiTextCount];
+// The selected column.
+extern std::string g_uiText[kUiTextCount];
+
+// Fills g_uiTextPairs from the program's constant texts.
+void InitLanguageStrings();
+// 0 English, 1 Chinese: copies the column into g_uiText.
+void SelectLanguage(int language);
