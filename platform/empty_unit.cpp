@@ -1,0 +1,1 @@
+// Gives a library target whose folder has no source yet something to build.
