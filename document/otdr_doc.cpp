@@ -1,0 +1,86 @@
+#include "document/otdr_doc.h"
+
+#include <cstring>
+
+#include "document/sor_reader.h"
+#include "document/sor_writer.h"
+#include "document/trc_format.h"
+#include "platform/numeric.h"
+
+COtdrDoc::COtdrDoc() : TraceDisplayData{}, m_sorRecord{}, m_trcRecord{}, m_fileBuf{}, m_reportRecord{} {
+  for (int i = 0; i < kTraceSlots; ++i) m_crTrace[i] = kTraceSlotColours[i];
+  RegisterCommands();
+}
+
+COtdrDoc::~COtdrDoc() = default;
+
+void COtdrDoc::RegisterCommands() {
+  OnCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
+  OnUpdate(ID_FILE_SAVE, [this](plat::CmdUI& ui) { OnUpdateFileSave(ui); });
+  OnCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
+  for (int id : {ID_FILE_SAVE_AS, ID_EDIT_TRACE_INFO, ID_FILE_ASCII_EXPORT, ID_FILE_PRINT_TRACE,
+                 ID_FILE_PRINT_PREVIEW_TRACE})
+    OnUpdate(id, [this](plat::CmdUI& ui) { OnUpdateNameRule(ui); });
+}
+
+void COtdrDoc::OnUpdateNameRule(plat::CmdUI& ui) { ui.Enable(HasTrace()); }
+
+bool COtdrDoc::ReadSorFile(const uint8_t* bytes, SorRecord& rec) {
+  SorReadFlags flags;
+  flags.avgTimeInSeconds = m_bAvgTimeInSeconds != 0;
+  bool ok = ReadSorImage(bytes, m_nFileLength, rec, flags);
+  if (flags.avgTimeInSeconds) m_bAvgTimeInSeconds = 1;
+  return ok;
+}
+
+uint32_t COtdrDoc::SkipToCksum(const uint8_t* bytes, uint32_t& pos) { return ::SkipToCksum(bytes, m_nFileLength, pos); }
+
+uint32_t COtdrDoc::FindStandardBlock(const uint8_t* bytes, int stage) {
+  return ::FindStandardBlock(bytes, m_nFileLength, m_sorRecord.map.mapSize, stage);
+}
+
+void COtdrDoc::SanitizeHeaderText(char* text) { ::SanitizeHeaderText(text); }
+
+bool COtdrDoc::WriteSorFile(const SorRecord& rec, const std::string& path) {
+  return ::WriteSorFile(rec, path, m_fileBuf);
+}
+
+int COtdrDoc::ReadTrcFile(const uint8_t* bytes, TrcRecord& rec) { return ReadTrcImage(bytes, m_nFileLength, rec); }
+
+bool COtdrDoc::WriteTrcFile(TrcRecord& rec, const std::string& path) {
+  return ::WriteTrcFile(rec, m_dAcqRange, path, m_fileBuf);
+}
+
+void COtdrDoc::OnCloseDocument() {
+  ClearEventTable();
+  UpdateAllViews(nullptr, 0);
+}
+
+int COtdrDoc::ClearEventTable() {
+  m_nEventCount = 0;
+  m_nPoints = 0;
+  m_nCurEvent = 0;
+  m_nActiveMarker = 0;
+  std::memset(m_events, 0, sizeof m_events);
+  return 1;
+}
+
+void COtdrDoc::SetMarkerWindows() {
+  const bool b = m_nActiveMarker == 1;
+  const int p = b ? m_nMarkerB : m_nMarkerA;
+  const int low = p >= 501 ? p - 500 : 0;
+  // The high bound may equal m_nPoints, one past the last sample: readers
+  // of the levels clamp it.
+  const int high = p + 500 <= m_nPoints ? p + 500 : m_nPoints;
+  AuxMarker* ins = m_insLossMarkers + (b ? 4 : 0);
+  AuxMarker* refl = m_reflMarkers + (b ? 3 : 0);
+  ins[0].nIndex = low;
+  ins[1].nIndex = p;
+  ins[2].nIndex = p;
+  ins[3].nIndex = high;
+  refl[0].nIndex = low;
+  refl[1].nIndex = p;
+  refl[2].nIndex = p;
+}
+
+std::string IntToString(int n) { return plat::Format("%d", n); }

@@ -1,0 +1,209 @@
+#pragma once
+// The one trace document. It holds the current trace in full (its parsed
+// records, display data, event table and marker state), the settings of the
+// run, the 16 trace colours and the file buffer that every reader, writer
+// and the instrument upload pass through. All five windows view it.
+//
+// The format work lives in free functions over bytes and records
+// (sor_reader.h, sor_writer.h, trc_format.h); the members here pass in the
+// document's buffer, length and flags. The measurement maths and the display
+// preparation are members too, but live with the analysis code.
+
+#include <cstdint>
+#include <string>
+
+#include "document/sor_record.h"
+#include "document/trace_display.h"
+#include "document/trc_record.h"
+#include "platform/document.h"
+
+struct Rgb {
+  uint8_t r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+inline constexpr int kTraceSlots = 16;
+inline constexpr Rgb kTraceSlotColours[kTraceSlots] = {
+    {255, 0, 0},    {128, 128, 0},   {0, 155, 78},   {128, 0, 0},    {0, 52, 128},  {8, 210, 168},
+    {55, 10, 190},  {255, 200, 0},   {255, 0, 200},  {155, 200, 40}, {155, 100, 100}, {45, 200, 128},
+    {26, 52, 240},  {205, 100, 200}, {0, 240, 123},  {255, 168, 168}};
+
+// Command ids of the document's map.
+enum : int {
+  ID_FILE_PRINT_OPTION = 32852,
+  ID_FILE_SAVE = 57603,
+  ID_FILE_SAVE_AS = 57604,
+  ID_EDIT_TRACE_INFO = 32773,
+  ID_FILE_UPLOAD_TRACE = 32879,
+  ID_FILE_ASCII_EXPORT = 32884,
+  ID_FILE_BATCH_EDIT = 32908,
+  ID_FILE_PRINT_TRACE = 32914,
+  ID_FILE_PRINT_PREVIEW_TRACE = 32915,
+  ID_FILE_EXPORT_REPORT = 32933,
+  ID_OTDR_ANALYSIS = 32940,
+  ID_WINDOW_LAYOUT = 32867,
+};
+
+// The choices of the Print Option dialog, for the run only.
+struct PrintOptions {
+  int bTraceInfo = 1;
+  int bTrace = 1;
+  int bShowGrid = 1;
+  int bShowMarker = 1;
+  int bFiberInfo = 1;
+  int bEventTable = 1;
+  int bMarkerInfo = 1;
+  int nLayout = 0;          // 0 one trace, 1 several traces per page, 2 combined
+  int nEventOption = 0;     // 0 current trace's events, 1 all traces' events
+  int nTracesPerPage = -1;  // index 0..3 for 2, 4, 6, 8; -1 none chosen
+  int bLogo = 0;
+  std::string strLogoPath;
+};
+
+// Eleven report flags, fixed for the run. Seven of them have keys in
+// "ConfigReport.ini".
+struct ReportFlags {
+  int PrintEventTable = 1;
+  int bMarkerBlock = 1;
+  int PrintGqlInfo = 1;
+  int PrintMark = 1;
+  int PrintMarkInfo = 1;
+  int PrintPara = 1;
+  int PrintTraceGraph = 1;
+  int PrintBackGrid = 1;
+  int bFlag9 = 1;
+  int nLayoutWord = 0;
+  int bFlag11 = 1;
+};
+
+struct AsciiExportOptions {
+  int OutputTraceInfo = 1;
+  int OutputPara = 1;
+  int OutputEvent = 1;
+  int OutputTraceData = 1;
+  int IntervalType = 0;
+};
+
+struct UploadSettings {
+  std::string m_strLinkType = "USB";
+  std::string m_strPort = "COM1";
+  int m_nBaudRate = 115200;
+  int m_nDataBits = 8;
+  int m_nParity = 0;    // none
+  int m_nStopBits = 0;  // one stop bit
+};
+
+struct Point {
+  int x = 0, y = 0;
+};
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+inline constexpr int kMarkerInfoLines = 7;
+inline constexpr int kReportFiles = 10;
+
+class COtdrDoc : public plat::Document, public TraceDisplayData {
+public:
+  COtdrDoc();
+  ~COtdrDoc() override;
+
+  // 1. Current trace records.
+  SorRecord m_sorRecord;
+  TrcRecord m_trcRecord;
+  std::string m_strTraceName;  // "space": no trace loaded
+  std::string m_strSavePath;
+
+  // 2. Display data of the current trace: inherited from TraceDisplayData
+  // (m_events, m_nEventCount, m_nEndEvent, summaries, m_measureTime,
+  // m_nPoints, markers, ranges, m_dLevel, m_dMaxLevel, the auxiliary
+  // marker windows and mode, m_bLockAB, m_bTraceLoaded).
+  int m_bAvgTimeInSeconds = 0;
+  int m_bReanalysed = 0;
+  int m_bAnalysisParamsValid = 0;
+
+  // 3. Event table (rows and count inherited).
+  int m_nCurEvent = 0;
+  // Rows the event table chose for markers A and B, used instead of
+  // m_nCurEvent by the marker labels while the flag is set.
+  int m_nAltEventIndex[2] = {0, 0};
+  int m_bAltEventIndex = 0;
+
+  // 4. Marker state (markers, windows, mode and lock inherited).
+  int m_nActiveMarker = 0;  // 0 A, 1 B
+  int m_nMarkerSelect = 2;  // set to 0/1 by an event-table click, 2 by the drawing
+  // Marker drawing state owned by the trace graph.
+  Rect m_rcLabelA, m_rcLabelB;
+  Point m_ptArrowA, m_ptArrowB;
+  uint8_t m_bMarkerAOffScreen = 0;
+  uint8_t m_bMarkerBOffScreen = 0;
+  double m_dSelectedOffset = 0.0;
+  // Set by the open path; the trace graph resets its current-trace offset
+  // and marks at its next computation and clears it.
+  int m_bNewTraceMarks = 0;
+
+  // 5. Values handed from the windows to the report drawing.
+  float m_fMarkerInfoValue = 0.0f;
+  // A-B, 2pt loss, 2pt attenuation, LSA attenuation, insertion loss,
+  // reflectance, cumulative loss.
+  std::string m_strMarkerInfoLines[kMarkerInfoLines];
+  float m_fFiberInfoValue = 0.0f;
+  int m_nMarkerEventNo = 0;
+  std::string m_strGraphCaption;
+
+  // 6. File I/O.
+  uint8_t m_fileBuf[kSorFileBufSize];
+  uint32_t m_nFileLength = 0;
+  int m_bCrcAccepted = 0;
+
+  // 7. Settings of the run.
+  PrintOptions m_printOptions;
+  ReportFlags m_reportFlags;
+  AsciiExportOptions m_asciiOptions;
+  UploadSettings m_uploadSettings;
+  Rgb m_crTrace[kTraceSlots];
+
+  // 8. Upload.
+  std::string m_strUploadDir;
+  void* m_pUploadThread = nullptr;
+  int m_hUploadPort = -1;
+
+  // 9. Export Report.
+  std::string m_strReportFolder, m_strReportWorkbook, m_strEndA, m_strEndB;
+  int m_nReportFileCount = 0;
+  std::string m_reportFiles[kReportFiles];
+  int m_bReportFileDone[kReportFiles] = {};
+  SorRecord m_reportRecord;
+
+  // The name rule of the file commands: a trace is loaded.
+  bool HasTrace() const { return m_strTraceName != "space" && !m_strTraceName.empty(); }
+
+  // Format wrappers over the document's buffer.
+  bool ReadSorFile(const uint8_t* bytes, SorRecord& rec);
+  uint32_t SkipToCksum(const uint8_t* bytes, uint32_t& pos);
+  uint32_t FindStandardBlock(const uint8_t* bytes, int stage);
+  static void SanitizeHeaderText(char* text);
+  bool WriteSorFile(const SorRecord& rec, const std::string& path);
+  int ReadTrcFile(const uint8_t* bytes, TrcRecord& rec);
+  bool WriteTrcFile(TrcRecord& rec, const std::string& path);
+
+  // Framework overrides.
+  bool OnSaveDocument(const std::string& path) override;
+  void OnCloseDocument() override;
+
+  // Document commands.
+  int ClearEventTable();
+  void SetMarkerWindows();
+
+protected:
+  virtual void OnFileSave();
+  virtual void OnFileSaveAs();
+  void OnUpdateFileSave(plat::CmdUI& ui);
+  void OnUpdateNameRule(plat::CmdUI& ui);
+
+private:
+  void RegisterCommands();
+};
+
+// "%d" of n.
+std::string IntToString(int n);
