@@ -1,0 +1,351 @@
+#include "support/sor_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "document/sor_checksum.h"
+
+namespace sorfix {
+
+namespace {
+
+class Out {
+public:
+  explicit Out(Bytes& b) : b_(b) {}
+  void U16(uint16_t v) {
+    b_.push_back(static_cast<uint8_t>(v));
+    b_.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) b_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void I16(int16_t v) { U16(static_cast<uint16_t>(v)); }
+  void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+  void Text(const std::string& s) {
+    b_.insert(b_.end(), s.begin(), s.end());
+    b_.push_back(0);
+  }
+  // Exactly n bytes: cut, or padded with zero bytes.
+  void Fixed(const std::string& s, size_t n) {
+    for (size_t i = 0; i < n; ++i) b_.push_back(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
+  }
+  void Append(const Bytes& more) { b_.insert(b_.end(), more.begin(), more.end()); }
+
+private:
+  Bytes& b_;
+};
+
+}  // namespace
+
+Bytes GenParamsBlock(const GenParams& g) {
+  Bytes b;
+  Out o(b);
+  o.Text(g.name);
+  o.Fixed(g.language, 2);
+  o.Text(g.cableId);
+  o.Text(g.fiberId);
+  o.I16(g.fiberType);
+  o.U16(g.nominalWavelength);
+  o.Text(g.origLocation);
+  o.Text(g.termLocation);
+  o.Text(g.cableCode);
+  o.Fixed(g.currentDataFlag, 2);
+  o.I32(g.userOffset);
+  o.I32(g.userOffsetDistance);
+  o.Text(g.operatorName);
+  o.Text(g.comment);
+  return b;
+}
+
+Bytes SupParamsBlock(const SupParams& s) {
+  Bytes b;
+  Out o(b);
+  o.Text(s.name);
+  for (const auto& t : s.texts) o.Text(t);
+  return b;
+}
+
+Bytes FxdParamsBlock(const FxdParams& f) {
+  Bytes b;
+  Out o(b);
+  o.Text(f.name);
+  o.U32(f.dateTime);
+  o.Fixed(f.distanceUnit, 2);
+  o.U16(f.actualWavelength);
+  o.I32(f.acquisitionOffset);
+  o.I32(f.acquisitionOffsetDistance);
+  o.I16(f.pulseWidthCount.value_or(static_cast<int16_t>(f.pulseWidths.size())));
+  for (auto v : f.pulseWidths) o.U16(v);
+  for (auto v : f.dataSpacing) o.U32(v);
+  for (auto v : f.pointsPerPulse) o.U32(v);
+  o.I32(f.groupIndex);
+  o.U16(f.backscatter);
+  o.U32(f.numAverages);
+  o.U16(f.averagingTime);
+  o.U32(f.acquisitionRange);
+  o.U32(f.acquisitionRangeDistance);
+  o.U32(f.frontPanelOffset);
+  o.U16(f.noiseFloorLevel);
+  o.U16(f.noiseFloorScale);
+  o.U16(f.powerOffset);
+  o.U16(f.lossThreshold);
+  o.U16(f.reflThreshold);
+  o.U16(f.endThreshold);
+  o.Fixed(f.traceType, 2);
+  for (auto v : f.windowCoords) o.I32(v);
+  return b;
+}
+
+Bytes KeyEventsBlock(const KeyEvents& k) {
+  Bytes b;
+  Out o(b);
+  o.Text(k.name);
+  o.I16(k.count.value_or(static_cast<int16_t>(k.events.size())));
+  for (const auto& e : k.events) {
+    o.U16(e.number);
+    o.U32(e.propagationTime);
+    o.I16(e.attenuation);
+    o.I16(e.loss);
+    o.I32(e.reflectance);
+    o.Fixed(e.code, 6);
+    o.Fixed(e.lossTechnique, 2);
+    for (auto m : e.markers) o.I32(m);
+    o.Text(e.comment);
+  }
+  o.I32(k.endToEndLoss);
+  for (auto m : k.endToEndMarkers) o.I32(m);
+  o.U16(k.opticalReturnLoss);
+  for (auto m : k.returnLossMarkers) o.I32(m);
+  return b;
+}
+
+Bytes DataPtsBlock(const DataPts& d) {
+  Bytes b;
+  Out o(b);
+  o.Text(d.name);
+  int32_t total = 0;
+  for (const auto& g : d.groups) total += static_cast<int32_t>(g.samples.size());
+  o.I32(d.pointCount.value_or(total));
+  o.I16(d.groupCount.value_or(static_cast<int16_t>(d.groups.size())));
+  for (const auto& g : d.groups) {
+    o.I32(g.pointCount.value_or(static_cast<int32_t>(g.samples.size())));
+    o.U16(g.scaleFactor);
+    for (auto s : g.samples) o.U16(s);
+  }
+  return b;
+}
+
+Bytes UserNameBlock(const UserName& u) {
+  Bytes b;
+  Out o(b);
+  o.Text(u.name);
+  o.I32(u.ver);
+  o.U32(u.magic);
+  o.I32(u.reflAdjust);
+  o.I32(u.T);
+  o.I32(u.Amp);
+  o.I32(u.Count);
+  for (auto v : u.further3) o.I32(v);
+  o.I32(u.backscatterMode);
+  o.I32(u.markerA);
+  o.I32(u.markerB);
+  for (auto v : u.further23) o.I32(v);
+  o.I32(u.cumLossCount);
+  o.I32(u.firstEventLevel);
+  for (auto v : u.cumLoss) o.I32(v);
+  b.resize(static_cast<size_t>(u.size < 0 ? 0 : u.size), 0);
+  return b;
+}
+
+KeyEvents MakeEvents(int n) {
+  KeyEvents k;
+  for (int i = 0; i < n; ++i) {
+    KeyEventSpec e;
+    e.number = static_cast<uint16_t>(i + 1);
+    e.propagationTime = static_cast<uint32_t>(i) * 1000u;
+    e.attenuation = static_cast<int16_t>(200 + i % 50);
+    e.loss = static_cast<int16_t>(100 + i % 300);
+    e.reflectance = -40000 - i;
+    e.code = (i == n - 1) ? "1E9999" : (i % 2 ? "0F9999" : "1F9999");
+    e.markers = {i, i + 1, i + 2, i + 3, i + 4};
+    e.comment = "ev" + std::to_string(i + 1);
+    k.events.push_back(e);
+  }
+  return k;
+}
+
+DataPts Ramp(int n) {
+  DataPts d;
+  DataGroup g;
+  g.samples.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) g.samples.push_back(static_cast<uint16_t>(30000 - (i % 3000) * 10));
+  d.groups.push_back(std::move(g));
+  return d;
+}
+
+Builder Builder::Typical() {
+  Builder b;
+  b.Gen().Sup().Fxd().Data().Key().Lnk().User();
+  return b;
+}
+
+Builder& Builder::Add(Bytes bytes, const std::string& listedName) {
+  Item it;
+  it.bytes = std::move(bytes);
+  it.listedName = listedName;
+  items_.push_back(std::move(it));
+  return *this;
+}
+
+Builder::Item& Builder::Last() {
+  if (items_.empty()) {
+    ADD_FAILURE() << "sorfix::Builder: a modifier needs a block before it";
+    items_.emplace_back();
+  }
+  return items_.back();
+}
+
+Builder& Builder::Gen(const GenParams& g) { return Add(GenParamsBlock(g), g.name); }
+Builder& Builder::Sup(const SupParams& s) { return Add(SupParamsBlock(s), s.name); }
+Builder& Builder::Fxd(const FxdParams& f) { return Add(FxdParamsBlock(f), f.name); }
+Builder& Builder::Key(const KeyEvents& k) { return Add(KeyEventsBlock(k), k.name); }
+Builder& Builder::Data(const DataPts& d) { return Add(DataPtsBlock(d), d.name); }
+Builder& Builder::User(const UserName& u) { return Add(UserNameBlock(u), u.name); }
+Builder& Builder::Lnk() { return Listed(kBlockLnkParams, 0); }
+
+Builder& Builder::Raw(const std::string& name, const Bytes& body) {
+  Bytes b(name.begin(), name.end());
+  b.push_back(0);
+  b.insert(b.end(), body.begin(), body.end());
+  return Add(std::move(b), name);
+}
+
+Builder& Builder::Verbatim(const std::string& listedName, const Bytes& bytes) { return Add(bytes, listedName); }
+
+Builder& Builder::Listed(const std::string& name, uint32_t size) {
+  Add({}, name);
+  items_.back().size = size;
+  return *this;
+}
+
+Builder& Builder::Size(uint32_t listedSize) {
+  Last().size = listedSize;
+  return *this;
+}
+Builder& Builder::Rev(uint16_t revision) {
+  Last().revision = revision;
+  return *this;
+}
+Builder& Builder::ListAs(const std::string& listedName) {
+  Last().listedName = listedName;
+  return *this;
+}
+Builder& Builder::Unlisted() {
+  Last().listed = false;
+  return *this;
+}
+
+Builder& Builder::MapId(const std::string& id) {
+  mapId_ = id;
+  return *this;
+}
+Builder& Builder::MapRevision(uint16_t revision) {
+  mapRevision_ = revision;
+  return *this;
+}
+Builder& Builder::MapSize(uint32_t size) {
+  mapSize_ = size;
+  return *this;
+}
+Builder& Builder::MapCount(int16_t count) {
+  mapCount_ = count;
+  return *this;
+}
+Builder& Builder::NoCksum() {
+  cksum_ = false;
+  return *this;
+}
+Builder& Builder::WrongChecksum() {
+  wrongChecksum_ = true;
+  return *this;
+}
+Builder& Builder::Trailing(const Bytes& bytes) {
+  trailing_.insert(trailing_.end(), bytes.begin(), bytes.end());
+  return *this;
+}
+
+Bytes Builder::Build(std::vector<Placement>* places) const {
+  struct Entry {
+    std::string name;
+    uint16_t revision;
+    uint32_t size;
+  };
+  std::vector<Entry> entries;
+  for (const auto& it : items_)
+    if (it.listed)
+      entries.push_back({it.listedName, it.revision, it.size.value_or(static_cast<uint32_t>(it.bytes.size()))});
+  if (cksum_) entries.push_back({kBlockCksum, kSorRevision, 8});
+
+  uint32_t mapSize = static_cast<uint32_t>(mapId_.size() + 1 + 2 + 4 + 2);
+  for (const auto& e : entries) mapSize += static_cast<uint32_t>(e.name.size() + 1 + 2 + 4);
+
+  Bytes b;
+  Out o(b);
+  o.Text(mapId_);
+  o.U16(mapRevision_);
+  o.U32(mapSize_.value_or(mapSize));
+  o.I16(mapCount_.value_or(static_cast<int16_t>(entries.size())));
+  for (const auto& e : entries) {
+    o.Text(e.name);
+    o.U16(e.revision);
+    o.U32(e.size);
+  }
+  if (places) places->clear();
+  for (const auto& it : items_) {
+    if (places) places->push_back({it.listedName, b.size(), it.bytes.size()});
+    o.Append(it.bytes);
+  }
+  if (cksum_) {
+    size_t at = b.size();
+    o.Text(kBlockCksum);
+    uint16_t crc = SorCrc16(b.data(), static_cast<uint32_t>(at));
+    if (wrongChecksum_) crc = static_cast<uint16_t>(crc + 1);
+    o.U16(crc);
+    if (places) places->push_back({kBlockCksum, at, 8});
+  }
+  o.Append(trailing_);
+  return b;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "lumavane-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot create a temp folder";
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::Write(const std::string& name, const Bytes& bytes) const {
+  std::string full = path_ + "/" + name;
+  WriteBytes(full, bytes);
+  return full;
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    ADD_FAILURE() << "cannot create " << path;
+    return;
+  }
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+    ADD_FAILURE() << "cannot write " << path;
+  std::fclose(f);
+}
+
+}  // namespace sorfix
