@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 namespace plat {
@@ -43,52 +46,68 @@ ReadResult ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<u
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::CannotOpen;
   if (static_cast<uint64_t>(st.st_size) > maxBytes) return ReadResult::TooLarge;
+  // The size is only a first guess: the file is read to its end, since it
+  // may have grown since fstat (and some files report no size at all). One
+  // byte past the limit tells a file that is too large.
+  const size_t cap = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;
   out.resize(static_cast<size_t>(st.st_size));
   size_t got = 0;
-  while (got < out.size()) {
+  for (;;) {
+    if (got == out.size()) {
+      if (got >= cap) {
+        out.clear();
+        return ReadResult::TooLarge;
+      }
+      out.resize(got + std::min(cap - got, std::max<size_t>(got, 4096)));
+    }
     ssize_t n = ::read(fd.get(), out.data() + got, out.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
+    if (n < 0) {
       out.clear();
       return ReadResult::ReadError;
     }
+    if (n == 0) break;
     got += static_cast<size_t>(n);
   }
-  // The file may have grown since fstat: more than the limit is refused.
-  uint8_t extra;
-  ssize_t more = ::read(fd.get(), &extra, 1);
-  if (more > 0 && out.size() + 1 > maxBytes) {
-    out.clear();
-    return ReadResult::TooLarge;
-  }
+  out.resize(got);
   return ReadResult::Ok;
 }
 
 bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
-  std::string tmp = path + ".part~";
-  {
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0) return false;
-    const auto* p = static_cast<const uint8_t*>(data);
-    size_t done = 0;
-    while (done < size) {
-      ssize_t n = ::write(fd.get(), p + done, size - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ::unlink(tmp.c_str());
-        return false;
-      }
-      done += static_cast<size_t>(n);
-    }
-    if (::close(fd.release()) != 0) {
-      ::unlink(tmp.c_str());
-      return false;
-    }
+  // The temporary file gets a name of its own and is created exclusively:
+  // a stale file or a link planted under a fixed name is never written
+  // through, and two writers of one target never share a temporary file.
+  static std::atomic<unsigned> serial{0};
+  std::string tmp;
+  int raw = -1;
+  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+    tmp = path + ".part~" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (raw < 0 && errno != EEXIST) return false;
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (raw < 0) return false;
+  Fd fd(raw);
+  auto fail = [&tmp] {
     ::unlink(tmp.c_str());
     return false;
+  };
+  // A file that is replaced keeps its permissions.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd.get(), st.st_mode & 07777) != 0)
+    return fail();
+  const auto* p = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd.get(), p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail();
+    done += static_cast<size_t>(n);
   }
+  // On disk before the rename, so that a crash leaves the old file or the
+  // new one, never an empty one.
+  if (::fsync(fd.get()) != 0) return fail();
+  if (::close(fd.release()) != 0) return fail();
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) return fail();
   return true;
 }
 

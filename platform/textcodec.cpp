@@ -50,20 +50,37 @@ std::string GbkToUtf8(std::string_view gbk) { return Convert("UTF-8", "GBK", gbk
 
 std::string Utf8ToGbk(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8, "?"); }
 
+namespace {
+// A GBK lead byte: it and the byte after it form one character, whose
+// second byte may fall in the ASCII letter range.
+bool IsGbkLead(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u >= 0x81 && u <= 0xFE;
+}
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
 std::string AsciiLower(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (IsGbkLead(out[i]))
+      ++i;  // leave the pair alone
+    else
+      out[i] = LowerAscii(out[i]);
+  }
   return out;
 }
 
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
+    if (IsGbkLead(a[i])) {
+      // The lead bytes match only when equal, so both texts hold a pair here.
+      if (a[i] != b[i] || (i + 1 < a.size() && a[i + 1] != b[i + 1])) return false;
+      ++i;
+    } else if (LowerAscii(a[i]) != LowerAscii(b[i])) {
+      return false;
+    }
   }
   return true;
 }

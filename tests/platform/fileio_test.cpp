@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/fileio.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileIoTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/luma_fileio_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+    return names;
+  }
+  static std::string Text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  std::string dir_;
+};
+
+TEST_F(FileIoTest, ReadWholeFileHonoursItsLimit) {
+  const std::string path = dir_ + "/ten";
+  std::ofstream(path, std::ios::binary) << "0123456789";
+  std::ofstream(dir_ + "/empty", std::ios::binary);
+  struct Case { std::string path; size_t limit; plat::ReadResult want; size_t size; } cases[] = {
+      {path, 10, plat::ReadResult::Ok, 10},
+      {path, 9, plat::ReadResult::TooLarge, 0},
+      {dir_ + "/empty", 0, plat::ReadResult::Ok, 0},
+      {dir_ + "/missing", 100, plat::ReadResult::CannotOpen, 0},
+      {dir_, 100, plat::ReadResult::CannotOpen, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> out{1, 2, 3};
+    EXPECT_EQ(plat::ReadWholeFile(c.path, c.limit, out), c.want) << c.path << " " << c.limit;
+    EXPECT_EQ(out.size(), c.size) << c.path << " " << c.limit;
+  }
+  std::vector<uint8_t> out;
+  plat::ReadWholeFile(path, 10, out);
+  EXPECT_EQ(std::string(out.begin(), out.end()), "0123456789");
+}
+
+TEST_F(FileIoTest, ReadWholeFileReadsToTheEndNotToTheSizeStatGave) {
+  // A file whose contents outgrow what stat reports (here: none at all).
+  std::vector<uint8_t> out;
+  ASSERT_EQ(plat::ReadWholeFile("/proc/self/status", 1 << 20, out), plat::ReadResult::Ok);
+  EXPECT_NE(std::string(out.begin(), out.end()).find("Name:"), std::string::npos);
+  EXPECT_EQ(plat::ReadWholeFile("/proc/self/status", 16, out), plat::ReadResult::TooLarge);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST_F(FileIoTest, FailedWritesLeaveNoStrayFile) {
+  EXPECT_FALSE(plat::WriteWholeFile(dir_ + "/no/such/file", "x", 1));
+  fs::create_directory(dir_ + "/folder");
+  EXPECT_FALSE(plat::WriteWholeFile(dir_ + "/folder", "x", 1));
+  EXPECT_EQ(Names(), std::set<std::string>{"folder"});
+}
+
+TEST_F(FileIoTest, ReplacingAFileKeepsItsPermissionsAndWritesNoThroughLinks) {
+  const std::string path = dir_ + "/store.ini";
+  std::ofstream(path, std::ios::binary) << "old";
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  // A link planted where a temporary file might be made is never written through.
+  std::ofstream(dir_ + "/victim", std::ios::binary) << "keep";
+  fs::create_symlink(dir_ + "/victim", path + ".part~");
+
+  ASSERT_TRUE(plat::WriteWholeFile(path, "new text", 8));
+  EXPECT_EQ(Text(path), "new text");
+  EXPECT_EQ(Text(dir_ + "/victim"), "keep");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(Names(), (std::set<std::string>{"store.ini", "store.ini.part~", "victim"}));
+}
+
+}  // namespace
