@@ -51,37 +51,19 @@ std::string GbkToUtf8(std::string_view gbk) { return Convert("UTF-8", "GBK", gbk
 std::string Utf8ToGbk(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8, "?"); }
 
 namespace {
-// A GBK lead byte: it and the byte after it form one character, whose
-// second byte may fall in the ASCII letter range.
-bool IsGbkLead(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return u >= 0x81 && u <= 0xFE;
-}
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
 
 std::string AsciiLower(std::string_view s) {
   std::string out(s);
-  for (size_t i = 0; i < out.size(); ++i) {
-    if (IsGbkLead(out[i]))
-      ++i;  // leave the pair alone
-    else
-      out[i] = LowerAscii(out[i]);
-  }
+  for (char& c : out) c = LowerAscii(c);
   return out;
 }
 
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (IsGbkLead(a[i])) {
-      // The lead bytes match only when equal, so both texts hold a pair here.
-      if (a[i] != b[i] || (i + 1 < a.size() && a[i + 1] != b[i + 1])) return false;
-      ++i;
-    } else if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-      return false;
-    }
-  }
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   return true;
 }
 

@@ -13,7 +13,9 @@ std::string GbkToUtf8(std::string_view gbk);
 // Characters that GBK cannot hold become '?'; invalid UTF-8 bytes too.
 std::string Utf8ToGbk(std::string_view utf8);
 
-// ASCII-only lower-casing: bytes of GBK pairs are left alone.
+// ASCII-only lower-casing, for UTF-8 texts and paths (UTF-8 never puts an
+// ASCII byte inside a multi-byte character, so other characters are left
+// exactly as they are). Not for GBK bytes, whose second byte can be a letter.
 std::string AsciiLower(std::string_view s);
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b);
 

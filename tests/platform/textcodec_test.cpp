@@ -18,11 +18,12 @@ TEST(TextCodec, ReplacesWhatCannotBeConverted) {
   EXPECT_EQ(plat::Utf8ToGbk("A\xC3" "B"), "A?B") << "a broken UTF-8 sequence";
 }
 
-TEST(TextCodec, AsciiCaseFoldingLeavesGbkPairsAlone) {
-  // 0x81 0x41 is one GBK character whose second byte is an 'A'.
-  EXPECT_EQ(plat::AsciiLower("ABC\x81\x41Z\xC4\xE3"), "abc\x81\x41z\xC4\xE3");
-  EXPECT_TRUE(plat::EqualsNoCaseAscii("Unit\x81\x41", "UNIT\x81\x41"));
-  EXPECT_FALSE(plat::EqualsNoCaseAscii("\x81\x41", "\x81\x61"));
+TEST(TextCodec, AsciiCaseFoldingLeavesOtherCharactersAlone) {
+  // Paths are UTF-8: every ASCII letter folds, also right after a
+  // multi-byte character, and the character itself stays.
+  EXPECT_EQ(plat::AsciiLower("/D\xE4\xBD\xA0A.SOR"), "/d\xE4\xBD\xA0a.sor");
+  EXPECT_TRUE(plat::EqualsNoCaseAscii("/Data/\xC3\xA9X.Sor", "/data/\xC3\xA9x.SOR"));
+  EXPECT_FALSE(plat::EqualsNoCaseAscii("\xC3\xA9", "\xC3\x89"));
   EXPECT_FALSE(plat::EqualsNoCaseAscii("ab", "abc"));
 }
 
