@@ -21,7 +21,7 @@ TEST(TextCodec, ReplacesWhatCannotBeConverted) {
 TEST(TextCodec, AsciiCaseFoldingLeavesOtherCharactersAlone) {
   // Paths are UTF-8: every ASCII letter folds, also right after a
   // multi-byte character, and the character itself stays.
-  EXPECT_EQ(plat::AsciiLower("/D\xE4\xBD\xA0A.SOR"), "/d\xE4\xBD\xA0a.sor");
+  EXPECT_EQ(plat::AsciiLower("/D\xE4\xBD\xA0" "A.SOR"), "/d\xE4\xBD\xA0" "a.sor");
   EXPECT_TRUE(plat::EqualsNoCaseAscii("/Data/\xC3\xA9X.Sor", "/data/\xC3\xA9x.SOR"));
   EXPECT_FALSE(plat::EqualsNoCaseAscii("\xC3\xA9", "\xC3\x89"));
   EXPECT_FALSE(plat::EqualsNoCaseAscii("ab", "abc"));
