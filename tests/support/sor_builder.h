@@ -8,12 +8,14 @@
 // file, and any field, count, size or revision can be set to a wrong value:
 //
 //   auto bytes = sorfix::Builder::Typical().Build();            // valid
+//   sorfix::UserName user;
+//   user.ver = 202;
 //   auto bytes = sorfix::Builder()
 //                    .Gen().Fxd().Data(sorfix::Ramp(500))
 //                    .Key(sorfix::MakeEvents(3))
 //                    .Raw("SomeVendorBlock", {1, 2, 3})
-//                    .User({.ver = 202}).Size(149)                 // entry size
-//                    .MapCount(6)                                  // N + 1 style
+//                    .User(user).Size(149)                        // entry size
+//                    .MapCount(7)                                 // N + 1 style
 //                    .Build();
 //
 // Modifiers such as Size(), Rev(), ListAs() and Unlisted() act on the block

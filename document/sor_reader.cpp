@@ -1,0 +1,390 @@
+#include "document/sor_reader.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/bytecursor.h"
+#include "platform/msgbox.h"
+#include "platform/numeric.h"
+#include "shell/ui_text.h"
+
+namespace {
+
+// UI text entries of the reader's messages.
+constexpr int kTextPointsOver = 49;    // "Date points morn than 64000 !"
+constexpr int kTextEventsOver = 52;    // "Event number more than "
+constexpr int kTextBadVersion = 54;    // "Version of file wrong !"
+constexpr int kTextNotBellcore = 55;   // "Not Bellcore File !"
+constexpr int kTextReadFailed = 56;    // "Read file failed !"
+
+// Blocks of other makers whose layout cannot be passed over by size: the
+// reading jumps to the next "Cksum" text, so standard blocks listed after
+// them are not read.
+constexpr char kBlockExfoProprietary[] = "ExfoNewProprietaryBlock 01";
+constexpr const char* kJumpToCksumBlocks[] = {"YokogawaSpecial", "WaveMTSParams", kBlockExfoProprietary,
+                                              "ARGroup"};
+
+// The cumulative-loss part of the long UserName block: count, first-event
+// level and the table.
+constexpr uint32_t kUserCumPartBytes = 4 * (2 + kSorCumLossSlots);
+
+// Block names and map entry names hold at most 29 characters.
+constexpr size_t kNameCap = sizeof(MapEntry::name);
+
+void Show(const std::string& text) { plat::MessageBox(text, plat::MB_OK | plat::MB_ICONEXCLAMATION); }
+
+bool Refuse(int entry) {
+  Show(g_uiText[entry]);
+  return false;
+}
+
+bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+template <size_t N>
+void ReadText(plat::ByteReader& r, char (&dst)[N]) {
+  r.Text(dst, N);
+}
+
+// The two-character fields: exactly two bytes in the file, terminated here.
+void ReadPair(plat::ByteReader& r, char (&dst)[3]) {
+  if (!r.Fixed(dst, 2)) dst[0] = dst[1] = '\0';
+  dst[2] = '\0';
+}
+
+template <size_t N>
+void CopyName(char (&dst)[N], const char* name) {
+  std::strncpy(dst, name, N - 1);
+  dst[N - 1] = '\0';
+}
+
+class ImageReader {
+public:
+  ImageReader(const uint8_t* bytes, uint32_t length, SorRecord& rec, SorReadFlags& flags)
+      : bytes_(bytes), length_(length), r_(bytes, length), rec_(rec), flags_(flags) {}
+
+  bool Read();
+
+private:
+  enum class Outcome { kNext, kCksum, kRefused };
+
+  Outcome ReadBlock(const MapEntry& entry, const char* name, size_t nameLen);
+  bool ReadGenParams(const char* name);
+  bool ReadSupParams(const char* name);
+  bool ReadFxdParams(const char* name);
+  bool ReadKeyEvents(const char* name);
+  void ReadKeyEvent(KeyEvent& e);
+  bool ReadDataPts(const char* name);
+  bool ReadUserName(const MapEntry& entry, size_t nameLen);
+  bool PassOver(const MapEntry& entry, size_t nameLen);
+  bool JumpToCksum();
+  Outcome ReadCksum(const char* name);
+
+  // A read ran past the end of the image.
+  bool Intact() { return r_.ok() || Refuse(kTextReadFailed); }
+
+  const uint8_t* bytes_;
+  uint32_t length_;
+  plat::ByteReader r_;
+  SorRecord& rec_;
+  SorReadFlags& flags_;
+};
+
+bool ImageReader::Read() {
+  SorMap& map = rec_.map;
+  ReadText(r_, map.id);
+  if (!Is(map.id, kBlockMap)) return Refuse(kTextNotBellcore);
+  uint16_t revision = r_.U16();
+  if (!Intact()) return false;
+  map.revision = revision;
+  if (revision != kSorRevision) return Refuse(kTextBadVersion);
+  uint32_t mapSize = r_.U32();
+  int16_t count = r_.I16();
+  if (!Intact()) return false;
+  map.mapSize = mapSize;
+  // Entries 0 to count are read: files count the Map block or not.
+  if (count >= kSorMaxMapEntries) return Refuse(kTextReadFailed);
+  map.blockCount = count;
+  for (int i = 0; i <= count; ++i) {
+    MapEntry& e = map.entries[i];
+    ReadText(r_, e.name);
+    e.revision = r_.U16();
+    e.size = r_.U32();
+    if (!Intact()) return false;
+  }
+
+  rec_.user.markerA = -1;
+  rec_.user.markerB = -1;
+
+  if (!r_.Seek(mapSize)) return Refuse(kTextReadFailed);
+  for (int i = 0; i <= count; ++i) {
+    const MapEntry& e = map.entries[i];
+    if (e.size == 0) continue;
+    char name[kNameCap];
+    size_t nameLen = r_.Text(name, sizeof name);
+    if (!Intact()) return false;
+    Outcome outcome;
+    if (Is(name, e.name)) {
+      outcome = ReadBlock(e, name, nameLen);
+    } else if (Is(name, kBlockCksum)) {
+      // A checksum block where the Map says otherwise still ends the file.
+      outcome = ReadCksum(name);
+    } else {
+      // Not the listed block: the next entry is compared with the next text.
+      continue;
+    }
+    if (outcome == Outcome::kCksum) return true;
+    if (outcome == Outcome::kRefused) return false;
+  }
+  return Refuse(kTextReadFailed);
+}
+
+ImageReader::Outcome ImageReader::ReadBlock(const MapEntry& entry, const char* name, size_t nameLen) {
+  auto done = [](bool ok) { return ok ? Outcome::kNext : Outcome::kRefused; };
+  if (Is(name, kBlockCksum)) return ReadCksum(name);
+  if (Is(name, kBlockGenParams)) return done(ReadGenParams(name));
+  if (Is(name, kBlockSupParams)) return done(ReadSupParams(name));
+  if (Is(name, kBlockFxdParams)) return done(ReadFxdParams(name));
+  if (Is(name, kBlockKeyEvents)) return done(ReadKeyEvents(name));
+  if (Is(name, kBlockDataPts)) return done(ReadDataPts(name));
+  if (Is(name, kBlockUserName)) return done(ReadUserName(entry, nameLen));
+  for (const char* jump : kJumpToCksumBlocks) {
+    if (!Is(name, jump)) continue;
+    // That instrument family stores short averaging times in whole seconds.
+    if (Is(name, kBlockExfoProprietary)) flags_.avgTimeInSeconds = true;
+    return done(JumpToCksum());
+  }
+  // LnkParams, the other makers' blocks that need nothing of us ("AGEvent",
+  // "Threshold", "HPExtended", "AGSpecialInfo") and any block we do not
+  // know: its size in the Map is all we have to go on.
+  return done(PassOver(entry, nameLen));
+}
+
+bool ImageReader::ReadGenParams(const char* name) {
+  SorGenParams& g = rec_.gen;
+  CopyName(g.blockName, name);
+  ReadPair(r_, g.languageCode);
+  ReadText(r_, g.CableID);
+  ReadText(r_, g.FiberID);
+  g.fiberType = r_.I16();
+  g.nominalWavelength = r_.U16();
+  ReadText(r_, g.origLocation);
+  ReadText(r_, g.termLocation);
+  ReadText(r_, g.cableCode);
+  ReadPair(r_, g.currentDataFlag);
+  g.userOffset = r_.I32();
+  g.userOffsetDistance = r_.I32();
+  ReadText(r_, g.operatorName);
+  ReadText(r_, g.comment);
+  // The cable code, operator and comment are shown as they are.
+  SanitizeHeaderText(g.CableID);
+  SanitizeHeaderText(g.FiberID);
+  SanitizeHeaderText(g.origLocation);
+  SanitizeHeaderText(g.termLocation);
+  return Intact();
+}
+
+bool ImageReader::ReadSupParams(const char* name) {
+  SorSupParams& s = rec_.sup;
+  CopyName(s.blockName, name);
+  for (auto& text : s.text) {
+    ReadText(r_, text);
+    SanitizeHeaderText(text);
+  }
+  return Intact();
+}
+
+bool ImageReader::ReadFxdParams(const char* name) {
+  SorFxdParams& f = rec_.fxd;
+  CopyName(f.blockName, name);
+  f.dateTime = r_.U32();
+  ReadPair(r_, f.distanceUnit);
+  f.actualWavelength = r_.U16();
+  f.acquisitionOffset = r_.I32();
+  f.acquisitionOffsetDistance = r_.I32();
+  int16_t widths = r_.I16();
+  if (!Intact()) return false;
+  if (widths < 0 || widths > kSorMaxPulseWidths) return Refuse(kTextReadFailed);
+  f.pulseWidthCount = widths;
+  for (int i = 0; i < widths; ++i) f.pulseWidth[i] = r_.U16();
+  for (int i = 0; i < widths; ++i) f.dataSpacing[i] = r_.U32();
+  for (int i = 0; i < widths; ++i) f.pointsPerPulse[i] = r_.U32();
+  f.groupIndex = r_.I32();
+  f.backscatter = r_.U16();
+  f.numAverages = r_.U32();
+  f.averagingTime = r_.U16();
+  f.acquisitionRange = r_.U32();
+  f.acquisitionRangeDistance = r_.U32();
+  f.frontPanelOffset = r_.U32();
+  f.noiseFloorLevel = r_.U16();
+  f.noiseFloorScale = r_.U16();
+  f.powerOffset = r_.U16();
+  f.lossThreshold = r_.U16();
+  f.reflThreshold = r_.U16();
+  f.endThreshold = r_.U16();
+  ReadPair(r_, f.traceType);
+  for (auto& c : f.windowCoords) c = r_.I32();
+  return Intact();
+}
+
+void ImageReader::ReadKeyEvent(KeyEvent& e) {
+  e.eventNumber = r_.U16();
+  e.propagationTime = r_.U32();
+  e.attenuation = r_.I16();
+  e.eventLoss = r_.I16();
+  e.reflectance = r_.I32();
+  if (!r_.Fixed(e.eventCode, 6)) e.eventCode[0] = '\0';
+  e.eventCode[6] = '\0';
+  ReadPair(r_, e.lossTechnique);
+  for (auto& m : e.markerLocations) m = r_.I32();
+  ReadText(r_, e.comment);
+}
+
+bool ImageReader::ReadKeyEvents(const char* name) {
+  SorKeyEvents& k = rec_.key;
+  CopyName(k.blockName, name);
+  int16_t count = r_.I16();
+  if (!Intact()) return false;
+  if (count < 0) return Refuse(kTextReadFailed);
+  if (count > kSorMaxKeyEvents) Show(g_uiText[kTextEventsOver] + plat::Format(" %d", kSorMaxKeyEvents));
+  k.eventCount = static_cast<int16_t>(count > kSorMaxKeyEvents ? kSorMaxKeyEvents : count);
+  // Events past the record's capacity are read and dropped, so that the
+  // fields after them are found.
+  KeyEvent dropped{};
+  for (int i = 0; i < count && r_.ok(); ++i) ReadKeyEvent(i < kSorMaxKeyEvents ? k.events[i] : dropped);
+  k.endToEndLoss = r_.I32();
+  for (auto& m : k.endToEndMarkers) m = r_.I32();
+  k.opticalReturnLoss = r_.U16();
+  for (auto& m : k.returnLossMarkers) m = r_.I32();
+  return Intact();
+}
+
+bool ImageReader::ReadDataPts(const char* name) {
+  SorDataPts& d = rec_.data;
+  CopyName(d.blockName, name);
+  int32_t points = r_.I32();
+  int16_t groups = r_.I16();
+  if (!Intact()) return false;
+  if (points > kSorMaxPoints) return Refuse(kTextPointsOver);
+  d.pointCount = points;
+  if (groups < 0 || groups > kSorMaxScaleGroups) return Refuse(kTextReadFailed);
+  d.scaleFactorCount = groups;
+  for (int g = 0; g < groups; ++g) {
+    ScaleGroup& group = d.groups[g];
+    int32_t n = r_.I32();
+    uint16_t scale = r_.U16();
+    if (!Intact()) return false;
+    if (n < 0 || n > kSorGroupSamples) return Refuse(kTextReadFailed);
+    if (r_.remaining() / 2 < static_cast<size_t>(n)) return Refuse(kTextReadFailed);
+    group.pointCount = n;
+    group.scaleFactor = scale;
+    for (int i = 0; i < n; ++i) group.samples[i] = r_.U16();
+  }
+  return Intact();
+}
+
+bool ImageReader::ReadUserName(const MapEntry& entry, size_t nameLen) {
+  if (entry.size < nameLen + 1) return Refuse(kTextReadFailed);
+  const size_t blockEnd = r_.pos() + (entry.size - (nameLen + 1));
+
+  SorUserName& u = rec_.user;
+  std::memset(&u, 0, sizeof u);
+  u.markerA = -1;
+  u.markerB = -1;
+  u.UserVer = r_.I32();
+  u.magic = r_.U32();
+  const bool valid = u.magic == kUserNameMagic;
+  if (u.UserVer >= 200 && valid) u.ReflAdjust = r_.I32();
+  if (u.UserVer >= 201 && valid && entry.size >= static_cast<uint32_t>(kUserNameSizeShort)) {
+    u.T = r_.I32();
+    u.Amp = r_.I32();
+    u.Count = r_.I32();
+    for (auto& v : u.further3) v = r_.I32();
+    u.backscatterMode = r_.I32();
+    int32_t a = r_.I32();
+    int32_t b = r_.I32();
+    // Markers are saved with the trace only from version 203 on.
+    if (u.UserVer >= 203) {
+      u.markerA = a;
+      u.markerB = b;
+    }
+    for (auto& v : u.further23) v = r_.I32();
+  }
+  // Older short blocks may claim version 202; the cumulative losses are
+  // taken only when the block really holds them.
+  if (u.UserVer >= 202 && valid && entry.size >= static_cast<uint32_t>(kUserNameSizeLong) &&
+      r_.remaining() >= kUserCumPartBytes) {
+    u.cumLossCount = r_.I32();
+    u.firstEventLevel = r_.I32();
+    for (auto& v : u.cumLoss) v = r_.I32();
+  }
+  if (!Intact()) return false;
+  return r_.Seek(blockEnd) || Refuse(kTextReadFailed);
+}
+
+bool ImageReader::PassOver(const MapEntry& entry, size_t nameLen) {
+  // A size that does not even cover the name would move backwards.
+  if (entry.size < nameLen + 1) return Refuse(kTextReadFailed);
+  return r_.Skip(entry.size - (nameLen + 1)) || Refuse(kTextReadFailed);
+}
+
+bool ImageReader::JumpToCksum() {
+  // With no "Cksum" ahead the position stays after the block's name.
+  auto pos = static_cast<uint32_t>(r_.pos());
+  SkipToCksum(bytes_, length_, pos);
+  return r_.Seek(pos) || Refuse(kTextReadFailed);
+}
+
+ImageReader::Outcome ImageReader::ReadCksum(const char* name) {
+  CopyName(rec_.cksum.blockName, name);
+  uint16_t sum = r_.U16();
+  if (!Intact()) return Outcome::kRefused;
+  rec_.cksum.checksum = sum;
+  return Outcome::kCksum;
+}
+
+}  // namespace
+
+bool ReadSorImage(const uint8_t* bytes, uint32_t length, SorRecord& rec, SorReadFlags& flags) {
+  return ImageReader(bytes, length, rec, flags).Read();
+}
+
+void SanitizeHeaderText(char* text) {
+  auto* t = reinterpret_cast<unsigned char*>(text);
+  bool leadOpen = false;
+  size_t i = 0;
+  for (; t[i] != 0; ++i) {
+    unsigned char b = t[i];
+    if (b >= 0x20 && b <= 0x7E) {
+      leadOpen = false;
+    } else if (leadOpen) {
+      if (b < 0xA1 || b > 0xFE) t[i - 1] = t[i] = ' ';
+      leadOpen = false;
+    } else if (b >= 0xB0 && b <= 0xF7) {
+      leadOpen = true;
+    } else {
+      t[i] = ' ';
+    }
+  }
+  if (leadOpen) t[i - 1] = ' ';
+}
+
+uint32_t SkipToCksum(const uint8_t* bytes, uint32_t length, uint32_t& pos) {
+  constexpr size_t n = sizeof kBlockCksum - 1;
+  for (uint64_t off = pos; off + n <= length; ++off) {
+    if (std::memcmp(bytes + off, kBlockCksum, n) == 0) {
+      pos = static_cast<uint32_t>(off);
+      return pos;
+    }
+  }
+  return 0;
+}
+
+uint32_t FindStandardBlock(const uint8_t* bytes, uint32_t length, uint32_t from, int stage) {
+  static constexpr const char* kStageNames[] = {kBlockFxdParams, kBlockKeyEvents, kBlockDataPts, kBlockCksum};
+  if (stage < 0 || stage >= 4) return 0;
+  const char* name = kStageNames[stage];
+  const size_t n = std::strlen(name);
+  for (uint64_t off = from; off + n <= length; ++off)
+    if (std::memcmp(bytes + off, name, n) == 0) return static_cast<uint32_t>(off);
+  return 0;
+}
