@@ -56,6 +56,14 @@ void Put(plat::ByteWriter& out, float v) {
   out.U32(bits);
 }
 
+// Bytes of one event in a file of the given event version.
+uint32_t TrcEventFileBytes(int32_t eventVersion) {
+  if (eventVersion >= 3) return kTrcEventBytesV3;
+  if (eventVersion == 2) return kTrcEventBytesV2;
+  if (eventVersion == 1) return kTrcEventBytesV1;
+  return 0;
+}
+
 // ---- reading ----------------------------------------------------------
 
 ReadStatus ReadTrcHeader(plat::ByteReader& in, TrcRecord& rec) {
@@ -242,13 +250,6 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 }
 
 }  // namespace
-
-uint32_t TrcEventFileBytes(int32_t eventVersion) {
-  if (eventVersion >= 3) return kTrcEventBytesV3;
-  if (eventVersion == 2) return kTrcEventBytesV2;
-  if (eventVersion == 1) return kTrcEventBytesV1;
-  return 0;
-}
 
 int ReadTrcImage(const uint8_t* bytes, uint32_t length, TrcRecord& rec) {
   plat::ByteReader in(bytes, length);

@@ -15,10 +15,6 @@
 
 #include "document/trc_record.h"
 
-// Bytes that one event takes in a file of the given event version (0 when
-// the version carries no events).
-uint32_t TrcEventFileBytes(int32_t eventVersion);
-
 // Parses the image into rec. Fields that the image does not carry keep what
 // rec held; with a parameter version below 2 only the first byte of each
 // text is cleared. Texts read are cleaned like the .sor header texts.

@@ -155,7 +155,8 @@ TEST_F(TrcRead, AllVersionsZeroIsEighteenBytesAndChangesOnlyVersionsAndFirstText
   ASSERT_EQ(image.size(), 18u);
 
   std::memset(rec.get(), 0x5A, sizeof(TrcRecord));
-  auto expected = std::make_unique<TrcRecord>(*rec);
+  auto expected = std::make_unique<TrcRecord>();
+  std::memcpy(expected.get(), rec.get(), sizeof(TrcRecord));  // padding included
   expected->headerVersion = expected->paramVersion = expected->eventVersion = expected->dataVersion = 0;
   for (auto text : kTrcFileTextOrder) ((*expected).*text)[0] = '\0';
 
