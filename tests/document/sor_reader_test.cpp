@@ -215,6 +215,8 @@ TEST_F(SorReader, RefusalsShowTheirMessage) {
   };
   sorfix::KeyEvents negativeEvents = sorfix::MakeEvents(2);
   negativeEvents.count = -1;
+  sorfix::DataPts overfullGroup = sorfix::Ramp(64002);
+  overfullGroup.pointCount = 10;  // only the total is held to 64,000 by the file
   Bytes cut = Builder::Typical().Build();
   cut.resize(cut.size() / 2);
 
@@ -232,21 +234,29 @@ TEST_F(SorReader, RefusalsShowTheirMessage) {
       {"no Cksum anywhere", Builder().Gen().Sup().Fxd().NoCksum().Trailing(Bytes(300, 0)).Build(), kReadFailed},
       {"last entry not Cksum", Builder().Gen().Fxd().Unlisted().NoCksum().Build(), kReadFailed},
       {"21 map entries", Builder::Typical().MapCount(20).Build(), kReadFailed},
-      {"6 pulse widths", withFxd([](auto& f) { f.pulseWidths.assign(6, 10); f.dataSpacing.assign(6, 1); f.pointsPerPulse.assign(6, 1); }), kReadFailed},
+      {"6 pulse widths", withFxd([](auto& f) {
+         f.pulseWidths.assign(6, 10);
+         f.dataSpacing.assign(6, 1);
+         f.pointsPerPulse.assign(6, 1);
+       }),
+       kReadFailed},
       {"negative pulse-width count", withFxd([](auto& f) { f.pulseWidthCount = -1; }), kReadFailed},
-      {"6 scale-factor groups", withData([](auto& d) { d.groupCount = 6; }), kReadFailed},
+      {"6 scale-factor groups", withData([](auto& d) { d.groups.assign(6, d.groups[0]); d.pointCount = 60; }),
+       kReadFailed},
       {"negative group count", withData([](auto& d) { d.groupCount = -2; }), kReadFailed},
-      {"group of 64002 points", withData([](auto& d) { d.pointCount = 10; d.groups[0].pointCount = 64002; }), kReadFailed},
+      {"group of 64002 points", Builder().Data(overfullGroup).Build(), kReadFailed},
       {"negative group points", withData([](auto& d) { d.groups[0].pointCount = -1; }), kReadFailed},
       {"group runs past the end", withData([](auto& d) { d.groups[0].pointCount = 60000; }), kReadFailed},
       {"negative event count", Builder().Gen().Key(negativeEvents).Build(), kReadFailed},
-      {"pass-over size shorter than the name", Builder().Raw("Vendor", Bytes(20, 1)).Size(3).Gen().Build(), kReadFailed},
+      {"pass-over size shorter than the name", Builder().Raw("Vendor", Bytes(20, 1)).Size(3).Gen().Build(),
+       kReadFailed},
       {"pass-over size past the end", Builder().Gen().Raw("Vendor", Bytes(20, 1)).Size(100000).Build(), kReadFailed},
       {"UserName size shorter than its name", Builder().Gen().User().Size(5).Build(), kReadFailed},
       {"UserName size past the end", Builder().Gen().User().Size(5000).Build(), kReadFailed},
       {"map size past the end", Builder::Typical().MapSize(1u << 30).Build(), kReadFailed},
       {"image cut in half", cut, kReadFailed},
-      {"Cksum without its value", Builder().Gen().NoCksum().Listed("Cksum", 8).Trailing({'C', 'k', 's', 'u', 'm', 0}).Build(), kReadFailed},
+      {"Cksum without its value",
+       Builder().Gen().NoCksum().Listed("Cksum", 8).Trailing({'C', 'k', 's', 'u', 'm', 0}).Build(), kReadFailed},
   };
   for (const auto& c : cases) {
     Outcome out = Read(c.image);
