@@ -1,0 +1,259 @@
+#include "analysis/measure.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/msgbox.h"
+#include "platform/numeric.h"
+
+namespace {
+
+int g_paintDepth = 0;
+
+// trunc(f), plus 1 when the first decimal is 5 or more: half up for positive
+// values, truncation toward zero for negative ones.
+template <typename T>
+int RoundHalfUp(T f) {
+  int whole = plat::TruncToInt32(f);
+  if (plat::TruncToInt32(f * T(10)) % 10 >= 5) ++whole;
+  return whole;
+}
+
+// An unknown file kind: the conversion names itself in a box, except while a
+// window paints.
+void UnknownKind(const char* operation) {
+  if (!MeasurePaintScope::Active()) plat::MessageBox(operation, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool EndsWithNoCase(std::string_view name, std::string_view suffix) {
+  if (name.size() < suffix.size()) return false;
+  name.remove_prefix(name.size() - suffix.size());
+  for (size_t i = 0; i < suffix.size(); ++i)
+    if (LowerAscii(name[i]) != LowerAscii(suffix[i])) return false;
+  return true;
+}
+
+int TraceKindFromName(std::string_view name) {
+  if (EndsWithNoCase(name, "sor")) return 0;
+  if (EndsWithNoCase(name, "trc")) return 1;
+  return -1;
+}
+
+MeasurePaintScope::MeasurePaintScope() { ++g_paintDepth; }
+MeasurePaintScope::~MeasurePaintScope() { --g_paintDepth; }
+bool MeasurePaintScope::Active() { return g_paintDepth > 0; }
+
+double FAbsF(float v) { return std::fabs(static_cast<double>(v)); }
+
+float GetDistance_Position(int kind, const SorRecord& sor, const TrcRecord& trc, double range, int index) {
+  return COtdrDoc::GetDistance_Position(index, kind, sor, trc, range);
+}
+
+float RoundToDecimals(float x, int n) { return COtdrDoc::RoundDecimals(x, n); }
+
+double COtdrDoc::LeastSquaresValue(int a, int b, int x, int n, const double* level) {
+  // Both ends must lie in 0 .. n-2.
+  if (a < 0 || b < 0 || a >= n - 1 || b >= n - 1) return kNoValueD;
+  double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+  for (int i = a; i <= b; ++i) {
+    const double di = i;
+    const double y = level[i];
+    sx += di;
+    sy += y;
+    sxx += di * di;
+    sxy += di * y;
+  }
+  const double count = static_cast<double>(b) - a + 1;
+  const double det = count * sxx - sx * sx;  // 0 for one sample and for b < a
+  if (det == 0.0) return kNoValueD;
+  const double slope = (count * sxy - sx * sy) / det;
+  return x * slope + (sy - slope * sx) / count;
+}
+
+int COtdrDoc::GetPosition_Distance(float d) const {
+  switch (TraceKindFromName(m_strTraceName)) {
+    case 0: {
+      const int last = m_nPoints - 1;
+      if (last < 0 || m_dRange == 0.0) return 0;
+      const int count = m_sorRecord.data.groups[0].pointCount;
+      const float v = static_cast<float>(static_cast<float>(count - 1) * d / m_dRange);
+      if (!(v > 0.0f)) return 0;  // negative distances and NaN
+      if (v >= static_cast<float>(last)) return last;
+      return std::clamp(RoundHalfUp(v), 0, last);
+    }
+    case 1: {
+      const int n = std::min(m_nPoints, kTrcMaxPoints);
+      if (n <= 0) return 0;
+      const TrcPoint* pts = m_trcRecord.points;
+      const float xLast = pts[n - 1].distance;
+      if (xLast == 0.0f || !std::isfinite(xLast)) return 0;
+      const float target = RoundDecimals(d, 3);
+      const float g = static_cast<float>(n) * target / xLast;
+      int guess;
+      if (!(g < static_cast<float>(n))) guess = n;  // also NaN
+      else if (!(g > -1.0f)) guess = -1;
+      else guess = plat::TruncToInt32(g);
+      int start = guess < 5 ? 0 : guess - 5;
+      start = std::min(start, n - 1);
+      const int stop = (start + 10) % n;
+      // Near the end the window wraps: stop < start leaves the start.
+      int best = start;
+      float bestDiff = 1000.0f;
+      for (int j = start; j <= stop; ++j) {
+        const float diff = std::fabs(RoundDecimals(pts[j].distance, 3) - target);
+        if (diff < bestDiff) {
+          bestDiff = diff;
+          best = j;
+        }
+      }
+      return best;
+    }
+    default:
+      UnknownKind("GetPosition_Distance");
+      return 0;
+  }
+}
+
+float COtdrDoc::GetDistance_Position(int i, int kind, const SorRecord& sor, const TrcRecord& trc, double range) {
+  switch (kind) {
+    case 0: {
+      const int count = sor.data.groups[0].pointCount;
+      if (count < 2) return 0.0f;
+      return static_cast<float>(i * range / (count - 1));
+    }
+    case 1: {
+      const int count = std::clamp(trc.pointCount, 0, kTrcMaxPoints);
+      if (count == 0) return 0.0f;
+      return trc.points[std::clamp(i, 0, count - 1)].distance;
+    }
+    default:
+      UnknownKind("GetDistance_Position");
+      return 0.0f;
+  }
+}
+
+int COtdrDoc::TimeToSampleIndex(int t, int /*kind*/, const SorRecord& sor) {
+  // In float: the integer quotient of DS / 10000 would shift every index.
+  const float perSample = static_cast<float>(sor.fxd.dataSpacing[0]) / 10000.0f;
+  if (!(perSample > 0.0f)) return 0;
+  return RoundHalfUp(static_cast<float>(t) / perSample);
+}
+
+int COtdrDoc::DistanceToEventTime(float d) const {
+  const int gi = m_sorRecord.fxd.groupIndex;
+  if (gi == 0) return 0;
+  return RoundHalfUp(d / (kLightTime / gi));
+}
+
+double COtdrDoc::EventTimeToDistance(int t, int /*kind*/, const SorRecord& sor) {
+  const int gi = sor.fxd.groupIndex;
+  if (gi == 0) return 0.0;
+  return t * kLightTime / gi;
+}
+
+float COtdrDoc::CalcSpliceLoss(int k) const {
+  if (k != 0 && k != 1) return kNoValue;
+  const AuxMarker* e = m_insLossMarkers + 4 * k;
+  if (e[0].nIndex == e[1].nIndex || e[2].nIndex == e[3].nIndex) return kNoValue;
+  const int m = k == 0 ? m_nMarkerA : m_nMarkerB;
+  const int n = std::min(m_nPoints, kMaxLevels);
+  const double before = LeastSquaresValue(e[0].nIndex, e[1].nIndex, m, n, m_dLevel);
+  const double after = LeastSquaresValue(e[2].nIndex, e[3].nIndex, m, n, m_dLevel);
+  // Either fit missing means no loss, not the 0 that 1e10 - 1e10 would give.
+  if (before == kNoValueD || after == kNoValueD) return kNoValue;
+  return static_cast<float>(after - static_cast<float>(before));
+}
+
+float COtdrDoc::CalcReflectance(int k) const {
+  if (k != 0 && k != 1) return kNoValue;
+  const AuxMarker* r = m_reflMarkers + 3 * k;
+  if (r[0].nIndex == r[1].nIndex) return kNoValue;
+  const int n = std::min(m_nPoints, kMaxLevels);
+  const double line = LeastSquaresValue(r[0].nIndex, r[1].nIndex, r[2].nIndex, n, m_dLevel);
+  if (line == kNoValueD) return kNoValue;
+  const double peak = r[2].dValue;
+  const double h = std::fabs(m_dSelectedOffset) <= 1e-10 ? std::fabs(line - peak)
+                                                          : std::fabs(line - (peak - m_dSelectedOffset));
+  if (h <= 0.001) return -70.0f;
+  const double p = std::pow(10.0, 2.0 * h / 10.0);
+  if (p <= 1.0) return kNoValue;
+
+  // Backscatter term; the pulse width enters in microseconds, so it must be
+  // divided in floating point, and a width of 0 leaves nothing to measure.
+  const bool sor = EndsWithNoCase(m_strTraceName, ".sor");
+  double backscatter = 0.0;
+  if (sor) {
+    const int pulse = static_cast<int16_t>(m_sorRecord.fxd.pulseWidth[0]);
+    if (pulse <= 0) return kNoValue;
+    const int bc = static_cast<int16_t>(m_sorRecord.fxd.backscatter);
+    backscatter = (bc / 10.0 - 30.0) - 10.0 * std::log10(pulse / 1000.0);
+  } else if (EndsWithNoCase(m_strTraceName, ".trc")) {
+    const double pulse = m_trcRecord.pulseWidth;
+    if (!(pulse > 0.0)) return kNoValue;
+    backscatter = m_trcRecord.backscatter - 10.0 * std::log10(pulse / 1000.0);
+  }
+  double refl = 10.0 * std::log10(p - 1.0) - backscatter;
+  if (sor) refl += m_sorRecord.user.ReflAdjust / 1000.0;
+  if (!std::isfinite(refl)) return kNoValue;
+  return static_cast<float>(refl);
+}
+
+double COtdrDoc::CalcMarkerLoss(int i, int kind, const SorRecord& sor, const TrcRecord& trc, int n,
+                                const double* level, double range) {
+  if (kind == 1) {
+    const int count = std::clamp(trc.eventCount, 0, kTrcMaxEvents);
+    if (i < 1 || i >= count) return kNoValueD;
+    return trc.events[i].cumLoss;
+  }
+  if (kind != 0) return kNoValueD;
+  const int count = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
+  if (i < 1 || i >= count) return kNoValueD;  // event 0 is the launch itself
+
+  // Launch level: the fit of the stretch behind the start event at sample 0,
+  // or the level at its start corrected by a typical fibre attenuation.
+  const KeyEvent& first = sor.key.events[0];
+  const int a = TimeToSampleIndex(first.markerLocations[2], kind, sor);
+  const int b = TimeToSampleIndex(first.markerLocations[3], kind, sor);
+  double launch;
+  if (a == b || a <= 10) {
+    if (a < 0 || a >= n) return kNoValueD;
+    launch = level[a];
+    const int w = sor.fxd.actualWavelength;  // 0.1 nm
+    const int nm = w / 100 * 10 + (w % 100 >= 50 ? 10 : 0);
+    if (nm == 1310)
+      launch -= 0.32 * GetDistance_Position(a, 0, sor, trc, range);
+    else if (nm == 1550)
+      launch -= 0.22 * GetDistance_Position(a, 0, sor, trc, range);
+  } else {
+    launch = LeastSquaresValue(a, b, 0, n, level);
+  }
+  if (launch == kNoValueD) return kNoValueD;
+  if (plat::TruncToInt32(10000.0 * launch) % 10 >= 5) launch = (1000.0 * launch + 1.0) / 1000.0;
+
+  // Fibre level in front of event i, at the event.
+  const KeyEvent& ev = sor.key.events[i];
+  int c = TimeToSampleIndex(ev.markerLocations[0], kind, sor);
+  const int e2 = TimeToSampleIndex(ev.markerLocations[1], kind, sor);
+  const int at = TimeToSampleIndex(static_cast<int>(ev.propagationTime), kind, sor);
+  if (c > sor.data.pointCount) c = sor.data.pointCount - 1;
+  double fibre;
+  if (c == e2) {
+    if (c < 0 || c >= n) return kNoValueD;
+    fibre = level[c];
+  } else {
+    fibre = LeastSquaresValue(c, e2, at, n, level);
+  }
+  if (fibre == kNoValueD) return kNoValueD;
+  return fibre - launch;
+}
+
+float COtdrDoc::RoundDecimals(float v, int d) {
+  for (int j = 0; j < d; ++j) v *= 10.0f;
+  v = std::floor(v + 0.5f);
+  for (int j = 0; j < d; ++j) v /= 10.0f;
+  return v;
+}

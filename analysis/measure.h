@@ -1,0 +1,48 @@
+#pragma once
+// The small numeric services that move between sample indices, distances
+// and SR-4731 time units, fit least-squares lines over trace levels and
+// measure splice loss, reflectance and cumulative loss. Most are members of
+// COtdrDoc (declared in document/otdr_doc.h, defined in measure.cpp); this
+// header adds what lives beside them.
+//
+// 1e10 (kNoValue) is the common "no value" result of the fits and losses.
+
+#include <string_view>
+
+#include "document/otdr_doc.h"
+
+// The "no value" result of the fits and losses, in double.
+inline constexpr double kNoValueD = 1e10;
+
+// Speed of light for distances from SR-4731 propagation times (group index
+// x 100000) and for trace lengths from the data spacing.
+inline constexpr double kLightTime = 2.99792458;
+inline constexpr double kLightSpacing = 0.299792458;
+
+// The kind of a trace from its name: 0 when it ends in "sor", 1 when it
+// ends in "trc" (either case, so "X.SOR" is a .sor trace as the open path
+// already treats it), -1 otherwise.
+int TraceKindFromName(std::string_view name);
+
+// True when name ends in suffix, ASCII letters compared without case.
+bool EndsWithNoCase(std::string_view name, std::string_view suffix);
+
+// While one of these lives, the conversions that would show a message box
+// for an unknown file kind answer 0 quietly: a window that paints must never
+// open a modal box (it would repaint under the box and stack another). The
+// trace windows hold one for the length of their drawing. UI thread only.
+class MeasurePaintScope {
+public:
+  MeasurePaintScope();
+  ~MeasurePaintScope();
+  MeasurePaintScope(const MeasurePaintScope&) = delete;
+  MeasurePaintScope& operator=(const MeasurePaintScope&) = delete;
+  static bool Active();
+};
+
+// |v| widened to double.
+double FAbsF(float v);
+
+// The names the trace graph uses for the same services.
+float GetDistance_Position(int kind, const SorRecord& sor, const TrcRecord& trc, double range, int index);
+float RoundToDecimals(float x, int n);
