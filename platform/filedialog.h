@@ -1,0 +1,92 @@
+#pragma once
+// The file-chooser service. The system code describes a chooser the way it
+// was written against (open or save, default extension, initial name,
+// flags, a filter string "Desc|*.a;*.b|Desc2|*.c||") and gets back the
+// chosen path and the 1-based index of the filter that was selected.
+//
+// Every chooser goes through one handler: the application shell installs
+// the one that shows a real dialog, tests install one that answers from a
+// script. With no handler installed a chooser is cancelled.
+//
+// The service never adds a suffix to the chosen name, whatever the default
+// extension says: the callers append their own.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// Flags, with the values the system code is written in.
+enum : unsigned {
+  OFN_OVERWRITEPROMPT = 0x2,
+  OFN_HIDEREADONLY = 0x4,
+  OFN_ENABLETEMPLATE = 0x40,
+  OFN_CREATEPROMPT = 0x2000,
+  OFN_ENABLESIZING = 0x800000,
+};
+
+struct FileFilter {
+  std::string description;
+  std::vector<std::string> patterns;  // blanks around each pattern removed
+};
+
+// Splits a filter string into description and pattern pairs. The list ends
+// at the first empty description (the closing "||") or at the end of the
+// text; a description without a pattern part is dropped. Patterns are
+// separated by ';'.
+std::vector<FileFilter> ParseFileFilters(std::string_view filter);
+
+// True when the file name (no folder) matches one of the filter's patterns.
+// '*' stands for any run of bytes, '?' for one byte; letters match without
+// regard to ASCII case, as file choosers on the platform the system was
+// written for do. "*.*" matches every name, with or without a dot.
+bool MatchesFileFilter(const FileFilter& filter, std::string_view fileName);
+
+struct FileDialogRequest {
+  bool open = true;  // false: a save chooser
+  std::string title;       // empty: the chooser's own title
+  std::string defaultExt;  // carried for the shell's display only
+  std::string fileName;    // initial name, may be empty
+  unsigned flags = 0;
+  std::vector<FileFilter> filters;
+  int filterIndex = 1;  // 1-based filter selected at the start
+};
+
+struct FileDialogAnswer {
+  bool ok = false;  // false: cancelled
+  std::string path;
+  int filterIndex = 0;  // 1-based filter selected when the user confirmed
+};
+
+using FileDialogHandler = std::function<FileDialogAnswer(const FileDialogRequest&)>;
+
+// Installs a handler and returns the one it replaces.
+FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
+
+// Runs the installed handler; a cancelled answer without one.
+FileDialogAnswer RunFileDialog(const FileDialogRequest& request);
+
+// The chooser as the system code uses it: build it, DoModal, read the path
+// and the filter index back.
+class FileDialog {
+public:
+  FileDialog(bool open, std::string defaultExt, std::string fileName, unsigned flags, std::string_view filter);
+
+  // IDOK or IDCANCEL (the message-box answers).
+  int DoModal();
+
+  FileDialogRequest& request() { return request_; }
+  // The chosen path exactly as chosen.
+  const std::string& GetPathName() const { return answer_.path; }
+  // The chosen path's last component.
+  std::string GetFileName() const;
+  int GetFilterIndex() const { return answer_.filterIndex; }
+
+private:
+  FileDialogRequest request_;
+  FileDialogAnswer answer_;
+};
+
+}  // namespace plat
