@@ -48,7 +48,7 @@ int SmoothTrace(AnalysisPoint* points, int a, int b, int passes, int n, int w);
 // (records 0..k-1), never touching a candidate's own samples, and the slope
 // of every sample from the first smoothed one to the last into `derivative`
 // (may be null; must hold n zeroed records). 0 (nothing done) when
-// b - a + 1 < 7, else 1.
+// b - a + 1 < 7 or n < 1, else 1.
 int SmoothSections(AnalysisPoint* points, int a, int b, DerivativeRecord* derivative, int passes,
                    const EventCandidate* candidates, int k, int n);
 

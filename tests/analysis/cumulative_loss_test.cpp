@@ -54,7 +54,8 @@ TEST(EvaluateEvents, SingleEventGetsZeroLossesAndKeepsItsLevel) {
 }
 
 // Start section 12..20 (or 10..20) of y = -5 - 0.125 x, dx = 0.5 km; event 1
-// 10 km behind it (step 2.1) at 20 km, fitted over 30..40: level -7.5 dB.
+// 10 km behind it (too far for the launch fit) at 20 km, fitted over 30..40:
+// level -7.5 dB.
 TEST(EvaluateEvents, ReferenceFromTheStartSectionOrCarriedWithTheDefaultAttenuation) {
   const Points p = Line(100, 0.5f, -5.0f, -0.125f);
   struct Case {
@@ -76,7 +77,7 @@ TEST(EvaluateEvents, ReferenceFromTheStartSectionOrCarriedWithTheDefaultAttenuat
     EXPECT_FLOAT_EQ(ev[0].fLevel, k.reference);
     EXPECT_EQ(ev[0].fCumLoss, 0.0f);
     EXPECT_EQ(ev[0].fLoss, 0.0f);
-    EXPECT_EQ(ev[0].fAttenuation, 9.0f);  // step 2.1 leaves attenuations alone
+    EXPECT_EQ(ev[0].fAttenuation, 9.0f);  // no launch fit: attenuations stay
     EXPECT_EQ(ev[0].nRegion[kRegionFitEnd], 20);
     EXPECT_FLOAT_EQ(ev[1].fLevel, -7.5f);
     EXPECT_FLOAT_EQ(ev[1].fCumLoss, k.reference + 7.5f);
@@ -112,7 +113,7 @@ TEST(EvaluateEvents, EventOneShortlyBehindTheStartSectionTakesTheLaunchFit) {
   const Points p = Line(800, 1.0f / 128, -5.0f, -0.125f);
   struct Case {
     int D;
-    bool launchFit;  // step 2.2
+    bool launchFit;  // 0.1 km < d < 5.0 km
     int movedB0;
   } cases[] = {
       {12, false, 40},   // 0.09375 km
