@@ -1,0 +1,319 @@
+#include "analysis/display_prep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <vector>
+
+#include "analysis/cumulative_loss.h"
+#include "analysis/engine_records.h"
+#include "analysis/measure.h"
+#include "document/app_globals.h"
+#include "platform/numeric.h"
+
+namespace {
+
+// Sample indices must stay inside the data whatever the file claims.
+int ClampIndex(int i, int points) { return std::clamp(i, 0, std::max(points - 1, 0)); }
+
+bool IsEndCode(char c) { return c == 'E' || c == 'D'; }
+
+int KeyEventCount(const SorRecord& sor) { return std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents); }
+
+// Units whose acquisition range distance is stored a thousand times finer.
+bool IsFineDistanceUnit(const char* unit) {
+  for (const char* code : {"mt", "ft", "kf", "mi"})
+    if (std::strncmp(unit, code, 2) == 0) return true;
+  return false;
+}
+
+// Insertion-loss and reflectance windows around markers A and B.
+void SetAuxWindows(TraceDisplayData& t) {
+  const auto low = [](int m) { return m >= kMarkerWindow + 1 ? m - kMarkerWindow : 0; };
+  const auto high = [&t](int m) { return std::min(m + kMarkerWindow, t.m_nPoints); };
+  const int marks[2] = {t.m_nMarkerA, t.m_nMarkerB};
+  for (int g = 0; g < 2; ++g) {
+    AuxMarker* ins = t.m_insLossMarkers + 4 * g;
+    ins[0].nIndex = low(marks[g]);
+    ins[1].nIndex = marks[g];
+    ins[2].nIndex = marks[g];
+    ins[3].nIndex = high(marks[g]);
+  }
+  t.m_reflMarkers[0].nIndex = low(t.m_nMarkerA);
+  t.m_reflMarkers[1].nIndex = t.m_nMarkerA;
+  t.m_reflMarkers[2].nIndex = t.m_nMarkerA;
+  t.m_reflMarkers[3].nIndex = low(t.m_nMarkerB);
+  t.m_reflMarkers[4].nIndex = t.m_nMarkerB;
+  t.m_reflMarkers[5].nIndex = t.m_nMarkerB;
+}
+
+}  // namespace
+
+MeasureTime MeasureTimeFromStamp(uint32_t stamp) {
+  const int32_t seconds = static_cast<int32_t>(stamp);
+  const std::time_t when = seconds < 0 ? 0 : seconds;
+  std::tm tm{};
+  if (!localtime_r(&when, &tm)) return MeasureTime{};
+  return MeasureTime{tm.tm_sec,  tm.tm_min,         tm.tm_hour, tm.tm_mday, tm.tm_mon + 1,
+                     tm.tm_year + 1900, tm.tm_wday, tm.tm_yday, tm.tm_isdst};
+}
+
+void DefaultMarkers(int n, int savedA, int savedB, int& a, int& b) {
+  if (savedA < 1 || savedB < 0) {
+    a = n / 5;
+    b = 2 * a;
+  } else if (int64_t{savedA} + kMarkerWindow < n && int64_t{savedB} + kMarkerWindow <= n) {
+    a = savedA;
+    b = savedB;
+  } else {
+    a = n / 3;
+    b = (2 * a) / 3;
+  }
+}
+
+void COtdrDoc::PrepareTraceDisplay(int kind) { PrepareTraceDisplay(kind, m_sorRecord, m_trcRecord, *this); }
+
+void COtdrDoc::PrepareTraceDisplay(int kind, SorRecord& sor, const TrcRecord& trc, TraceDisplayData& t) {
+  if (kind != 0 && kind != 1) return;
+  int n;  // the marker position of a trace shorter than the shared markers
+  if (kind == 0) {
+    t.m_measureTime = MeasureTimeFromStamp(sor.fxd.dateTime);
+    const ScaleGroup& group = sor.data.groups[0];
+    t.m_nPoints = std::clamp(group.pointCount, 0, kMaxLevels);
+    t.m_nEventCount = KeyEventCount(sor);
+
+    // N is the FxdParams count, which need not match the data: markers are
+    // kept inside the samples actually there.
+    n = static_cast<int>(std::min<uint32_t>(sor.fxd.pointsPerPulse[0], std::numeric_limits<int32_t>::max()));
+    int a, b;
+    DefaultMarkers(n, sor.user.markerA, sor.user.markerB, a, b);
+    t.m_nMarkerA = ClampIndex(a, t.m_nPoints);
+    t.m_nMarkerB = ClampIndex(b, t.m_nPoints);
+    sor.user.markerA = t.m_nMarkerA;
+    sor.user.markerB = t.m_nMarkerB;
+    if (g_bTakeFileMarkers) {
+      g_nMarkerAPos = t.m_nMarkerA;
+      g_nMarkerBPos = t.m_nMarkerB;
+      g_bTakeFileMarkers = 0;
+    }
+
+    const int gi = sor.fxd.groupIndex;
+    t.m_dRange = gi == 0 ? 0.0
+                         : std::max(t.m_nPoints - 1, 0) * (kLightSpacing / gi) * sor.fxd.dataSpacing[0] / 1000.0;
+    t.m_dAcqRange = sor.fxd.acquisitionRangeDistance / 10.0;
+    if (IsFineDistanceUnit(sor.fxd.distanceUnit)) t.m_dAcqRange /= 1000.0;
+
+    // A scale factor of 0 would make every level infinite; read it as the
+    // usual 1000 (samples in 0.001 dB), the unit the engine assumes anyway.
+    const double scale = group.scaleFactor == 0 ? 1000.0 : group.scaleFactor;
+    t.m_dMaxLevel = kLowestLevel;
+    for (int i = 0; i < t.m_nPoints; ++i) {
+      t.m_dLevel[i] = group.samples[i] / scale;
+      t.m_dMaxLevel = std::max(t.m_dMaxLevel, t.m_dLevel[i]);
+    }
+  } else {
+    // A .trc file carries its levels, distances and range; it gets no event
+    // rows (its own events are shown as they stand).
+    t.m_nPoints = std::clamp(trc.pointCount, 0, std::min(kTrcMaxPoints, kMaxLevels));
+    t.m_dMaxLevel = kLowestLevel;
+    for (int i = 0; i < t.m_nPoints; ++i) {
+      t.m_dLevel[i] = kTrcLevelTop - trc.points[i].value;
+      t.m_dMaxLevel = std::max(t.m_dMaxLevel, t.m_dLevel[i]);
+    }
+    t.m_dRange = trc.acqRange;
+    t.m_dAcqRange = trc.acqRange;
+    n = t.m_nPoints;
+    t.m_nMarkerA = ClampIndex(n / 5, t.m_nPoints);
+    t.m_nMarkerB = ClampIndex(2 * n / 5, t.m_nPoints);
+    t.m_nEventCount = 0;
+    t.m_nEndEvent = kNoEndEvent;
+  }
+
+  if (t.m_dRange < g_dMarkerADist && t.m_dRange < g_dMarkerBDist) {
+    t.m_nMarkerA = t.m_nMarkerB = ClampIndex(n, t.m_nPoints);
+    g_nMarkerAPos = t.m_nMarkerA;
+    g_nMarkerBPos = t.m_nMarkerB;
+  }
+
+  CalcTraceSummary(kind, sor, trc, t.m_summary, t.m_dAcqRange);
+  CalcLossSummary(kind, sor, trc, t.m_lossSummary, t.m_nPoints, t.m_dRange);
+  BuildEventTable(kind, sor, trc, t.m_events, t.m_nEventCount, t.m_nEndEvent, t.m_nPoints, t.m_dLevel, t.m_dRange);
+
+  SetAuxWindows(t);
+  t.m_nAuxMarkerMode = 0;
+  t.m_bLockAB = 0;
+  t.m_bTraceLoaded = 1;
+  if (kind == 0) m_bAvgTimeInSeconds = 0;
+}
+
+void COtdrDoc::CalcTraceSummary(int kind, const SorRecord& sor, const TrcRecord& trc, TraceSummary& s,
+                                double acqRange) const {
+  s.fDistance = static_cast<float>(acqRange);
+  if (kind == 0) {
+    const SorFxdParams& f = sor.fxd;
+    s.nWidthPlus = static_cast<int16_t>(f.pulseWidth[0]);
+    const int w = static_cast<int16_t>(f.actualWavelength);  // 0.1 nm
+    int nm = w / 10 + (w % 10 >= 5 ? 1 : 0);
+    if (nm < 200) nm *= 10;  // the file stored whole nanometres
+    s.nWavelength = nm;
+    s.fIor = static_cast<float>(f.groupIndex / 100000.0);
+    // The stored value is in 0.1 dB: an integer division would drop it.
+    const int bc = static_cast<int16_t>(f.backscatter);
+    s.fBackscatter = static_cast<float>(sor.user.backscatterMode == 100 ? -(bc / 10.0) : -(bc / 10.0 - 30.0));
+    const int at = static_cast<int16_t>(f.averagingTime);
+    s.nAvgTime = (at < 180 && m_bAvgTimeInSeconds) ? at : at / 10;
+    s.fEndThreshold = static_cast<float>(f.endThreshold / 1000.0);
+    s.fNonReflThreshold = static_cast<float>(f.lossThreshold / 1000.0);
+    s.fReflThreshold = static_cast<float>(f.reflThreshold / 1000.0);
+  } else if (kind == 1) {
+    s.nWidthPlus = plat::TruncToInt32(trc.pulseWidth);
+    s.nWavelength = plat::TruncToInt32(trc.wavelength);
+    s.fIor = trc.groupIndex;
+    s.fBackscatter = -trc.backscatter;
+    s.nAvgTime = trc.averagingTime;
+    s.fEndThreshold = trc.endThreshold;
+    s.fNonReflThreshold = trc.nonReflThreshold;
+    s.fReflThreshold = trc.reflThreshold;
+  }
+}
+
+void COtdrDoc::CalcLossSummary(int kind, const SorRecord& sor, const TrcRecord& trc, LossSummary& loss, int points,
+                               double range) {
+  loss = LossSummary{};
+  float length = 0.0f, total = 0.0f, orl = 0.0f;
+  if (kind == 0) {
+    const int count = KeyEventCount(sor);
+    if (count < 2 || sor.key.events[0].propagationTime != 0) return;
+    bool hasEnd = false;
+    for (int i = 0; i < count && !hasEnd; ++i) hasEnd = IsEndCode(sor.key.events[i].eventCode[1]);
+    if (!hasEnd) return;
+    const double span = static_cast<double>(sor.key.endToEndMarkers[1]) - sor.key.endToEndMarkers[0];
+    length = static_cast<float>(EventTimeToDistance(plat::TruncToInt32(span), kind, sor));
+    total = static_cast<float>(sor.key.endToEndLoss / 1000.0);
+    orl = static_cast<float>(sor.key.opticalReturnLoss / 1000.0);
+  } else if (kind == 1) {
+    const int count = std::clamp(trc.eventCount, 0, kTrcMaxEvents);
+    if (count < 2 || trc.events[0].type != kTrcEventStart) return;
+    const TrcEvent* end = nullptr;
+    for (int i = 0; i < count && !end; ++i)
+      if (trc.events[i].type == kTrcEventFiberEnd) end = &trc.events[i];
+    if (!end) return;
+    length = end->location;
+    total = end->cumLoss;
+  } else {
+    return;
+  }
+  // The end must lie on the trace; the trace's own kind measures it.
+  if (length == 0.0f || GetDistance_Position(points - 2, kind, sor, trc, range) < length) return;
+  loss.fFiberLength = length;
+  loss.fTotalLoss = total;
+  loss.fOrl = orl;
+  loss.fAvgAttenuation = total / length;
+}
+
+void COtdrDoc::BuildEventTable(int kind, const SorRecord& sor, const TrcRecord& trc, EventRow* rows, int& count,
+                               int& endEvent, int points, const double* level, double range) {
+  std::memset(rows, 0, sizeof(EventRow) * kMaxEventRows);
+  if (kind != 0) {
+    // No rows for a .trc trace, and so no count or end that would point
+    // at cleared rows.
+    if (kind == 1) {
+      count = 0;
+      endEvent = kNoEndEvent;
+    }
+    return;
+  }
+  count = KeyEventCount(sor);
+  endEvent = kNoEndEvent;
+  for (int i = 0; i < count; ++i)
+    if (IsEndCode(sor.key.events[i].eventCode[1])) {
+      endEvent = i;
+      break;
+    }
+
+  const auto location = [&sor](int i) {
+    return EventTimeToDistance(static_cast<int>(sor.key.events[i].propagationTime), 0, sor);
+  };
+  const double endLocation = endEvent == kNoEndEvent ? range : location(endEvent);
+  const int w = sor.fxd.actualWavelength;
+  for (int i = 0; i < count; ++i) {
+    const KeyEvent& ev = sor.key.events[i];
+    EventRow& row = rows[i];
+    row.nIndex = i;
+    row.nType = ev.eventCode[0] == '0' ? kEventNonReflective : ev.eventCode[0] == '1' ? kEventReflective : kEventStart;
+    switch (ev.eventCode[1]) {
+      case 'A': row.nOrigin = kOriginUserAdded; break;
+      case 'D': row.nType = kEventEnd; row.nOrigin = kOriginUserMoved; break;
+      case 'E': row.nType = kEventEnd; break;
+      case 'F': row.nOrigin = kOriginAnalysis; break;
+      case 'M': row.nOrigin = kOriginUserMoved; break;
+      default: break;
+    }
+    if (ev.propagationTime == 0) row.nType = kEventStart;
+
+    const double at = location(i);
+    row.fLocation = static_cast<float>(at);
+    if (ev.eventCode[0] == '1') row.fReflectance = static_cast<float>(-std::fabs(ev.reflectance / 1000.0));
+    row.fLoss = static_cast<float>(ev.eventLoss / 1000.0);
+    if (i >= 1) {
+      // A non-positive stored attenuation at these wavelengths is no
+      // measurement: show 0 rather than a negative slope.
+      const bool none = (w == 1550 || w == 1330) && ev.attenuation <= 0;
+      row.fAttenuation = none ? 0.0f : static_cast<float>(ev.attenuation / 1000.0);
+    }
+    row.fCumLoss = static_cast<float>(CalcMarkerLoss(i, kind, sor, trc, points, level, range));
+    if (i >= 1) {
+      const EventRow& prev = rows[i - 1];
+      const float prevCum = prev.fCumLoss == kNoValue ? 0.0f : prev.fCumLoss;
+      row.fLossPrev = row.fCumLoss - prevCum - prev.fLoss;
+      row.fDistPrev = static_cast<float>(std::fabs(at - location(i - 1)));
+    }
+    row.fDistEnd = static_cast<float>(std::fabs(endLocation - at));
+  }
+
+  // The engine's fit of the launch stretch gives the first section's
+  // attenuation; it runs on the prepared trace's own samples and range.
+  const int n = std::clamp(points, 0, kSorMaxPoints);
+  if (count < 2 || n == 0) return;
+  std::vector<AnalysisPoint> pts(static_cast<size_t>(n));
+  const ScaleGroup& group = sor.data.groups[0];
+  for (int i = 0; i < n; ++i) {
+    pts[i].x = static_cast<float>(i * range / n);
+    pts[i].y = static_cast<float>(-group.samples[i] / 1000.0);
+  }
+  std::vector<AnalysisEvent> events(kMaxAnalysisEvents);
+  EventRowsToAnalysisEvents(events.data(), rows, count, kind, sor);
+  EvaluateEvents(pts.data(), n, events.data(), count, static_cast<float>(w));
+  if (std::isfinite(events[1].fAttenuation)) rows[1].fAttenuation = events[1].fAttenuation;
+}
+
+void COtdrDoc::EventRowsToAnalysisEvents(AnalysisEvent* out, const EventRow* rows, int& count, int kind,
+                                         const SorRecord& sor) {
+  if (kind != 0) return;
+  const int m = std::clamp(count, 0, std::min(kMaxEventRows, kMaxAnalysisEvents));
+  const int n = std::clamp(sor.data.groups[0].pointCount, 0, kSorMaxPoints);
+  const double perSample = sor.fxd.dataSpacing[0] / 10000.0;
+  for (int i = 0; i < m; ++i) {
+    const EventRow& r = rows[i];
+    AnalysisEvent& e = out[i];
+    e.nType = r.nType;
+    e.nEventIndex = r.nIndex;
+    e.nEndFlag = r.nOrigin;
+    e.fDistance = r.fLocation;
+    e.fReflectance = r.fReflectance;
+    e.fLoss = r.fLoss;
+    e.fAttenuation = r.fAttenuation;
+    e.fCumLoss = r.fCumLoss;
+    if (perSample > 0.0) {
+      const KeyEvent& k = sor.key.events[i];
+      for (int j = 0; j < 5; ++j) {
+        int idx = plat::TruncToInt32(k.markerLocations[j] / perSample);
+        // A fit start beyond the data backs off 200 samples from its end.
+        if (idx > n) idx = j == 0 ? n - 201 : n - 1;
+        e.nRegion[j] = ClampIndex(idx, n);
+      }
+    }
+  }
+}
