@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "document/sor_checksum.h"
+#include "document/sor_reader.h"
 #include "document/sor_writer.h"
 #include "platform/bytecursor.h"
+#include "support/scripted_boxes.h"
+#include "support/sor_builder.h"
 
 namespace {
 
@@ -187,20 +188,121 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class TempDir {
-public:
-  TempDir() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("sor_writer_test_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
 
-private:
-  std::filesystem::path path_;
+// Reads an image into a fresh record; any message box fails the test.
+std::unique_ptr<SorRecord> ReadBack(const uint8_t* bytes, uint32_t length) {
+  ScriptedMessageBoxes boxes;
+  auto rec = NewRecord();
+  SorReadFlags flags;
+  EXPECT_TRUE(ReadSorImage(bytes, length, *rec, flags));
+  return rec;
+}
+
+// The same trace as the independent test builder describes it, as a record.
+struct Specs {
+  sorfix::GenParams gen;
+  sorfix::SupParams sup;
+  sorfix::FxdParams fxd;
+  sorfix::DataPts data;
+  sorfix::KeyEvents key;
+  sorfix::UserName user;
 };
+
+std::unique_ptr<SorRecord> RecordFrom(const Specs& s) {
+  auto rec = NewRecord();
+  SorGenParams& g = rec->gen;
+  Put(g.languageCode, s.gen.language.c_str());
+  Put(g.CableID, s.gen.cableId.c_str());
+  Put(g.FiberID, s.gen.fiberId.c_str());
+  g.fiberType = s.gen.fiberType;
+  g.nominalWavelength = s.gen.nominalWavelength;
+  Put(g.origLocation, s.gen.origLocation.c_str());
+  Put(g.termLocation, s.gen.termLocation.c_str());
+  Put(g.cableCode, s.gen.cableCode.c_str());
+  Put(g.currentDataFlag, s.gen.currentDataFlag.c_str());
+  g.userOffset = s.gen.userOffset;
+  g.userOffsetDistance = s.gen.userOffsetDistance;
+  Put(g.operatorName, s.gen.operatorName.c_str());
+  Put(g.comment, s.gen.comment.c_str());
+  for (int i = 0; i < kSupParamsTexts; ++i) Put(rec->sup.text[i], sizeof rec->sup.text[i], s.sup.texts[i].c_str());
+
+  SorFxdParams& f = rec->fxd;
+  f.dateTime = s.fxd.dateTime;
+  Put(f.distanceUnit, s.fxd.distanceUnit.c_str());
+  f.actualWavelength = s.fxd.actualWavelength;
+  f.acquisitionOffset = s.fxd.acquisitionOffset;
+  f.acquisitionOffsetDistance = s.fxd.acquisitionOffsetDistance;
+  f.pulseWidthCount = static_cast<int16_t>(s.fxd.pulseWidths.size());
+  for (size_t i = 0; i < s.fxd.pulseWidths.size(); ++i) {
+    f.pulseWidth[i] = s.fxd.pulseWidths[i];
+    f.dataSpacing[i] = s.fxd.dataSpacing[i];
+    f.pointsPerPulse[i] = s.fxd.pointsPerPulse[i];
+  }
+  f.groupIndex = s.fxd.groupIndex;
+  f.backscatter = s.fxd.backscatter;
+  f.numAverages = s.fxd.numAverages;
+  f.averagingTime = s.fxd.averagingTime;
+  f.acquisitionRange = s.fxd.acquisitionRange;
+  f.acquisitionRangeDistance = s.fxd.acquisitionRangeDistance;
+  f.frontPanelOffset = s.fxd.frontPanelOffset;
+  f.noiseFloorLevel = s.fxd.noiseFloorLevel;
+  f.noiseFloorScale = s.fxd.noiseFloorScale;
+  f.powerOffset = s.fxd.powerOffset;
+  f.lossThreshold = s.fxd.lossThreshold;
+  f.reflThreshold = s.fxd.reflThreshold;
+  f.endThreshold = s.fxd.endThreshold;
+  Put(f.traceType, s.fxd.traceType.c_str());
+  for (int i = 0; i < 4; ++i) f.windowCoords[i] = s.fxd.windowCoords[i];
+
+  SorKeyEvents& k = rec->key;
+  k.eventCount = static_cast<int16_t>(s.key.events.size());
+  for (size_t i = 0; i < s.key.events.size(); ++i) {
+    const sorfix::KeyEventSpec& e = s.key.events[i];
+    KeyEvent& out = k.events[i];
+    out.eventNumber = e.number;
+    out.propagationTime = e.propagationTime;
+    out.attenuation = e.attenuation;
+    out.eventLoss = e.loss;
+    out.reflectance = e.reflectance;
+    Put(out.eventCode, e.code.c_str());
+    Put(out.lossTechnique, e.lossTechnique.c_str());
+    for (int m = 0; m < 5; ++m) out.markerLocations[m] = e.markers[m];
+    Put(out.comment, e.comment.c_str());
+  }
+  k.endToEndLoss = s.key.endToEndLoss;
+  k.endToEndMarkers[0] = s.key.endToEndMarkers[0];
+  k.endToEndMarkers[1] = s.key.endToEndMarkers[1];
+  k.opticalReturnLoss = s.key.opticalReturnLoss;
+  k.returnLossMarkers[0] = s.key.returnLossMarkers[0];
+  k.returnLossMarkers[1] = s.key.returnLossMarkers[1];
+
+  SorDataPts& d = rec->data;
+  d.scaleFactorCount = static_cast<int16_t>(s.data.groups.size());
+  for (size_t gi = 0; gi < s.data.groups.size(); ++gi) {
+    const sorfix::DataGroup& sg = s.data.groups[gi];
+    d.groups[gi].pointCount = static_cast<int32_t>(sg.samples.size());
+    d.groups[gi].scaleFactor = sg.scaleFactor;
+    std::copy(sg.samples.begin(), sg.samples.end(), d.groups[gi].samples);
+    d.pointCount += d.groups[gi].pointCount;
+  }
+
+  SorUserName& u = rec->user;
+  u.UserVer = s.user.ver;
+  u.magic = s.user.magic;
+  u.ReflAdjust = s.user.reflAdjust;
+  u.T = s.user.T;
+  u.Amp = s.user.Amp;
+  u.Count = s.user.Count;
+  std::copy(s.user.further3.begin(), s.user.further3.end(), u.further3);
+  u.backscatterMode = s.user.backscatterMode;
+  u.markerA = s.user.markerA;
+  u.markerB = s.user.markerB;
+  std::copy(s.user.further23.begin(), s.user.further23.end(), u.further23);
+  u.cumLossCount = s.user.cumLossCount;
+  u.firstEventLevel = s.user.firstEventLevel;
+  std::copy(s.user.cumLoss.begin(), s.user.cumLoss.end(), u.cumLoss);
+  return rec;
+}
 
 }  // namespace
 
@@ -395,10 +497,10 @@ TEST(SorImage, BuildersStopAtTheirBuffersEnd) {
 }
 
 TEST(WriteSorFile, WritesTheImageAndReportsSuccess) {
-  TempDir dir;
+  sorfix::TempDir dir;
   auto rec = TypicalRecord();
   std::vector<uint8_t> buf(kSorFileBufSize);
-  const std::string path = dir.File("t.sor");
+  const std::string path = dir.path() + "/t.sor";
   ASSERT_TRUE(WriteSorFile(*rec, path, buf.data()));
   Image img = Build(*rec);
   EXPECT_EQ(FileBytes(path), std::vector<uint8_t>(img.bytes.begin(), img.bytes.begin() + img.length));
@@ -412,13 +514,13 @@ TEST(WriteSorFile, WritesTheImageAndReportsSuccess) {
 }
 
 TEST(WriteSorFile, RefusalsLeaveTheDiskAlone) {
-  TempDir dir;
+  sorfix::TempDir dir;
   std::vector<uint8_t> buf(kSorFileBufSize);
   auto rec = TypicalRecord();
-  EXPECT_FALSE(WriteSorFile(*rec, dir.File("missing/t.sor"), buf.data()));
-  EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+  EXPECT_FALSE(WriteSorFile(*rec, dir.path() + "/missing/t.sor", buf.data()));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/missing"));
 
-  const std::string path = dir.File("keep.sor");
+  const std::string path = dir.path() + "/keep.sor";
   ASSERT_TRUE(WriteSorFile(*rec, path, buf.data()));
   const std::vector<uint8_t> before = FileBytes(path);
 
@@ -426,7 +528,7 @@ TEST(WriteSorFile, RefusalsLeaveTheDiskAlone) {
   for (int gi = 0; gi < 3; ++gi) rec->data.groups[gi].pointCount = kSorGroupSamples;
   EXPECT_FALSE(WriteSorFile(*rec, path, buf.data()));
   EXPECT_EQ(FileBytes(path), before);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST(RoundToThousandths, HalvesGoAwayFromZero) {
@@ -599,4 +701,87 @@ TEST(ApplyAnalysisToSorRecord, EventCodesFollowTheRowTypes) {
   for (int k = 0; k < n; ++k) EXPECT_STREQ(rec->key.events[k].eventCode, cases[k].code) << k;
   EXPECT_STREQ(rec->key.events[n].eventCode, "ABCDEF");  // beyond the rows
   EXPECT_EQ(0, std::memcmp(&fxdBefore, &rec->fxd, sizeof fxdBefore));
+}
+
+TEST(SorImage, EqualsTheIndependentBuildersBytes) {
+  Specs base;
+  base.fxd.pulseWidths = {10, 100, 1000};
+  base.fxd.dataSpacing = {5000, 20000, 80000};
+  base.fxd.pointsPerPulse = {1, 4, 16};
+  base.data = sorfix::Ramp(3001);
+  base.data.groups.push_back({{1, 2, 3}, 500, std::nullopt});
+  base.key = sorfix::MakeEvents(6);
+  for (int i = 0; i < kSorUserExtraValues; ++i) base.user.further23[i] = -i;
+  for (int i = 0; i < kSorCumLossSlots; ++i) base.user.cumLoss[i] = 3 * i - 40;
+
+  struct Case {
+    int32_t ver;
+    uint32_t size;  // 0: no valid UserName data
+  };
+  for (Case c : {Case{203, 957}, Case{202, 957}, Case{201, 149}, Case{200, 149}, Case{199, 0}}) {
+    Specs s = base;
+    s.user.ver = c.ver;
+    auto rec = RecordFrom(s);
+    // The record holds the level with its sign turned; the file, its magnitude.
+    rec->user.firstEventLevel = -s.user.firstEventLevel;
+
+    sorfix::Builder b;
+    b.Gen(s.gen).Sup(s.sup).Fxd(s.fxd).Data(s.data).Key(s.key).Lnk();
+    if (c.size == 0) {
+      b.Listed("UserName", 0);
+    } else {
+      s.user.size = static_cast<int32_t>(c.size);
+      if (c.ver < 203) s.user.markerA = s.user.markerB = 0;
+      b.User(s.user);
+    }
+    const sorfix::Bytes want = b.Build();
+    Image img = Build(*rec);
+    ASSERT_EQ(img.length, want.size()) << c.ver;
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), img.bytes.begin())) << c.ver;
+  }
+}
+
+TEST(SorImage, FileRecordFileIsByteIdentical) {
+  // A file of the independent builder in the writer's layout, then files of
+  // the writer itself for every UserName form that survives a read.
+  const sorfix::Bytes typical = sorfix::Builder::Typical().Build();
+  {
+    auto rec = ReadBack(typical.data(), static_cast<uint32_t>(typical.size()));
+    Image again = Build(*rec);
+    ASSERT_EQ(again.length, typical.size());
+    EXPECT_TRUE(std::equal(typical.begin(), typical.end(), again.bytes.begin()));
+  }
+  for (int32_t ver : {203, 202, 201, 199}) {
+    auto rec = TypicalRecord(700, 9, ver);
+    Image first = Build(*rec);
+    auto read = ReadBack(first.bytes.data(), first.length);
+    Image second = Build(*read);
+    ASSERT_EQ(second.length, first.length) << ver;
+    EXPECT_EQ(0, std::memcmp(first.bytes.data(), second.bytes.data(), first.length)) << ver;
+  }
+}
+
+TEST(SorImage, CumulativeLossesSurviveSaveAndOpen) {
+  const float losses[] = {kNoValue, 0.0f, 0.3217f, 2.4995f, 2.4994f, 7.125f};
+  const int n = static_cast<int>(std::size(losses));
+  std::vector<EventRow> rows(static_cast<size_t>(n), EventRow{});
+  for (int k = 0; k < n; ++k) rows[k].fCumLoss = losses[k];
+
+  auto rec = TypicalRecord(300, n, 202);
+  rec->user.firstEventLevel = 21347;  // a level of -21.347 dB, sign turned
+  SaveCumulativeLosses(*rec, rows.data(), n);
+  Image img = Build(*rec);
+  auto opened = ReadBack(img.bytes.data(), img.length);
+
+  // The event table as an open builds it, before the restore.
+  std::vector<EventRow> table(static_cast<size_t>(n), EventRow{});
+  for (EventRow& r : table) r.fCumLoss = r.fLevel = -1.0f;
+  RestoreCumulativeLosses(*opened, table.data(), n);
+  EXPECT_FLOAT_EQ(table[0].fLevel, -21.347f);
+  for (int k = 1; k < n; ++k) {
+    EXPECT_NEAR(table[k].fCumLoss, losses[k], 0.0005f + 1e-6f) << k;
+    EXPECT_EQ(table[k].fLevel, table[0].fLevel - table[k].fCumLoss) << k;
+  }
+  EXPECT_FLOAT_EQ(table[3].fCumLoss, 2.5f);  // 2.4995 rounds half away from zero
+  EXPECT_FLOAT_EQ(table[4].fCumLoss, 2.499f);
 }
