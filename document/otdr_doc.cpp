@@ -21,7 +21,38 @@ void COtdrDoc::RegisterCommands() {
   for (int id : {ID_FILE_SAVE_AS, ID_EDIT_TRACE_INFO, ID_FILE_ASCII_EXPORT, ID_FILE_PRINT_TRACE,
                  ID_FILE_PRINT_PREVIEW_TRACE})
     OnUpdate(id, [this](plat::CmdUI& ui) { OnUpdateNameRule(ui); });
+
+  // Their work comes with later parts of the program; until then the
+  // commands are routed here and stay disabled (those above under the
+  // name rule keep it).
+  auto disabled = [](plat::CmdUI& ui) { ui.Enable(false); };
+  OnCommand(ID_FILE_PRINT_OPTION, [this] { OnPrintOption(); });
+  OnUpdate(ID_FILE_PRINT_OPTION, disabled);
+  OnCommand(ID_EDIT_TRACE_INFO, [this] { OnEditTraceInfo(); });
+  OnCommand(ID_FILE_UPLOAD_TRACE, [this] { OnUploadTraceFile(); });
+  OnUpdate(ID_FILE_UPLOAD_TRACE, disabled);
+  OnCommand(ID_FILE_ASCII_EXPORT, [this] { OnAsciiExport(); });
+  OnCommand(ID_FILE_BATCH_EDIT, [this] { OnBatchEdit(); });
+  OnUpdate(ID_FILE_BATCH_EDIT, disabled);
+  OnCommand(ID_FILE_EXPORT_REPORT, [this] { OnExportReport(); });
+  OnUpdate(ID_FILE_EXPORT_REPORT, [this](plat::CmdUI& ui) { OnUpdateExportReport(ui); });
+  OnCommand(ID_OTDR_ANALYSIS, [this] { OnAnalysisSettings(); });
+  OnUpdate(ID_OTDR_ANALYSIS, [this](plat::CmdUI& ui) { OnUpdateAnalysisSettings(ui); });
+  OnCommand(ID_WINDOW_LAYOUT, [this] { OnWindowCascade(); });
+  OnUpdate(ID_WINDOW_LAYOUT, disabled);
 }
+
+void COtdrDoc::OnPrintOption() {}
+void COtdrDoc::OnEditTraceInfo() {}
+void COtdrDoc::OnUploadTraceFile() {}
+void COtdrDoc::OnAsciiExport() {}
+void COtdrDoc::OnBatchEdit() {}
+void COtdrDoc::OnExportReport() {}
+void COtdrDoc::OnUpdateExportReport(plat::CmdUI& ui) { ui.Enable(false); }
+void COtdrDoc::OnAnalysisSettings() {}
+void COtdrDoc::OnUpdateAnalysisSettings(plat::CmdUI& ui) { ui.Enable(false); }
+void COtdrDoc::OnWindowCascade() {}
+void COtdrDoc::OnTimer(unsigned) {}
 
 void COtdrDoc::OnUpdateNameRule(plat::CmdUI& ui) { ui.Enable(HasTrace()); }
 
@@ -50,6 +81,12 @@ int COtdrDoc::ReadTrcFile(const uint8_t* bytes, TrcRecord& rec) { return ReadTrc
 bool COtdrDoc::WriteTrcFile(TrcRecord& rec, const std::string& path) {
   return ::WriteTrcFile(rec, m_dAcqRange, path, m_fileBuf);
 }
+
+// The close path goes on only when the save really happened.
+bool COtdrDoc::OnSaveDocument(const std::string&) { return DoFileSave(); }
+
+// Asked for every frame that closes, not only the last one.
+bool COtdrDoc::CanCloseFrame() { return SaveModified(); }
 
 void COtdrDoc::OnCloseDocument() {
   ClearEventTable();

@@ -197,6 +197,65 @@ public:
   int ClearEventTable();
   void SetMarkerWindows();
 
+  // Opening and saving
+  // Both openers read the whole file into m_fileBuf and parse it into the
+  // records given, chosen by the path's last three characters ("sor",
+  // "trc", exact; anything else is read as SR-4731 without the checksum
+  // and Map tests). Both records are cleared before the parse, so nothing
+  // of an earlier file survives in blocks this file lacks. Every failure
+  // shows exactly one message (a "No" to the checksum question none) and
+  // returns 0. The path "space" reads nothing and succeeds. `kind` is the
+  // caller's idea of the file kind and decides nothing.
+  //
+  // The interactive opener asks about a wrong checksum (once per File Open
+  // or Add Trace, see m_bCrcAccepted) and on success makes the file the
+  // current trace: name, path name and title.
+  int OpenTraceFileByName(const std::string& path, int kind, SorRecord& sor, TrcRecord& trc);
+  // The quiet opener accepts a wrong checksum without asking and changes
+  // neither the name nor the title.
+  int OpenTraceFile(const std::string& path, int kind, SorRecord& sor, TrcRecord& trc);
+  // Main window title: "<text 42> - [<m_strTraceName>]".
+  void UpdateMainTitle();
+
+  // Save and Save As with their outcome: true once the trace is on disk
+  // (the modified flag is cleared then, and only then).
+  bool DoFileSave();
+  bool DoFileSaveAs();
+  bool CanCloseFrame() override;
+  // When the display unit differs from the unit of the .sor file previewed
+  // last, the FxdParams distance-unit code of m_sorRecord is set for the
+  // display unit ("kft" -> "ft", "km" -> "mt", "mi" -> "mi").
+  void RewriteUnitCode();
+  // True when rec's Map lists a standard block (GenParams, SupParams,
+  // FxdParams, KeyEvents, DataPts) with bytes in the file that the reader
+  // did not fill, as after another maker's block that makes the reader jump
+  // to the checksum. Meaningful for a record cleared before the read.
+  static bool HasUnreadStandardBlocks(const SorRecord& rec);
+
+  // Set by an open that replaces the document's own records.
+  int m_nTraceFileKind = 0;  // how they were parsed: 0 SR-4731, 1 .trc
+  // The file listed standard blocks that were not read: Save must not
+  // overwrite it with what was.
+  int m_bSourceBlocksUnread = 0;
+  // Save As has already scaled the acquisition-range distance for a unit
+  // change since this trace was opened.
+  int m_bAcqRangeRescaled = 0;
+
+  // Commands whose work comes with later parts of the program: routed here
+  // already, kept disabled until then.
+  void OnPrintOption();
+  void OnEditTraceInfo();
+  void OnUploadTraceFile();
+  void OnAsciiExport();
+  void OnBatchEdit();
+  void OnExportReport();
+  void OnUpdateExportReport(plat::CmdUI& ui);
+  void OnAnalysisSettings();
+  void OnUpdateAnalysisSettings(plat::CmdUI& ui);
+  void OnWindowCascade();
+  void OnTimer(unsigned id);
+  // End of opening and saving
+
   // Measurement maths and display preparation (analysis/)
   // File kinds of the conversions and the preparation: 0 .sor, 1 .trc.
   // Static members read nothing of the document; the others read its

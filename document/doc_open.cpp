@@ -1,0 +1,184 @@
+// Opening a trace file into the document's buffer and the records given.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "document/otdr_doc.h"
+#include "document/sor_checksum.h"
+#include "platform/msgbox.h"
+#include "platform/window_title.h"
+#include "shell/ui_text.h"
+
+namespace {
+
+// UI text entries of the openers' messages.
+constexpr int kTextNoFile = 1;        // "Can't find file !"
+constexpr int kTextCrcQuestion = 9;   // "CRC in file wrong!\nContinue ...": Yes/No
+constexpr int kTextBadFormat = 12;    // "Format of file wrong!"
+constexpr int kTextTooLarge = 13;     // "File too large !"
+constexpr int kTextWrongType = 28;    // "Type of file wrong !"
+constexpr int kTextReadFailed = 56;   // "Read file failed !"
+constexpr int kTextProgramName = 42;  // "Lumavane"
+
+constexpr char kNoTrace[] = "space";
+
+int Fail(int entry) {
+  plat::MessageBox(g_uiText[entry], plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  return 0;
+}
+
+class FileCloser {
+public:
+  explicit FileCloser(int fd) : fd_(fd) {}
+  ~FileCloser() { ::close(fd_); }
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+  int fd_;
+};
+
+// Reads the whole file into doc.m_fileBuf and sets m_nFileLength to the
+// bytes actually read. 0 after its one message.
+int ReadIntoBuffer(COtdrDoc& doc, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Fail(kTextNoFile);
+  // Non-blocking so that a FIFO or device under a trace name cannot hang
+  // the open; it is refused as not a file just below.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Fail(kTextWrongType);
+  FileCloser closer(fd);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Fail(kTextWrongType);
+  if (static_cast<uint64_t>(st.st_size) > kSorFileBufSize) return Fail(kTextTooLarge);
+
+  // Read to the end, not by the size seen: a file that grew past the buffer
+  // since fstat is still too large, and one that shrank is what it is now.
+  uint32_t got = 0;
+  for (;;) {
+    if (got == kSorFileBufSize) {
+      uint8_t probe;
+      ssize_t more;
+      do {
+        more = ::read(fd, &probe, 1);
+      } while (more < 0 && errno == EINTR);
+      if (more > 0) return Fail(kTextTooLarge);
+      break;
+    }
+    ssize_t n = ::read(fd, doc.m_fileBuf + got, kSorFileBufSize - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      // A failed read counts as nothing read.
+      got = 0;
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  doc.m_nFileLength = got;
+  if (got == 0) return Fail(kTextReadFailed);
+  return 1;
+}
+
+bool EndsWith(const std::string& s, const char* tail) {
+  const size_t n = std::strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+enum class Checksum { kAsk, kAccept };
+
+// Steps 2 to 6 shared by both openers: read, check, clear the records and
+// parse. Returns 1 when the parser succeeded.
+int ReadAndParse(COtdrDoc& doc, const std::string& path, SorRecord& sor, TrcRecord& trc, Checksum onBadCrc,
+                 bool& parsedAsTrc) {
+  if (!ReadIntoBuffer(doc, path)) return 0;
+
+  // The extension test is exact on purpose: files named ".SOR" or ".Trc"
+  // take the plain SR-4731 path, as they always have.
+  parsedAsTrc = EndsWith(path, "trc");
+  bool checkMap = false;
+  if (EndsWith(path, "sor")) {
+    if (SorChecksumOk(doc.m_fileBuf, doc.m_nFileLength) || doc.m_bCrcAccepted) {
+      checkMap = true;
+    } else if (onBadCrc == Checksum::kAccept) {
+      doc.m_bCrcAccepted = 1;
+    } else if (plat::MessageBox(g_uiText[kTextCrcQuestion], plat::MB_YESNO | plat::MB_ICONQUESTION) ==
+               plat::IDYES) {
+      // The user vouched for the file: the Map test is skipped too.
+      doc.m_bCrcAccepted = 1;
+    } else {
+      doc.m_bCrcAccepted = 0;
+      return 0;
+    }
+    if (checkMap && !SorHasMapBlock(doc.m_fileBuf, doc.m_nFileLength)) return Fail(kTextBadFormat);
+  }
+
+  // The parsers fill only what the file holds: clear both records so that
+  // nothing of an earlier file (its UserName values, its events) is taken
+  // for this one's.
+  std::memset(&sor, 0, sizeof sor);
+  std::memset(&trc, 0, sizeof trc);
+  if (parsedAsTrc) return doc.ReadTrcFile(doc.m_fileBuf, trc) ? 1 : 0;
+  return doc.ReadSorFile(doc.m_fileBuf, sor) ? 1 : 0;
+}
+
+// The document's own records now hold another file.
+void TakeNewTrace(COtdrDoc& doc, bool parsedAsTrc) {
+  doc.m_nTraceFileKind = parsedAsTrc ? 1 : 0;
+  doc.m_bSourceBlocksUnread = !parsedAsTrc && COtdrDoc::HasUnreadStandardBlocks(doc.m_sorRecord);
+  doc.m_bAcqRangeRescaled = 0;
+  // A reanalysis belongs to the trace it was run on.
+  doc.m_bReanalysed = 0;
+}
+
+}  // namespace
+
+int COtdrDoc::OpenTraceFileByName(const std::string& path, int /*kind*/, SorRecord& sor, TrcRecord& trc) {
+  if (path == kNoTrace) {
+    UpdateMainTitle();
+    return 1;
+  }
+  bool parsedAsTrc = false;
+  if (!ReadAndParse(*this, path, sor, trc, Checksum::kAsk, parsedAsTrc)) return 0;
+  if (&sor == &m_sorRecord) TakeNewTrace(*this, parsedAsTrc);
+  m_strTraceName = path;
+  SetPathName(path);
+  UpdateMainTitle();
+  return 1;
+}
+
+int COtdrDoc::OpenTraceFile(const std::string& path, int /*kind*/, SorRecord& sor, TrcRecord& trc) {
+  if (path == kNoTrace) return 1;
+  bool parsedAsTrc = false;
+  if (!ReadAndParse(*this, path, sor, trc, Checksum::kAccept, parsedAsTrc)) return 0;
+  if (&sor == &m_sorRecord) TakeNewTrace(*this, parsedAsTrc);
+  return 1;
+}
+
+void COtdrDoc::UpdateMainTitle() {
+  plat::SetMainWindowTitle(g_uiText[kTextProgramName] + " - [" + m_strTraceName + "]");
+}
+
+bool COtdrDoc::HasUnreadStandardBlocks(const SorRecord& rec) {
+  struct Standard {
+    const char* name;
+    const char* filled;  // the record's copy of the block name
+  };
+  const Standard standard[] = {
+      {kBlockGenParams, rec.gen.blockName}, {kBlockSupParams, rec.sup.blockName},
+      {kBlockFxdParams, rec.fxd.blockName}, {kBlockKeyEvents, rec.key.blockName},
+      {kBlockDataPts, rec.data.blockName},
+  };
+  const int last = rec.map.blockCount < kSorMaxMapEntries ? rec.map.blockCount : kSorMaxMapEntries - 1;
+  for (int i = 0; i <= last; ++i) {
+    const MapEntry& e = rec.map.entries[i];
+    // An entry of size 0 has no bytes to lose.
+    if (e.size == 0) continue;
+    for (const Standard& s : standard)
+      if (std::strncmp(e.name, s.name, sizeof e.name) == 0 && s.filled[0] == '\0') return true;
+  }
+  return false;
+}

@@ -1,0 +1,172 @@
+// Save and Save As of the current trace.
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "document/app_globals.h"
+#include "document/graph_export.h"
+#include "document/otdr_doc.h"
+#include "document/sor_writer.h"
+#include "platform/filedialog.h"
+#include "platform/msgbox.h"
+#include "platform/numeric.h"
+#include "platform/textcodec.h"
+#include "shell/ui_text.h"
+
+namespace {
+
+constexpr int kTextWriteFailed = 310;  // "Create file or directory failed!"
+
+constexpr char kSaveAsFilter[] = "BellCore Files(*.sor)|*.sor|BMP (*.BMP)|*.BMP||";
+constexpr int kBitmapFilter = 2;
+
+// Save would put a file back that lacks blocks it was read with.
+constexpr char kUnreadBlocksQuestion[] =
+    "Some data blocks of this file could not be read, so saving over it would lose them.\n"
+    "Save the trace under another name?";
+
+bool EndsWith(const std::string& s, const char* tail) {
+  const size_t n = std::strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+std::string LowerExtension4(const std::string& path) {
+  return path.size() >= 4 ? plat::AsciiLower(std::string_view(path).substr(path.size() - 4)) : std::string();
+}
+
+// Lower-cases the file name only: the folders are where the user chose.
+std::string LowerFileName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, start) + plat::AsciiLower(std::string_view(path).substr(start));
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool ReportWriteFailure() {
+  plat::MessageBox(g_uiText[kTextWriteFailed], plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  return false;
+}
+
+// The chooser asked about overwriting the name the user typed; the name we
+// write may differ (suffix added, file name lower-cased) and may be another
+// existing file.
+bool MayReplace(const std::string& chosen, const std::string& target) {
+  if (target == chosen || !Exists(target)) return true;
+  const size_t slash = target.find_last_of('/');
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  return plat::MessageBox(name + " already exists.\nDo you want to replace it?",
+                          plat::MB_YESNO | plat::MB_ICONEXCLAMATION) == plat::IDYES;
+}
+
+}  // namespace
+
+void COtdrDoc::RewriteUnitCode() {
+  if (g_strSorFileUnit == g_strUnitName) return;
+  char* code = m_sorRecord.fxd.distanceUnit;
+  if (g_strUnitName == "kft") {
+    code[0] = 'f';
+    code[1] = 't';
+  } else if (g_strUnitName == "km") {
+    code[0] = 'm';
+    code[1] = 't';
+  } else if (g_strUnitName == "mi") {
+    code[0] = 'm';
+    code[1] = 'i';
+  }
+  code[2] = '\0';
+}
+
+void COtdrDoc::OnFileSave() { DoFileSave(); }
+
+void COtdrDoc::OnFileSaveAs() { DoFileSaveAs(); }
+
+bool COtdrDoc::DoFileSave() {
+  m_strSavePath = m_strTraceName;
+  if (m_strSavePath.empty()) return DoFileSaveAs();
+  if (m_strSavePath == "space") {
+    // No trace is loaded: there is nothing that could be lost.
+    SetModifiedFlag(false);
+    return true;
+  }
+
+  // The writer is the one of the format the trace was read in, and only a
+  // name that says that format is written in place; ".SOR" is as good as
+  // ".sor". Any other name goes through Save As rather than being skipped.
+  const std::string ext = LowerExtension4(m_strSavePath);
+  bool written;
+  if (m_nTraceFileKind == 1 && ext == ".trc") {
+    written = WriteTrcFile(m_trcRecord, m_strSavePath);
+  } else if (m_nTraceFileKind == 0 && ext == ".sor") {
+    if (m_bSourceBlocksUnread) {
+      if (plat::MessageBox(kUnreadBlocksQuestion, plat::MB_YESNO | plat::MB_ICONEXCLAMATION) == plat::IDYES)
+        return DoFileSaveAs();
+      return false;
+    }
+    RewriteUnitCode();
+    m_sorRecord.user.markerA = m_nMarkerA;
+    m_sorRecord.user.markerB = m_nMarkerB;
+    SaveCumulativeLosses(m_sorRecord, m_events, m_nEventCount);
+    ApplyAnalysisToSorRecord(m_sorRecord, m_summary, m_bReanalysed != 0, 0, m_events, m_nEventCount);
+    written = WriteSorFile(m_sorRecord, m_strSavePath);
+  } else {
+    return DoFileSaveAs();
+  }
+  if (!written) return ReportWriteFailure();
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool COtdrDoc::DoFileSaveAs() {
+  plat::FileDialog dlg(false, "", "", plat::OFN_OVERWRITEPROMPT, kSaveAsFilter);
+  if (dlg.DoModal() != plat::IDOK) return false;
+  const std::string chosen = dlg.GetPathName();
+
+  if (dlg.GetFilterIndex() == kBitmapFilter) {
+    // A picture of the graph: the trace itself is still unsaved.
+    if (g_pGraphExport) g_pGraphExport->SaveGraphAsBitmap(chosen);
+    return false;
+  }
+
+  m_strSavePath = LowerFileName(chosen);
+  bool written;
+  if (m_nTraceFileKind == 1) {
+    // A .trc trace has nothing in its SorRecord: it is saved as what it is.
+    if (!EndsWith(m_strSavePath, ".trc")) m_strSavePath += ".trc";
+    if (!MayReplace(chosen, m_strSavePath)) return false;
+    written = WriteTrcFile(m_trcRecord, m_strSavePath);
+  } else {
+    if (!EndsWith(m_strSavePath, ".sor")) m_strSavePath += ".sor";
+    if (!MayReplace(chosen, m_strSavePath)) return false;
+    if (g_strSorFileUnit != g_strUnitName) {
+      // The distance is scaled for the unit change once per opened trace,
+      // not again on every Save As.
+      if (!m_bAcqRangeRescaled) {
+        uint32_t& ard = m_sorRecord.fxd.acquisitionRangeDistance;
+        ard = static_cast<uint32_t>(plat::TruncToInt32(ard / 10000.0 * 1000.0));
+        m_bAcqRangeRescaled = 1;
+      }
+      RewriteUnitCode();
+    }
+    m_sorRecord.user.markerA = m_nMarkerA;
+    m_sorRecord.user.markerB = m_nMarkerB;
+    SaveCumulativeLosses(m_sorRecord, m_events, m_nEventCount);
+    written = WriteSorFile(m_sorRecord, m_strSavePath);
+  }
+  if (!written) return ReportWriteFailure();
+
+  // The new file holds all that the record holds.
+  m_bSourceBlocksUnread = 0;
+  m_strTraceName = m_strSavePath;
+  SetPathName(m_strTraceName);
+  UpdateMainTitle();
+  UpdateAllViews(nullptr, 0);
+  SetModifiedFlag(false);
+  return true;
+}
+
+void COtdrDoc::OnUpdateFileSave(plat::CmdUI& ui) { ui.Enable((HasTrace() && IsModified()) || g_bMarkerEdited); }

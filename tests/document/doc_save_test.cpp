@@ -1,0 +1,487 @@
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/app_globals.h"
+#include "document/otdr_doc.h"
+#include "document/sor_checksum.h"
+#include "document/trc_format.h"
+#include "platform/window_title.h"
+#include "shell/ui_text.h"
+#include "support/doc_fixture.h"
+
+namespace {
+
+constexpr int kWriteFailed = 310;
+constexpr char kSaveAsFilter[] = "BellCore Files(*.sor)|*.sor|BMP (*.BMP)|*.BMP||";
+
+class DocSave : public DocFixture {
+protected:
+  // Writes a file, opens it as the current trace and marks it edited.
+  std::string OpenEdited(const std::string& name, const sorfix::Builder& b = sorfix::Builder::Typical()) {
+    const std::string path = WriteSor(name, b);
+    EXPECT_EQ(OpenByName(path), 1);
+    doc->SetModifiedFlag(true);
+    return path;
+  }
+  std::string OpenEditedTrc(const std::string& name) {
+    const std::string path = WriteTrc(name, SampleTrcParts(3, 50));
+    EXPECT_EQ(OpenByName(path), 1);
+    doc->SetModifiedFlag(true);
+    return path;
+  }
+
+  static sorfix::Builder WithUnit(const std::string& code) {
+    sorfix::FxdParams f;
+    f.distanceUnit = code;
+    return sorfix::Builder().Gen().Fxd(f).Data().Key().User();
+  }
+
+  std::unique_ptr<TrcRecord> ReadTrc(const std::string& path) {
+    auto rec = std::make_unique<TrcRecord>();
+    sorfix::Bytes b = ReadBack(path);
+    EXPECT_EQ(ReadTrcImage(b.data(), static_cast<uint32_t>(b.size()), *rec), 1) << path;
+    return rec;
+  }
+};
+
+using DocSaveAs = DocSave;
+using DocCommands = DocSave;
+
+// ---- Save -------------------------------------------------------------------
+
+TEST_F(DocSave, WritesTheTraceInPlaceWithItsMarkersAndCumulativeLosses) {
+  for (const char* name : {"a.sor", "CAPS.SOR"}) {
+    SCOPED_TRACE(name);
+    const std::string path = OpenEdited(name);
+    doc->m_nMarkerA = 111;
+    doc->m_nMarkerB = 222;
+    doc->m_nEventCount = 2;
+    doc->m_events[1].fCumLoss = 0.5f;
+    ASSERT_TRUE(doc->DoFileSave());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->m_strSavePath, path);
+
+    const sorfix::Bytes bytes = ReadBack(path);
+    EXPECT_TRUE(SorChecksumOk(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    auto rec = ReadSor(path);
+    EXPECT_EQ(rec->user.markerA, 111);
+    EXPECT_EQ(rec->user.markerB, 222);
+    EXPECT_EQ(rec->user.cumLossCount, 2);
+    EXPECT_EQ(rec->user.cumLoss[1], 500);
+    EXPECT_STREQ(rec->gen.CableID, "CABLE-01");
+    EXPECT_EQ(rec->data.pointCount, 500);
+    EXPECT_EQ(std::memcmp(rec->data.groups[0].samples, doc->m_sorRecord.data.groups[0].samples, 500 * 2), 0);
+  }
+}
+
+TEST_F(DocSave, WritesTheReanalysisOnlyForTheTraceItWasRunOn) {
+  const std::string path = OpenEdited("a.sor");
+  doc->m_bReanalysed = 1;
+  doc->m_summary.fIor = 1.5f;
+  ASSERT_TRUE(doc->DoFileSave());
+  EXPECT_EQ(ReadSor(path)->fxd.groupIndex, 150000);
+
+  // Opened again, the trace is no longer reanalysed: a stale summary must
+  // not reach the file.
+  ASSERT_EQ(OpenByName(path), 1);
+  doc->m_summary.fIor = 1.2f;
+  ASSERT_TRUE(doc->DoFileSave());
+  EXPECT_EQ(ReadSor(path)->fxd.groupIndex, 150000);
+}
+
+struct UnitCase {
+  const char* previewUnit;  // g_strSorFileUnit
+  const char* displayUnit;  // g_strUnitName
+  const char* fileCode;
+  const char* savedCode;
+};
+
+class DocSaveUnit : public DocSave, public ::testing::WithParamInterface<UnitCase> {};
+
+TEST_P(DocSaveUnit, RewritesTheDistanceUnitCodeForAChangedDisplayUnit) {
+  const UnitCase& c = GetParam();
+  const std::string path = OpenEdited("u.sor", WithUnit(c.fileCode));
+  g_strSorFileUnit = c.previewUnit;
+  g_strUnitName = c.displayUnit;
+  ASSERT_TRUE(doc->DoFileSave());
+  auto rec = ReadSor(path);
+  EXPECT_STREQ(rec->fxd.distanceUnit, c.savedCode);
+  // Save never scales the acquisition range.
+  EXPECT_EQ(rec->fxd.acquisitionRangeDistance, 200000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(DocSave, DocSaveUnit,
+                         ::testing::Values(UnitCase{"km", "kft", "km", "ft"}, UnitCase{"kft", "km", "ft", "mt"},
+                                           UnitCase{"km", "mi", "km", "mi"}, UnitCase{"kft", "kft", "km", "km"},
+                                           UnitCase{"km", "furlong", "kf", "kf"},
+                                           // Nothing previewed yet: the names differ.
+                                           UnitCase{"", "km", "ft", "mt"}));
+
+TEST_F(DocSave, AFailedWriteKeepsTheModifiedFlagAndSaysSo) {
+  std::filesystem::create_directory(Path("sub"));
+  for (bool trc : {false, true}) {
+    SCOPED_TRACE(trc ? "trc" : "sor");
+    const std::string path = trc ? OpenEditedTrc("sub/t.trc") : OpenEdited("sub/a.sor");
+    std::filesystem::remove_all(Path("sub"));
+    const size_t shown = boxes.texts().size();
+    boxes.AcceptOk(2);
+    EXPECT_FALSE(doc->DoFileSave());
+    EXPECT_TRUE(doc->IsModified());
+    // The framework's close path learns of it too.
+    EXPECT_FALSE(doc->OnSaveDocument(path));
+    EXPECT_TRUE(doc->IsModified());
+    const std::vector<std::string> texts = boxes.texts();
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<long>(shown), texts.end()),
+              std::vector<std::string>(2, g_uiText[kWriteFailed]));
+    EXPECT_FALSE(Exists(path));
+    std::filesystem::create_directory(Path("sub"));
+  }
+}
+
+TEST_F(DocSave, NamesOfNoKnownTraceExtensionGoThroughSaveAs) {
+  const std::string odd = WriteSor("odd.dat");
+  // SR-4731 bytes under a .trc name are read as SR-4731: writing a .trc
+  // over them would throw the trace away.
+  const std::string sorAsTrc = WriteFile("sor.TRC", sorfix::Builder::Typical().Build());
+  for (const std::string& path : {odd, sorAsTrc}) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(OpenByName(path), 1);
+    doc->SetModifiedFlag(true);
+    const sorfix::Bytes before = ReadBack(path);
+    dialogs.Cancel();
+    EXPECT_FALSE(doc->DoFileSave());
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(ReadBack(path), before);
+  }
+  EXPECT_EQ(dialogs.seen().size(), 2u);
+}
+
+TEST_F(DocSave, WithoutATraceNameSaveAsksForOneAndWithSpaceThereIsNothingToSave) {
+  doc->SetModifiedFlag(true);
+  dialogs.Cancel();
+  EXPECT_FALSE(doc->DoFileSave());
+  EXPECT_EQ(dialogs.seen().size(), 1u);
+  EXPECT_TRUE(doc->IsModified());
+
+  doc->m_strTraceName = "space";
+  EXPECT_TRUE(doc->DoFileSave());
+  EXPECT_EQ(dialogs.seen().size(), 1u);
+  EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(DocSave, SavesATrcTraceAsTrc) {
+  const std::string path = OpenEditedTrc("t.trc");
+  doc->m_trcRecord.points[0].value = 9.5f;
+  ASSERT_TRUE(doc->DoFileSave());
+  EXPECT_FALSE(doc->IsModified());
+  auto rec = ReadTrc(path);
+  EXPECT_EQ(rec->pointCount, 50);
+  EXPECT_EQ(rec->points[0].value, 9.5f);
+}
+
+TEST_F(DocSave, RefusesToOverwriteAFileWhoseBlocksWereNotAllRead) {
+  const std::string path =
+      OpenEdited("vendor.sor", sorfix::Builder().Gen().Fxd().Raw("YokogawaSpecial", {1, 2, 3}).Data().Key());
+  const sorfix::Bytes original = ReadBack(path);
+
+  boxes.Answer(plat::IDNO);
+  EXPECT_FALSE(doc->DoFileSave());
+  EXPECT_EQ(boxes.seen().at(0).type & plat::MB_TYPEMASK, plat::MB_YESNO);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(ReadBack(path), original);
+
+  // Yes offers Save As; the copy is a file of our own, saved in place freely.
+  boxes.Answer(plat::IDYES);
+  dialogs.Choose(Path("rescued"));
+  ASSERT_TRUE(doc->DoFileSave());
+  EXPECT_EQ(ReadBack(path), original);
+  EXPECT_EQ(doc->m_strTraceName, Path("rescued.sor"));
+  doc->SetModifiedFlag(true);
+  EXPECT_TRUE(doc->DoFileSave());
+  EXPECT_EQ(boxes.seen().size(), 2u);
+}
+
+// ---- Save As ----------------------------------------------------------------
+
+TEST_F(DocSaveAs, AsksWithTheTwoFileTypesAndNoDefaultName) {
+  OpenEdited("a.sor");
+  dialogs.Cancel();
+  EXPECT_FALSE(doc->DoFileSaveAs());
+  EXPECT_TRUE(doc->IsModified());
+  ASSERT_EQ(dialogs.seen().size(), 1u);
+  const plat::FileDialogRequest& r = dialogs.seen()[0];
+  EXPECT_FALSE(r.open);
+  EXPECT_EQ(r.flags, plat::OFN_OVERWRITEPROMPT);
+  EXPECT_EQ(r.defaultExt, "");
+  EXPECT_EQ(r.fileName, "");
+  const std::vector<plat::FileFilter> expected = plat::ParseFileFilters(kSaveAsFilter);
+  ASSERT_EQ(r.filters.size(), 2u);
+  EXPECT_EQ(r.filters[0].description, expected[0].description);
+  EXPECT_EQ(r.filters[1].description, expected[1].description);
+}
+
+struct NameCase {
+  const char* chosen;
+  const char* written;
+};
+
+class DocSaveAsName : public DocSave, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(DocSaveAsName, WritesUnderTheLowerCasedFileNameEndingInSor) {
+  const NameCase& c = GetParam();
+  std::filesystem::create_directory(Path("Sub"));
+  const std::string source = OpenEdited("a.sor");
+  CountingView view;
+  doc->AddView(&view);
+  doc->m_bReanalysed = 1;  // Save As leaves the analysis values alone
+  doc->m_summary.fIor = 1.5f;
+  const std::string written = Path(c.written);
+
+  dialogs.Choose(Path(c.chosen));
+  ASSERT_TRUE(doc->DoFileSaveAs());
+  EXPECT_TRUE(Exists(written));
+  if (Path(c.chosen) != written) {
+    EXPECT_FALSE(Exists(Path(c.chosen)));
+  }
+  EXPECT_EQ(ReadSor(written)->fxd.groupIndex, 146800);
+  EXPECT_EQ(doc->m_strTraceName, written);
+  EXPECT_EQ(doc->GetPathName(), written);
+  EXPECT_EQ(plat::MainWindowTitle(), "Lumavane - [" + written + "]");
+  EXPECT_EQ(view.updates, 1);
+  EXPECT_EQ(view.lastHint, 0);
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_TRUE(Exists(source));
+}
+
+INSTANTIATE_TEST_SUITE_P(DocSaveAs, DocSaveAsName,
+                         ::testing::Values(NameCase{"copy", "copy.sor"}, NameCase{"COPY.SOR", "copy.sor"},
+                                           NameCase{"x.trc", "x.trc.sor"},
+                                           // The folder keeps its case.
+                                           NameCase{"Sub/Copy.Sor", "Sub/copy.sor"}));
+
+TEST_F(DocSaveAs, AsksBeforeReplacingAFileTheChooserDidNotAskAbout) {
+  OpenEdited("a.sor");
+  const std::string existing = WriteFile("copy.sor", {1, 2, 3});
+  boxes.Answer(plat::IDNO);
+  dialogs.Choose(Path("copy"));
+  EXPECT_FALSE(doc->DoFileSaveAs());
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"copy.sor already exists.\nDo you want to replace it?"});
+  EXPECT_EQ(ReadBack(existing), (sorfix::Bytes{1, 2, 3}));
+  EXPECT_TRUE(doc->IsModified());
+
+  boxes.Answer(plat::IDYES);
+  dialogs.Choose(Path("copy"));
+  EXPECT_TRUE(doc->DoFileSaveAs());
+  EXPECT_EQ(ReadSor(existing)->data.pointCount, 500);
+
+  // The name the chooser already asked about is not asked again.
+  dialogs.Choose(Path("copy.sor"));
+  EXPECT_TRUE(doc->DoFileSaveAs());
+  EXPECT_EQ(boxes.seen().size(), 2u);
+}
+
+TEST_F(DocSaveAs, ScalesTheAcquisitionRangeForAUnitChangeOncePerOpenedTrace) {
+  const std::string source = OpenEdited("a.sor");
+  g_strSorFileUnit = "km";
+  SetLengthUnit("kft");
+  dialogs.Choose(Path("one")).Choose(Path("two"));
+  ASSERT_TRUE(doc->DoFileSaveAs());
+  ASSERT_TRUE(doc->DoFileSaveAs());
+  for (const char* name : {"one.sor", "two.sor"}) {
+    auto rec = ReadSor(Path(name));
+    EXPECT_STREQ(rec->fxd.distanceUnit, "ft") << name;
+    EXPECT_EQ(rec->fxd.acquisitionRangeDistance, 20000u) << name;
+  }
+
+  // A trace opened anew is scaled again.
+  ASSERT_EQ(OpenByName(source), 1);
+  dialogs.Choose(Path("three"));
+  ASSERT_TRUE(doc->DoFileSaveAs());
+  EXPECT_EQ(ReadSor(Path("three.sor"))->fxd.acquisitionRangeDistance, 20000u);
+}
+
+TEST_F(DocSaveAs, CancelAndBitmapExportLeaveTheTraceUnsaved) {
+  const std::string source = OpenEdited("a.sor");
+  dialogs.Cancel().Choose(Path("graph"), 2);
+  EXPECT_FALSE(doc->DoFileSaveAs());
+  EXPECT_FALSE(doc->DoFileSaveAs());
+  // The path goes to the graph exactly as chosen; it adds the suffix.
+  EXPECT_EQ(graph.paths, std::vector<std::string>{Path("graph")});
+  EXPECT_FALSE(Exists(Path("graph")));
+  EXPECT_FALSE(Exists(Path("graph.sor")));
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(doc->m_strTraceName, source);
+
+  // No graph open: nothing is exported.
+  g_pGraphExport = nullptr;
+  dialogs.Choose(Path("graph2.bmp"), 2);
+  EXPECT_FALSE(doc->DoFileSaveAs());
+  EXPECT_EQ(graph.paths.size(), 1u);
+}
+
+TEST_F(DocSaveAs, AFailedWriteKeepsNameAndFlagAndSaysSo) {
+  const std::string source = OpenEdited("a.sor");
+  boxes.AcceptOk();
+  dialogs.Choose(Path("no-such-folder/copy"));
+  EXPECT_FALSE(doc->DoFileSaveAs());
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{g_uiText[kWriteFailed]});
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(doc->m_strTraceName, source);
+  EXPECT_EQ(plat::MainWindowTitle(), "Lumavane - [" + source + "]");
+}
+
+TEST_F(DocSaveAs, ATrcTraceIsSavedAsTrc) {
+  OpenEditedTrc("t.trc");
+  dialogs.Choose(Path("copy")).Choose(Path("Other.SOR"));
+  ASSERT_TRUE(doc->DoFileSaveAs());
+  EXPECT_EQ(doc->m_strTraceName, Path("copy.trc"));
+  auto rec = ReadTrc(Path("copy.trc"));
+  EXPECT_EQ(rec->pointCount, 50);
+  EXPECT_EQ(rec->eventCount, 3);
+  EXPECT_EQ(std::memcmp(rec->points, doc->m_trcRecord.points, 50 * sizeof(TrcPoint)), 0);
+  EXPECT_FALSE(Exists(Path("copy.sor")));
+  EXPECT_FALSE(doc->IsModified());
+
+  ASSERT_TRUE(doc->DoFileSaveAs());
+  EXPECT_EQ(doc->m_strTraceName, Path("other.sor.trc"));
+  EXPECT_EQ(ReadTrc(Path("other.sor.trc"))->pointCount, 50);
+}
+
+// ---- the message map ------------------------------------------------------------
+
+TEST_F(DocCommands, SaveIsEnabledForAnEditedTraceOrAMovedMarker) {
+  struct {
+    const char* name;
+    bool modified;
+    int markerEdited;
+    bool enabled;
+  } cases[] = {
+      {"/t/a.sor", true, 0, true},  {"/t/a.sor", false, 0, false}, {"space", true, 0, false},
+      {"", true, 0, false},         {"space", false, 1, true},     {"/t/a.sor", false, 1, true},
+  };
+  for (const auto& c : cases) {
+    doc->m_strTraceName = c.name;
+    doc->SetModifiedFlag(c.modified);
+    g_bMarkerEdited = c.markerEdited;
+    plat::CmdUI ui(ID_FILE_SAVE);
+    ASSERT_TRUE(doc->OnUpdateCmdUI(ui));
+    EXPECT_EQ(ui.enabled(), c.enabled) << c.name << " " << c.modified << " " << c.markerEdited;
+  }
+}
+
+TEST_F(DocCommands, TheNameRuleIsExactAndCaseSensitive) {
+  const int ids[] = {ID_FILE_SAVE_AS, ID_EDIT_TRACE_INFO, ID_FILE_ASCII_EXPORT, ID_FILE_PRINT_TRACE,
+                     ID_FILE_PRINT_PREVIEW_TRACE};
+  struct {
+    const char* name;
+    bool enabled;
+  } names[] = {{"space", false}, {"", false}, {"Space", true}, {"/data/trace.sor", true}};
+  for (const auto& n : names) {
+    doc->m_strTraceName = n.name;
+    for (int id : ids) {
+      plat::CmdUI ui(id);
+      ASSERT_TRUE(doc->OnUpdateCmdUI(ui)) << id;
+      EXPECT_EQ(ui.enabled(), n.enabled) << n.name << " " << id;
+    }
+  }
+}
+
+TEST_F(DocCommands, CommandsOfLaterWorkAreRoutedHereAndStayDisabled) {
+  doc->m_strTraceName = "/data/trace.sor";
+  for (int id : {ID_FILE_PRINT_OPTION, ID_FILE_UPLOAD_TRACE, ID_FILE_BATCH_EDIT, ID_FILE_EXPORT_REPORT,
+                 ID_OTDR_ANALYSIS, ID_WINDOW_LAYOUT}) {
+    EXPECT_TRUE(doc->OnCmdMsg(id)) << id;
+    plat::CmdUI ui(id);
+    ASSERT_TRUE(doc->OnUpdateCmdUI(ui)) << id;
+    EXPECT_FALSE(ui.enabled()) << id;
+  }
+  for (int id : {ID_EDIT_TRACE_INFO, ID_FILE_ASCII_EXPORT}) EXPECT_TRUE(doc->OnCmdMsg(id)) << id;
+  // Printing itself belongs to the trace graph.
+  EXPECT_FALSE(doc->OnCmdMsg(ID_FILE_PRINT_TRACE));
+  EXPECT_FALSE(doc->OnCmdMsg(ID_FILE_PRINT_PREVIEW_TRACE));
+  EXPECT_TRUE(boxes.seen().empty());
+  EXPECT_TRUE(dialogs.seen().empty());
+}
+
+TEST_F(DocCommands, TheSaveCommandsRouteToSaveAndSaveAs) {
+  const std::string path = OpenEdited("a.sor");
+  doc->m_nMarkerA = 77;
+  EXPECT_TRUE(doc->OnCmdMsg(ID_FILE_SAVE));
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(ReadSor(path)->user.markerA, 77);
+  dialogs.Cancel();
+  EXPECT_TRUE(doc->OnCmdMsg(ID_FILE_SAVE_AS));
+  EXPECT_EQ(dialogs.seen().size(), 1u);
+}
+
+TEST_F(DocCommands, ClosingAFrameOfAnEditedTraceAsksToSave) {
+  std::filesystem::create_directory(Path("sub"));
+  const std::string path = OpenEdited("sub/a.sor");
+  const sorfix::Bytes original = ReadBack(path);
+  doc->m_nMarkerA = 55;
+  doc->SetModifiedFlag(false);
+  EXPECT_TRUE(doc->CanCloseFrame());
+  EXPECT_TRUE(boxes.seen().empty());
+
+  doc->SetModifiedFlag(true);
+  boxes.Answer(plat::IDCANCEL);
+  EXPECT_FALSE(doc->CanCloseFrame());
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_EQ(boxes.seen()[0].text, "Save changes to a.sor?");
+  EXPECT_EQ(boxes.seen()[0].type & plat::MB_TYPEMASK, plat::MB_YESNOCANCEL);
+
+  boxes.Answer(plat::IDNO);
+  EXPECT_TRUE(doc->CanCloseFrame());
+  EXPECT_EQ(ReadBack(path), original);
+  // Asked for every frame that closes, while the document stays edited.
+  boxes.Answer(plat::IDNO);
+  EXPECT_TRUE(doc->CanCloseFrame());
+
+  boxes.Answer(plat::IDYES);
+  EXPECT_TRUE(doc->CanCloseFrame());
+  EXPECT_EQ(ReadSor(path)->user.markerA, 55);
+  EXPECT_FALSE(doc->IsModified());
+
+  // A save that fails keeps the frame open.
+  doc->SetModifiedFlag(true);
+  std::filesystem::remove_all(Path("sub"));
+  boxes.Answer(plat::IDYES).AcceptOk();
+  EXPECT_FALSE(doc->CanCloseFrame());
+  EXPECT_EQ(boxes.texts().back(), g_uiText[kWriteFailed]);
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(DocCommands, ClosingTheLastViewEmptiesTheEventsButKeepsTheTrace) {
+  const std::string path = OpenEdited("a.sor");
+  doc->m_nEventCount = 3;
+  doc->m_events[2].fLoss = 0.25f;
+  doc->m_nPoints = 500;
+  auto first = std::make_unique<CountingView>();
+  CountingView second;
+  doc->AddView(first.get());
+  doc->AddView(&second);
+
+  first.reset();  // one view left: nothing happens
+  EXPECT_EQ(doc->m_nEventCount, 3);
+  EXPECT_EQ(second.updates, 0);
+
+  doc->OnCloseDocument();
+  EXPECT_EQ(second.updates, 1);
+  EXPECT_EQ(second.lastHint, 0);
+  EXPECT_EQ(doc->m_nEventCount, 0);
+  EXPECT_EQ(doc->m_events[2].fLoss, 0.0f);
+  EXPECT_EQ(doc->m_strTraceName, path);
+  EXPECT_EQ(doc->GetPathName(), path);
+  EXPECT_EQ(doc->m_sorRecord.data.pointCount, 500);
+
+  // The framework's way: the last view leaves.
+  doc->m_nEventCount = 2;
+  doc->RemoveView(&second);
+  EXPECT_EQ(doc->m_nEventCount, 0);
+  EXPECT_EQ(doc->m_strTraceName, path);
+}
+
+}  // namespace
