@@ -277,7 +277,7 @@ bool ImageReader::ReadDataPts(const char* name) {
     if (r_.remaining() / 2 < static_cast<size_t>(n)) return Refuse(kTextReadFailed);
     group.pointCount = n;
     group.scaleFactor = scale;
-    for (int i = 0; i < n; ++i) group.samples[i] = r_.U16();
+    r_.U16Array(group.samples, static_cast<size_t>(n));
   }
   return Intact();
 }

@@ -144,7 +144,7 @@ int32_t BuildDataPtsBlock(uint8_t* buf, uint32_t cap, const SorRecord& rec) {
     const int p = Clamp(sg.pointCount, kSorGroupSamples);
     w.I32(p);
     w.U16(sg.scaleFactor);
-    for (int i = 0; i < p; ++i) w.U16(sg.samples[i]);
+    w.U16Array(sg.samples, static_cast<size_t>(p));
   }
   return Finish(w);
 }

@@ -1,5 +1,6 @@
 #include "platform/bytecursor.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace plat {
@@ -51,6 +52,17 @@ bool ByteReader::Fixed(char* dst, size_t n) {
   if (!Need(n)) return false;
   std::memcpy(dst, data_ + pos_, n);
   pos_ += n;
+  return true;
+}
+
+bool ByteReader::U16Array(uint16_t* dst, size_t n) {
+  if (n > SIZE_MAX / 2 || !Need(2 * n)) {
+    ok_ = false;
+    return false;
+  }
+  const uint8_t* p = data_ + pos_;
+  for (size_t i = 0; i < n; ++i) dst[i] = static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  pos_ += 2 * n;
   return true;
 }
 
@@ -117,6 +129,19 @@ void ByteWriter::Bytes(const void* src, size_t n) {
   if (!Need(n)) return;
   std::memcpy(data_ + pos_, src, n);
   pos_ += n;
+}
+
+void ByteWriter::U16Array(const uint16_t* src, size_t n) {
+  if (n > SIZE_MAX / 2 || !Need(2 * n)) {
+    ok_ = false;
+    return;
+  }
+  uint8_t* p = data_ + pos_;
+  for (size_t i = 0; i < n; ++i) {
+    p[2 * i] = static_cast<uint8_t>(src[i]);
+    p[2 * i + 1] = static_cast<uint8_t>(src[i] >> 8);
+  }
+  pos_ += 2 * n;
 }
 
 void ByteWriter::Text(const char* src, size_t cap) {

@@ -31,6 +31,8 @@ public:
 
   // Copies exactly n bytes (no terminator is looked for or added).
   bool Fixed(char* dst, size_t n);
+  // n little-endian 16-bit values, checked once: all of them or none.
+  bool U16Array(uint16_t* dst, size_t n);
 
   // Copies a zero-terminated text into dst[cap]: at most cap-1 bytes are
   // kept and dst is always terminated, while the cursor moves past the
@@ -63,6 +65,7 @@ public:
   void I16(int16_t v) { U16(static_cast<uint16_t>(v)); }
   void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
   void Bytes(const void* src, size_t n);
+  void U16Array(const uint16_t* src, size_t n);
   // Exactly n bytes from src.
   void Fixed(const char* src, size_t n) { Bytes(src, n); }
   // The characters of src[cap] up to its first zero byte (or up to cap when

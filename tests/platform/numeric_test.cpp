@@ -64,3 +64,27 @@ TEST(ByteWriter, StopsAtCapacityAndTextsAtTheirArray) {
   EXPECT_FALSE(w.ok());
   EXPECT_EQ(w.pos(), 6u);
 }
+
+TEST(ByteCursor, U16ArraysGoWholeOrNotAtAll) {
+  const uint8_t bytes[] = {0x01, 0x02, 0x03, 0x04, 0x05};
+  uint16_t out[3] = {9, 9, 9};
+  plat::ByteReader r(bytes, sizeof bytes);
+  EXPECT_FALSE(r.U16Array(out, 3));  // needs 6 bytes
+  EXPECT_EQ(out[0], 9);
+  plat::ByteReader r2(bytes, sizeof bytes);
+  EXPECT_TRUE(r2.U16Array(out, 2));
+  EXPECT_EQ(out[0], 0x0201);
+  EXPECT_EQ(out[1], 0x0403);
+  EXPECT_EQ(r2.pos(), 4u);
+
+  uint8_t buf[4] = {};
+  plat::ByteWriter w(buf, sizeof buf);
+  const uint16_t vals[] = {0xA1B2, 0xC3D4, 0xE5F6};
+  w.U16Array(vals, 3);
+  EXPECT_FALSE(w.ok());
+  EXPECT_EQ(w.pos(), 0u);
+  plat::ByteWriter w2(buf, sizeof buf);
+  w2.U16Array(vals, 2);
+  EXPECT_EQ(buf[0], 0xB2);
+  EXPECT_EQ(buf[3], 0xC3);
+}
