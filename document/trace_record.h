@@ -1,0 +1,50 @@
+#pragma once
+// One open trace of the application's open-trace list: its own records and
+// display data, its path and its colour slot. Several megabytes: always on
+// the heap (the list holds them through unique_ptr).
+
+#include <memory>
+#include <string>
+
+#include "document/otdr_doc.h"
+#include "document/sor_record.h"
+#include "document/trace_display.h"
+#include "document/trc_record.h"
+#include "platform/textcodec.h"
+
+struct TraceRecord : TraceDisplayData {
+  SorRecord m_sorRecord;
+  TrcRecord m_trcRecord;
+  // The path as opened: used for every file operation and shown to the
+  // user. Paths on this system are case-sensitive, so only the list key is
+  // lower-cased.
+  std::string m_strPath;
+  std::string m_strKey;  // lower-cased m_strPath: the key of the list
+  int m_nTraceOpenOrder = 0;
+  int m_nSlot = 0;
+  Rgb m_crSlot[kTraceSlots] = {};  // only index m_nSlot is set
+  int m_nViewState1 = 0;
+  int m_nViewState2 = 0;
+  double m_dLevelOffset = 0.0;  // dB, added to the levels when drawn
+
+  // Everything zero and empty.
+  TraceRecord() : TraceDisplayData{}, m_sorRecord{}, m_trcRecord{} {}
+  TraceRecord(const TraceRecord&) = delete;
+  TraceRecord& operator=(const TraceRecord&) = delete;
+
+  static std::unique_ptr<TraceRecord> Create(const std::string& path) {
+    auto rec = std::make_unique<TraceRecord>();
+    rec->SetPath(path);
+    return rec;
+  }
+  void SetPath(const std::string& path) {
+    m_strPath = path;
+    m_strKey = plat::AsciiLower(path);
+  }
+  // Takes colour slot `slot` from the document's slot colours.
+  void TakeSlot(int slot, const Rgb (&colours)[kTraceSlots]) {
+    m_nSlot = slot;
+    m_crSlot[slot] = colours[slot];
+  }
+  bool IsPath(const std::string& path) const { return m_strKey == plat::AsciiLower(path); }
+};
