@@ -5,6 +5,7 @@
 
 #include "platform/msgbox.h"
 #include "platform/numeric.h"
+#include "platform/textcodec.h"
 
 namespace {
 
@@ -25,16 +26,10 @@ void UnknownKind(const char* operation) {
   if (!MeasurePaintScope::Active()) plat::MessageBox(operation, plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 bool EndsWithNoCase(std::string_view name, std::string_view suffix) {
-  if (name.size() < suffix.size()) return false;
-  name.remove_prefix(name.size() - suffix.size());
-  for (size_t i = 0; i < suffix.size(); ++i)
-    if (LowerAscii(name[i]) != LowerAscii(suffix[i])) return false;
-  return true;
+  return plat::EndsWithNoCaseAscii(name, suffix);
 }
 
 int TraceKindFromName(std::string_view name) {

@@ -11,6 +11,7 @@
 #include "document/sor_checksum.h"
 #include "platform/msgbox.h"
 #include "platform/window_title.h"
+#include "platform/textcodec.h"
 #include "shell/ui_text.h"
 
 namespace {
@@ -83,11 +84,6 @@ int ReadIntoBuffer(COtdrDoc& doc, const std::string& path) {
   return 1;
 }
 
-bool EndsWith(const std::string& s, const char* tail) {
-  const size_t n = std::strlen(tail);
-  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
-
 enum class Checksum { kAsk, kAccept };
 
 // Steps 2 to 6 shared by both openers: read, check, clear the records and
@@ -98,9 +94,9 @@ int ReadAndParse(COtdrDoc& doc, const std::string& path, SorRecord& sor, TrcReco
 
   // The extension test is exact on purpose: files named ".SOR" or ".Trc"
   // take the plain SR-4731 path, as they always have.
-  parsedAsTrc = EndsWith(path, "trc");
+  parsedAsTrc = plat::EndsWith(path, "trc");
   bool checkMap = false;
-  if (EndsWith(path, "sor")) {
+  if (plat::EndsWith(path, "sor")) {
     if (SorChecksumOk(doc.m_fileBuf, doc.m_nFileLength) || doc.m_bCrcAccepted) {
       checkMap = true;
     } else if (onBadCrc == Checksum::kAccept) {

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
 
 #include "document/app_globals.h"
 #include "document/graph_export.h"
@@ -25,15 +24,6 @@ constexpr int kBitmapFilter = 2;
 constexpr char kUnreadBlocksQuestion[] =
     "Some data blocks of this file could not be read, so saving over it would lose them.\n"
     "Save the trace under another name?";
-
-bool EndsWith(const std::string& s, const char* tail) {
-  const size_t n = std::strlen(tail);
-  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
-
-std::string LowerExtension4(const std::string& path) {
-  return path.size() >= 4 ? plat::AsciiLower(std::string_view(path).substr(path.size() - 4)) : std::string();
-}
 
 // Lower-cases the file name only: the folders are where the user chose.
 std::string LowerFileName(const std::string& path) {
@@ -97,11 +87,10 @@ bool COtdrDoc::DoFileSave() {
   // The writer is the one of the format the trace was read in, and only a
   // name that says that format is written in place; ".SOR" is as good as
   // ".sor". Any other name goes through Save As rather than being skipped.
-  const std::string ext = LowerExtension4(m_strSavePath);
   bool written;
-  if (m_nTraceFileKind == 1 && ext == ".trc") {
+  if (m_nTraceFileKind == 1 && plat::EndsWithNoCaseAscii(m_strSavePath, ".trc")) {
     written = WriteTrcFile(m_trcRecord, m_strSavePath);
-  } else if (m_nTraceFileKind == 0 && ext == ".sor") {
+  } else if (m_nTraceFileKind == 0 && plat::EndsWithNoCaseAscii(m_strSavePath, ".sor")) {
     if (m_bSourceBlocksUnread) {
       if (plat::MessageBox(kUnreadBlocksQuestion, plat::MB_YESNO | plat::MB_ICONEXCLAMATION) == plat::IDYES)
         return DoFileSaveAs();
@@ -136,11 +125,11 @@ bool COtdrDoc::DoFileSaveAs() {
   bool written;
   if (m_nTraceFileKind == 1) {
     // A .trc trace has nothing in its SorRecord: it is saved as what it is.
-    if (!EndsWith(m_strSavePath, ".trc")) m_strSavePath += ".trc";
+    if (!plat::EndsWith(m_strSavePath, ".trc")) m_strSavePath += ".trc";
     if (!MayReplace(chosen, m_strSavePath)) return false;
     written = WriteTrcFile(m_trcRecord, m_strSavePath);
   } else {
-    if (!EndsWith(m_strSavePath, ".sor")) m_strSavePath += ".sor";
+    if (!plat::EndsWith(m_strSavePath, ".sor")) m_strSavePath += ".sor";
     if (!MayReplace(chosen, m_strSavePath)) return false;
     if (g_strSorFileUnit != g_strUnitName) {
       // The distance is scaled for the unit change once per opened trace,

@@ -2,7 +2,6 @@
 
 #include <time.h>
 
-#include <cstring>
 #include <vector>
 
 #include "document/app_globals.h"
@@ -139,11 +138,6 @@ std::string PreviewLines(const TracePreview& p) {
   return s;
 }
 
-bool EndsWith(const std::string& s, const char* tail) {
-  const size_t n = std::strlen(tail);
-  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
-
 bool StartsSP(const std::vector<uint8_t>& buf) { return buf.size() >= 2 && buf[0] == 'S' && buf[1] == 'P'; }
 
 }  // namespace
@@ -202,17 +196,17 @@ std::string BuildPreviewText(const std::string& path) {
   }
   // The length is what the read gave, so every later test looks only at
   // bytes that were read.
-  if (buf.size() < kMinTraceFile) return EndsWith(path, "sor") ? g_uiText[kTextCrcWrong] : g_uiText[kTextFormatWrong];
+  if (buf.size() < kMinTraceFile) return plat::EndsWith(path, "sor") ? g_uiText[kTextCrcWrong] : g_uiText[kTextFormatWrong];
 
   const std::string lower = plat::AsciiLower(path);
   const auto length = static_cast<uint32_t>(buf.size());
-  if (EndsWith(lower, "sor")) {
+  if (plat::EndsWith(lower, "sor")) {
     if (!SorHasMapBlock(buf.data(), length)) return g_uiText[kTextNoMap];
     TracePreview p{};
     if (ParseSorPreview(buf.data(), length, p) != 1) return {};
     return PreviewLines(p);
   }
-  if (EndsWith(lower, "trc")) {
+  if (plat::EndsWith(lower, "trc")) {
     // A .trc file is always shown in km, so choosing one to look at sets
     // the program's unit, whether or not it is then opened.
     SetLengthUnit("km");
@@ -236,11 +230,11 @@ bool IsValidBatchTraceFile(const std::string& path, TracePreview* preview) {
 
   const std::string lower = plat::AsciiLower(path);
   const auto length = static_cast<uint32_t>(buf.size());
-  if (EndsWith(lower, "sor")) {
+  if (plat::EndsWith(lower, "sor")) {
     if (!SorHasMapBlock(buf.data(), length)) return false;
     return ParseSorPreview(buf.data(), length, out) == 1;
   }
-  if (EndsWith(lower, "trc")) {
+  if (plat::EndsWith(lower, "trc")) {
     if (!StartsSP(buf)) return false;
     return ParseTrcPreview(buf.data(), length, out) == 1;
   }

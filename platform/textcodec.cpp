@@ -67,4 +67,12 @@ bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool EndsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool EndsWithNoCaseAscii(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && EqualsNoCaseAscii(s.substr(s.size() - tail.size()), tail);
+}
+
 }  // namespace plat

@@ -18,5 +18,7 @@ std::string Utf8ToGbk(std::string_view utf8);
 // exactly as they are). Not for GBK bytes, whose second byte can be a letter.
 std::string AsciiLower(std::string_view s);
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b);
+bool EndsWith(std::string_view s, std::string_view tail);
+bool EndsWithNoCaseAscii(std::string_view s, std::string_view tail);
 
 }  // namespace plat
