@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <cstring>
+
 #include <vector>
 
 #include "document/app_globals.h"
