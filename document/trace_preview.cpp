@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <cstring>
-
 #include <vector>
 
 #include "document/app_globals.h"
