@@ -18,8 +18,10 @@ int EventWindowSamples(const AnalysisPoint* points, int n, int pulseNs);
 // 1383 nm, each within 0.1 nm).
 bool IsSingleModeWavelength(double wavelength);
 
-// Sets the end index and end distance of candidates[0..c-1]. `raw` is the
-// unsmoothed copy; `fiberSlope` in dB/km (negative).
+// Sets the end index and end distance of candidates[0..c-1]. candidates[c]
+// must be the closing record (its start is the data end): the last
+// candidate's search stops there. `raw` is the unsmoothed copy; `fiberSlope`
+// in dB/km (negative).
 void AnalyzeReflectiveCandidates(const AnalysisPoint* points, int n, EventCandidate* candidates, int c, float noise,
                                  int dataEnd, const AnalysisPoint* raw, int pulseNs, double wavelength,
                                  float fiberSlope);
