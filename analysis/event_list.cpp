@@ -31,7 +31,9 @@ float Spacing(const AnalysisPoint* p, int n) { return n >= 2 ? p[1].x - p[0].x :
 // A single-mode trace falling faster than 0.8 dB/km is no plain fibre; its
 // slope is not trusted for removing the fibre's own fall.
 float UsableSlope(float slope, double wavelength) {
-  return IsSingleModeWavelength(wavelength) && std::fabs(slope) > 0.8 ? 0.0f : slope;
+  // Compared in float: the slope comes off a 0.01 grid as a float, and -0.80
+  // itself is not steeper than 0.8.
+  return IsSingleModeWavelength(wavelength) && std::fabs(slope) > 0.8f ? 0.0f : slope;
 }
 
 // Middle of the flat top of a peak: walk back over the samples level with
