@@ -80,8 +80,8 @@ void ApplyStepEstimate(const AnalysisPoint* points, int n, AnalysisEvent& ev, fl
   const int m2 = (r.e + r.b) / 2;
   const double x1 = points[m1].x;
   const double x2 = points[m2].x;
-  const double d = (before.dSlope * x1 + before.dIntercept) -
-                   (after.dSlope * x2 + after.dIntercept + slope * (x1 - x2));
+  const double d =
+      (before.dSlope * x1 + before.dIntercept) - (after.dSlope * x2 + after.dIntercept + slope * (x1 - x2));
   if (std::fabs(d) < std::fabs(ev.fLoss)) ev.fLoss = static_cast<float>(d);
 }
 
@@ -240,7 +240,7 @@ int FilterResidualEvents(const AnalysisPoint* raw, int n, AnalysisEvent* events,
       const float s2 = r.b - r.e > 5 ? ResidualSpread(raw, n, r.e, r.b) : 0.0f;
       const float spread = std::max(s1, s2);
       float t = 4 * spread >= 0.6f ? 3 * spread : 4 * spread;
-      const float cap = spread < 0.005f  ? 0.02f
+      const float cap = spread < 0.005f   ? 0.02f
                         : spread < 0.012f ? 0.03f
                         : spread < 0.04f  ? 0.04f
                         : spread < 0.1f   ? 0.08f
@@ -277,8 +277,8 @@ int FilterSpreadEvents(const AnalysisPoint* points, const AnalysisPoint* raw, in
   return Store(kept, events);
 }
 
-int MergeIntoReflectiveEvents(const AnalysisPoint* raw, int n, AnalysisEvent* events, int m, float slope,
-                              float noise, double wavelength, int pulseWidth) {
+int MergeIntoReflectiveEvents(const AnalysisPoint* raw, int n, AnalysisEvent* events, int m, float slope, float noise,
+                              double wavelength, int pulseWidth) {
   if (n < 2 || m <= 0) return std::max(m, 0);
   const int pulse = std::max(pulseWidth, 30);
   // The pulse's length in samples.
@@ -297,10 +297,10 @@ int MergeIntoReflectiveEvents(const AnalysisPoint* raw, int n, AnalysisEvent* ev
     const int prevEnd = prev.nRegion[kRegionEnd];
     const int gap = r.s - prevEnd;
     const float loss = ev.fLoss;
+    // A tiny event inside the tail of the reflection is dropped outright.
+    if (gap < (prevEnd - prev.nRegion[kRegionStart]) / 3 && std::fabs(loss) < 0.1f) continue;
     bool merge = false;
-    if (gap < (prevEnd - prev.nRegion[kRegionStart]) / 3 && std::fabs(loss) < 0.1f) {
-      continue;  // inside the tail of the reflection: dropped outright
-    } else if (loss < 0.2f && gap < 50) {
+    if (loss < 0.2f && gap < 50) {
       const double k = FittedSlope(raw, n, r.a, r.s);
       merge = std::fabs(loss) < 0.1f || std::fabs(k - fibreSlope) > std::fabs(fibreSlope);
     } else if (gap < 2 * w) {
@@ -337,8 +337,7 @@ int FilterLeadingNonReflectiveEvents(const AnalysisPoint* raw, int n, AnalysisEv
   kept.reserve(static_cast<size_t>(m));
   for (int i = 0; i < m; ++i) {
     const AnalysisEvent& ev = events[i];
-    if (IsExaminedStep(ev) && ev.fLoss < 1.0f && 0 < i && i < m - 1 &&
-        events[i + 1].nType != kAnalysisNonReflective) {
+    if (IsExaminedStep(ev) && ev.fLoss < 1.0f && 0 < i && i < m - 1 && events[i + 1].nType != kAnalysisNonReflective) {
       const Regions r = RegionsOf(ev, n);
       const int nextStart = events[i + 1].nRegion[kRegionStart];
       const int gap = nextStart - ev.nRegion[kRegionEnd];
@@ -354,8 +353,8 @@ int FilterLeadingNonReflectiveEvents(const AnalysisPoint* raw, int n, AnalysisEv
   return Store(kept, events);
 }
 
-int FilterReflectiveEvents(const AnalysisPoint* /*points*/, int /*n*/, AnalysisEvent* events, int m,
-                           float /*slope*/, float reflThreshold) {
+int FilterReflectiveEvents(const AnalysisPoint* /*points*/, int /*n*/, AnalysisEvent* events, int m, float /*slope*/,
+                           float reflThreshold) {
   if (m <= 0) return std::max(m, 0);
   std::vector<AnalysisEvent> kept;
   kept.reserve(static_cast<size_t>(m));
@@ -402,8 +401,7 @@ int FilterCrossingEvents(const AnalysisPoint* points, int n, AnalysisEvent* even
 int FilterWeakNonReflectiveEvents(const AnalysisPoint* points, int n, AnalysisEvent* events, int m, float /*slope*/,
                                   float noise, const AnalysisParams& params) {
   if (n <= 0 || m <= 0) return std::max(m, 0);
-  const bool longRange =
-      std::fabs(params.fRange - 240.0) < 0.1 || std::fabs(params.fRange - 160.0) < 0.1;
+  const bool longRange = std::fabs(params.fRange - 240.0) < 0.1 || std::fabs(params.fRange - 160.0) < 0.1;
   const float threshold = std::fabs(params.fNonReflThreshold);
   std::vector<AnalysisEvent> kept;
   kept.reserve(static_cast<size_t>(m));

@@ -47,8 +47,8 @@ int FilterSpreadEvents(const AnalysisPoint* points, const AnalysisPoint* raw, in
 
 // Drops or merges non-reflective events that sit in the tail of the start or
 // of a reflective event. The only filter that does not spare the fibre end.
-int MergeIntoReflectiveEvents(const AnalysisPoint* raw, int n, AnalysisEvent* events, int m, float slope,
-                              float noise, double wavelength, int pulseWidth);
+int MergeIntoReflectiveEvents(const AnalysisPoint* raw, int n, AnalysisEvent* events, int m, float slope, float noise,
+                              double wavelength, int pulseWidth);
 
 // Drops small non-reflective events just in front of a reflective event
 // where the fibre between them runs with the normal slope.
@@ -62,8 +62,7 @@ int FilterReflectiveEvents(const AnalysisPoint* points, int n, AnalysisEvent* ev
 
 // Drops non-reflective events where the lines before and after cross inside
 // the event. dataEnd is the data-end index of the trace.
-int FilterCrossingEvents(const AnalysisPoint* points, int n, AnalysisEvent* events, int m, float slope,
-                         int dataEnd);
+int FilterCrossingEvents(const AnalysisPoint* points, int n, AnalysisEvent* events, int m, float slope, int dataEnd);
 
 // Drops non-reflective events below 0.01 dB or the threshold and, on the 160
 // and 240 km ranges, small events near the noise.

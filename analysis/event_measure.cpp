@@ -78,8 +78,7 @@ float SideLevel(const AnalysisPoint* points, int n, int lo, int hi, int span, in
 
 }  // namespace
 
-int ComputeEventLoss(const AnalysisPoint* points, int n, AnalysisEvent* events, int m, float slope,
-                     double wavelength) {
+int ComputeEventLoss(const AnalysisPoint* points, int n, AnalysisEvent* events, int m, float slope, double wavelength) {
   if (n <= 0) return 1;
   // A single-mode fibre steeper than this is implausible; measure plain
   // level differences instead.
@@ -107,12 +106,18 @@ float ReflectanceCorrection(int wavelength, int pulseWidth, float range) {
   }
   if (wavelength == 1300) {
     switch (pulseWidth) {
-      case 12: return 3.4f;
-      case 30: return -1.2f;
-      case 100: return -1.2f;
-      case 275: return -1.4f;
-      case 1000: return -1.0f;
-      default: return 0.0f;
+      case 12:
+        return 3.4f;
+      case 30:
+        return -1.2f;
+      case 100:
+        return -1.2f;
+      case 275:
+        return -1.4f;
+      case 1000:
+        return -1.0f;
+      default:
+        return 0.0f;
     }
   }
   const auto& table = wavelength == 1310 ? k1310Table : kOtherTable;
@@ -121,8 +126,7 @@ float ReflectanceCorrection(int wavelength, int pulseWidth, float range) {
 
 void ComputeReflectance(const AnalysisPoint* raw, int n, AnalysisEvent* events, int m, const AnalysisParams& params) {
   if (n <= 0) return;
-  const float corr =
-      ReflectanceCorrection(plat::TruncToInt32(params.fWavelength), params.nPulseWidth, params.fRange);
+  const float corr = ReflectanceCorrection(plat::TruncToInt32(params.fWavelength), params.nPulseWidth, params.fRange);
   // Without a pulse width there is no backscatter reference: the log would be
   // -inf and the reflectance infinite.
   const bool measurable = params.nPulseWidth > 0;

@@ -15,8 +15,7 @@
 // least 30 samples and a plausible slope, else the edge level carried with
 // the fibre slope (taken as 0 on single-mode traces steeper than 0.8 dB/km).
 // A positive stored loss only ever rises. Returns 1.
-int ComputeEventLoss(const AnalysisPoint* points, int n, AnalysisEvent* events, int m, float slope,
-                     double wavelength);
+int ComputeEventLoss(const AnalysisPoint* points, int n, AnalysisEvent* events, int m, float slope, double wavelength);
 
 // Reflectance of every event that is not non-reflective, from the peak of
 // the raw copy over [event index, end index) above the base level. A peak

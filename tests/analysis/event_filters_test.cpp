@@ -1,3 +1,5 @@
+#include "analysis/event_filters.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "analysis/engine_records.h"
-#include "analysis/event_filters.h"
 
 namespace {
 
@@ -103,23 +104,32 @@ TEST_F(SharedRules, ReflectiveEventsAndTheFibreEndStay) {
   params.fNonReflThreshold = 0.5f;
   using Filter = std::function<int(Events&)>;
   const std::pair<const char*, Filter> filters[] = {
-      {"adjacent", [&](Events& e) { return MergeAdjacentNonReflectiveEvents(p.data(), p.data(), N(p), e.data(), N(e), -0.25f); }},
-      {"non-reflective", [&](Events& e) { return FilterNonReflectiveEvents(p.data(), N(p), e.data(), N(e), -0.25f, 0.5f); }},
+      {"adjacent",
+       [&](Events& e) { return MergeAdjacentNonReflectiveEvents(p.data(), p.data(), N(p), e.data(), N(e), -0.25f); }},
+      {"non-reflective",
+       [&](Events& e) { return FilterNonReflectiveEvents(p.data(), N(p), e.data(), N(e), -0.25f, 0.5f); }},
       {"option", [&](Events& e) { return FilterOptionEvents(e.data(), N(e), -0.25f, 117); }},
       {"threshold", [&](Events& e) { return FilterThresholdEvents(p.data(), N(p), e.data(), N(e), -0.25f, 0.5f); }},
       {"noise limit", [&](Events& e) { return FilterNoiseLimitEvents(p.data(), N(p), e.data(), N(e), -0.25f); }},
       {"residual", [&](Events& e) { return FilterResidualEvents(p.data(), N(p), e.data(), N(e), -0.25f); }},
-      {"spread", [&](Events& e) { return FilterSpreadEvents(p.data(), p.data(), N(p), e.data(), N(e), -0.25f, 1550.0); }},
-      {"leading", [&](Events& e) { return FilterLeadingNonReflectiveEvents(p.data(), N(p), e.data(), N(e), -0.25f, 1550.0, -50.0f); }},
+      {"spread",
+       [&](Events& e) { return FilterSpreadEvents(p.data(), p.data(), N(p), e.data(), N(e), -0.25f, 1550.0); }},
+      {"leading",
+       [&](Events& e) {
+         return FilterLeadingNonReflectiveEvents(p.data(), N(p), e.data(), N(e), -0.25f, 1550.0, -50.0f);
+       }},
       {"reflective", [&](Events& e) { return FilterReflectiveEvents(p.data(), N(p), e.data(), N(e), -0.25f, -65.0f); }},
       {"crossing", [&](Events& e) { return FilterCrossingEvents(p.data(), N(p), e.data(), N(e), -0.25f, 399); }},
-      {"weak", [&](Events& e) { return FilterWeakNonReflectiveEvents(p.data(), N(p), e.data(), N(e), -0.25f, -50.0f, params); }},
+      {"weak",
+       [&](Events& e) {
+         return FilterWeakNonReflectiveEvents(p.data(), N(p), e.data(), N(e), -0.25f, -50.0f, params);
+       }},
   };
   for (const auto& [name, filter] : filters) {
     // A lossless step right behind a reflection and right in front of the
     // next: without its end flag most filters would drop or merge it.
-    Events ev = {Start(), Ev(1, kAnalysisReflective, 20, 100, 110, 150), Ev(2, kAnalysisNonReflective, 100, 115, 120, 130),
-                 Ev(3, kAnalysisReflective, 120, 125, 135, 150)};
+    Events ev = {Start(), Ev(1, kAnalysisReflective, 20, 100, 110, 150),
+                 Ev(2, kAnalysisNonReflective, 100, 115, 120, 130), Ev(3, kAnalysisReflective, 120, 125, 135, 150)};
     ev[1].fReflectance = -40.0f;
     ev[3].fReflectance = -40.0f;
     ev[2].nEndFlag = kAnalysisEndFlag;
@@ -137,22 +147,18 @@ TEST_F(FilterNonReflective, ThresholdsAndTheLocalNoiseLimit) {
     float above, blockNoise, loss, threshold;
     bool kept;
   } const cases[] = {
-      {3.0f, 0.0f, 0.01f, 0.0f, true},       // 0.01 dB is enough
-      {3.0f, 0.0f, 0.0099f, 0.0f, false},
-      {3.0f, 0.0f, -0.2f, -0.2f, true},      // at the threshold, either sign
-      {3.0f, 0.0f, 0.19f, -0.2f, false},
-      {3.0f, 0.05f, 0.05f, 0.0f, true},      // equal to the noise limit
-      {3.0f, 0.05f, -0.05f, 0.0f, true},
-      {3.0f, 0.05f, 0.0499f, 0.0f, false},
-      {3.0f, 0.1f, 0.1f, 0.0f, true},        // 0.1 is not eased
-      {3.0f, 0.2f, 0.29f, 0.0f, false},      // above 0.1: x 1.5 = 0.3
-      {3.0f, 0.2f, 0.31f, 0.0f, true},
-      {7.0f, 0.4f, 0.5f, 0.0f, false},       // exactly 7 dB: 0.6 uncapped
-      {7.5f, 0.4f, 0.5f, 0.0f, true},        // capped at 0.3
-      {10.0f, 0.4f, 0.31f, 0.0f, true},      // 10 dB still caps at 0.3 ...
-      {10.0f, 0.4f, 0.29f, 0.0f, false},     // ... not 0.04
-      {10.5f, 0.4f, 0.05f, 0.0f, true},      // beyond 10 dB: 0.04
-      {10.5f, 0.03f, 0.029f, 0.0f, false},   // a smaller block value stays
+      {3.0f, 0.0f, 0.01f, 0.0f, true},                                        // 0.01 dB is enough
+      {3.0f, 0.0f, 0.0099f, 0.0f, false},  {3.0f, 0.0f, -0.2f, -0.2f, true},  // at the threshold, either sign
+      {3.0f, 0.0f, 0.19f, -0.2f, false},   {3.0f, 0.05f, 0.05f, 0.0f, true},  // equal to the noise limit
+      {3.0f, 0.05f, -0.05f, 0.0f, true},   {3.0f, 0.05f, 0.0499f, 0.0f, false},
+      {3.0f, 0.1f, 0.1f, 0.0f, true},                                        // 0.1 is not eased
+      {3.0f, 0.2f, 0.29f, 0.0f, false},                                      // above 0.1: x 1.5 = 0.3
+      {3.0f, 0.2f, 0.31f, 0.0f, true},     {7.0f, 0.4f, 0.5f, 0.0f, false},  // exactly 7 dB: 0.6 uncapped
+      {7.5f, 0.4f, 0.5f, 0.0f, true},                                        // capped at 0.3
+      {10.0f, 0.4f, 0.31f, 0.0f, true},                                      // 10 dB still caps at 0.3 ...
+      {10.0f, 0.4f, 0.29f, 0.0f, false},                                     // ... not 0.04
+      {10.5f, 0.4f, 0.05f, 0.0f, true},                                      // beyond 10 dB: 0.04
+      {10.5f, 0.03f, 0.029f, 0.0f, false},                                   // a smaller block value stays
   };
   for (const auto& c : cases) {
     const Points p = Fibre(1200, 0.01f, -50.0f + c.above, 0.0f);
@@ -211,7 +217,8 @@ TEST_F(FilterThreshold, SmallEventsNearAReflectionOrTooShort) {
       {"0.01 dB", kAnalysisReflective, 100, 300, 310, 0.01f, true},
   };
   for (const auto& c : cases) {
-    Events ev = {Start(), Ev(1, c.prevType, 20, 150, c.prevEnd, 180, 0.3f), Ev(2, kAnalysisNonReflective, c.s - 60, c.s, c.e, c.e + 60, c.loss)};
+    Events ev = {Start(), Ev(1, c.prevType, 20, 150, c.prevEnd, 180, 0.3f),
+                 Ev(2, kAnalysisNonReflective, c.s - 60, c.s, c.e, c.e + 60, c.loss)};
     EXPECT_EQ(Tags(ev, FilterThresholdEvents(p.data(), N(p), ev.data(), N(ev), -0.25f, 0.0f)),
               (c.kept ? Tags_{0, 1, 2} : Tags_{0, 1}))
         << c.name;
@@ -234,7 +241,8 @@ TEST_F(FilterThreshold, ReestimatesSmallLossesFromTheLinesBesideThem) {
     float loss;         // expected
   } const cases[] = {{40, 40, 0.2f}, {4, 49, 0.2f}, {50, 40, 0.5f}, {40, 3, 0.5f}};
   for (const auto& c : cases) {
-    Events ev = {Start(), Ev(1, kAnalysisReflective, 20, 50, 60, 90), Ev(2, kAnalysisNonReflective, 300 - c.before, 300, 310, 310 + c.after, 0.5f)};
+    Events ev = {Start(), Ev(1, kAnalysisReflective, 20, 50, 60, 90),
+                 Ev(2, kAnalysisNonReflective, 300 - c.before, 300, 310, 310 + c.after, 0.5f)};
     ASSERT_EQ(FilterThresholdEvents(p.data(), N(p), ev.data(), N(ev), -0.25f, 0.0f), 3);
     EXPECT_NEAR(ev[2].fLoss, c.loss, 2e-4) << c.before << " / " << c.after;
   }
@@ -245,7 +253,8 @@ TEST_F(FilterThreshold, ReestimatesSmallLossesFromTheLinesBesideThem) {
 TEST_F(FilterNoiseLimit, DropsSmallEventsInTheTailOfAReflection) {
   const Points p = Fibre(600, 0.01f, -20.0f, -0.25f);
   for (float loss : {0.49f, 0.5f}) {
-    Events ev = {Start(), Ev(1, kAnalysisReflective, 20, 150, 200, 180), Ev(2, kAnalysisNonReflective, 150, 209, 220, 300, loss)};
+    Events ev = {Start(), Ev(1, kAnalysisReflective, 20, 150, 200, 180),
+                 Ev(2, kAnalysisNonReflective, 150, 209, 220, 300, loss)};
     EXPECT_EQ(FilterNoiseLimitEvents(p.data(), N(p), ev.data(), N(ev), 0.0f), loss < 0.5f ? 2 : 3) << loss;
   }
 }
@@ -268,7 +277,8 @@ TEST_F(FilterNoiseLimit, WidensTheFittedStretchesInTheEventItself) {
     Step(p, 305, 0.2f);
     Events ev = {Start(), Ev(1, kAnalysisNonReflective, 20, 150, c.prevEnd, 250, 1.0f),
                  Ev(2, kAnalysisNonReflective, c.a, 300, 310, c.b, 0.5f)};
-    if (c.nextStart >= 0) ev.push_back(Ev(3, kAnalysisReflective, c.nextStart - 10, c.nextStart, c.nextStart + 5, c.nextStart + 10));
+    if (c.nextStart >= 0)
+      ev.push_back(Ev(3, kAnalysisReflective, c.nextStart - 10, c.nextStart, c.nextStart + 5, c.nextStart + 10));
     ev[1].nRegion[kRegionEnd] = c.prevEnd;
     ASSERT_GE(FilterNoiseLimitEvents(p.data(), N(p), ev.data(), N(ev), -0.25f), 3) << c.name;
     EXPECT_EQ(ev[2].nRegion[kRegionFitStart], c.wantA) << c.name;
@@ -299,14 +309,14 @@ TEST_F(FilterResidual, ToleranceFromTheResidualSpread) {
     float spread, loss;
     bool kept;
   } const cases[] = {
-      {0.004f, 0.017f, true},  {0.004f, 0.015f, false},  // 4M
-      {0.01f, 0.031f, true},   {0.01f, 0.029f, false},   // 4M capped at 0.03
-      {0.02f, 0.041f, true},   {0.02f, 0.039f, false},   // capped at 0.04
-      {0.05f, 0.081f, true},   {0.05f, 0.079f, false},   // capped at 0.08
-      {0.14f, 0.51f, true},    {0.14f, 0.49f, false},    // 4M = 0.56 capped at 0.5
-      {0.16f, 0.49f, true},    {0.16f, 0.47f, false},    // 4M >= 0.6: 3M = 0.48
-      {0.3f, -0.51f, true},    {0.3f, -0.49f, false},    // 3M capped at 0.5
-      {1.0f, 2.0f, true},                                // 2 dB is never tested
+      {0.004f, 0.017f, true}, {0.004f, 0.015f, false},  // 4M
+      {0.01f, 0.031f, true},  {0.01f, 0.029f, false},   // 4M capped at 0.03
+      {0.02f, 0.041f, true},  {0.02f, 0.039f, false},   // capped at 0.04
+      {0.05f, 0.081f, true},  {0.05f, 0.079f, false},   // capped at 0.08
+      {0.14f, 0.51f, true},   {0.14f, 0.49f, false},    // 4M = 0.56 capped at 0.5
+      {0.16f, 0.49f, true},   {0.16f, 0.47f, false},    // 4M >= 0.6: 3M = 0.48
+      {0.3f, -0.51f, true},   {0.3f, -0.49f, false},    // 3M capped at 0.5
+      {1.0f, 2.0f, true},                               // 2 dB is never tested
   };
   for (const auto& c : cases) {
     for (bool after : {false, true}) {
@@ -347,9 +357,9 @@ TEST_F(FilterSpread, FibreAttenuationAcrossALongEvent) {
   } const cases[] = {
       {-0.25f, 1550.0, 0.99f, false},  // 5 x 0.25 = 1.25 -> 1 dB
       {-0.25f, 1550.0, 1.01f, true},
-      {-0.1f, 1550.0, 0.99f, false},   // single-mode outside (-0.5, -0.15): 0.3 -> 1.5 -> 1
-      {-0.5f, 1550.0, 1.01f, true},    // -0.5 itself is outside: 1 dB, not 2
-      {-0.5f, 1300.0, 1.99f, false},   // multimode: 2.5 -> 2 dB
+      {-0.1f, 1550.0, 0.99f, false},  // single-mode outside (-0.5, -0.15): 0.3 -> 1.5 -> 1
+      {-0.5f, 1550.0, 1.01f, true},   // -0.5 itself is outside: 1 dB, not 2
+      {-0.5f, 1300.0, 1.99f, false},  // multimode: 2.5 -> 2 dB
       {-0.5f, 1300.0, 2.01f, true},
   };
   for (const auto& c : cases) {
@@ -381,9 +391,9 @@ TEST_F(FilterSpread, ResidualsWithin100SamplesOfTheEvent) {
 // covers samples 100..130 (a third of it: 10 samples).
 struct MergeCase {
   const char* name;
-  int gap;            // s - e of P
+  int gap;  // s - e of P
   float loss;
-  float rawLevel;     // raw level of the fibre
+  float rawLevel;                                    // raw level of the fibre
   std::function<void(Points&, int s, int e)> shape;  // bends the raw copy
   bool merged;
   bool dropped;
@@ -424,7 +434,8 @@ TEST_F(MergeIntoReflective, DropsOrMergesEventsInTheTailOfAReflection) {
     const int s = 130 + c.gap, e = s + 20;
     c.shape(raw, s, e);
     if (c.loss > 0 && !c.merged && !c.dropped) Step(raw, s + 5, 0.05f);
-    Events ev = {Start(), Ev(1, kAnalysisReflective, 50, 100, 130, 140), Ev(2, kAnalysisNonReflective, s - 40, s, e, e + 40, c.loss)};
+    Events ev = {Start(), Ev(1, kAnalysisReflective, 50, 100, 130, 140),
+                 Ev(2, kAnalysisNonReflective, s - 40, s, e, e + 40, c.loss)};
     ev[1].nEndIndex = 125;
     const int count = MergeIntoReflectiveEvents(raw.data(), N(raw), ev.data(), N(ev), -0.25f, -50.0f, 1550.0, 100);
     if (c.merged || c.dropped) {
@@ -440,11 +451,13 @@ TEST_F(MergeIntoReflective, DropsOrMergesEventsInTheTailOfAReflection) {
 
 TEST_F(MergeIntoReflective, TheFibreEndIsNotSparedButAStepBehindAStepIs) {
   const Points raw = Fibre(600, 1.0f / 1024, -20.0f, -0.25f);
-  Events ev = {Start(), Ev(1, kAnalysisReflective, 50, 100, 130, 140), Ev(2, kAnalysisNonReflective, 105, 145, 165, 205, 0.05f)};
+  Events ev = {Start(), Ev(1, kAnalysisReflective, 50, 100, 130, 140),
+               Ev(2, kAnalysisNonReflective, 105, 145, 165, 205, 0.05f)};
   ev[2].nEndFlag = kAnalysisEndFlag;
   EXPECT_EQ(MergeIntoReflectiveEvents(raw.data(), N(raw), ev.data(), N(ev), -0.25f, -50.0f, 1550.0, 100), 2);
 
-  ev = {Start(), Ev(1, kAnalysisNonReflective, 50, 100, 130, 140, 0.5f), Ev(2, kAnalysisNonReflective, 105, 131, 165, 205, 0.05f)};
+  ev = {Start(), Ev(1, kAnalysisNonReflective, 50, 100, 130, 140, 0.5f),
+        Ev(2, kAnalysisNonReflective, 105, 131, 165, 205, 0.05f)};
   EXPECT_EQ(MergeIntoReflectiveEvents(raw.data(), N(raw), ev.data(), N(ev), -0.25f, -50.0f, 1550.0, 100), 3);
 
   ev = {Ev(1, kAnalysisNonReflective, 0, 1, 3, 10, 0.05f)};
@@ -492,15 +505,18 @@ TEST_F(FilterLeadingNonReflective, SmallEventsJustInFrontOfAReflection) {
     Points raw = Fibre(600, 0.01f, c.level, -0.25f);
     for (int i = 211; i < 600; ++i) raw[i].y = raw[210].y + c.between * 0.01f * static_cast<float>(i - 210);
     const int next = 210 + c.gap;
-    Events ev = {Start(), Ev(1, kAnalysisNonReflective, c.a, 200, 210, 210, c.loss), Ev(2, kAnalysisReflective, next - 5, next, next + 10, next + 50)};
-    const int count = FilterLeadingNonReflectiveEvents(raw.data(), N(raw), ev.data(), N(ev), -0.1f, c.wavelength, -50.0f);
+    Events ev = {Start(), Ev(1, kAnalysisNonReflective, c.a, 200, 210, 210, c.loss),
+                 Ev(2, kAnalysisReflective, next - 5, next, next + 10, next + 50)};
+    const int count =
+        FilterLeadingNonReflectiveEvents(raw.data(), N(raw), ev.data(), N(ev), -0.1f, c.wavelength, -50.0f);
     EXPECT_EQ(count, c.kept ? 3 : 2) << c.name;
   }
 }
 
 TEST_F(FilterLeadingNonReflective, OnlyInFrontOfAnotherKindOfEvent) {
   const Points raw = Fibre(600, 0.01f, -45.0f, -0.25f);
-  Events ev = {Start(), Ev(1, kAnalysisNonReflective, 100, 200, 210, 230, 0.5f), Ev(2, kAnalysisNonReflective, 210, 215, 220, 260, 0.5f)};
+  Events ev = {Start(), Ev(1, kAnalysisNonReflective, 100, 200, 210, 230, 0.5f),
+               Ev(2, kAnalysisNonReflective, 210, 215, 220, 260, 0.5f)};
   EXPECT_EQ(FilterLeadingNonReflectiveEvents(raw.data(), N(raw), ev.data(), N(ev), -0.25f, 1550.0, -50.0f), 3);
   ev.pop_back();
   EXPECT_EQ(FilterLeadingNonReflectiveEvents(raw.data(), N(raw), ev.data(), N(ev), -0.25f, 1550.0, -50.0f), 2)
@@ -517,8 +533,12 @@ TEST_F(FilterReflective, WeakerThanTheThresholdAfterLimitingTo65) {
     bool kept;
     float after;
   } const cases[] = {
-      {-70.0f, -65.0f, 0, true, -65.0f},  {-60.0f, -55.0f, 0, false, 0.0f}, {-55.0f, -55.0f, 0, true, -55.0f},
-      {-60.0f, 55.0f, 0, false, 0.0f},    {-65.0f, -60.0f, 0, false, 0.0f}, {-60.0f, -55.0f, kAnalysisEndFlag, true, -60.0f},
+      {-70.0f, -65.0f, 0, true, -65.0f},
+      {-60.0f, -55.0f, 0, false, 0.0f},
+      {-55.0f, -55.0f, 0, true, -55.0f},
+      {-60.0f, 55.0f, 0, false, 0.0f},
+      {-65.0f, -60.0f, 0, false, 0.0f},
+      {-60.0f, -55.0f, kAnalysisEndFlag, true, -60.0f},
       {-80.0f, -55.0f, kAnalysisEndFlag, true, -65.0f},
   };
   for (const auto& c : cases) {
@@ -555,8 +575,10 @@ TEST_F(FilterCrossing, DropsEventsWhereTheLinesCrossInside) {
       {"bend with 5 samples after", &bend, 50, 165, 599, true},
   };
   for (const auto& c : cases) {
-    Events ev = {Start(), Ev(1, kAnalysisNonReflective, c.a, 140, 160, c.b, 0.3f), Ev(2, kAnalysisReflective, 290, 300, 310, 350)};
-    EXPECT_EQ(FilterCrossingEvents(c.p->data(), N(*c.p), ev.data(), N(ev), -0.25f, c.dataEnd), c.kept ? 3 : 2) << c.name;
+    Events ev = {Start(), Ev(1, kAnalysisNonReflective, c.a, 140, 160, c.b, 0.3f),
+                 Ev(2, kAnalysisReflective, 290, 300, 310, 350)};
+    EXPECT_EQ(FilterCrossingEvents(c.p->data(), N(*c.p), ev.data(), N(ev), -0.25f, c.dataEnd), c.kept ? 3 : 2)
+        << c.name;
   }
 }
 
@@ -569,11 +591,11 @@ TEST_F(FilterWeakNonReflective, ThresholdsAndSmallEventsNearTheNoiseOnLongRanges
     float loss, threshold;
     bool kept;
   } const cases[] = {
-      {40.0f, -20.0f, 0.01f, 0.0f, true},    {40.0f, -20.0f, 0.0099f, 0.0f, false},
-      {40.0f, -20.0f, 0.3f, -0.3f, true},    {40.0f, -20.0f, -0.29f, 0.3f, false},
-      {160.0f, -46.0f, 1.1f, 0.0f, false},   {159.95f, -46.0f, -1.1f, 0.0f, false},
-      {159.85f, -46.0f, 1.1f, 0.0f, true},   {240.05f, -46.0f, 1.1f, 0.0f, false},
-      {160.0f, -46.0f, 1.2f, 0.0f, true},    {160.0f, -44.0f, 1.1f, 0.0f, true},
+      {40.0f, -20.0f, 0.01f, 0.0f, true},  {40.0f, -20.0f, 0.0099f, 0.0f, false},
+      {40.0f, -20.0f, 0.3f, -0.3f, true},  {40.0f, -20.0f, -0.29f, 0.3f, false},
+      {160.0f, -46.0f, 1.1f, 0.0f, false}, {159.95f, -46.0f, -1.1f, 0.0f, false},
+      {159.85f, -46.0f, 1.1f, 0.0f, true}, {240.05f, -46.0f, 1.1f, 0.0f, false},
+      {160.0f, -46.0f, 1.2f, 0.0f, true},  {160.0f, -44.0f, 1.1f, 0.0f, true},
   };
   for (const auto& c : cases) {
     const Points p = Fibre(400, 0.01f, c.level, 0.0f);
@@ -612,7 +634,8 @@ TEST_F(MergeAdjacentNonReflective, MergesTouchingEventsIntoThePreviousOne) {
     Points raw = p;
     const int s = 110 + c.gap;
     for (int i = s - 9; i < s; ++i) raw[i].y += (i % 2) ? c.leadInJump : 0.0f;
-    Events ev = {Start(), Ev(1, c.prevType, 60, 100, 110, 112, 0.3f), Ev(2, kAnalysisNonReflective, s - 2, s, 120, 170, c.loss)};
+    Events ev = {Start(), Ev(1, c.prevType, 60, 100, 110, 112, 0.3f),
+                 Ev(2, kAnalysisNonReflective, s - 2, s, 120, 170, c.loss)};
     ev[2].nEndIndex = 121;
     const int count = MergeAdjacentNonReflectiveEvents(p.data(), raw.data(), N(p), ev.data(), N(ev), -0.25f);
     ASSERT_EQ(count, c.merged ? 2 : 3) << c.name;
@@ -627,7 +650,8 @@ TEST_F(MergeAdjacentNonReflective, MergesTouchingEventsIntoThePreviousOne) {
 
 TEST_F(MergeAdjacentNonReflective, TheFirstTwoEventsAreKeptAsTheyAre) {
   const Points p = Fibre(400, 0.01f, -40.0f, 0.0f);
-  Events ev = {Start(), Ev(1, kAnalysisNonReflective, 5, 12, 20, 40, 0.1f), Ev(2, kAnalysisNonReflective, 18, 22, 30, 60, 0.1f)};
+  Events ev = {Start(), Ev(1, kAnalysisNonReflective, 5, 12, 20, 40, 0.1f),
+               Ev(2, kAnalysisNonReflective, 18, 22, 30, 60, 0.1f)};
   const int count = MergeAdjacentNonReflectiveEvents(p.data(), p.data(), N(p), ev.data(), N(ev), -0.25f);
   EXPECT_EQ(Tags(ev, count), (Tags_{0, 1}));
   EXPECT_EQ(ev[1].nRegion[kRegionEnd], 30);

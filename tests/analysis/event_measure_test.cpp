@@ -1,10 +1,11 @@
+#include "analysis/event_measure.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "analysis/engine_records.h"
-#include "analysis/event_measure.h"
 
 namespace {
 
@@ -161,11 +162,11 @@ TEST(ComputeEventLoss, SingleModeSlopeSteeperThan0Point8IsTakenAsFlat) {
     double wavelength;
     float loss;
   } const cases[] = {
-      {-0.81f, 1550.0, 1.0f},             // single-mode and too steep: flat
-      {-0.81f, 1383.05, 1.0f},            // within 0.1 nm of a single-mode wavelength
-      {-0.80f, 1550.0, 1.0f - 4.0f},      // the slope itself at the boundary
-      {-0.81f, 1310.9, 1.0f - 4.05f},     // 0.9 nm off 1310: not single-mode
-      {-0.81f, 1300.0, 1.0f - 4.05f},     // multimode keeps any slope
+      {-0.81f, 1550.0, 1.0f},          // single-mode and too steep: flat
+      {-0.81f, 1383.05, 1.0f},         // within 0.1 nm of a single-mode wavelength
+      {-0.80f, 1550.0, 1.0f - 4.0f},   // the slope itself at the boundary
+      {-0.81f, 1310.9, 1.0f - 4.05f},  // 0.9 nm off 1310: not single-mode
+      {-0.81f, 1300.0, 1.0f - 4.05f},  // multimode keeps any slope
   };
   const Points p = SteppedFibre(-0.3f, -0.3f);
   for (const auto& c : cases) {
@@ -181,8 +182,8 @@ TEST(ComputeEventLoss, APositiveLossOnlyRisesAndOthersAreAlwaysReplaced) {
     float step;
     float expected;
   } const cases[] = {
-      {0.3f, 0.2f, 0.3f}, {0.3f, 0.4f, 0.4f}, {-0.5f, 0.2f, 0.2f}, {-0.1f, -0.3f, -0.3f}, {0.0f, -0.3f, -0.3f},
-      {0.3f, -0.3f, 0.3f},
+      {0.3f, 0.2f, 0.3f},    {0.3f, 0.4f, 0.4f},   {-0.5f, 0.2f, 0.2f},
+      {-0.1f, -0.3f, -0.3f}, {0.0f, -0.3f, -0.3f}, {0.3f, -0.3f, 0.3f},
   };
   for (const auto& c : cases) {
     const Points p = SteppedFibre(-0.3f, -0.3f, c.step);
@@ -214,8 +215,8 @@ AnalysisParams Params(float wavelength, int pulse, float range, float backscatte
 }
 
 double Reflectance(double height, const AnalysisParams& params, float corr) {
-  return 10.0 * std::log10(std::pow(10.0, 2.0 * height / 10.0) - 1.0) - (params.fBackscatter - 10.0 * std::log10(params.nPulseWidth)) +
-         corr;
+  return 10.0 * std::log10(std::pow(10.0, 2.0 * height / 10.0) - 1.0) -
+         (params.fBackscatter - 10.0 * std::log10(params.nPulseWidth)) + corr;
 }
 
 // Raw trace: level -20 dB with 0.0625 km spacing; a reflection at 60..70.
@@ -383,7 +384,8 @@ TEST(RefineShortFiberPositions, SmallLossesAndEventsBehindTheCandidate) {
     EXPECT_EQ(ev[0].nEventIndex, c.expected) << c.name;
   }
   // Too short an event and other types are left alone.
-  std::vector<AnalysisEvent> ev = {Event(kAnalysisNonReflective, 0, 20, 23, 110), Event(kAnalysisReflective, 0, 20, 80, 110)};
+  std::vector<AnalysisEvent> ev = {Event(kAnalysisNonReflective, 0, 20, 23, 110),
+                                   Event(kAnalysisReflective, 0, 20, 80, 110)};
   for (AnalysisEvent& e : ev) e.fLoss = 0.3f;
   RefineShortFiberPositions(ev.data(), Size(ev), fall.data(), Size(fall), -0.25f, AnalysisParams{});
   EXPECT_EQ(ev[0].nEventIndex, 20);
@@ -408,10 +410,8 @@ TEST(RefineGainPositions, WalksOverTheFallBeforeTheRise) {
     int a, e;
     int expected;
   } const cases[] = {
-      {"walks past a single flat step", -0.1f, 0, 30, 16},
-      {"stops at the middle of the event", -0.1f, 0, 20, 15},
-      {"loss exactly -0.03 stays", -0.03f, 0, 30, 12},
-      {"9 samples fitted stays", -0.1f, 1, 30, 12},
+      {"walks past a single flat step", -0.1f, 0, 30, 16},      {"stops at the middle of the event", -0.1f, 0, 20, 15},
+      {"loss exactly -0.03 stays", -0.03f, 0, 30, 12},          {"9 samples fitted stays", -0.1f, 1, 30, 12},
       {"event shorter than 4 samples stays", -0.1f, 0, 13, 12},
   };
   for (const auto& c : cases) {
