@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "analysis/candidates.h"
+#include "analysis/conditioning.h"
 #include "analysis/engine_records.h"
+#include "support/trace_generator.h"
 
 namespace {
 
@@ -294,6 +296,47 @@ TEST_F(CandidatesTest, NoiseSpikeStaysWhenItIsTallOrEndsFarBelowItsPeak) {
     list[1] = Candidate(20, 22, 30);
     list[2] = Candidate(40, 41, 45);
     EXPECT_EQ(MergeNoiseCandidates(list, 3, raw.data(), raw.data(), 100, 100, noise), 3);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// On a generated clean fibre the edges found are the launch, the connector
+// and the fibre end, each within one pulse length of the truth, and nothing
+// else.
+TEST(CandidatesOnGeneratedTrace, EdgesSitAtTheTrueReflections) {
+  tracegen::TraceSpec cfg;
+  cfg.points = 8000;
+  cfg.events = {{tracegen::EventKind::Reflective, 4.0, 0.5, -45.0},
+                {tracegen::EventKind::FiberEnd, 10.0, 0.0, -20.0}};
+  const tracegen::GeneratedTrace t = tracegen::Generate(cfg);
+  const int n = static_cast<int>(t.points.size());
+  g_dNoiseFloor = NoiseFloorConstant();
+  AnalysisParams params{};
+  params.fRange = 16.0f;
+  params.nPulseWidth = cfg.pulseNs;
+  int dataEnd = 0;
+  FindDataEnd(t.points.data(), n, dataEnd, g_dNoiseFloor, params);
+  Points smoothed = t.points;
+  SmoothTrace(smoothed.data(), 0, n - 1, 5, n, 21);
+
+  EventCandidate list[kMaxCandidates + 1]{};
+  int count = 0;
+  DetectCandidates(t.points.data(), smoothed.data(), n, list, count, static_cast<float>(g_dNoiseFloor), dataEnd,
+                   cfg.pulseNs, params);
+  const double pulseKm = cfg.pulseNs * 0.0001;  // 100 ns: about 10 m of fibre
+  for (double km : {4.0, 10.0}) {
+    SCOPED_TRACE(km);
+    int near = 0;
+    for (int k = 0; k < count; ++k)
+      if (std::fabs(list[k].fDistance - km) <= pulseKm) ++near;
+    EXPECT_EQ(near, 1);
+  }
+  for (int k = 0; k < count; ++k) {
+    const double x = list[k].fDistance;
+    EXPECT_TRUE(x < pulseKm || std::fabs(x - 4.0) <= pulseKm || std::fabs(x - 10.0) <= pulseKm) << x;
   }
 }
 
