@@ -57,6 +57,22 @@ MainFrame::MainFrame(QWidget* parent) : QMainWindow(parent) {
   SetMainWindowTitleSink([this](const std::string& title) { setWindowTitle(QString::fromStdString(title)); });
   sinkInstalled_ = true;
   if (!MainWindowTitle().empty()) setWindowTitle(QString::fromStdString(MainWindowTitle()));
+
+  // The View menu's bar switches.
+  OnCommand(kIdViewToolbar, [this] {
+    if (toolBar_) toolBar_->setVisible(toolBar_->isHidden());
+  });
+  OnUpdate(kIdViewToolbar, [this](CmdUI& ui) {
+    ui.Enable(toolBar_ != nullptr);
+    ui.SetCheck(toolBar_ && !toolBar_->isHidden());
+  });
+  OnCommand(kIdViewStatusBar, [this] {
+    if (idleLabel_) statusBar()->setVisible(statusBar()->isHidden());
+  });
+  OnUpdate(kIdViewStatusBar, [this](CmdUI& ui) {
+    ui.Enable(idleLabel_ != nullptr);
+    ui.SetCheck(idleLabel_ && !statusBar()->isHidden());
+  });
 }
 
 MainFrame::~MainFrame() {
@@ -248,6 +264,7 @@ QToolBar* MainFrame::LoadToolBar(const ToolbarResource& toolbar, const QPixmap& 
   if (!toolBar_) {
     toolBar_ = addToolBar(QString());
     toolBar_->setObjectName("toolbar" + QString::number(toolbar.resourceId));
+    toolBar_->show();  // also when the frame is already on the screen
   }
   toolBar_->clear();
   toolBar_->setIconSize(QSize(toolbar.buttonWidth, toolbar.buttonHeight));

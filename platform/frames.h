@@ -41,6 +41,7 @@ struct FrameResources {
 
 class MainFrame : public QMainWindow, public CmdTarget {
 public:
+  // Handles the toolbar and status-bar switches of the View menu.
   explicit MainFrame(QWidget* parent = nullptr);
   ~MainFrame() override;
 

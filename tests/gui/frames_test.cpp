@@ -8,9 +8,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QUrl>
 
 #include "gui/gui_fixture.h"
+#include "platform/command_router.h"
 #include "platform/msgbox.h"
 #include "platform/window_title.h"
 #include "support/scripted_boxes.h"
@@ -247,6 +251,16 @@ TEST_F(Frames, TheMainFrameTakesTheProgramsTitleAndShowsPromptsAndTheIdleText) {
   EXPECT_EQ(open[0]->statusTip().toStdString(), "Open a trace file");
   EXPECT_EQ(open[0]->toolTip().toStdString(), "Open");
   EXPECT_EQ(open[0]->text().toStdString(), "&Open...\tCtrl+O");
+
+  // The View menu's switches hide and show the bars and check themselves.
+  main->LoadToolBar({130, 20, 18, {{kCmdOpen, 0}}}, QPixmap());
+  for (int id : {plat::kIdViewToolbar, plat::kIdViewStatusBar}) {
+    EXPECT_EQ(plat::CommandRouter::Query(id).checked(), 1) << id;
+    EXPECT_TRUE(plat::CommandRouter::Execute(id));
+    EXPECT_EQ(plat::CommandRouter::Query(id).checked(), 0) << id;
+  }
+  EXPECT_TRUE(main->toolBar()->isHidden());
+  EXPECT_TRUE(main->statusBar()->isHidden());
 }
 
 }  // namespace
