@@ -10,6 +10,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPixmap>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
@@ -301,6 +303,14 @@ std::string MainFrame::MessageText() const {
   QString shown = statusBar()->currentMessage();
   if (shown.isEmpty() && idleLabel_) shown = idleLabel_->text();
   return shown.toStdString();
+}
+
+void MainFrame::CenterWindow() {
+  QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  QRect area = s->availableGeometry();
+  QRect frame = frameGeometry();
+  move(area.center() - QPoint(frame.width() / 2, frame.height() / 2) + (pos() - frame.topLeft()));
 }
 
 ChildFrame* MainFrame::MDIGetActive() const {

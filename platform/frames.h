@@ -69,6 +69,9 @@ public:
   void SetMessageText(const std::string& text);
   std::string MessageText() const;
 
+  // Centres the window on its screen's available area.
+  void CenterWindow();
+
   QMdiArea* mdiArea() const { return mdi_; }
   // The active child frame (kept while another window has the focus).
   ChildFrame* MDIGetActive() const;

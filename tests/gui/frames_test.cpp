@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPixmap>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
@@ -109,6 +110,11 @@ TEST_F(Frames, PlacementRestoresAMaximisedOrMinimisedFrameAndUsesMdiClientCoordi
     EXPECT_EQ(frame->parentWidget(), main->mdiArea()->viewport());
   }
   // The layout base is the main window less its menu bar.
+  main->resize(400, 300);
+  main->CenterWindow();
+  QPoint off = main->frameGeometry().center() - main->screen()->availableGeometry().center();
+  EXPECT_LE(off.manhattanLength(), 2);  // QRect::center rounds down
+
   QRect client = main->ClientRect();
   EXPECT_EQ(client.topLeft(), QPoint(0, 0));
   EXPECT_EQ(client.width(), main->width());
