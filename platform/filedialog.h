@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+class QWidget;
+
 namespace plat {
 
 // Flags, with the values the system code is written in.
@@ -52,6 +54,13 @@ struct FileDialogRequest {
   unsigned flags = 0;
   std::vector<FileFilter> filters;
   int filterIndex = 1;  // 1-based filter selected at the start
+
+  // For a real chooser; scripted handlers may ignore them or drive them.
+  // extraWidget builds a pane shown beside the file list (the chooser owns
+  // it); onSelectionChanged hears every change of the current file, with
+  // the full path, or "" when no file is current.
+  std::function<QWidget*(QWidget* parent)> extraWidget;
+  std::function<void(const std::string& path)> onSelectionChanged;
 };
 
 struct FileDialogAnswer {
