@@ -1,0 +1,215 @@
+#include "platform/single_instance.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLocalSocket>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/modal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::SingleInstance;
+
+// Handles events until done() holds; a cap on the rounds keeps a broken
+// hand-over from hanging the run.
+bool PumpUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 20000 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return done();
+}
+
+// A second start on a thread of its own: it blocks the way the real one does.
+class SecondStart {
+public:
+  explicit SecondStart(std::function<SingleInstance::Send()> send)
+      : thread_([this, send = std::move(send)] {
+          result = send();
+          done = true;
+        }) {}
+  ~SecondStart() { thread_.join(); }
+  std::atomic<bool> done{false};
+  SingleInstance::Send result = SingleInstance::Send::Failed;
+
+private:
+  std::thread thread_;
+};
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+  SingleInstanceTest() {
+    char t[] = "/tmp/luma_si_XXXXXX";
+    dir = ::mkdtemp(t);
+    path = dir + "/Dravolintech Quintaro-" + std::to_string(::getuid());
+  }
+  ~SingleInstanceTest() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  SingleInstance::Send SendFrom(const std::string& line) const {
+    return SingleInstance(path).SendToRunning(line, 20000);
+  }
+  std::string dir;
+  std::string path;
+};
+
+TEST_F(SingleInstanceTest, DefaultSocketIsPerUserInAPrivateFolder) {
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old ? old : "";
+  ::chmod(dir.c_str(), 0755);
+  ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  EXPECT_EQ(SingleInstance::DefaultSocketPath(), path);
+  struct stat st{};
+  ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);  // tightened
+  old ? ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(SingleInstanceTest, SecondStartWaitsUntilTheLineIsHandled) {
+  SingleInstance first(path);
+  std::vector<std::string> lines;
+  bool senderBackDuringHandling = false;
+  SecondStart* sender = nullptr;
+  first.SetHandler([&](const std::string& line) {
+    lines.push_back(line);
+    senderBackDuringHandling = senderBackDuringHandling || sender->done;
+  });
+  ASSERT_TRUE(first.Listen());
+
+  struct stat st{};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << st.st_mode;
+
+  for (std::string line : {"/data/a b/trace.sor", "", "\"/x/y.sor\""}) {
+    SecondStart s([&, line] { return SendFrom(line); });
+    sender = &s;
+    ASSERT_TRUE(PumpUntil([&] { return s.done.load(); }));
+    EXPECT_EQ(s.result, SingleInstance::Send::Delivered) << line;
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"/data/a b/trace.sor", "", "\"/x/y.sor\""}));
+  EXPECT_FALSE(senderBackDuringHandling);
+}
+
+TEST_F(SingleInstanceTest, WaitsWhileAModalLoopRunsAndNeverReenters) {
+  SingleInstance first(path);
+  QWidget window;
+  window.showMinimized();
+  first.SetWindow(&window);
+  std::vector<std::string> lines;
+  int depth = 0, deepest = 0;
+  std::unique_ptr<SecondStart> second;
+  first.SetHandler([&](const std::string& line) {
+    ++depth;
+    deepest = std::max(deepest, depth);
+    lines.push_back(line);
+    if (line == "one") {
+      // Opening "one" asks a question; meanwhile "two" arrives.
+      plat::ModalScope box;
+      window.showMinimized();
+      second = std::make_unique<SecondStart>([&] { return SendFrom("two"); });
+      EXPECT_TRUE(PumpUntil([&] { return !window.isMinimized(); }));  // it arrived
+      EXPECT_EQ(lines.size(), 1u);
+      EXPECT_FALSE(second->done);
+    }
+    --depth;
+  });
+  ASSERT_TRUE(first.Listen());
+
+  std::unique_ptr<SecondStart> firstSend;
+  {
+    plat::ModalScope dialogUp;
+    firstSend = std::make_unique<SecondStart>([&] { return SendFrom("one"); });
+    ASSERT_TRUE(PumpUntil([&] { return !window.isMinimized(); }));  // brought to the front at once
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(firstSend->done);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return firstSend->done && second && second->done; }));
+  EXPECT_EQ(firstSend->result, SingleInstance::Send::Delivered);
+  EXPECT_EQ(second->result, SingleInstance::Send::Delivered);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(deepest, 1);
+}
+
+TEST_F(SingleInstanceTest, StaleSocketIsReplacedLiveOneIsNot) {
+  {
+    // A socket file whose process is gone.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+  }
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_EQ(SingleInstance(path).SendToRunning("x", 1000), SingleInstance::Send::NoInstance);
+
+  SingleInstance first(path);
+  std::vector<std::string> lines;
+  first.SetHandler([&](const std::string& l) { lines.push_back(l); });
+  ASSERT_TRUE(first.Listen());
+  SingleInstance rival(path);
+  EXPECT_FALSE(rival.Listen());
+
+  SecondStart s([&] { return SingleInstance(path).StartOrHandOver("/t.sor") == SingleInstance::Start::HandedOver
+                                 ? SingleInstance::Send::Delivered
+                                 : SingleInstance::Send::Failed; });
+  ASSERT_TRUE(PumpUntil([&] { return s.done.load(); }));
+  EXPECT_EQ(s.result, SingleInstance::Send::Delivered);
+  EXPECT_EQ(lines, std::vector<std::string>{"/t.sor"});
+}
+
+TEST_F(SingleInstanceTest, FirstStartBecomesTheRunningInstance) {
+  SingleInstance first(path);
+  EXPECT_EQ(first.StartOrHandOver("/a.sor"), SingleInstance::Start::First);
+  EXPECT_TRUE(first.IsListening());
+  EXPECT_EQ(SingleInstance("").StartOrHandOver("x"), SingleInstance::Start::Failed);
+}
+
+TEST_F(SingleInstanceTest, LinesOverTheCapAreRefused) {
+  SingleInstance first(path);
+  std::vector<size_t> sizes;
+  first.SetHandler([&](const std::string& l) { sizes.push_back(l.size()); });
+  ASSERT_TRUE(first.Listen());
+
+  // The sender will not send one.
+  EXPECT_EQ(SingleInstance(path).SendToRunning(std::string(SingleInstance::kMaxLine + 1, 'a'), 1000),
+            SingleInstance::Send::Failed);
+  // A peer that claims one is cut off without an answer.
+  SecondStart raw([&] {
+    QLocalSocket s;
+    s.connectToServer(QString::fromStdString(path));
+    if (!s.waitForConnected(5000)) return SingleInstance::Send::NoInstance;
+    const uint32_t n = SingleInstance::kMaxLine + 1;
+    const char header[4] = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
+                            static_cast<char>((n >> 16) & 0xFF), static_cast<char>(n >> 24)};
+    s.write(header, 4);
+    s.write(std::string(1000, 'a').c_str(), 1000);
+    s.waitForBytesWritten(5000);
+    while (s.state() == QLocalSocket::ConnectedState && s.bytesAvailable() == 0) s.waitForReadyRead(20000);
+    return s.bytesAvailable() > 0 ? SingleInstance::Send::Delivered : SingleInstance::Send::Failed;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return raw.done.load(); }));
+  EXPECT_EQ(raw.result, SingleInstance::Send::Failed);
+
+  // Exactly at the cap is fine.
+  SecondStart atCap([&] { return SendFrom(std::string(SingleInstance::kMaxLine, 'b')); });
+  ASSERT_TRUE(PumpUntil([&] { return atCap.done.load(); }));
+  EXPECT_EQ(atCap.result, SingleInstance::Send::Delivered);
+  EXPECT_EQ(sizes, std::vector<size_t>{SingleInstance::kMaxLine});
+}
+
+}  // namespace
