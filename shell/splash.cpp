@@ -1,0 +1,95 @@
+#include "shell/splash.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include "platform/image.h"
+#include "platform/timer.h"
+
+void CSplashWnd::EnableSplash(bool enable) { s_bSplashEnabled = enable; }
+
+void CSplashWnd::ShowSplash(QWidget* parent) {
+  if (!s_bSplashEnabled || s_pSplashWnd) return;
+  auto* splash = new CSplashWnd(parent);
+  s_pSplashWnd = splash;
+  if (!splash->Create()) {
+    delete splash;  // the destructor clears s_pSplashWnd
+    return;
+  }
+  splash->repaint();
+}
+
+CSplashWnd::CSplashWnd(QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), mainWindow_(parent) {}
+
+CSplashWnd::~CSplashWnd() {
+  if (s_pSplashWnd == this) s_pSplashWnd = nullptr;
+}
+
+bool CSplashWnd::Create() {
+  m_bmpSplash = plat::LoadImageFile(kFileName);
+  if (m_bmpSplash.isNull()) return false;
+  setFixedSize(m_bmpSplash.size());
+  QScreen* screen = mainWindow_ ? mainWindow_->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+  show();
+  timer_ = std::make_unique<plat::Timer>([] { HideSplash(); });
+  timer_->Start(kShowMs, true);
+  return true;
+}
+
+void CSplashWnd::HideSplash() {
+  CSplashWnd* splash = s_pSplashWnd;
+  if (!splash) return;
+  s_pSplashWnd = nullptr;
+  splash->timer_->Stop();
+  splash->hide();
+  QWidget* main = splash->mainWindow_;
+  // Deleted later: this may run inside the splash's own timer or event.
+  splash->deleteLater();
+  if (main && main->isVisible()) main->repaint();
+}
+
+bool CSplashWnd::FilterAppMessage(QObject*, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      // The key press that follows a swallowed shortcut override belongs to
+      // the same key stroke.
+      if (s_nSwallowKey && static_cast<QKeyEvent*>(event)->key() == s_nSwallowKey) {
+        s_nSwallowKey = 0;
+        return true;
+      }
+      break;
+    case QEvent::KeyRelease:
+      if (s_nSwallowKey && static_cast<QKeyEvent*>(event)->key() == s_nSwallowKey) s_nSwallowKey = 0;
+      return false;
+    default: break;
+  }
+  if (!s_pSplashWnd) return false;
+  switch (event->type()) {
+    case QEvent::ShortcutOverride:
+      // Swallowing the override keeps an accelerator such as "A" from firing.
+      s_nSwallowKey = static_cast<QKeyEvent*>(event)->key();
+      HideSplash();
+      return true;
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonPress:
+      HideSplash();
+      return true;
+    default: return false;
+  }
+}
+
+void CSplashWnd::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawImage(0, 0, m_bmpSplash);
+}
+
+void CSplashWnd::mousePressEvent(QMouseEvent*) { HideSplash(); }
