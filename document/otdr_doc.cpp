@@ -39,7 +39,6 @@ void COtdrDoc::RegisterCommands() {
   OnCommand(ID_OTDR_ANALYSIS, [this] { OnAnalysisSettings(); });
   OnUpdate(ID_OTDR_ANALYSIS, [this](plat::CmdUI& ui) { OnUpdateAnalysisSettings(ui); });
   OnCommand(ID_WINDOW_LAYOUT, [this] { OnWindowCascade(); });
-  OnUpdate(ID_WINDOW_LAYOUT, disabled);
 }
 
 void COtdrDoc::OnPrintOption() {}
@@ -51,7 +50,12 @@ void COtdrDoc::OnExportReport() {}
 void COtdrDoc::OnUpdateExportReport(plat::CmdUI& ui) { ui.Enable(false); }
 void COtdrDoc::OnAnalysisSettings() {}
 void COtdrDoc::OnUpdateAnalysisSettings(plat::CmdUI& ui) { ui.Enable(false); }
-void COtdrDoc::OnWindowCascade() {}
+// Every view's initial update places its frame in the fixed layout again.
+void COtdrDoc::OnWindowCascade() {
+  const std::vector<plat::View*> list = views();  // a copy: updates must not upset the walk
+  for (plat::View* v : list)
+    if (v) v->OnInitialUpdate();
+}
 void COtdrDoc::OnTimer(unsigned) {}
 
 void COtdrDoc::OnUpdateNameRule(plat::CmdUI& ui) { ui.Enable(HasTrace()); }

@@ -392,7 +392,7 @@ TEST_F(DocCommands, TheNameRuleIsExactAndCaseSensitive) {
 TEST_F(DocCommands, CommandsOfLaterWorkAreRoutedHereAndStayDisabled) {
   doc->m_strTraceName = "/data/trace.sor";
   for (int id : {ID_FILE_PRINT_OPTION, ID_FILE_UPLOAD_TRACE, ID_FILE_BATCH_EDIT, ID_FILE_EXPORT_REPORT,
-                 ID_OTDR_ANALYSIS, ID_WINDOW_LAYOUT}) {
+                 ID_OTDR_ANALYSIS}) {
     EXPECT_TRUE(doc->OnCmdMsg(id)) << id;
     plat::CmdUI ui(id);
     ASSERT_TRUE(doc->OnUpdateCmdUI(ui)) << id;
@@ -404,6 +404,21 @@ TEST_F(DocCommands, CommandsOfLaterWorkAreRoutedHereAndStayDisabled) {
   EXPECT_FALSE(doc->OnCmdMsg(ID_FILE_PRINT_PREVIEW_TRACE));
   EXPECT_TRUE(boxes.seen().empty());
   EXPECT_TRUE(dialogs.seen().empty());
+}
+
+TEST_F(DocCommands, CascadeRerunsTheInitialUpdateOfEveryView) {
+  CountingView first, second;
+  doc->AddView(&first);
+  doc->AddView(&second);
+  plat::CmdUI ui(ID_WINDOW_LAYOUT);
+  doc->OnUpdateCmdUI(ui);
+  EXPECT_TRUE(ui.enabled());
+  EXPECT_TRUE(doc->OnCmdMsg(ID_WINDOW_LAYOUT));
+  EXPECT_EQ(first.updates, 1);
+  EXPECT_EQ(second.updates, 1);
+  EXPECT_EQ(first.lastHint, 0);
+  doc->RemoveView(&first);
+  doc->RemoveView(&second);
 }
 
 TEST_F(DocCommands, TheSaveCommandsRouteToSaveAndSaveAs) {
