@@ -63,6 +63,7 @@ bool CSplashWnd::FilterAppMessage(QObject*, QEvent* event) {
       // the same key stroke.
       if (s_nSwallowKey && static_cast<QKeyEvent*>(event)->key() == s_nSwallowKey) {
         s_nSwallowKey = 0;
+        event->accept();
         return true;
       }
       break;
@@ -74,14 +75,18 @@ bool CSplashWnd::FilterAppMessage(QObject*, QEvent* event) {
   if (!s_pSplashWnd) return false;
   switch (event->type()) {
     case QEvent::ShortcutOverride:
-      // Swallowing the override keeps an accelerator such as "A" from firing.
+      // An accepted override keeps an accelerator such as "A" from firing;
+      // the key press that follows is swallowed above.
       s_nSwallowKey = static_cast<QKeyEvent*>(event)->key();
       HideSplash();
+      event->accept();
       return true;
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::NonClientAreaMouseButtonPress:
       HideSplash();
+      // Accepted, so that the press travels to no parent either.
+      event->accept();
       return true;
     default: return false;
   }

@@ -14,10 +14,6 @@
 
 #include "platform/frames.h"
 
-namespace plat {
-class Document;
-}
-
 enum class LayoutSlot { TraceGraph, EventTable, Parameters, MarkerInfo, TotalFiber };
 
 // The right and bottom margins left free of child windows.
@@ -65,7 +61,3 @@ struct LayoutFrames {
 
 // Places every open frame in its slot (no view updates).
 void ApplyWindowLayout(const LayoutFrames& frames);
-
-// What the Cascade command does with the document's views: each view's
-// OnInitialUpdate, in the document's order, which re-places its frame.
-void RerunInitialUpdates(plat::Document& doc);
