@@ -1,0 +1,149 @@
+#pragma once
+// The program's application object under test: one offscreen QApplication
+// for the run, and per test a temporary folder (current folder, settings
+// store, trace files, hand-over socket), scripted message boxes and file
+// choosers, the manual clock (the main frame's start-up pause takes no
+// time), and the open-path globals at their start values.
+//
+//   class Open : public AppTest {};
+//   TEST_F(Open, Example) {
+//     ASSERT_TRUE(Start());
+//     dialogs.Choose(WriteSor("a.sor"));
+//     app->OnFileOpen();
+//   }
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/app_globals.h"
+#include "document/otdr_doc.h"
+#include "platform/timer.h"
+#include "shell/otdr_app.h"
+#include "support/doc_fixture.h"
+#include "support/scripted_boxes.h"
+#include "support/sor_builder.h"
+
+namespace shelltest {
+
+// One QApplication for the whole run, unless another suite made it first.
+class QtEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "shell_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
+  void TearDown() override {
+    delete app_;
+    app_ = nullptr;
+  }
+
+private:
+  QApplication* app_ = nullptr;
+};
+
+inline ::testing::Environment* const g_qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+inline void ResetOpenGlobals() {
+  SetLengthUnit("km");
+  g_nFileKind = 0;
+  g_nOpenTraceCount = 0;
+  g_nTraceSlot = 0;
+  g_bOpenReplaces = 0;
+  g_bNewFileLoaded = 0;
+  g_bTraceOpened = 0;
+  g_bNewTraceSelected = 1;
+  g_bTakeFileMarkers = 0;
+  g_bReopenTrace = 0;
+  g_bTracesSwapped = 0;
+  g_bTracesInOrder = 1;
+  g_nSwapFirst = 0;
+  g_nSwapSecond = 0;
+  g_traceScale = TraceSnapshot{};
+  g_bMarkerEdited = 0;
+  g_bOverLimitDrawn = 0;
+  g_strSorFileUnit = "km";
+  g_strPreviewUnit = "km";
+  g_nActiveWindowCmd = kWindowTrace;
+}
+
+class AppTest : public ::testing::Test {
+protected:
+  AppTest() {
+    if (const char* old = std::getenv("LUMAVANE_CONFIG_DIR")) oldConfig_ = old;
+    ::setenv("LUMAVANE_CONFIG_DIR", (dir.path() + "/cfg").c_str(), 1);
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd)) oldCwd_ = cwd;
+    EXPECT_EQ(::chdir(dir.path().c_str()), 0);
+    socket = dir.path() + "/instance";
+    ResetOpenGlobals();
+  }
+
+  ~AppTest() override {
+    app.reset();
+    FlushDeletes();
+    ResetOpenGlobals();
+    if (!oldCwd_.empty()) {
+      EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
+    }
+    oldConfig_ ? ::setenv("LUMAVANE_CONFIG_DIR", oldConfig_->c_str(), 1) : ::unsetenv("LUMAVANE_CONFIG_DIR");
+    EXPECT_EQ(boxes.unanswered(), 0) << "message boxes scripted but not shown";
+    EXPECT_EQ(dialogs.unanswered(), 0) << "file choosers scripted but not shown";
+  }
+
+  // Makes the application with these arguments and runs InitInstance.
+  bool Start(std::vector<std::string> args = {}) {
+    app.reset();
+    FlushDeletes();
+    app = std::make_unique<COtdrApp>(std::move(args));
+    app->SetInstanceSocket(socket);
+    return app->InitInstance();
+  }
+
+  static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+  std::string Path(const std::string& name) const { return dir.path() + "/" + name; }
+  std::string WriteSor(const std::string& name, const sorfix::Builder& b = sorfix::Builder::Typical()) const {
+    return dir.Write(name, b.Build());
+  }
+  std::string WriteTrc(const std::string& name) const { return dir.Write(name, BuildTrcFile(SampleTrcParts(3, 50))); }
+
+  COtdrDoc& doc() const { return *app->m_pDoc; }
+  // The list's paths, head to tail.
+  std::vector<std::string> ListPaths() const {
+    std::vector<std::string> out;
+    for (const auto& rec : app->m_traceList) out.push_back(rec->m_strPath);
+    return out;
+  }
+  std::vector<int> ListSlots() const {
+    std::vector<int> out;
+    for (const auto& rec : app->m_traceList) out.push_back(rec->m_nSlot);
+    return out;
+  }
+
+  sorfix::TempDir dir;
+  std::string socket;
+  ScriptedMessageBoxes boxes;
+  ScriptedFileDialogs dialogs;
+  plat::ManualTimers timers;
+  std::unique_ptr<COtdrApp> app;  // last: goes first
+
+private:
+  std::optional<std::string> oldConfig_;
+  std::string oldCwd_;
+};
+
+}  // namespace shelltest
