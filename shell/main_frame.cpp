@@ -6,10 +6,11 @@
 #include "platform/app.h"
 #include "platform/single_instance.h"
 #include "platform/timer.h"
+#include "platform/window_title.h"
 #include "resources/accelerators.h"
 #include "resources/menus.h"
-#include "resources/prompts.h"
 #include "resources/icons.h"
+#include "resources/prompts.h"
 #include "resources/toolbars.h"
 #include "shell/splash.h"
 #include "shell/ui_text.h"
@@ -32,7 +33,7 @@ bool CMainFrame::LoadFrame() {
 }
 
 bool CMainFrame::PreCreateWindow() {
-  setWindowTitle(QString::fromStdString(g_uiText[kTextProgramName] + " "));
+  plat::SetMainWindowTitle(g_uiText[kTextProgramName] + " ");
   return plat::MainFrame::PreCreateWindow();
 }
 

@@ -10,6 +10,7 @@
 
 #include "document/otdr_doc.h"
 #include "platform/command_router.h"
+#include "platform/window_title.h"
 #include "resources/toolbars.h"
 #include "shell/child_frame.h"
 #include "shell/info_frames.h"
@@ -23,8 +24,10 @@ using shelltest::FiveFrames;
 class MainFrameTest : public shelltest::ShellWindowTest {};
 
 TEST_F(MainFrameTest, CreationGivesTitleBarsMarkAndTheFrameMenu) {
+  plat::SetMainWindowTitle("Lumavane - [/data/old.sor]");  // left by an earlier window
   MakeMainFrame();
   EXPECT_EQ(main->windowTitle().toStdString(), "Lumavane ");
+  EXPECT_EQ(plat::MainWindowTitle(), "Lumavane ");
   EXPECT_EQ(main->CurrentMenuId(), 128);
   EXPECT_TRUE(main->property("Dravolintech Quintaro").toInt() == 1);
   ASSERT_NE(main->statusBar(), nullptr);
