@@ -2,7 +2,8 @@
 // The splash window: the picture "RyxSplash.bmp" from the current folder,
 // at its own size, centred, frameless. It hides after 2000 ms, or at the
 // first key press or mouse press anywhere in the program, which it
-// swallows. Shown at most once per run; without a readable picture there
+// swallows. The main frame shows it once, while it is created; a second
+// show while it is up changes nothing. Without a readable picture there
 // is no splash and no message.
 
 #include <QImage>
