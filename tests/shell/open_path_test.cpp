@@ -6,6 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <QPlainTextEdit>
+#include <QWidget>
+
 #include "document/sor_writer.h"
 #include "platform/command_router.h"
 #include "platform/recent_files.h"
@@ -14,6 +17,8 @@
 #include "platform/window_title.h"
 #include "resources/command_ids.h"
 #include "shell/app_fixture.h"
+#include "shell/trace_open_dialog.h"
+#include "document/trace_preview.h"
 #include "shell/ui_text.h"
 
 namespace {
@@ -317,6 +322,20 @@ TEST_F(OpenPath, TheChoosersCarryTheirFilters) {
   // A cancelled Add Trace has switched to adding all the same.
   EXPECT_FALSE(app->m_bClearListOnOpen);
   EXPECT_EQ(g_bOpenReplaces, 0);
+}
+
+TEST_F(OpenPath, TheTraceChooserPreviewsTheFileUnderTheCursor) {
+  const std::string a = WriteSor("a.sor");
+  CTraceFileDialog dlg("OTDR Files(*.sor)| *.sor||", 0);
+  QWidget chooser;
+  auto* pane = qobject_cast<QPlainTextEdit*>(dlg.request().extraWidget(&chooser));
+  ASSERT_NE(pane, nullptr);
+  dlg.request().onSelectionChanged(a);
+  const std::string text = BuildPreviewText(a);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(pane->toPlainText().toStdString(), QString::fromStdString(text).replace("\r\n", "\n").toStdString());
+  dlg.request().onSelectionChanged("");
+  EXPECT_TRUE(pane->toPlainText().isEmpty()) << "a folder or nothing under the cursor";
 }
 
 TEST_F(OpenPath, FileNewCreatesTheFileAndOpensIt) {
