@@ -441,12 +441,13 @@ void ChildFrame::SetNoUserClose(bool on) {
   noUserClose_ = on;
   bool visible = isVisible();
   Qt::WindowFlags flags = windowFlags();
+  // A subwindow draws its close button whenever it has a system menu,
+  // whatever the close-button hint says: both go together.
   if (on)
-    flags = (flags | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-             Qt::WindowMinMaxButtonsHint) &
-            ~Qt::WindowCloseButtonHint;
+    flags = (flags | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint) &
+            ~(Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
   else
-    flags |= Qt::WindowCloseButtonHint;
+    flags |= Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
   setWindowFlags(flags);
   if (QMenu* menu = systemMenu()) {
     // The system menu's Close is its last action, the one with the close key.

@@ -1,5 +1,6 @@
 #include "shell/main_frame.h"
 
+#include <QIcon>
 #include <QPixmap>
 
 #include "document/otdr_doc.h"
@@ -43,6 +44,7 @@ int CMainFrame::OnCreate() {
   if (!LoadToolBar(bar, QPixmap::fromImage(res::DrawToolbarStrip(bar)))) return -1;
   CreateStatusBar();
   if (!statusBar()) return -1;
+  setWindowIcon(QIcon(QPixmap::fromImage(res::DrawIcon(res::IDI_MAINFRAME, 32))));
   // The mark a second start looks for.
   setProperty(plat::SingleInstance::kName.data(), 1);
   CenterWindow();

@@ -127,6 +127,8 @@ TEST_F(Frames, AFrameThePersonCannotCloseStillClosesForTheProgram) {
   frame->SetNoUserClose(true);
   EXPECT_TRUE(frame->isVisible());
   EXPECT_FALSE(frame->windowFlags() & Qt::WindowCloseButtonHint);
+  // Without a system menu the title bar shows no close button at all.
+  EXPECT_FALSE(frame->windowFlags() & Qt::WindowSystemMenuHint);
   bool closeItemGreyed = false;
   for (QAction* a : frame->systemMenu()->actions())
     if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_F4)) closeItemGreyed = !a->isEnabled();

@@ -30,6 +30,7 @@ TEST_F(MainFrameTest, CreationGivesTitleBarsMarkAndTheFrameMenu) {
   EXPECT_EQ(plat::MainWindowTitle(), "Lumavane ");
   EXPECT_EQ(main->CurrentMenuId(), 128);
   EXPECT_TRUE(main->property("Dravolintech Quintaro").toInt() == 1);
+  EXPECT_FALSE(main->windowIcon().isNull());  // our own icon 128, not the toolkit's
   ASSERT_NE(main->statusBar(), nullptr);
   EXPECT_TRUE(main->statusBar()->isVisible());
 
