@@ -4,17 +4,38 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QString>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace plat {
 
 namespace {
 
+// Device coordinates handed to QPainter stay well inside what its
+// fixed-point rasteriser takes.
+constexpr int kCoordLimit = 1 << 24;
+
+int ClampCoord(long long v) { return static_cast<int>(std::clamp<long long>(v, -kCoordLimit, kCoordLimit)); }
+
+// a * b / c rounded half away from zero.
+int MulDiv(int a, int b, int c) {
+  if (c == 0) return 0;
+  const long long n = static_cast<long long>(a) * b;
+  const long long q = (std::llabs(n) * 2 + std::llabs(c)) / (2LL * std::llabs(c));
+  return ClampCoord(((n < 0) != (c < 0)) ? -q : q);
+}
+
 QColor Qc(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+QRgb Rgb32(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+COLORREF FromRgb32(QRgb p) { return RGB(qRed(p), qGreen(p), qBlue(p)); }
 
 QString Qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -61,18 +82,29 @@ Qt::PenStyle PenStyle(int style) {
   }
 }
 
-bool IsThinSolid(const Pen& p) { return p.style == PS_SOLID && p.width <= 1; }
+QPainter::CompositionMode RopMode(int rop2) {
+  switch (rop2) {
+    case R2_NOT:
+      return QPainter::RasterOp_NotDestination;
+    case R2_XORPEN:
+      return QPainter::RasterOp_SourceXorDestination;
+    case R2_NOTXORPEN:
+      return QPainter::RasterOp_NotSourceXorDestination;
+    default:
+      return QPainter::CompositionMode_SourceOver;
+  }
+}
 
 // The pixels of a line from a to b without b itself (Bresenham).
-std::vector<QPoint> LinePixels(Point a, Point b) {
-  std::vector<QPoint> out;
-  int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
-  int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-  int err = dx + dy;
-  int x = a.x, y = a.y;
-  while (x != b.x || y != b.y) {
+void AppendLinePixels(QPoint a, QPoint b, std::vector<QPoint>& out) {
+  const long long dx = std::llabs(static_cast<long long>(b.x()) - a.x());
+  const long long dy = -std::llabs(static_cast<long long>(b.y()) - a.y());
+  const int sx = a.x() < b.x() ? 1 : -1, sy = a.y() < b.y() ? 1 : -1;
+  long long err = dx + dy;
+  int x = a.x(), y = a.y();
+  while (x != b.x() || y != b.y()) {
     out.emplace_back(x, y);
-    int e2 = 2 * err;
+    const long long e2 = 2 * err;
     if (e2 >= dy) {
       err += dy;
       x += sx;
@@ -82,12 +114,41 @@ std::vector<QPoint> LinePixels(Point a, Point b) {
       y += sy;
     }
   }
-  return out;
+}
+
+QRect Normalized(Point a, Point b) {
+  const int l = std::min(a.x, b.x), r = std::max(a.x, b.x);
+  const int t = std::min(a.y, b.y), bt = std::max(a.y, b.y);
+  return QRect(l, t, r - l, bt - t);
+}
+
+// The image a painter paints on directly, when pixels can be written
+// without it: no clipping, no transform, 32-bit pixels.
+QImage* DirectImage(QPainter* p) {
+  if (!p || !p->isActive() || p->hasClipping() || !p->transform().isIdentity()) return nullptr;
+  QPaintDevice* dev = p->device();
+  if (!dev || dev->devType() != QInternal::Image) return nullptr;
+  auto* img = static_cast<QImage*>(dev);
+  const QImage::Format f = img->format();
+  if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+    return nullptr;
+  return img;
 }
 
 }  // namespace
 
 LogFont DefaultGuiFont() { return LogFont{}; }
+
+LogFont CreateFont(int height, int width, int weight, bool italic, bool underline, std::string faceName) {
+  LogFont lf;
+  lf.height = height;
+  lf.width = width;
+  lf.weight = weight;
+  lf.italic = italic;
+  lf.underline = underline;
+  lf.faceName = std::move(faceName);
+  return lf;
+}
 
 QFont QtFont(const LogFont& lf) {
   QFont f = lf.faceName.empty() ? QGuiApplication::font() : QFont(QString::fromStdString(lf.faceName));
@@ -96,15 +157,21 @@ QFont QtFont(const LogFont& lf) {
   f.setUnderline(lf.underline);
   const int h = lf.height == 0 ? -13 : lf.height;
   if (h < 0) {
-    f.setPixelSize(-h);
+    f.setPixelSize(std::max(1, -h));
   } else {
     // A cell height: the largest character height whose cell fits.
     int px = h;
     f.setPixelSize(px);
     while (px > 1 && QFontMetrics(f).height() > h) f.setPixelSize(--px);
   }
+  if (lf.width > 0) {
+    const int avg = QFontMetrics(f).averageCharWidth();
+    if (avg > 0) f.setStretch(std::clamp(lf.width * 100 / avg, 1, 4000));
+  }
   return f;
 }
+
+Dc::Dc() = default;
 
 Dc::Dc(QPaintDevice* device) : own_(std::make_unique<QPainter>(device)), painter_(own_.get()) {}
 
@@ -112,6 +179,36 @@ Dc::Dc(QPainter* painter) : painter_(painter) {}
 
 Dc::~Dc() {
   if (own_) own_->end();
+}
+
+void Dc::SetPainter(QPainter* painter) { painter_ = painter; }
+
+const QImage* Dc::SourceImage() const {
+  if (!painter_ || !painter_->device()) return nullptr;
+  QPaintDevice* dev = painter_->device();
+  return dev->devType() == QInternal::Image ? static_cast<const QImage*>(dev) : nullptr;
+}
+
+int Dc::DpiX() const {
+  return painter_ && painter_->device() ? std::max(1, painter_->device()->logicalDpiX()) : 96;
+}
+int Dc::DpiY() const {
+  return painter_ && painter_->device() ? std::max(1, painter_->device()->logicalDpiY()) : 96;
+}
+
+int Dc::GetDeviceCaps(int index) const {
+  switch (index) {
+    case LOGPIXELSX:
+      return DpiX();
+    case LOGPIXELSY:
+      return DpiY();
+    case HORZRES:
+      return painter_ && painter_->device() ? painter_->device()->width() : 0;
+    case VERTRES:
+      return painter_ && painter_->device() ? painter_->device()->height() : 0;
+    default:
+      return 0;
+  }
 }
 
 Pen Dc::SelectPen(const Pen& pen) { return std::exchange(pen_, pen); }
@@ -122,102 +219,302 @@ COLORREF Dc::SetBkColor(COLORREF c) { return std::exchange(bkColor_, c); }
 int Dc::SetBkMode(int mode) { return std::exchange(bkMode_, mode); }
 int Dc::SetROP2(int mode) { return std::exchange(rop2_, mode); }
 
+int Dc::SetMapMode(int mode) { return std::exchange(mapMode_, mode == MM_LOENGLISH ? MM_LOENGLISH : MM_TEXT); }
+Point Dc::SetWindowOrg(int x, int y) { return std::exchange(windowOrg_, Point{x, y}); }
+Point Dc::SetViewportOrg(int x, int y) { return std::exchange(viewportOrg_, Point{x, y}); }
+
+Point Dc::LPtoDP(Point p) const {
+  const long long lx = static_cast<long long>(p.x) - windowOrg_.x;
+  const long long ly = static_cast<long long>(p.y) - windowOrg_.y;
+  if (mapMode_ != MM_LOENGLISH)
+    return {ClampCoord(lx + viewportOrg_.x), ClampCoord(ly + viewportOrg_.y)};
+  return {ClampCoord(static_cast<long long>(MulDiv(ClampCoord(lx), DpiX(), 100)) + viewportOrg_.x),
+          ClampCoord(static_cast<long long>(MulDiv(ClampCoord(-ly), DpiY(), 100)) + viewportOrg_.y)};
+}
+
+Point Dc::DPtoLP(Point p) const {
+  const long long dx = static_cast<long long>(p.x) - viewportOrg_.x;
+  const long long dy = static_cast<long long>(p.y) - viewportOrg_.y;
+  if (mapMode_ != MM_LOENGLISH)
+    return {ClampCoord(dx + windowOrg_.x), ClampCoord(dy + windowOrg_.y)};
+  return {ClampCoord(static_cast<long long>(MulDiv(ClampCoord(dx), 100, DpiX())) + windowOrg_.x),
+          ClampCoord(static_cast<long long>(MulDiv(ClampCoord(-dy), 100, DpiY())) + windowOrg_.y)};
+}
+
+Rect Dc::LPtoDP(const Rect& r) const {
+  const Point a = LPtoDP(Point{r.left, r.top}), b = LPtoDP(Point{r.right, r.bottom});
+  return {a.x, a.y, b.x, b.y};
+}
+
+Rect Dc::DPtoLP(const Rect& r) const {
+  const Point a = DPtoLP(Point{r.left, r.top}), b = DPtoLP(Point{r.right, r.bottom});
+  return {a.x, a.y, b.x, b.y};
+}
+
+Size Dc::LPtoDP(Size s) const {
+  if (mapMode_ != MM_LOENGLISH) return s;
+  return {MulDiv(s.cx, DpiX(), 100), MulDiv(s.cy, DpiY(), 100)};
+}
+
+Size Dc::DPtoLP(Size s) const {
+  if (mapMode_ != MM_LOENGLISH) return s;
+  return {MulDiv(s.cx, 100, DpiX()), MulDiv(s.cy, 100, DpiY())};
+}
+
 Point Dc::MoveTo(int x, int y) { return std::exchange(pos_, Point{x, y}); }
+
+int Dc::DevicePenWidth() const {
+  if (pen_.width <= 1 && mapMode_ != MM_LOENGLISH) return std::max(pen_.width, 0);
+  return std::max(0, LPtoDP(Size{pen_.width, pen_.width}).cx);
+}
+
+QFont Dc::DeviceFont() const {
+  LogFont lf = font_;
+  if (mapMode_ == MM_LOENGLISH) {
+    lf.height = lf.height == 0 ? 0 : MulDiv(lf.height, DpiY(), 100);
+    if (lf.height == 0 && font_.height != 0) lf.height = font_.height < 0 ? -1 : 1;
+    lf.width = MulDiv(lf.width, DpiX(), 100);
+  }
+  return QtFont(lf);
+}
 
 void Dc::PreparePenDrawing() {
   QPainter& p = *painter_;
   p.setRenderHint(QPainter::Antialiasing, false);
-  p.setCompositionMode(rop2_ == R2_NOT ? QPainter::RasterOp_NotDestination : QPainter::CompositionMode_SourceOver);
+  p.setCompositionMode(RopMode(rop2_));
   p.setBackground(Qc(bkColor_));
   p.setBackgroundMode(bkMode_ == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
   QPen pen(Qc(pen_.color));
   pen.setStyle(PenStyle(pen_.style));
-  pen.setWidth(pen_.width <= 1 ? 0 : pen_.width);  // 0: cosmetic, one pixel
+  const int w = DevicePenWidth();
+  pen.setWidth(w <= 1 ? 0 : w);  // 0: cosmetic, one pixel
   pen.setCapStyle(Qt::FlatCap);
   pen.setJoinStyle(Qt::MiterJoin);
   p.setPen(pen);
   p.setBrush(QtBrush(brush_));
 }
 
-void Dc::LineTo(int x, int y) {
-  const Point to{x, y};
-  PreparePenDrawing();
-  if (pen_.style != PS_NULL) {
-    if (IsThinSolid(pen_)) {
-      const std::vector<QPoint> pts = LinePixels(pos_, to);
-      if (!pts.empty()) painter_->drawPoints(pts.data(), static_cast<int>(pts.size()));
-    } else {
-      painter_->drawLine(pos_.x, pos_.y, x, y);
+void Dc::EndPenDrawing() { painter_->setCompositionMode(QPainter::CompositionMode_SourceOver); }
+
+void Dc::PlotPixels(const QPoint* pts, int count) {
+  if (count <= 0) return;
+  if (QImage* img = DirectImage(painter_)) {
+    const int w = img->width(), h = img->height();
+    const QRgb pen = Rgb32(pen_.color);
+    const auto stride = img->bytesPerLine();
+    uchar* bits = img->bits();
+    for (int i = 0; i < count; ++i) {
+      const int x = pts[i].x(), y = pts[i].y();
+      if (x < 0 || y < 0 || x >= w || y >= h) continue;
+      auto* px = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * stride) + x;
+      switch (rop2_) {
+        case R2_NOT:
+          *px = ~*px | 0xFF000000u;
+          break;
+        case R2_XORPEN:
+          *px = ((*px ^ pen) & 0x00FFFFFFu) | 0xFF000000u;
+          break;
+        case R2_NOTXORPEN:
+          *px = ~(*px ^ pen) | 0xFF000000u;
+          break;
+        default:
+          *px = pen;
+          break;
+      }
     }
+    return;
   }
-  painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  pos_ = to;
+  PreparePenDrawing();
+  QPen one(Qc(pen_.color));
+  one.setWidth(0);
+  painter_->setPen(one);
+  painter_->drawPoints(pts, count);
+  EndPenDrawing();
+}
+
+void Dc::LineTo(int x, int y) {
+  const Point from = pos_;
+  pos_ = Point{x, y};
+  if (!painter_ || pen_.style == PS_NULL) return;
+  const Point a = LPtoDP(from), b = LPtoDP(Point{x, y});
+  if (pen_.style == PS_SOLID && DevicePenWidth() <= 1) {
+    std::vector<QPoint> pts;
+    AppendLinePixels(QPoint(a.x, a.y), QPoint(b.x, b.y), pts);
+    PlotPixels(pts.data(), static_cast<int>(pts.size()));
+    return;
+  }
+  PreparePenDrawing();
+  painter_->drawLine(a.x, a.y, b.x, b.y);
+  EndPenDrawing();
+}
+
+void Dc::Polyline(const Point* pts, int count) {
+  if (!painter_ || count < 2 || pen_.style == PS_NULL) return;
+  std::vector<QPoint> dev;
+  dev.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const Point d = LPtoDP(pts[i]);
+    dev.emplace_back(d.x, d.y);
+  }
+  if (pen_.style == PS_SOLID && DevicePenWidth() <= 1) {
+    std::vector<QPoint> pixels;
+    pixels.reserve(dev.size() * 2);
+    for (size_t i = 1; i < dev.size(); ++i) AppendLinePixels(dev[i - 1], dev[i], pixels);
+    PlotPixels(pixels.data(), static_cast<int>(pixels.size()));
+    return;
+  }
+  PreparePenDrawing();
+  painter_->drawPolyline(dev.data(), count);
+  EndPenDrawing();
 }
 
 void Dc::Rectangle(int left, int top, int right, int bottom) {
-  if (right < left) std::swap(left, right);
-  if (bottom < top) std::swap(top, bottom);
-  if (right - left < 1 || bottom - top < 1) return;
-  PreparePenDrawing();
-  QPainter& p = *painter_;
-  if (IsThinSolid(pen_)) {
+  if (!painter_) return;
+  const QRect r = Normalized(LPtoDP(Point{left, top}), LPtoDP(Point{right, bottom}));
+  if (r.width() < 1 || r.height() < 1) return;
+  const int l = r.x(), t = r.y(), rt = r.x() + r.width(), bt = r.y() + r.height();
+  if (pen_.style == PS_SOLID && DevicePenWidth() <= 1) {
     // Inside first, then each outline pixel exactly once, so that an
     // inverting outline drawn twice leaves no trace.
-    p.setPen(Qt::NoPen);
-    if (right - left > 2 && bottom - top > 2) p.drawRect(QRect(left + 1, top + 1, right - left - 2, bottom - top - 2));
+    if (rt - l > 2 && bt - t > 2 && brush_.kind != Brush::Kind::Null) {
+      PreparePenDrawing();
+      painter_->setPen(Qt::NoPen);
+      painter_->drawRect(QRect(l + 1, t + 1, rt - l - 2, bt - t - 2));
+      EndPenDrawing();
+    }
     std::vector<QPoint> pts;
-    for (int xx = left; xx < right; ++xx) pts.emplace_back(xx, top);
-    if (bottom - top > 1) {
-      for (int xx = left; xx < right; ++xx) pts.emplace_back(xx, bottom - 1);
+    for (int xx = l; xx < rt; ++xx) pts.emplace_back(xx, t);
+    if (bt - t > 1) {
+      for (int xx = l; xx < rt; ++xx) pts.emplace_back(xx, bt - 1);
     }
-    for (int yy = top + 1; yy < bottom - 1; ++yy) {
-      pts.emplace_back(left, yy);
-      if (right - left > 1) pts.emplace_back(right - 1, yy);
+    for (int yy = t + 1; yy < bt - 1; ++yy) {
+      pts.emplace_back(l, yy);
+      if (rt - l > 1) pts.emplace_back(rt - 1, yy);
     }
-    QPen outline(Qc(pen_.color));
-    outline.setWidth(0);
-    p.setPen(outline);
-    p.drawPoints(pts.data(), static_cast<int>(pts.size()));
-  } else {
-    p.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+    PlotPixels(pts.data(), static_cast<int>(pts.size()));
+    return;
   }
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  PreparePenDrawing();
+  painter_->drawRect(QRect(l, t, rt - l - 1, bt - t - 1));
+  EndPenDrawing();
+}
+
+void Dc::Ellipse(int left, int top, int right, int bottom) {
+  if (!painter_) return;
+  const QRect r = Normalized(LPtoDP(Point{left, top}), LPtoDP(Point{right, bottom}));
+  if (r.width() < 2 || r.height() < 2) return;
+  PreparePenDrawing();
+  painter_->drawEllipse(QRect(r.x(), r.y(), r.width() - 1, r.height() - 1));
+  EndPenDrawing();
 }
 
 void Dc::FillRect(const Rect& rect, const Brush& brush) {
-  if (rect.IsRectEmpty() || brush.kind == Brush::Kind::Null) return;
+  if (!painter_ || brush.kind == Brush::Kind::Null) return;
+  const QRect r = Normalized(LPtoDP(Point{rect.left, rect.top}), LPtoDP(Point{rect.right, rect.bottom}));
+  if (r.isEmpty()) return;
   QPainter& p = *painter_;
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.setBackground(Qc(bkColor_));
   p.setBackgroundMode(bkMode_ == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
   p.setPen(Qt::NoPen);
   p.setBrush(QtBrush(brush));
-  p.drawRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
+  p.drawRect(r);
+}
+
+void Dc::FillSolidRect(const Rect& rect, COLORREF color) {
+  SetBkColor(color);
+  if (!painter_) return;
+  const QRect r = Normalized(LPtoDP(Point{rect.left, rect.top}), LPtoDP(Point{rect.right, rect.bottom}));
+  if (r.isEmpty()) return;
+  painter_->setCompositionMode(QPainter::CompositionMode_Source);
+  painter_->fillRect(r, Qc(color));
+  painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+COLORREF Dc::SetPixel(int x, int y, COLORREF color) {
+  if (!painter_) return color;
+  const Point d = LPtoDP(Point{x, y});
+  if (QImage* img = DirectImage(painter_)) {
+    if (d.x >= 0 && d.y >= 0 && d.x < img->width() && d.y < img->height())
+      reinterpret_cast<QRgb*>(img->scanLine(d.y))[d.x] = Rgb32(color);
+    return color;
+  }
+  painter_->setCompositionMode(QPainter::CompositionMode_Source);
+  painter_->fillRect(QRect(d.x, d.y, 1, 1), Qc(color));
+  painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  return color;
+}
+
+COLORREF Dc::GetPixel(int x, int y) const {
+  const QImage* img = SourceImage();
+  if (!img) return 0xFFFFFFFFu;
+  const Point d = LPtoDP(Point{x, y});
+  if (!img->valid(d.x, d.y)) return 0xFFFFFFFFu;
+  return FromRgb32(img->pixel(d.x, d.y));
 }
 
 void Dc::TextOut(int x, int y, std::string_view text) {
+  if (!painter_) return;
   QPainter& p = *painter_;
-  const QFont f = QtFont(font_);
+  const Point d = LPtoDP(Point{x, y});
+  const QFont f = DeviceFont();
   const QString s = Qs(text);
   const QFontMetrics fm(f, p.device());
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if (bkMode_ == OPAQUE) p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), Qc(bkColor_));
+  if (bkMode_ == OPAQUE) p.fillRect(QRect(d.x, d.y, fm.horizontalAdvance(s), fm.height()), Qc(bkColor_));
   p.setFont(f);
   p.setPen(Qc(textColor_));
-  p.drawText(QPoint(x, y + fm.ascent()), s);
+  p.drawText(QPoint(d.x, d.y + fm.ascent()), s);
 }
 
 Size Dc::GetTextExtent(std::string_view text) const {
-  const QFontMetrics fm(QtFont(font_), painter_->device());
-  return Size{fm.horizontalAdvance(Qs(text)), fm.height()};
+  const QFontMetrics fm(DeviceFont(), painter_ ? painter_->device() : nullptr);
+  return DPtoLP(Size{fm.horizontalAdvance(Qs(text)), fm.height()});
+}
+
+void Dc::DrawImage(const Rect& dst, const Rect& srcDev, const QImage& src) {
+  // dst and srcDev are device corners in the order the caller gave them:
+  // where their directions differ, the picture is mirrored.
+  if (!painter_ || src.isNull()) return;
+  const int dw = dst.right - dst.left, dh = dst.bottom - dst.top;
+  const int sw = srcDev.right - srcDev.left, sh = srcDev.bottom - srcDev.top;
+  if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
+  const QRect srcRect = Normalized(Point{srcDev.left, srcDev.top}, Point{srcDev.right, srcDev.bottom});
+  QImage piece = src.copy(srcRect);  // also what makes a copy within one image safe
+  const bool mirrorX = (dw < 0) != (sw < 0), mirrorY = (dh < 0) != (sh < 0);
+  if (mirrorX || mirrorY) piece = piece.mirrored(mirrorX, mirrorY);
+  const QRect dstRect = Normalized(Point{dst.left, dst.top}, Point{dst.right, dst.bottom});
+  QPainter& p = *painter_;
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(dstRect, piece);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void Dc::BitBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy) {
   if (w <= 0 || h <= 0 || src.isNull()) return;
-  QPainter& p = *painter_;
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawImage(QRect(x, y, w, h), src, QRect(sx, sy, w, h));
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  const Point a = LPtoDP(Point{x, y}), b = LPtoDP(Point{x + w, y + h});
+  // The source is pixels: the block keeps its device size.
+  const int dw = b.x - a.x, dh = b.y - a.y;
+  DrawImage(Rect{a.x, a.y, b.x, b.y}, Rect{sx, sy, sx + std::abs(dw), sy + std::abs(dh)}, src);
+}
+
+void Dc::StretchBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy, int sw, int sh) {
+  if (src.isNull()) return;
+  const Point a = LPtoDP(Point{x, y}), b = LPtoDP(Point{x + w, y + h});
+  DrawImage(Rect{a.x, a.y, b.x, b.y}, Rect{sx, sy, sx + sw, sy + sh}, src);
+}
+
+void Dc::BitBlt(int x, int y, int w, int h, const Dc& src, int sx, int sy, uint32_t rop) {
+  StretchBlt(x, y, w, h, src, sx, sy, w, h, rop);
+}
+
+void Dc::StretchBlt(int x, int y, int w, int h, const Dc& src, int sx, int sy, int sw, int sh, uint32_t) {
+  const QImage* img = src.SourceImage();
+  if (!img) return;
+  const Point a = LPtoDP(Point{x, y}), b = LPtoDP(Point{x + w, y + h});
+  const Point sa = src.LPtoDP(Point{sx, sy}), sb = src.LPtoDP(Point{sx + sw, sy + sh});
+  DrawImage(Rect{a.x, a.y, b.x, b.y}, Rect{sa.x, sa.y, sb.x, sb.y}, *img);
 }
 
 }  // namespace plat

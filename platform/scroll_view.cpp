@@ -1,0 +1,438 @@
+#include "platform/scroll_view.h"
+
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace plat {
+
+namespace {
+
+class Area : public QAbstractScrollArea {
+public:
+  Area(ScrollView* owner) : QAbstractScrollArea(owner), owner_(owner) {
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this](int action) { owner_->HandleScrollAction(SB_HORZ, action); });
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this](int action) { owner_->HandleScrollAction(SB_VERT, action); });
+    connect(horizontalScrollBar(), &QScrollBar::sliderReleased, this,
+            [this] { owner_->HandleScrollAction(SB_HORZ, -1); });
+    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this,
+            [this] { owner_->HandleScrollAction(SB_VERT, -1); });
+  }
+
+protected:
+  bool viewportEvent(QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Paint:
+        owner_->HandleViewportPaint();
+        return true;
+      case QEvent::Resize:
+        owner_->LayoutBars();
+        owner_->OnSize(viewport()->width(), viewport()->height());
+        return false;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+        owner_->HandleViewportEvent(event);
+        return true;
+      default:
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+  }
+  // The view scrolls itself through its handlers; the bars only report.
+  void scrollContentsBy(int, int) override { owner_->Invalidate(); }
+  void keyPressEvent(QKeyEvent* event) override { owner_->HandleViewportEvent(event); }
+  void keyReleaseEvent(QKeyEvent* event) override { owner_->HandleViewportEvent(event); }
+  void focusInEvent(QFocusEvent* event) override {
+    QAbstractScrollArea::focusInEvent(event);
+    owner_->OnSetFocus();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QAbstractScrollArea::focusOutEvent(event);
+    owner_->OnKillFocus();
+  }
+
+private:
+  ScrollView* owner_;
+};
+
+unsigned MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+  unsigned f = 0;
+  if (buttons & Qt::LeftButton) f |= MK_LBUTTON;
+  if (buttons & Qt::RightButton) f |= MK_RBUTTON;
+  if (buttons & Qt::MiddleButton) f |= MK_MBUTTON;
+  if (mods & Qt::ShiftModifier) f |= MK_SHIFT;
+  if (mods & Qt::ControlModifier) f |= MK_CONTROL;
+  return f;
+}
+
+// The window surface as a Dc: what is drawn shows at the next repaint.
+class WindowDc : public Dc {
+public:
+  WindowDc(QImage* surface, QWidget* viewport) : Dc(static_cast<QPaintDevice*>(surface)), viewport_(viewport) {}
+  ~WindowDc() override { viewport_->update(); }
+
+private:
+  QWidget* viewport_;
+};
+
+}  // namespace
+
+int VirtualKey(int qtKey) {
+  if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) return qtKey;
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return VK_F1 + (qtKey - Qt::Key_F1);
+  switch (qtKey) {
+    case Qt::Key_Backspace:
+      return VK_BACK;
+    case Qt::Key_Tab:
+      return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return VK_RETURN;
+    case Qt::Key_Shift:
+      return VK_SHIFT;
+    case Qt::Key_Control:
+      return VK_CONTROL;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
+    case Qt::Key_Space:
+      return VK_SPACE;
+    case Qt::Key_PageUp:
+      return VK_PRIOR;
+    case Qt::Key_PageDown:
+      return VK_NEXT;
+    case Qt::Key_End:
+      return VK_END;
+    case Qt::Key_Home:
+      return VK_HOME;
+    case Qt::Key_Left:
+      return VK_LEFT;
+    case Qt::Key_Up:
+      return VK_UP;
+    case Qt::Key_Right:
+      return VK_RIGHT;
+    case Qt::Key_Down:
+      return VK_DOWN;
+    case Qt::Key_Insert:
+      return VK_INSERT;
+    case Qt::Key_Delete:
+      return VK_DELETE;
+    case Qt::Key_Plus:
+      return VK_ADD;
+    case Qt::Key_Minus:
+      return VK_SUBTRACT;
+    default:
+      return 0;
+  }
+}
+
+ScrollView::ScrollView(QWidget* parent) : WidgetView(parent), area_(new Area(this)) {
+  setFocusProxy(area_);
+  area_->setGeometry(rect());
+}
+
+ScrollView::~ScrollView() = default;
+
+QWidget* ScrollView::viewport() const { return area_->viewport(); }
+
+Size ScrollView::ToDevice(Size logical) const {
+  if (mapMode_ != MM_LOENGLISH) return logical;
+  const int dpiX = std::max(1, logicalDpiX()), dpiY = std::max(1, logicalDpiY());
+  return {static_cast<int>((static_cast<long long>(logical.cx) * dpiX + 50) / 100),
+          static_cast<int>((static_cast<long long>(logical.cy) * dpiY + 50) / 100)};
+}
+
+void ScrollView::SetScrollSizes(int mapMode, Size total, Size page, Size line) {
+  mapMode_ = mapMode == MM_LOENGLISH ? MM_LOENGLISH : MM_TEXT;
+  total_ = {std::max(0, total.cx), std::max(0, total.cy)};
+  totalDev_ = ToDevice(total_);
+  pageDev_ = ToDevice(page);
+  lineDev_ = ToDevice(line);
+  if (pageDev_.cx <= 0) pageDev_.cx = totalDev_.cx / 10;
+  if (pageDev_.cy <= 0) pageDev_.cy = totalDev_.cy / 10;
+  if (lineDev_.cx <= 0) lineDev_.cx = pageDev_.cx / 10;
+  if (lineDev_.cy <= 0) lineDev_.cy = pageDev_.cy / 10;
+  LayoutBars();
+  Invalidate();
+}
+
+void ScrollView::LayoutBars() {
+  // Setting a range may show or hide a bar, which resizes the viewport and
+  // comes back here; the sizes settle in at most two rounds.
+  QScrollBar* h = area_->horizontalScrollBar();
+  QScrollBar* v = area_->verticalScrollBar();
+  const QSize client = viewport()->size();
+  h->setRange(0, std::max(0, totalDev_.cx - client.width()));
+  h->setPageStep(std::max(1, client.width()));
+  h->setSingleStep(std::max(1, lineDev_.cx));
+  v->setRange(0, std::max(0, totalDev_.cy - client.height()));
+  v->setPageStep(std::max(1, client.height()));
+  v->setSingleStep(std::max(1, lineDev_.cy));
+}
+
+int ScrollView::GetScrollLimit(int bar) const {
+  return bar == SB_HORZ ? area_->horizontalScrollBar()->maximum() : area_->verticalScrollBar()->maximum();
+}
+
+int ScrollView::GetScrollPos(int bar) const {
+  return bar == SB_HORZ ? area_->horizontalScrollBar()->value() : area_->verticalScrollBar()->value();
+}
+
+bool ScrollView::HasScrollBar(int bar) const {
+  const QScrollBar* sb = bar == SB_HORZ ? area_->horizontalScrollBar() : area_->verticalScrollBar();
+  return sb->maximum() > sb->minimum();
+}
+
+Point ScrollView::GetScrollPosition() const {
+  const Point dev{GetScrollPos(SB_HORZ), GetScrollPos(SB_VERT)};
+  if (mapMode_ != MM_LOENGLISH) return dev;
+  const int dpiX = std::max(1, logicalDpiX()), dpiY = std::max(1, logicalDpiY());
+  return {static_cast<int>((static_cast<long long>(dev.x) * 100 + dpiX / 2) / dpiX),
+          -static_cast<int>((static_cast<long long>(dev.y) * 100 + dpiY / 2) / dpiY)};
+}
+
+void ScrollView::ScrollToPosition(Point pos) {
+  Size dev{pos.x, pos.y};
+  if (mapMode_ == MM_LOENGLISH) dev = ToDevice(Size{pos.x, -pos.y});
+  ScrollBarTo(SB_HORZ, dev.cx);
+  ScrollBarTo(SB_VERT, dev.cy);
+}
+
+void ScrollView::ScrollBarTo(int bar, int pos) {
+  QScrollBar* sb = bar == SB_HORZ ? area_->horizontalScrollBar() : area_->verticalScrollBar();
+  pos = std::clamp(pos, 0, sb->maximum());
+  if (pos == sb->value()) return;
+  sb->setValue(pos);
+  Invalidate();
+}
+
+Rect ScrollView::GetClientRect() const { return {0, 0, viewport()->width(), viewport()->height()}; }
+
+void ScrollView::Invalidate(bool) {
+  dirty_ = true;
+  viewport()->update();
+}
+
+void ScrollView::UpdateWindow() { viewport()->repaint(); }
+
+void ScrollView::SetCapture() { capture_ = true; }
+void ScrollView::ReleaseCapture() { capture_ = false; }
+
+std::unique_ptr<Dc> ScrollView::GetWindowDc() {
+  const QSize size = viewport()->size().expandedTo(QSize(1, 1));
+  if (!surface_ || surface_->size() != size) {
+    surface_ = std::make_unique<QImage>(size, QImage::Format_RGB32);
+    surface_->fill(0xFFFFFFFFu);
+    dirty_ = true;
+  }
+  auto dc = std::make_unique<WindowDc>(surface_.get(), viewport());
+  OnPrepareDC(*dc);
+  return dc;
+}
+
+void ScrollView::HandleViewportPaint() {
+  const QSize size = viewport()->size();
+  if (size.isEmpty()) return;
+  if (!surface_ || surface_->size() != size) {
+    surface_ = std::make_unique<QImage>(size, QImage::Format_RGB32);
+    surface_->fill(0xFFFFFFFFu);
+    dirty_ = true;
+  }
+  if (dirty_) {
+    dirty_ = false;
+    Dc dc(surface_.get());
+    OnEraseBkgnd(dc);
+    OnPrepareDC(dc);
+    OnDraw(dc);
+  }
+  QPainter p(viewport());
+  p.drawImage(0, 0, *surface_);
+}
+
+void ScrollView::HandleScrollAction(int bar, int action) {
+  QScrollBar* sb = bar == SB_HORZ ? area_->horizontalScrollBar() : area_->verticalScrollBar();
+  auto send = [&](int code, int pos) {
+    if (bar == SB_HORZ) {
+      OnHScroll(code, pos);
+    } else {
+      OnVScroll(code, pos);
+    }
+  };
+  if (action < 0) {  // the thumb let go
+    send(SB_THUMBPOSITION, sb->sliderPosition());
+    send(SB_ENDSCROLL, 0);
+    return;
+  }
+  const int wanted = sb->sliderPosition();
+  // The bar moves only as the handler says.
+  sb->setSliderPosition(sb->value());
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+      send(SB_LINEUP, 0);
+      break;
+    case QAbstractSlider::SliderSingleStepAdd:
+      send(SB_LINEDOWN, 0);
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      send(SB_PAGEUP, 0);
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      send(SB_PAGEDOWN, 0);
+      break;
+    case QAbstractSlider::SliderToMinimum:
+      send(SB_TOP, 0);
+      break;
+    case QAbstractSlider::SliderToMaximum:
+      send(SB_BOTTOM, 0);
+      break;
+    case QAbstractSlider::SliderMove:
+      send(SB_THUMBTRACK, wanted);
+      break;
+    default:
+      return;
+  }
+  if (action != QAbstractSlider::SliderMove) send(SB_ENDSCROLL, 0);
+}
+
+void ScrollView::DefaultScroll(int bar, int code, int pos) {
+  const int cur = GetScrollPos(bar);
+  const int line = bar == SB_HORZ ? lineDev_.cx : lineDev_.cy;
+  const int page = bar == SB_HORZ ? pageDev_.cx : pageDev_.cy;
+  switch (code) {
+    case SB_LINEUP:
+      ScrollBarTo(bar, cur - line);
+      break;
+    case SB_LINEDOWN:
+      ScrollBarTo(bar, cur + line);
+      break;
+    case SB_PAGEUP:
+      ScrollBarTo(bar, cur - page);
+      break;
+    case SB_PAGEDOWN:
+      ScrollBarTo(bar, cur + page);
+      break;
+    case SB_TOP:
+      ScrollBarTo(bar, 0);
+      break;
+    case SB_BOTTOM:
+      ScrollBarTo(bar, GetScrollLimit(bar));
+      break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+      ScrollBarTo(bar, pos);
+      break;
+    default:
+      break;
+  }
+}
+
+void ScrollView::HandleViewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+      auto* me = static_cast<QMouseEvent*>(event);
+      const QPoint q = me->position().toPoint();
+      const Point p{q.x(), q.y()};
+      const unsigned flags = MouseFlags(me->buttons(), me->modifiers());
+      const Qt::MouseButton b = me->button();
+      if (event->type() == QEvent::MouseMove) {
+        OnMouseMove(flags, p);
+      } else if (event->type() == QEvent::MouseButtonPress) {
+        if (b == Qt::LeftButton) OnLButtonDown(flags, p);
+        if (b == Qt::RightButton) OnRButtonDown(flags, p);
+      } else if (event->type() == QEvent::MouseButtonRelease) {
+        if (b == Qt::LeftButton) OnLButtonUp(flags, p);
+        if (b == Qt::RightButton) OnRButtonUp(flags, p);
+      } else if (b == Qt::LeftButton) {
+        OnLButtonDblClk(flags, p);
+      }
+      break;
+    }
+    case QEvent::Wheel: {
+      auto* we = static_cast<QWheelEvent*>(event);
+      const QPoint q = we->position().toPoint();
+      OnMouseWheel(MouseFlags(we->buttons(), we->modifiers()), we->angleDelta().y(), Point{q.x(), q.y()});
+      break;
+    }
+    case QEvent::ContextMenu: {
+      const QPoint g = static_cast<QContextMenuEvent*>(event)->globalPos();
+      OnContextMenu(Point{g.x(), g.y()});
+      break;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      auto* ke = static_cast<QKeyEvent*>(event);
+      const int vk = VirtualKey(ke->key());
+      const unsigned flags = ke->isAutoRepeat() ? 0x4000u : 0u;
+      if (event->type() == QEvent::KeyPress) {
+        OnKeyDown(vk, 1, flags);
+      } else {
+        OnKeyUp(vk, 1, flags);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void ScrollView::resizeEvent(QResizeEvent*) { area_->setGeometry(rect()); }
+
+void ScrollView::paintEvent(QPaintEvent*) {}
+
+void ScrollView::OnDraw(Dc&) {}
+
+void ScrollView::OnPrepareDC(Dc& dc, PrintInfo* info) {
+  dc.SetMapMode(mapMode_);
+  if (!info && !dc.IsPrinting()) dc.SetViewportOrg(-GetScrollPos(SB_HORZ), -GetScrollPos(SB_VERT));
+}
+
+bool ScrollView::OnEraseBkgnd(Dc& dc) {
+  const Rect rc = GetClientRect();
+  dc.FillRect(rc, Brush::Solid(RGB(255, 255, 255)));
+  return true;
+}
+
+void ScrollView::OnSize(int, int) {}
+
+void ScrollView::OnHScroll(int code, int pos) { DefaultScroll(SB_HORZ, code, pos); }
+void ScrollView::OnVScroll(int code, int pos) { DefaultScroll(SB_VERT, code, pos); }
+
+void ScrollView::OnLButtonDown(unsigned, Point) {}
+void ScrollView::OnLButtonUp(unsigned, Point) {}
+void ScrollView::OnLButtonDblClk(unsigned, Point) {}
+void ScrollView::OnRButtonDown(unsigned, Point) {}
+void ScrollView::OnRButtonUp(unsigned, Point) {}
+void ScrollView::OnMouseMove(unsigned, Point) {}
+
+bool ScrollView::OnMouseWheel(unsigned, int delta, Point) {
+  if (delta == 0 || !HasScrollBar(SB_VERT)) return false;
+  OnVScroll(delta > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+  OnVScroll(SB_ENDSCROLL, 0);
+  return true;
+}
+
+void ScrollView::OnKeyDown(int, int, unsigned) {}
+void ScrollView::OnKeyUp(int, int, unsigned) {}
+void ScrollView::OnContextMenu(Point) {}
+void ScrollView::OnSetFocus() {}
+void ScrollView::OnKillFocus() {}
+
+}  // namespace plat

@@ -1,0 +1,172 @@
+#pragma once
+// The scrolling view base: a View of a Document whose client area is the
+// viewport of a virtual scroll area. The view is as large as its window;
+// the total size it scrolls over is only numbers (SetScrollSizes), so it
+// may be far larger than any widget could be.
+//
+// - Scroll bars appear when the total size exceeds the client size, and
+//   their presence changes the client size.
+// - Every scroll-bar action reaches OnHScroll / OnVScroll as the
+//   platform's SB_* code; the bar moves only when the view scrolls
+//   (the default handlers do).
+// - Painting goes through OnPrepareDC (which sets the map mode and puts
+//   the viewport origin at minus the scroll position) and OnDraw(Dc&). The
+//   picture is kept on a window surface between paints, so that a
+//   GetWindowDc can draw feedback (raster ops) on it outside a paint.
+
+#include <QAbstractScrollArea>
+#include <memory>
+
+#include "platform/dc.h"
+#include "platform/widget_view.h"
+
+class QImage;
+
+namespace plat {
+
+enum : int { SB_HORZ = 0, SB_VERT = 1 };
+enum : int {
+  SB_LINEUP = 0,
+  SB_LINELEFT = 0,
+  SB_LINEDOWN = 1,
+  SB_LINERIGHT = 1,
+  SB_PAGEUP = 2,
+  SB_PAGELEFT = 2,
+  SB_PAGEDOWN = 3,
+  SB_PAGERIGHT = 3,
+  SB_THUMBPOSITION = 4,
+  SB_THUMBTRACK = 5,
+  SB_TOP = 6,
+  SB_LEFT = 6,
+  SB_BOTTOM = 7,
+  SB_RIGHT = 7,
+  SB_ENDSCROLL = 8,
+};
+// Mouse-message key states.
+enum : unsigned { MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_MBUTTON = 0x10 };
+// Virtual-key codes of the keys views handle; letters and digits are their
+// upper-case ASCII codes.
+enum : int {
+  VK_BACK = 0x08,
+  VK_TAB = 0x09,
+  VK_RETURN = 0x0D,
+  VK_SHIFT = 0x10,
+  VK_CONTROL = 0x11,
+  VK_ESCAPE = 0x1B,
+  VK_SPACE = 0x20,
+  VK_PRIOR = 0x21,
+  VK_NEXT = 0x22,
+  VK_END = 0x23,
+  VK_HOME = 0x24,
+  VK_LEFT = 0x25,
+  VK_UP = 0x26,
+  VK_RIGHT = 0x27,
+  VK_DOWN = 0x28,
+  VK_INSERT = 0x2D,
+  VK_DELETE = 0x2E,
+  VK_ADD = 0x6B,
+  VK_SUBTRACT = 0x6D,
+  VK_F1 = 0x70,
+};
+// The virtual-key code of a Qt key, or 0 for one views do not know.
+int VirtualKey(int qtKey);
+
+struct PrintInfo;  // the print job's state; defined with the print loop
+
+class ScrollView : public WidgetView {
+public:
+  explicit ScrollView(QWidget* parent = nullptr);
+  ~ScrollView() override;
+
+  // Sizes in logical units of mapMode. page and line of 0 take a tenth of
+  // total and a tenth of page, as the platform's scroll view does.
+  void SetScrollSizes(int mapMode, Size total, Size page = {0, 0}, Size line = {0, 0});
+  int GetMapMode() const { return mapMode_; }
+  Size GetTotalSize() const { return total_; }
+  // In logical units: under MM_LOENGLISH a position down the view has a
+  // negative y, as DPtoLP gives it.
+  Point GetScrollPosition() const;
+  void ScrollToPosition(Point pos);
+  // The largest position of a bar (SB_HORZ or SB_VERT), device pixels.
+  int GetScrollLimit(int bar) const;
+  // The scroll-bar position in device pixels.
+  int GetScrollPos(int bar) const;
+  bool HasScrollBar(int bar) const;
+  // The client area: (0, 0) to the viewport size.
+  Rect GetClientRect() const;
+  QWidget* viewport() const;
+  QAbstractScrollArea* scrollArea() const { return area_; }
+
+  // Redraws the client area at the next paint (erase is accepted and
+  // ignored: every paint starts from the background colour).
+  void Invalidate(bool erase = true);
+  // Paints now what is invalid.
+  void UpdateWindow();
+
+  // The mouse capture: while set, mouse moves and releases come to the
+  // view wherever the pointer is.
+  void SetCapture();
+  void ReleaseCapture();
+  bool HasCapture() const { return capture_; }
+
+  // A Dc on the window surface, prepared as for painting; what is drawn
+  // shows at the next repaint of the window (it is asked for) and lasts
+  // until the view draws itself again.
+  std::unique_ptr<Dc> GetWindowDc();
+
+  // Hooks.
+  using WidgetView::OnDraw;
+  virtual void OnDraw(Dc& dc);
+  virtual void OnPrepareDC(Dc& dc, PrintInfo* info = nullptr);
+  // Erases the client area with the background colour before OnDraw;
+  // false leaves what was on the surface.
+  virtual bool OnEraseBkgnd(Dc& dc);
+  virtual void OnSize(int cx, int cy);
+  // Default: line, page, top, bottom and thumb codes move the position
+  // and redraw.
+  virtual void OnHScroll(int code, int pos);
+  virtual void OnVScroll(int code, int pos);
+  // Points are client coordinates; flags are MK_* bits.
+  virtual void OnLButtonDown(unsigned flags, Point p);
+  virtual void OnLButtonUp(unsigned flags, Point p);
+  virtual void OnLButtonDblClk(unsigned flags, Point p);
+  virtual void OnRButtonDown(unsigned flags, Point p);
+  virtual void OnRButtonUp(unsigned flags, Point p);
+  virtual void OnMouseMove(unsigned flags, Point p);
+  virtual bool OnMouseWheel(unsigned flags, int delta, Point p);
+  virtual void OnKeyDown(int vk, int repeat, unsigned flags);
+  virtual void OnKeyUp(int vk, int repeat, unsigned flags);
+  // screen: global coordinates of the request.
+  virtual void OnContextMenu(Point screen);
+  virtual void OnSetFocus();
+  virtual void OnKillFocus();
+
+  // Used by the scroll area inside; not for the system code. action is a
+  // QAbstractSlider action, or -1 when the thumb is let go.
+  void HandleViewportPaint();
+  void HandleScrollAction(int bar, int action);
+  void HandleViewportEvent(QEvent* event);
+  void LayoutBars();
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  // Scrolls one bar to device position pos (clamped); redraws on change.
+  void ScrollBarTo(int bar, int pos);
+  void DefaultScroll(int bar, int code, int pos);
+  Size ToDevice(Size logical) const;
+
+  QAbstractScrollArea* area_ = nullptr;
+  int mapMode_ = MM_TEXT;
+  Size total_;  // logical
+  Size totalDev_;
+  Size pageDev_;
+  Size lineDev_;
+  bool capture_ = false;
+  bool dirty_ = true;
+  std::unique_ptr<QImage> surface_;
+};
+
+}  // namespace plat
