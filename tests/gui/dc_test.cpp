@@ -1,4 +1,5 @@
 #include "platform/dc.h"
+#include "platform/memory_dc.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,175 @@ TEST(Dc, PaintsOnAWidget) {
   EXPECT_EQ(shot.pixel(15, 10), 0xFF008000);
   EXPECT_EQ(shot.pixel(2, 2), kBlack);
   EXPECT_EQ(shot.pixel(5, 5), kWhite);
+}
+
+// A logical inch is 100 units under MM_LOENGLISH; an image has 96 dots an
+// inch, so 100 units are 96 pixels and y runs up.
+TEST(Dc, LoEnglishMapsThroughBothOrigins) {
+  QImage img = White(200, 200);
+  plat::Dc dc(&img);
+  EXPECT_EQ(dc.GetDeviceCaps(plat::LOGPIXELSY), 96);
+  EXPECT_FALSE(dc.IsPrinting());
+  EXPECT_EQ(dc.SetMapMode(plat::MM_LOENGLISH), plat::MM_TEXT);
+  dc.SetViewportOrg(10, 150);
+  struct Case {
+    plat::Point window, logical, device;
+  };
+  const Case cases[] = {
+      {{0, 0}, {0, 0}, {10, 150}},
+      {{0, 0}, {100, 100}, {106, 54}},
+      {{0, 0}, {50, -25}, {58, 174}},    // 48 px right, 24 px down
+      {{50, -50}, {50, -50}, {10, 150}},  // the window origin sits on the viewport origin
+      {{50, -50}, {150, 50}, {106, 54}},
+  };
+  for (const Case& c : cases) {
+    dc.SetWindowOrg(c.window.x, c.window.y);
+    EXPECT_EQ(dc.LPtoDP(c.logical), c.device) << c.logical.x << "," << c.logical.y;
+    EXPECT_EQ(dc.DPtoLP(c.device), c.logical);
+  }
+  dc.SetWindowOrg(0, 0);
+  // A rectangle from y 0 down to y -50 covers device rows 150 to 197.
+  dc.FillRect({0, 0, 50, -50}, plat::Brush::Solid(RGB(0, 0, 255)));
+  EXPECT_EQ(Inked(img), QRect(10, 150, 48, 48));
+}
+
+TEST(Dc, LoEnglishTextStandsUprightBelowItsPointAndMeasuresInLogicalUnits) {
+  QImage img = White(300, 200);
+  plat::Dc dc(&img);
+  dc.SetMapMode(plat::MM_LOENGLISH);
+  dc.SetViewportOrg(0, 200);
+  plat::LogFont lf;
+  lf.height = -40;  // 0.4 inch: 38 pixels
+  dc.SelectFont(lf);
+  dc.SetBkColor(RGB(0, 255, 0));
+  dc.TextOut(20, 150, "T");
+
+  plat::LogFont px = lf;
+  px.height = -38;
+  const QFontMetrics fm(plat::QtFont(px), &img);
+  const plat::Size ext = dc.GetTextExtent("TT");
+  EXPECT_EQ(ext.cx, (fm.horizontalAdvance("TT") * 100 + 48) / 96);
+  EXPECT_EQ(ext.cy, (fm.height() * 100 + 48) / 96);
+
+  // (20, 150) is device (19, 200 - 144 = 56): the cell hangs below it.
+  EXPECT_EQ(Inked(img).top(), 56);
+  EXPECT_EQ(Inked(img).bottom(), 56 + fm.height() - 1);
+  EXPECT_EQ(img.pixel(19, 56), 0xFF00FF00);
+  EXPECT_EQ(img.pixel(18 + fm.horizontalAdvance("T"), 56), 0xFF00FF00);
+  // Upright: the bar of the T is its widest row and lies at the top.
+  QRect ink;
+  auto rowInk = [&](int y) {
+    int n = 0;
+    for (int x = 0; x < img.width(); ++x) n += qGreen(img.pixel(x, y)) < 128;
+    return n;
+  };
+  for (int y = 0; y < img.height(); ++y) {
+    if (rowInk(y) > 0) ink = ink.united(QRect(0, y, 1, 1));
+  }
+  ASSERT_FALSE(ink.isEmpty());
+  EXPECT_GT(rowInk(ink.top() + 1), 2 * rowInk(ink.bottom() - 1));
+}
+
+TEST(Dc, NotXorFeedbackDrawnTwiceRestoresThePicture) {
+  QImage img = White(60, 40);
+  plat::Dc dc(&img);
+  dc.FillRect({0, 0, 30, 40}, plat::Brush::Solid(RGB(0, 0, 0)));
+  dc.FillRect({30, 20, 60, 40}, plat::Brush::Solid(RGB(12, 200, 99)));
+  const QImage before = img.copy();
+  dc.SetROP2(plat::R2_NOTXORPEN);
+  dc.SelectPen({plat::PS_SOLID, 1, RGB(255, 0, 0)});
+  dc.SelectBrush(plat::Brush::Null());
+  auto feedback = [&] {
+    const plat::Point pts[] = {{2, 2}, {55, 30}, {40, 2}};
+    dc.Polyline(pts, 3);
+    dc.Rectangle(5, 5, 50, 35);
+    dc.MoveTo(0, 38);
+    dc.LineTo(59, 38);
+  };
+  feedback();
+  EXPECT_EQ(img.pixel(45, 5), 0xFFFF0000);   // on white, the pen colour
+  EXPECT_EQ(img.pixel(5, 20), 0xFF00FFFF);   // on black, its inverse
+  EXPECT_EQ(img.pixel(40, 2), kWhite);  // the polyline's last point is left out
+  EXPECT_EQ(img.pixel(41, 3), 0xFFFF0000);
+  feedback();
+  EXPECT_EQ(img, before);
+}
+
+TEST(Dc, PrimitivesAndPixels) {
+  QImage img = White(40, 40);
+  plat::Dc dc(&img);
+  dc.SetPixel(3, 4, RGB(1, 2, 3));
+  EXPECT_EQ(img.pixel(3, 4), 0xFF010203);
+  EXPECT_EQ(dc.GetPixel(3, 4), RGB(1, 2, 3));
+  dc.FillSolidRect(10, 10, 5, 5, RGB(0, 255, 0));
+  EXPECT_EQ(dc.GetBkColor(), RGB(0, 255, 0));
+  EXPECT_EQ(Inked(img.copy(8, 8, 10, 10)), QRect(2, 2, 5, 5));
+  // A solid 3-unit pen.
+  dc.SelectPen({plat::PS_SOLID, 3, RGB(0, 0, 0)});
+  dc.MoveTo(20, 30);
+  dc.LineTo(35, 30);
+  EXPECT_EQ(img.pixel(25, 29), kBlack);
+  EXPECT_EQ(img.pixel(25, 31), kBlack);
+  // An ellipse fills its middle and stays inside its box.
+  QImage oval = White(40, 40);
+  plat::Dc dc2(&oval);
+  dc2.SelectBrush(plat::Brush::Solid(RGB(255, 0, 0)));
+  dc2.Ellipse(5, 10, 25, 30);
+  EXPECT_EQ(oval.pixel(15, 20), 0xFFFF0000);
+  EXPECT_TRUE(QRect(5, 10, 20, 20).contains(Inked(oval)));
+  EXPECT_EQ(oval.pixel(5, 10), kWhite);
+}
+
+// Four coloured pixels in a 2 x 2 bitmap.
+QImage Quad() {
+  QImage q(2, 2, QImage::Format_RGB32);
+  q.setPixel(0, 0, 0xFFFF0000);
+  q.setPixel(1, 0, 0xFF00FF00);
+  q.setPixel(0, 1, 0xFF0000FF);
+  q.setPixel(1, 1, 0xFF000000);
+  return q;
+}
+
+TEST(Dc, StretchBltScalesMirrorsAndHonoursBothMappings) {
+  plat::Bitmap bmp;
+  bmp.Attach(Quad());
+  plat::MemoryDc src(nullptr);
+  src.SelectBitmap(&bmp);
+
+  QImage img = White(60, 60);
+  plat::Dc dc(&img);
+  dc.StretchBlt(5, 5, 20, 20, src, 0, 0, 2, 2);
+  EXPECT_EQ(img.pixel(5, 5), 0xFFFF0000);
+  EXPECT_EQ(img.pixel(14, 14), 0xFFFF0000);
+  EXPECT_EQ(img.pixel(15, 5), 0xFF00FF00);
+  EXPECT_EQ(img.pixel(5, 15), 0xFF0000FF);
+  EXPECT_EQ(img.pixel(24, 24), kBlack);
+  EXPECT_EQ(Inked(img), QRect(5, 5, 20, 20));
+
+  // A negative height turns the picture upside down.
+  QImage flip = White(60, 60);
+  plat::Dc dcf(&flip);
+  dcf.StretchBlt(0, 20, 20, -20, src, 0, 0, 2, 2);
+  EXPECT_EQ(flip.pixel(0, 0), 0xFF0000FF);
+  EXPECT_EQ(flip.pixel(0, 19), 0xFFFF0000);
+
+  // Under MM_LOENGLISH a negative height keeps it upright, since y runs up.
+  QImage up = White(120, 120);
+  plat::Dc dcu(&up);
+  dcu.SetMapMode(plat::MM_LOENGLISH);
+  dcu.StretchBlt(0, 0, 100, -100, src, 0, 0, 2, 2);
+  EXPECT_EQ(up.pixel(0, 0), 0xFFFF0000);
+  EXPECT_EQ(up.pixel(95, 95), kBlack);
+  EXPECT_EQ(Inked(up), QRect(0, 0, 96, 96));
+
+  // BitBlt from a source scrolled by its viewport origin.
+  QImage img2 = White(10, 10);
+  plat::Dc dc2(&img2);
+  src.SetViewportOrg(1, 0);
+  dc2.BitBlt(0, 0, 1, 2, src, 0, 0);
+  EXPECT_EQ(img2.pixel(0, 0), 0xFF00FF00);
+  EXPECT_EQ(img2.pixel(0, 1), kBlack);
+  EXPECT_EQ(Inked(img2), QRect(0, 0, 1, 2));
 }
 
 }  // namespace
