@@ -1,7 +1,9 @@
 #include "platform/memory_dc.h"
 
 #include <QPainter>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "platform/image.h"
 
@@ -153,7 +155,50 @@ bool WriteBmp16(const std::string& path, const Dib16& dib) {
   return std::fclose(f) == 0 && ok;
 }
 
+namespace {
+
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+// A 16-bit 5-5-5 BMP read by us, so that full channels come back as 255
+// (a reader that only shifts gives 248). Nothing when the file is not one;
+// a null image when it is one but damaged.
+std::optional<QImage> ReadBmp16(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::vector<uint8_t> b;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && b.size() < (size_t{1} << 30)) b.insert(b.end(), buf, buf + n);
+  std::fclose(f);
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return std::nullopt;
+  const uint32_t offset = Get32(b, 10), infoSize = Get32(b, 14);
+  const auto w = static_cast<int32_t>(Get32(b, 18)), h = static_cast<int32_t>(Get32(b, 22));
+  const int bpp = b[28] | (b[29] << 8);
+  if (infoSize < 40 || bpp != 16 || Get32(b, 30) != 0) return std::nullopt;
+  if (w <= 0 || h == 0 || h == INT32_MIN) return QImage();
+  const int rows = h < 0 ? -h : h;
+  if (static_cast<long long>(w) * rows > kMaxPixels) return QImage();
+  const size_t stride = ((static_cast<size_t>(w) * 2) + 3) & ~size_t{3};
+  if (offset > b.size() || (b.size() - offset) / stride < static_cast<size_t>(rows)) return QImage();
+  QImage img(w, rows, QImage::Format_RGB32);
+  for (int y = 0; y < rows; ++y) {
+    const size_t row = h > 0 ? static_cast<size_t>(rows - 1 - y) : static_cast<size_t>(y);
+    const uint8_t* src = b.data() + offset + row * stride;
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = Dib16::Unpack(static_cast<uint16_t>(src[2 * x] | (src[2 * x + 1] << 8)));
+      line[x] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+    }
+  }
+  return img;
+}
+
+}  // namespace
+
 QImage LoadBitmapFile(const std::string& path) {
+  if (std::optional<QImage> own = ReadBmp16(path)) return *own;
   const QImage img = LoadImageFile(path);
   return img.isNull() ? img : img.convertToFormat(QImage::Format_RGB32);
 }

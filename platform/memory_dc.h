@@ -89,7 +89,7 @@ std::vector<uint8_t> BuildBmp16(const Dib16& dib);
 // Writes it to path (UTF-8); false when the file cannot be written.
 bool WriteBmp16(const std::string& path, const Dib16& dib);
 // Reads a BMP file (or anything Qt reads) as an RGB32 image; null when
-// missing or damaged.
+// missing or damaged. 16-bit 5-5-5 files widen each channel as Unpack does.
 QImage LoadBitmapFile(const std::string& path);
 
 }  // namespace plat
