@@ -1,0 +1,27 @@
+#include "graphview/display_globals.h"
+
+#include <memory>
+
+BatchPrintState g_batchPrintState;
+int& g_bBatchMode = g_batchPrintState.bBatchMode;
+std::string& g_strBatchFolder = g_batchPrintState.strFolder;
+std::string& g_strBatchLoadedFile = g_batchPrintState.strLoadedFile;
+
+int g_nBatchFileCount = 0;
+int g_nBatchPageCount = 0;
+int g_nPrintLineCount = 0;
+int g_nBatchLoadResult = 0;
+
+namespace {
+// The big tables live on the heap, zeroed at start-up.
+struct BatchTables {
+  char fileNames[kBatchMaxFiles][kBatchFileNameSize];
+  BatchPage pages[kBatchMaxPages + 1];
+  TraceDisplayData values;
+};
+const auto g_batchTables = std::make_unique<BatchTables>();
+}  // namespace
+
+char (&g_batchFileNames)[kBatchMaxFiles][kBatchFileNameSize] = g_batchTables->fileNames;
+BatchPage (&g_batchPages)[kBatchMaxPages + 1] = g_batchTables->pages;
+TraceDisplayData& g_batchValues = g_batchTables->values;
