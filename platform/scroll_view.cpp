@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <utility>
 
 namespace plat {
 
@@ -15,7 +16,7 @@ namespace {
 
 class Area : public QAbstractScrollArea {
 public:
-  Area(ScrollView* owner) : QAbstractScrollArea(owner), owner_(owner) {
+  explicit Area(ScrollView* owner) : QAbstractScrollArea(owner), owner_(owner) {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -23,17 +24,20 @@ public:
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this,
-            [this](int action) { owner_->HandleScrollAction(SB_HORZ, action); });
+            [this](int action) { if (owner_) owner_->HandleScrollAction(SB_HORZ, action); });
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
-            [this](int action) { owner_->HandleScrollAction(SB_VERT, action); });
+            [this](int action) { if (owner_) owner_->HandleScrollAction(SB_VERT, action); });
     connect(horizontalScrollBar(), &QScrollBar::sliderReleased, this,
-            [this] { owner_->HandleScrollAction(SB_HORZ, -1); });
+            [this] { if (owner_) owner_->HandleScrollAction(SB_HORZ, -1); });
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this,
-            [this] { owner_->HandleScrollAction(SB_VERT, -1); });
+            [this] { if (owner_) owner_->HandleScrollAction(SB_VERT, -1); });
   }
+  // The view is going: nothing more reaches it.
+  void Detach() { owner_ = nullptr; }
 
 protected:
   bool viewportEvent(QEvent* event) override {
+    if (!owner_) return QAbstractScrollArea::viewportEvent(event);
     switch (event->type()) {
       case QEvent::Paint:
         owner_->HandleViewportPaint();
@@ -55,16 +59,22 @@ protected:
     }
   }
   // The view scrolls itself through its handlers; the bars only report.
-  void scrollContentsBy(int, int) override { owner_->Invalidate(); }
-  void keyPressEvent(QKeyEvent* event) override { owner_->HandleViewportEvent(event); }
-  void keyReleaseEvent(QKeyEvent* event) override { owner_->HandleViewportEvent(event); }
+  void scrollContentsBy(int, int) override {
+    if (owner_) owner_->Invalidate();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (owner_) owner_->HandleViewportEvent(event);
+  }
+  void keyReleaseEvent(QKeyEvent* event) override {
+    if (owner_) owner_->HandleViewportEvent(event);
+  }
   void focusInEvent(QFocusEvent* event) override {
     QAbstractScrollArea::focusInEvent(event);
-    owner_->OnSetFocus();
+    if (owner_) owner_->OnSetFocus();
   }
   void focusOutEvent(QFocusEvent* event) override {
     QAbstractScrollArea::focusOutEvent(event);
-    owner_->OnKillFocus();
+    if (owner_) owner_->OnKillFocus();
   }
 
 private:
@@ -146,7 +156,11 @@ ScrollView::ScrollView(QWidget* parent) : WidgetView(parent), area_(new Area(thi
   area_->setGeometry(rect());
 }
 
-ScrollView::~ScrollView() = default;
+ScrollView::~ScrollView() {
+  // The area goes first, while this is still a whole view to its events.
+  static_cast<Area*>(area_)->Detach();
+  delete std::exchange(area_, nullptr);
+}
 
 QWidget* ScrollView::viewport() const { return area_->viewport(); }
 
