@@ -1,0 +1,255 @@
+// The auxiliary markers of the analysis modes: handles on the active
+// marker's trace that bound the windows over which straight lines are
+// fitted (insertion loss) or that pick the echo peak (reflectance). Also
+// the view's fits over the print trace and the short value formatters that
+// the reports share.
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/measure.h"
+#include "document/app_globals.h"
+#include "document/otdr_doc.h"
+#include "graphview/otdr_display_view.h"
+#include "platform/numeric.h"
+
+namespace {
+
+constexpr int kWindowSpan = 500;  // samples from a marker to its windows' outer ends
+constexpr int kIlGap = 60;        // samples from a marker to the window after it
+constexpr int kPeakGap = 20;      // samples from a marker to the echo peak handle
+constexpr int kHandleRadius = 4;
+constexpr int kCoordLimit = 1 << 24;
+
+int ToDevice(double v) { return std::clamp(plat::TruncToInt32(v), -kCoordLimit, kCoordLimit); }
+
+std::string TrimLeadingBlanks(std::string s) {
+  s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
+  return s;
+}
+
+}  // namespace
+
+std::string FormatDbValue(double v) { return TrimLeadingBlanks(plat::Format("%6.3f", v)); }
+std::string FormatKmValue(double v) { return TrimLeadingBlanks(plat::Format("%7.5f", v)); }
+
+namespace {
+
+// Where a handle lies in the graph.
+plat::Point HandlePoint(int sample, double level, double pps, double ppdb, double levelMax, int graphHeight) {
+  return {ToDevice(sample * pps), ToDevice(graphHeight - (levelMax - level) * ppdb)};
+}
+
+void DrawHandle(plat::Dc* dc, plat::Point p) {
+  dc->Ellipse(p.x - kHandleRadius, p.y - kHandleRadius, p.x + kHandleRadius, p.y + kHandleRadius);
+}
+
+}  // namespace
+
+void COtdrDisplayView::DrawInsertionLossMarkers(plat::Dc* dc, COtdrDoc* doc) {
+  if (!dc || !doc || doc->m_nAuxMarkerMode != 1) return;
+  const int points = std::min(doc->m_nPoints, kMaxLevels);
+  if (points <= 0) return;
+  const int graphHeight = GetGraphSize().cy;
+
+  for (int m = 0; m < 2; ++m) {
+    const int marker = m == 0 ? doc->m_nMarkerA : doc->m_nMarkerB;
+    const int* off = m_nIlAuxOffset[m];
+    int h[4];
+    h[0] = std::max(marker - kWindowSpan + off[0], 0);
+    h[1] = marker + off[1];
+    h[2] = marker + kIlGap + off[2];
+    h[3] = marker + kWindowSpan + off[3];
+    if (h[3] > points) h[3] = points - 2;
+
+    const bool active = doc->m_nActiveMarker == m;
+    if (active) {
+      switch (m_nPickedAuxHandle) {
+        case 0:
+          if (h[1] < h[0]) h[0] = h[1];
+          break;
+        case 1:
+          if (h[1] < h[0]) h[1] = h[0];
+          else if (h[1] > marker) h[1] = marker;
+          break;
+        case 2:
+          if (h[2] < marker) h[2] = marker;
+          else if (h[3] < h[2]) h[2] = h[3];
+          break;
+        case 3:
+          if (h[3] < h[2]) {
+            h[3] = h[2];
+          } else {
+            h[3] = std::min(h[3], points - 1);
+            // A handle dragged past the plot stays at its edge.
+            if (m_dPixPerSample > 0.0 && h[3] * m_dPixPerSample - m_dScrollX > GetClientRect().right)
+              h[3] = plat::TruncToInt32((m_dScrollX + GetClientRect().right) / m_dPixPerSample);
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    // Offsets from a drag may push a handle off the data.
+    for (int& s : h) s = std::clamp(s, 0, points - 1);
+
+    AuxMarker* aux = &doc->m_insLossMarkers[m * 4];
+    for (int pair = 0; pair < 2; ++pair) {
+      const int a = h[2 * pair], b = h[2 * pair + 1];
+      aux[2 * pair] = {a, 0, AuxLevel(a, b, a)};
+      aux[2 * pair + 1] = {b, 0, AuxLevel(a, b, b)};
+    }
+
+    if (active) {
+      const plat::Pen oldPen = dc->SelectPen({plat::PS_SOLID, 2, plat::RGB(0, 0, 0)});
+      plat::Point p[4];
+      for (int k = 0; k < 4; ++k) {
+        p[k] = HandlePoint(aux[k].nIndex, aux[k].dValue, m_dPixPerSample, m_dPixPerDb, m_dLevelMax, graphHeight);
+        DrawHandle(dc, p[k]);
+      }
+      dc->MoveTo(p[0]);
+      dc->LineTo(p[1]);
+      dc->MoveTo(p[2]);
+      dc->LineTo(p[3]);
+      dc->SelectPen(oldPen);
+      ++m_nIlAuxPainted;
+    }
+  }
+}
+
+void COtdrDisplayView::DrawReflectanceMarkers(plat::Dc* dc, COtdrDoc* doc) {
+  if (!dc || !doc || doc->m_nAuxMarkerMode != 2) return;
+  const int points = std::min(doc->m_nPoints, kMaxLevels);
+  if (points <= 0) return;
+  const int graphHeight = GetGraphSize().cy;
+
+  for (int m = 0; m < 2; ++m) {
+    const int marker = m == 0 ? doc->m_nMarkerA : doc->m_nMarkerB;
+    const int* off = m_nReflAuxOffset[m];
+    int h[3];
+    h[0] = std::max(marker - kWindowSpan + off[0], 0);
+    h[1] = marker + off[1];
+    h[2] = marker + kPeakGap + off[2];
+    if (h[2] > points) h[2] = points - 2;
+
+    const bool active = doc->m_nActiveMarker == m;
+    if (active) {
+      switch (m_nPickedAuxHandle) {
+        case 0:
+          h[0] = std::max(h[0], 0);
+          if (h[1] < h[0]) h[0] = h[1];
+          break;
+        case 1:
+          if (h[1] < h[0]) h[1] = h[0];
+          else if (h[1] > marker) h[1] = marker;
+          break;
+        case 2:
+          h[2] = std::min(std::max(h[2], marker), points - 1);
+          if (m_dPixPerSample > 0.0 && h[2] * m_dPixPerSample - m_dScrollX > GetClientRect().right)
+            h[2] = plat::TruncToInt32((m_dScrollX + GetClientRect().right) / m_dPixPerSample);
+          break;
+        default:
+          break;
+      }
+    }
+    for (int& s : h) s = std::clamp(s, 0, points - 1);
+
+    AuxMarker* aux = &doc->m_reflMarkers[m * 3];
+    aux[0] = {h[0], 0, AuxLevel(h[0], h[1], h[0])};
+    aux[1] = {h[1], 0, AuxLevel(h[0], h[1], h[1])};
+    aux[2] = {h[2], 0, m_dLevel[h[2]] + m_dTraceOffset};
+
+    if (active) {
+      const plat::Pen oldPen = dc->SelectPen({plat::PS_SOLID, 2, plat::RGB(0, 0, 0)});
+      plat::Point p[3];
+      for (int k = 0; k < 3; ++k) {
+        p[k] = HandlePoint(aux[k].nIndex, aux[k].dValue, m_dPixPerSample, m_dPixPerDb, m_dLevelMax, graphHeight);
+        DrawHandle(dc, p[k]);
+      }
+      dc->MoveTo(p[0]);
+      dc->LineTo(p[1]);
+      dc->SelectPen(oldPen);
+      ++m_nReflAuxPainted;
+    }
+  }
+}
+
+double COtdrDisplayView::LsaFitValue(int i1, int i2, int x, int count, const double* levels) {
+  // The document's fit also refuses negative ends, which a key-event marker
+  // before the start or a damaged file can give.
+  if (!levels) return kNoValueD;
+  return COtdrDoc::LeastSquaresValue(i1, i2, x, count, levels);
+}
+
+double COtdrDisplayView::LsaLossIn(int i1, int i2, int count, const double* levels) {
+  const int lo = std::min(i1, i2), hi = std::max(i1, i2);
+  const float first = static_cast<float>(LsaFitValue(lo, hi, lo, count, levels));
+  const float last = static_cast<float>(LsaFitValue(lo, hi, hi, count, levels));
+  return last - first;
+}
+
+double COtdrDisplayView::LsaLoss(int i1, int i2) {
+  return LsaLossIn(i1, i2, std::min(g_batchValues.m_nPoints, kMaxLevels), g_batchValues.m_dLevel);
+}
+
+float COtdrDisplayView::LsaEventAttenuation(int i1, int i2) {
+  return LsaEventAttenuationIn(i1, i2, g_batchValues.m_events, std::min(g_batchValues.m_nPoints, kMaxLevels),
+                               g_batchValues.m_dLevel);
+}
+
+float COtdrDisplayView::LsaEventAttenuationIn(int i1, int i2, const EventRow* events, int count,
+                                              const double* levels) {
+  const COtdrDoc* doc = GetDocument();
+  if (!doc || !events || !levels || count <= 0) return kNoValue;
+  // The marker locations of the print trace's key events; the current row
+  // may lie beyond that trace's events.
+  const SorRecord& sor = g_batchSorRecord;
+  const int ev = doc->m_nCurEvent;
+  if (ev < 0 || ev >= std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents)) return kNoValue;
+  const KeyEvent& key = sor.key.events[ev];
+  const int s1 = COtdrDoc::TimeToSampleIndex(key.markerLocations[2], 0, sor);
+  const int s2 = COtdrDoc::TimeToSampleIndex(key.markerLocations[3], 0, sor);
+
+  double v = s1 == s2 ? 0.0 : LsaFitValue(s1, s2, 0, count, levels);
+  if (plat::TruncToInt32(v * 10000.0) % 10 >= 5) v = (1000.0 * v + 1.0) / 1000.0;
+  if (s1 == 0 || v >= 100.0) v = kNoValueD;
+  if (v == kNoValueD) return kNoValue;
+
+  const int at = std::clamp(doc->m_nActiveMarker == 1 ? i2 : i1, 0, count - 1);
+  return static_cast<float>(levels[at] - v);
+}
+
+std::string* COtdrDisplayView::FormatEventLoss(std::string* out, int sample, bool wantLoss) {
+  if (!out) return out;
+  const COtdrDoc* doc = GetDocument();
+  const std::string& name = g_bBatchMode ? g_strBatchLoadedFile : (doc ? doc->m_strTraceName : std::string());
+  double value = kNoValueD;
+  if (TraceKindFromName(name) == 0) {
+    const SorRecord& sor = g_batchSorRecord;
+    const double km = COtdrDoc::GetDistance_Position(sample, 0, sor, g_batchTrcRecord, g_batchValues.m_dRange);
+    const int count = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
+    int nearest = -1;
+    double best = 1000.0;
+    for (int i = 0; i < count; ++i) {
+      const double d =
+          std::fabs(COtdrDoc::EventTimeToDistance(static_cast<int>(sor.key.events[i].propagationTime), 0, sor) - km);
+      if (d < best) {
+        best = d;
+        nearest = i;
+      }
+    }
+    if (nearest >= 0) {
+      const KeyEvent& key = sor.key.events[nearest];
+      if (wantLoss) {
+        if (key.eventCode[1] != 'E' && key.eventCode[1] != 'D' && nearest != 0) value = key.eventLoss / 1000.0;
+      } else if (key.eventCode[0] != '0') {
+        value = key.reflectance / 1000.0;
+      }
+    }
+  }
+  // Without a matching event (or for a .trc print trace) the placeholder
+  // shows.
+  if (wantLoss) *out = value >= -32.0 && value <= 32.0 ? plat::Format("%7.3f dB", value) : "  -.--- dB";
+  else *out = value >= -100.0 && value <= 100.0 ? plat::Format("%7.3f dB", value) : "  --.--- dB";
+  return out;
+}
