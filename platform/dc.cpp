@@ -173,9 +173,13 @@ QFont QtFont(const LogFont& lf) {
 
 Dc::Dc() = default;
 
-Dc::Dc(QPaintDevice* device) : own_(std::make_unique<QPainter>(device)), painter_(own_.get()) {}
+Dc::Dc(QPaintDevice* device) : own_(std::make_unique<QPainter>(device)), painter_(own_.get()) {
+  printing_ = device && device->devType() == QInternal::Printer;
+}
 
-Dc::Dc(QPainter* painter) : painter_(painter) {}
+Dc::Dc(QPainter* painter) : painter_(painter) {
+  printing_ = painter && painter->device() && painter->device()->devType() == QInternal::Printer;
+}
 
 Dc::~Dc() {
   if (own_) own_->end();
@@ -481,6 +485,11 @@ void Dc::DrawImage(const Rect& dst, const Rect& srcDev, const QImage& src) {
   if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
   const QRect srcRect = Normalized(Point{srcDev.left, srcDev.top}, Point{srcDev.right, srcDev.bottom});
   QImage piece = src.copy(srcRect);  // also what makes a copy within one image safe
+  if (piece.format() == QImage::Format_Mono || piece.format() == QImage::Format_MonoLSB) {
+    // A monochrome source takes the text colour for its 0 bits and the
+    // background colour for its 1 bits.
+    piece.setColorTable({Rgb32(textColor_), Rgb32(bkColor_)});
+  }
   const bool mirrorX = (dw < 0) != (sw < 0), mirrorY = (dh < 0) != (sh < 0);
   if (mirrorX || mirrorY) piece = piece.mirrored(mirrorX, mirrorY);
   const QRect dstRect = Normalized(Point{dst.left, dst.top}, Point{dst.right, dst.bottom});

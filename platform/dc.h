@@ -143,6 +143,7 @@ public:
   Size DPtoLP(Size s) const;
 
   virtual int GetDeviceCaps(int index) const;
+  // True on a printer (and its preview), or when set.
   bool IsPrinting() const { return printing_; }
   void SetPrinting(bool printing) { printing_ = printing; }
 
@@ -175,7 +176,8 @@ public:
   virtual Size GetTextExtent(std::string_view text) const;
 
   // Copies a w x h block of src at (sx, sy) to (x, y) unchanged. Positions
-  // and sizes are logical units of each Dc.
+  // and sizes are logical units of each Dc. A monochrome source is drawn
+  // in the text colour (0 bits) and the background colour (1 bits).
   void BitBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy);
   virtual void BitBlt(int x, int y, int w, int h, const Dc& src, int sx, int sy, uint32_t rop = SRCCOPY);
   // Copies the sw x sh block of src at (sx, sy) into the w x h block at

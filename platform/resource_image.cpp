@@ -110,7 +110,9 @@ QImage ResourceImage(int id) {
   // Drawn once; handed out as shared copies.
   static const std::map<int, QImage> images = [] {
     std::map<int, QImage> m;
-    for (int i : {177, 178, 179, 181, 229, 230, 240}) m.emplace(i, Draw(i));
+    for (int i : {177, 178, 179, 181, 240}) m.emplace(i, Draw(i));
+    // The report marks are monochrome: black bits 0, white bits 1.
+    for (int i : {229, 230}) m.emplace(i, Draw(i).convertToFormat(QImage::Format_Mono, {0xFF000000u, 0xFFFFFFFFu}));
     return m;
   }();
   const auto it = images.find(id);

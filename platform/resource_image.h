@@ -2,8 +2,9 @@
 // The small bitmaps the trace graph draws, drawn by code:
 // 177 start event, 178 end event, 179 reflective event, 181 non-reflective
 // or other event (each 12 x 16, centred on their sample), 229 reflective and 230 non-reflective
-// event marks for reports (10 x 13, black on white), 240 over-limit event
-// (18 x 20). An unknown id gives a null image.
+// event marks for reports (10 x 13, monochrome: drawn in the text and
+// background colours), 240 over-limit event (18 x 20). An unknown id gives
+// a null image.
 
 #include <QImage>
 
@@ -19,7 +20,7 @@ enum : int {
   IDB_EVENT_OVERLIMIT = 240,
 };
 
-// RGB32; the same image on every call.
+// RGB32, or Format_Mono for the report marks; the same image every call.
 QImage ResourceImage(int id);
 
 }  // namespace plat

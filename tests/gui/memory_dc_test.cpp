@@ -160,13 +160,19 @@ TEST(ResourceImage, EveryIdHasItsSizeAndSomeInk) {
     for (const QImage& other : seen) EXPECT_NE(img, other) << c.id;
     seen.push_back(img);
   }
-  // The report marks are black on white only.
+  // The report marks are monochrome: blitted, they take the text and
+  // background colours.
   for (int id : {229, 230}) {
-    const QImage img = plat::ResourceImage(id);
+    EXPECT_EQ(plat::ResourceImage(id).format(), QImage::Format_Mono);
+    QImage img(10, 13, QImage::Format_RGB32);
+    plat::Dc dc(&img);
+    dc.SetTextColor(RGB(255, 0, 0));
+    dc.SetBkColor(RGB(0, 0, 255));
+    dc.BitBlt(0, 0, 10, 13, plat::ResourceImage(id), 0, 0);
     for (int y = 0; y < img.height(); ++y) {
       for (int x = 0; x < img.width(); ++x) {
         const QRgb p = img.pixel(x, y);
-        EXPECT_TRUE(p == 0xFFFFFFFF || p == 0xFF000000) << id << " " << x << "," << y;
+        EXPECT_TRUE(p == 0xFFFF0000 || p == 0xFF0000FF) << id << " " << x << "," << y;
       }
     }
   }
