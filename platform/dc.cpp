@@ -95,15 +95,17 @@ QPainter::CompositionMode RopMode(int rop2) {
   }
 }
 
-// The pixels of a line from a to b without b itself (Bresenham).
-void AppendLinePixels(QPoint a, QPoint b, std::vector<QPoint>& out) {
+// Calls plot(x, y) for each pixel of a line from a to b without b itself
+// (Bresenham).
+template <class F>
+void ForLinePixels(QPoint a, QPoint b, F&& plot) {
   const long long dx = std::llabs(static_cast<long long>(b.x()) - a.x());
   const long long dy = -std::llabs(static_cast<long long>(b.y()) - a.y());
   const int sx = a.x() < b.x() ? 1 : -1, sy = a.y() < b.y() ? 1 : -1;
   long long err = dx + dy;
   int x = a.x(), y = a.y();
   while (x != b.x() || y != b.y()) {
-    out.emplace_back(x, y);
+    plot(x, y);
     const long long e2 = 2 * err;
     if (e2 >= dy) {
       err += dy;
@@ -115,6 +117,54 @@ void AppendLinePixels(QPoint a, QPoint b, std::vector<QPoint>& out) {
     }
   }
 }
+
+void AppendLinePixels(QPoint a, QPoint b, std::vector<QPoint>& out) {
+  ForLinePixels(a, b, [&](int x, int y) { out.emplace_back(x, y); });
+}
+
+// The pixels of a line w pixels wide from a to b without b: each pixel of
+// the thin line widened across the line's major axis.
+template <class F>
+void ForWidePixels(QPoint a, QPoint b, int w, F&& plot) {
+  const bool xMajor = std::abs(b.x() - a.x()) >= std::abs(b.y() - a.y());
+  const int lo = -(w - 1) / 2, hi = w / 2;
+  ForLinePixels(a, b, [&](int x, int y) {
+    for (int o = lo; o <= hi; ++o) {
+      if (xMajor) {
+        plot(x, y + o);
+      } else {
+        plot(x + o, y);
+      }
+    }
+  });
+}
+
+// Writes pixels straight into a 32-bit image under a raster op.
+struct PixelWriter {
+  uchar* bits;
+  qsizetype stride;
+  int w, h;
+  QRgb pen;
+  int rop2;
+  void operator()(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w || y >= h) return;
+    auto* px = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * stride) + x;
+    switch (rop2) {
+      case R2_NOT:
+        *px = ~*px | 0xFF000000u;
+        break;
+      case R2_XORPEN:
+        *px = ((*px ^ pen) & 0x00FFFFFFu) | 0xFF000000u;
+        break;
+      case R2_NOTXORPEN:
+        *px = ~(*px ^ pen) | 0xFF000000u;
+        break;
+      default:
+        *px = pen;
+        break;
+    }
+  }
+};
 
 QRect Normalized(Point a, Point b) {
   const int l = std::min(a.x, b.x), r = std::max(a.x, b.x);
@@ -302,32 +352,6 @@ void Dc::EndPenDrawing() { painter_->setCompositionMode(QPainter::CompositionMod
 
 void Dc::PlotPixels(const QPoint* pts, int count) {
   if (count <= 0) return;
-  if (QImage* img = DirectImage(painter_)) {
-    const int w = img->width(), h = img->height();
-    const QRgb pen = Rgb32(pen_.color);
-    const auto stride = img->bytesPerLine();
-    uchar* bits = img->bits();
-    for (int i = 0; i < count; ++i) {
-      const int x = pts[i].x(), y = pts[i].y();
-      if (x < 0 || y < 0 || x >= w || y >= h) continue;
-      auto* px = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(y) * stride) + x;
-      switch (rop2_) {
-        case R2_NOT:
-          *px = ~*px | 0xFF000000u;
-          break;
-        case R2_XORPEN:
-          *px = ((*px ^ pen) & 0x00FFFFFFu) | 0xFF000000u;
-          break;
-        case R2_NOTXORPEN:
-          *px = ~(*px ^ pen) | 0xFF000000u;
-          break;
-        default:
-          *px = pen;
-          break;
-      }
-    }
-    return;
-  }
   PreparePenDrawing();
   QPen one(Qc(pen_.color));
   one.setWidth(0);
@@ -336,19 +360,41 @@ void Dc::PlotPixels(const QPoint* pts, int count) {
   EndPenDrawing();
 }
 
+bool Dc::DrawThinOrWide(const QPoint* dev, int count) {
+  // Solid pens are drawn pixel by pixel, each pixel of a thin line once, so
+  // that raster ops undo themselves; a wide line only under R2_COPYPEN,
+  // where a pixel touched twice does no harm.
+  if (pen_.style != PS_SOLID) return false;
+  const int w = DevicePenWidth();
+  if (w > 1 && rop2_ != R2_COPYPEN) return false;
+  QImage* img = DirectImage(painter_);
+  if (!img && w > 1) return false;
+  if (img) {
+    const PixelWriter put{img->bits(), img->bytesPerLine(), img->width(), img->height(), Rgb32(pen_.color), rop2_};
+    for (int i = 1; i < count; ++i) {
+      if (w > 1) {
+        ForWidePixels(dev[i - 1], dev[i], w, put);
+      } else {
+        ForLinePixels(dev[i - 1], dev[i], put);
+      }
+    }
+    return true;
+  }
+  std::vector<QPoint> pixels;
+  for (int i = 1; i < count; ++i) AppendLinePixels(dev[i - 1], dev[i], pixels);
+  PlotPixels(pixels.data(), static_cast<int>(pixels.size()));
+  return true;
+}
+
 void Dc::LineTo(int x, int y) {
   const Point from = pos_;
   pos_ = Point{x, y};
   if (!painter_ || pen_.style == PS_NULL) return;
   const Point a = LPtoDP(from), b = LPtoDP(Point{x, y});
-  if (pen_.style == PS_SOLID && DevicePenWidth() <= 1) {
-    std::vector<QPoint> pts;
-    AppendLinePixels(QPoint(a.x, a.y), QPoint(b.x, b.y), pts);
-    PlotPixels(pts.data(), static_cast<int>(pts.size()));
-    return;
-  }
+  const QPoint dev[2] = {QPoint(a.x, a.y), QPoint(b.x, b.y)};
+  if (DrawThinOrWide(dev, 2)) return;
   PreparePenDrawing();
-  painter_->drawLine(a.x, a.y, b.x, b.y);
+  painter_->drawLine(dev[0], dev[1]);
   EndPenDrawing();
 }
 
@@ -360,13 +406,7 @@ void Dc::Polyline(const Point* pts, int count) {
     const Point d = LPtoDP(pts[i]);
     dev.emplace_back(d.x, d.y);
   }
-  if (pen_.style == PS_SOLID && DevicePenWidth() <= 1) {
-    std::vector<QPoint> pixels;
-    pixels.reserve(dev.size() * 2);
-    for (size_t i = 1; i < dev.size(); ++i) AppendLinePixels(dev[i - 1], dev[i], pixels);
-    PlotPixels(pixels.data(), static_cast<int>(pixels.size()));
-    return;
-  }
+  if (DrawThinOrWide(dev.data(), count)) return;
   PreparePenDrawing();
   painter_->drawPolyline(dev.data(), count);
   EndPenDrawing();
@@ -395,7 +435,12 @@ void Dc::Rectangle(int left, int top, int right, int bottom) {
       pts.emplace_back(l, yy);
       if (rt - l > 1) pts.emplace_back(rt - 1, yy);
     }
-    PlotPixels(pts.data(), static_cast<int>(pts.size()));
+    if (QImage* img = DirectImage(painter_)) {
+      const PixelWriter put{img->bits(), img->bytesPerLine(), img->width(), img->height(), Rgb32(pen_.color), rop2_};
+      for (const QPoint& q : pts) put(q.x(), q.y());
+    } else {
+      PlotPixels(pts.data(), static_cast<int>(pts.size()));
+    }
     return;
   }
   PreparePenDrawing();

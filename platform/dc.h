@@ -202,6 +202,9 @@ private:
   void EndPenDrawing();
   // Plots device pixels with the pen colour under the raster mode.
   void PlotPixels(const QPoint* pts, int count);
+  // Draws the joined device lines itself when the pen allows; false leaves
+  // them to the painter.
+  bool DrawThinOrWide(const QPoint* dev, int count);
   int DevicePenWidth() const;
   QFont DeviceFont() const;
   void DrawImage(const Rect& dst, const Rect& srcDev, const QImage& src);

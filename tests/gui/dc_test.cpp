@@ -279,6 +279,25 @@ TEST(Dc, PrimitivesAndPixels) {
   dc.LineTo(35, 30);
   EXPECT_EQ(img.pixel(25, 29), kBlack);
   EXPECT_EQ(img.pixel(25, 31), kBlack);
+  EXPECT_EQ(img.pixel(25, 32), kWhite);
+  // A 2-unit polyline is two pixels across each segment and leaves out its
+  // last point.
+  QImage wide = White(40, 40);
+  plat::Dc dcw(&wide);
+  dcw.SelectPen({plat::PS_SOLID, 2, RGB(0, 0, 255)});
+  const plat::Point pts[] = {{5, 5}, {30, 5}, {30, 30}};
+  dcw.Polyline(pts, 3);
+  const QRgb blue = 0xFF0000FF;
+  EXPECT_EQ(wide.pixel(10, 4), kWhite);
+  EXPECT_EQ(wide.pixel(10, 5), blue);
+  EXPECT_EQ(wide.pixel(10, 6), blue);
+  EXPECT_EQ(wide.pixel(10, 7), kWhite);
+  EXPECT_EQ(wide.pixel(29, 20), kWhite);
+  EXPECT_EQ(wide.pixel(30, 20), blue);
+  EXPECT_EQ(wide.pixel(31, 20), blue);
+  EXPECT_EQ(wide.pixel(32, 20), kWhite);
+  EXPECT_EQ(wide.pixel(30, 29), blue);
+  EXPECT_EQ(wide.pixel(30, 30), kWhite);
   // An ellipse fills its middle and stays inside its box.
   QImage oval = White(40, 40);
   plat::Dc dc2(&oval);
