@@ -21,7 +21,7 @@ constexpr int kPeakGap = 20;      // samples from a marker to the echo peak hand
 constexpr int kHandleRadius = 4;
 constexpr int kCoordLimit = 1 << 24;
 
-int ToDevice(double v) { return std::clamp(plat::TruncToInt32(v), -kCoordLimit, kCoordLimit); }
+int DeviceCoord(double v) { return std::clamp(plat::TruncToInt32(v), -kCoordLimit, kCoordLimit); }
 
 std::string TrimLeadingBlanks(std::string s) {
   s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
@@ -37,7 +37,7 @@ namespace {
 
 // Where a handle lies in the graph.
 plat::Point HandlePoint(int sample, double level, double pps, double ppdb, double levelMax, int graphHeight) {
-  return {ToDevice(sample * pps), ToDevice(graphHeight - (levelMax - level) * ppdb)};
+  return {DeviceCoord(sample * pps), DeviceCoord(graphHeight - (levelMax - level) * ppdb)};
 }
 
 void DrawHandle(plat::Dc* dc, plat::Point p) {

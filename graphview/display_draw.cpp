@@ -5,7 +5,6 @@
 // that the bitmap export reads.
 
 #include <algorithm>
-#include <map>
 
 #include "analysis/measure.h"
 #include "document/app_globals.h"
@@ -23,32 +22,29 @@ namespace {
 // this.
 constexpr int kCoordLimit = 1 << 24;
 
-int ToDevice(double v) { return std::clamp(plat::TruncToInt32(v), -kCoordLimit, kCoordLimit); }
+int DeviceCoord(double v) { return std::clamp(plat::TruncToInt32(v), -kCoordLimit, kCoordLimit); }
 
 plat::COLORREF ToColorRef(const Rgb& c) { return plat::RGB(c.r, c.g, c.b); }
 
-// The bitmaps selected into the graph buffer and the snapshot must live as
-// long as their selection; they belong to the view they were made for.
-struct ViewBitmaps {
-  plat::Bitmap graph;
-  plat::Bitmap snapshot;
+// A memory Dc that owns the bitmap selected into it: the graph buffer and
+// the snapshot live as long as the view keeps them.
+class BufferDc : public plat::MemoryDc {
+public:
+  BufferDc(const plat::Dc& reference, int w, int h) : plat::MemoryDc(&reference) {
+    bitmap_.CreateCompatibleBitmap(reference, w, h);
+    SelectBitmap(&bitmap_);
+    SetMapMode(reference.GetMapMode());
+  }
+  // The painter lets go of the bitmap before the bitmap goes.
+  ~BufferDc() override { SelectBitmap(nullptr); }
+
+private:
+  plat::Bitmap bitmap_;
 };
-std::map<const COtdrDisplayView*, ViewBitmaps>& BitmapsOf() {
-  static std::map<const COtdrDisplayView*, ViewBitmaps> bitmaps;
-  return bitmaps;
-}
 
 bool HasOpenTraces() {
   const TraceList* list = OpenTraceList();
   return list && !list->IsEmpty();
-}
-
-// A compatible memory Dc with a bitmap of w x h selected and dc's mapping.
-void MakeBuffer(plat::MemoryDc& buffer, plat::Bitmap& bitmap, const plat::Dc& dc, int w, int h) {
-  buffer.SelectBitmap(nullptr);
-  bitmap.CreateCompatibleBitmap(dc, w, h);
-  buffer.SelectBitmap(&bitmap);
-  buffer.SetMapMode(dc.GetMapMode());
 }
 
 }  // namespace
@@ -73,9 +69,7 @@ void COtdrDisplayView::OnDraw(plat::Dc& dc) {
     newFile = true;
   }
 
-  plat::Bitmap frameBitmap;
-  plat::MemoryDc frame(&dc);
-  MakeBuffer(frame, frameBitmap, dc, client.Width(), client.Height());
+  BufferDc frame(dc, client.Width(), client.Height());
   const plat::Rect paint = dc.DPtoLP(client);
   m_rcLogClient = dc.DPtoLP(client);
   const int pw = paint.right - paint.left, ph = paint.bottom - paint.top;
@@ -105,13 +99,11 @@ void COtdrDisplayView::OnDraw(plat::Dc& dc) {
   dc.BitBlt(paint.left, paint.top, pw, ph, frame, paint.left, paint.top);
   PrepareSnapshotDC(&frame);
   m_pSnapshotDC->BitBlt(paint.left, paint.top, pw, ph, frame, paint.left, paint.top);
-  frame.SelectBitmap(nullptr);
 }
 
 void COtdrDisplayView::PaintGraphBuffer(plat::Dc* pDC) {
   const plat::Rect client = GetClientRect();
-  m_pGraphDC = std::make_unique<plat::MemoryDc>(pDC);
-  MakeBuffer(*m_pGraphDC, BitmapsOf()[this].graph, *pDC, client.Width(), client.Height());
+  m_pGraphDC = std::make_unique<BufferDc>(*pDC, client.Width(), client.Height());
   // From here on the client rectangle is kept in the buffer's logical units.
   m_rcClient = pDC->DPtoLP(client);
   m_pGraphDC->SetWindowOrg(m_rcClient.left, m_rcClient.top);
@@ -217,7 +209,7 @@ void COtdrDisplayView::DrawTraces(COtdrDoc* doc, plat::Dc* dc) {
     m_dPixPerSample = docPoints > 0 ? static_cast<double>(graph.cx) / docPoints : 0.0;
     const double step = m_dPixPerSample / ratio;
     auto yOf = [&](int i) {
-      return graph.cy - ToDevice((top - (rec->m_dLevel[i] + rec->m_dLevelOffset)) * m_dPixPerDb);
+      return graph.cy - DeviceCoord((top - (rec->m_dLevel[i] + rec->m_dLevelOffset)) * m_dPixPerDb);
     };
 
     if (n > 0) {
@@ -225,7 +217,7 @@ void COtdrDisplayView::DrawTraces(COtdrDoc* doc, plat::Dc* dc) {
       curve.reserve(n);
       curve.push_back({0, yOf(0)});
       for (int i = 1; i < n; ++i) {
-        m_ptCurve = {ToDevice(i * step), yOf(i)};
+        m_ptCurve = {DeviceCoord(i * step), yOf(i)};
         if (m_bDottedTrace) dc->SetPixel(m_ptCurve.x, m_ptCurve.y, plat::RGB(0, 155, 78));
         else curve.push_back(m_ptCurve);
       }
@@ -244,8 +236,7 @@ void COtdrDisplayView::DrawTraces(COtdrDoc* doc, plat::Dc* dc) {
 
 void COtdrDisplayView::PrepareSnapshotDC(plat::Dc* dc) {
   const plat::Rect client = GetClientRect();
-  m_pSnapshotDC = std::make_unique<plat::MemoryDc>(dc);
-  MakeBuffer(*m_pSnapshotDC, BitmapsOf()[this].snapshot, *dc, client.Width(), client.Height());
+  m_pSnapshotDC = std::make_unique<BufferDc>(*dc, client.Width(), client.Height());
   m_pSnapshotDC->SetWindowOrg(m_rcLogClient.left, m_rcLogClient.top);
   m_pSnapshotDC->FillSolidRect(m_rcLogClient, dc->GetBkColor());
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "analysis/measure.h"
 #include "graph_fixture.h"
 #include "platform/memory_dc.h"
 #include "platform/numeric.h"
@@ -148,6 +149,7 @@ TEST_F(GraphDraw, NoTraceNameLeavesTheScaleTextButDrawsTheGrid) {
   AddTrace("/t/a.sor", 0);
   doc->m_strTraceName = "space";
   doc->m_strGraphCaption = "before";
+  MeasurePaintScope quiet;  // as while painting: no box for the unknown kind
   plat::RecordingDc dc;
   view->PaintGraphBuffer(&dc);
   EXPECT_EQ(doc->m_strGraphCaption, "before");

@@ -87,6 +87,7 @@ protected:
     ResetGraphGlobals();
     view = new COtdrDisplayView;
     view->resize(kWidth, kHeight);
+    view->show();  // lays the view out: the client is the whole view
     doc->AddView(view);
     view->SetGraphSize({kWidth, kHeight});
   }

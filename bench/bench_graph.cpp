@@ -1,0 +1,121 @@
+// The trace window's paint at 1280 x 800 with four 64,000-point traces:
+// a full repaint (the graph buffer rebuilt: grid, four curves, event
+// symbols) and the marker-only repaint that every marker move costs.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/app_globals.h"
+#include "document/otdr_doc.h"
+#include "document/trace_record.h"
+#include "graphview/otdr_display_view.h"
+#include "platform/dc.h"
+#include "shell/otdr_app.h"
+#include "support/trace_generator.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 800;
+constexpr int kTraces = 4;
+constexpr int kPoints = 64000;
+
+QApplication& Qt() {
+  static int argc = 1;
+  static char name[] = "bench_graph";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+tracegen::TraceSpec Spec(int n) {
+  tracegen::TraceSpec spec;
+  spec.points = kPoints;
+  spec.noiseSigmaDb = 0.5;
+  spec.seed = static_cast<uint32_t>(n + 1);
+  spec.events = {{tracegen::EventKind::Reflective, 20.0 + n, 0.5, -45.0},
+                 {tracegen::EventKind::NonReflective, 60.0 + n, 0.2},
+                 {tracegen::EventKind::Reflective, 100.0 + n, 0.3, -50.0}};
+  // 2 m a sample: 128 km of fibre, ended short of the last sample.
+  spec.events.push_back({tracegen::EventKind::FiberEnd, 120.0, 0.0, -14.0});
+  return spec;
+}
+
+// The application, document and view with four traces open, the last one
+// current, as after Add Trace.
+struct Scene {
+  Scene() {
+    Qt();
+    app = std::make_unique<COtdrApp>(std::vector<std::string>{});
+    doc = std::make_unique<COtdrDoc>();
+    view = new COtdrDisplayView;
+    view->resize(kWidth, kHeight);
+    view->show();
+    doc->AddView(view);
+    view->SetGraphSize({kWidth, kHeight});
+    for (int n = 0; n < kTraces; ++n) {
+      tracegen::GeneratedTrace t = tracegen::Generate(Spec(n));
+      const std::string path = "/bench/trace" + std::to_string(n) + ".sor";
+      auto rec = TraceRecord::Create(path);
+      rec->m_sorRecord = *t.record;
+      doc->PrepareTraceDisplay(0, rec->m_sorRecord, rec->m_trcRecord, *rec);
+      rec->TakeSlot(n, doc->m_crTrace);
+      doc->m_sorRecord = rec->m_sorRecord;
+      doc->PrepareTraceDisplay(0);
+      doc->m_strTraceName = path;
+      app->m_traceList.AddTail(std::move(rec));
+    }
+    g_nOpenTraceCount = kTraces;
+    g_bOpenReplaces = 0;
+    view->OnUpdate(nullptr, 0);
+    image = QImage(kWidth, kHeight, QImage::Format_RGB32);
+    Paint();  // the first paint takes the file's markers over
+  }
+  ~Scene() {
+    delete view;
+    doc.reset();
+    app.reset();
+  }
+  void Paint() {
+    plat::Dc dc(&image);
+    view->OnDraw(dc);
+  }
+
+  std::unique_ptr<COtdrApp> app;
+  std::unique_ptr<COtdrDoc> doc;
+  COtdrDisplayView* view = nullptr;
+  QImage image;
+};
+
+void BM_FullRepaint(benchmark::State& state) {
+  Scene scene;
+  for (auto _ : state) {
+    scene.view->m_bRedrawGraph = 1;
+    scene.Paint();
+    benchmark::DoNotOptimize(scene.image.constBits());
+  }
+}
+BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_MarkerRepaint(benchmark::State& state) {
+  Scene scene;
+  int step = 0;
+  for (auto _ : state) {
+    // A marker move: the graph buffer is reused.
+    scene.doc->m_nMarkerA = 10000 + (step++ % 100) * 10;
+    scene.Paint();
+    benchmark::DoNotOptimize(scene.image.constBits());
+  }
+}
+BENCHMARK(BM_MarkerRepaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
