@@ -247,13 +247,18 @@ void ScrollView::UpdateWindow() { viewport()->repaint(); }
 void ScrollView::SetCapture() { capture_ = true; }
 void ScrollView::ReleaseCapture() { capture_ = false; }
 
+void ScrollView::EnsureSurface(QSize size) {
+  if (surface_ && surface_->size() == size) return;
+  surface_ = std::make_unique<QImage>(size, QImage::Format_RGB32);
+  surface_->fill(0xFFFFFFFFu);
+  // The surface maps logical inches as the window does.
+  surface_->setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+  surface_->setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+  dirty_ = true;
+}
+
 std::unique_ptr<Dc> ScrollView::GetWindowDc() {
-  const QSize size = viewport()->size().expandedTo(QSize(1, 1));
-  if (!surface_ || surface_->size() != size) {
-    surface_ = std::make_unique<QImage>(size, QImage::Format_RGB32);
-    surface_->fill(0xFFFFFFFFu);
-    dirty_ = true;
-  }
+  EnsureSurface(viewport()->size().expandedTo(QSize(1, 1)));
   auto dc = std::make_unique<WindowDc>(surface_.get(), viewport());
   OnPrepareDC(*dc);
   return dc;
@@ -262,11 +267,7 @@ std::unique_ptr<Dc> ScrollView::GetWindowDc() {
 void ScrollView::HandleViewportPaint() {
   const QSize size = viewport()->size();
   if (size.isEmpty()) return;
-  if (!surface_ || surface_->size() != size) {
-    surface_ = std::make_unique<QImage>(size, QImage::Format_RGB32);
-    surface_->fill(0xFFFFFFFFu);
-    dirty_ = true;
-  }
+  EnsureSurface(size);
   if (dirty_) {
     dirty_ = false;
     Dc dc(surface_.get());

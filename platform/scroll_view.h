@@ -15,6 +15,7 @@
 //   GetWindowDc can draw feedback (raster ops) on it outside a paint.
 
 #include <QAbstractScrollArea>
+#include <QSize>
 #include <memory>
 
 #include "platform/dc.h"
@@ -155,6 +156,8 @@ protected:
 private:
   // Scrolls one bar to device position pos (clamped); redraws on change.
   void ScrollBarTo(int bar, int pos);
+  // A surface of the given size; a new one must be drawn.
+  void EnsureSurface(QSize size);
   void DefaultScroll(int bar, int code, int pos);
   Size ToDevice(Size logical) const;
 

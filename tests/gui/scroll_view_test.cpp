@@ -82,6 +82,19 @@ TEST_F(ScrollViewTest, BarsComeWithTheTotalSizeAndSetTheLimits) {
   EXPECT_EQ(view.GetClientRect(), (plat::Rect{0, 0, 200, 100}));
 }
 
+TEST_F(ScrollViewTest, LoEnglishSizesAndPositionsAreHundredthsOfAnInch) {
+  const int dpi = view.logicalDpiY();
+  view.SetScrollSizes(plat::MM_LOENGLISH, {1000, 1000});
+  QApplication::processEvents();
+  EXPECT_EQ(view.GetScrollLimit(plat::SB_VERT), (1000 * dpi + 50) / 100 - view.GetClientRect().Height());
+  // Down the page is a negative y.
+  view.ScrollToPosition({100, -100});
+  EXPECT_EQ(view.GetScrollPos(plat::SB_VERT), dpi);
+  EXPECT_EQ(view.GetScrollPosition(), (Point{100, -100}));
+  Shot();
+  EXPECT_EQ(view.origin, (Point{-view.logicalDpiX(), -dpi}));
+}
+
 TEST_F(ScrollViewTest, BarActionsArriveAsScrollCodes) {
   // Page: a tenth of the total (100); line: a tenth of the page (10).
   struct Case {
