@@ -40,17 +40,21 @@ COtdrDisplayView::~COtdrDisplayView() {
 
 COtdrDoc* COtdrDisplayView::GetDocument() const { return dynamic_cast<COtdrDoc*>(plat::View::GetDocument()); }
 
-plat::Rect COtdrDisplayView::GetClientRect() const { return {0, 0, width(), height()}; }
-
-void COtdrDisplayView::ScrollToX(int x) { m_dScrollX = std::max(0, x); }
+void COtdrDisplayView::ScrollToX(int x) { ScrollToPosition({x, GetScrollPosition().y}); }
 
 void COtdrDisplayView::OnInitialUpdate() {
-  plat::WidgetView::OnInitialUpdate();
+  plat::ScrollView::OnInitialUpdate();
   m_bRedrawGraph = 1;
   if (m_bMaximizeOnInit) InitialLayout();
-  if (CanZoom(kZoomedAtAll)) return;  // the scroll position stays where it was
+  if (CanZoom(kZoomedAtAll)) {
+    // A zoomed graph keeps its size and goes back to its vertical position.
+    ScrollToPosition({GetScrollPosition().x, plat::TruncToInt32(m_dScrollY)});
+    m_dScrollY = GetScrollPosition().y;
+    return;
+  }
   const plat::Rect rc = GetClientRect();
   SetGraphSize({rc.Width(), rc.Height()});
+  SetScrollSizes(plat::MM_TEXT, m_sizeGraph);
   m_sizeClient = m_sizeGraph;
 }
 
@@ -69,6 +73,7 @@ void COtdrDisplayView::UpdateScrollSizes() {
     m_sizeGraph.cy += rc.Height() - m_rcPrevClient.Height();
   }
   m_rcPrevClient = rc;
+  SetScrollSizes(plat::MM_TEXT, m_sizeGraph);
   m_sizeClient = m_sizeGraph;
   Invalidate(true);
 }
@@ -76,6 +81,7 @@ void COtdrDisplayView::UpdateScrollSizes() {
 void COtdrDisplayView::FitGraphToWindow() {
   const plat::Rect rc = GetClientRect();
   m_sizeGraph = {rc.Width(), rc.Height()};
+  SetScrollSizes(plat::MM_TEXT, m_sizeGraph);
   m_nZoomState = 3;
   m_dPixPerSample = 1.0;
   m_dPixPerDb = 1.0;
@@ -104,8 +110,6 @@ void COtdrDisplayView::LoadDisplayParams(COtdrDoc* doc) {
 }
 
 void COtdrDisplayView::SaveGraphAsBitmap(const std::string&) {}
-
-void COtdrDisplayView::OnDraw(QPainter&) {}
 
 // ---- View update ----
 

@@ -31,7 +31,7 @@
 #include "graphview/display_globals.h"
 #include "platform/dc.h"
 #include "platform/geometry.h"
-#include "platform/widget_view.h"
+#include "platform/scroll_view.h"
 
 class COtdrDoc;
 struct SorRecord;
@@ -95,7 +95,7 @@ inline constexpr float kKmPerDivSteps[] = {25.0f,  20.0f,  15.0f,   12.0f,   10.
                                            1.0f,   0.5f,   0.2f,    0.1f,    0.05f,   0.02f,   0.01f,
                                            0.005f, 0.002f, 0.001f,  0.0005f, 0.0002f, 0.0001f, 0.00005f};
 
-class COtdrDisplayView : public plat::WidgetView, public GraphBitmapExport {
+class COtdrDisplayView : public plat::ScrollView, public GraphBitmapExport {
 public:
   COtdrDisplayView();
   ~COtdrDisplayView() override;
@@ -111,7 +111,7 @@ public:
   void OnUpdate(plat::View* sender, long hint) override;
   // The picture of the window: graph buffer, frame buffer, markers,
   // snapshot.
-  void OnDraw(plat::Dc& dc);
+  void OnDraw(plat::Dc& dc) override;
 
   // ---- Scales, conversions and zoom steps ----
   // kind 0 SR-4731 data, 1 .trc data; any other kind leaves the outputs
@@ -295,11 +295,6 @@ public:
   // The placement flag under the name the shell knows it by.
   int& m_bPlaceFrame = m_bMaximizeOnInit;
 
-protected:
-  void OnDraw(QPainter& painter) override;
-
-  // The client rectangle, at (0, 0).
-  plat::Rect GetClientRect() const;
   // Sets the horizontal scroll position.
   void ScrollToX(int x);
 

@@ -55,6 +55,7 @@ GraphViewTest::GraphViewTest() : saved_(std::make_unique<Saved>()) {
   doc = std::make_unique<COtdrDoc>();
   view = new COtdrDisplayView();
   view->resize(kClientW, kClientH);
+  view->show();  // lays out the scroll area: the client is the whole view
   doc->AddView(view);
 }
 

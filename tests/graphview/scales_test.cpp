@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "document/app_globals.h"
+#include "document/trace_record.h"
+#include "shell/otdr_app.h"
 #include "graph_env.h"
 
 namespace graphtest {
@@ -207,6 +209,22 @@ TEST_F(Scales, DistanceOfASampleByKind) {
   EXPECT_EQ(view->GetDistance_Position(3, &doc->m_sorRecord, &doc->m_trcRecord, 10.0, 5), 0.0f);
   ASSERT_EQ(boxes.texts().size(), 1u);
   EXPECT_EQ(boxes.texts()[0], "GetDistance_Position");
+}
+
+TEST_F(Scales, MaxTraceLevelIsTheHighestOverEveryOpenTrace) {
+  EXPECT_FLOAT_EQ(view->GetMaxTraceLevel(), -99999.9f);  // no application, no list
+  COtdrApp app(std::vector<std::string>{"Lumavane"});
+  auto add = [&](int n, double top, double past) {
+    auto rec = TraceRecord::Create("t.sor");
+    rec->m_nPoints = n;
+    for (int i = 0; i < n; ++i) rec->m_dLevel[i] = top * i / (n - 1);
+    rec->m_dLevel[n] = past;  // beyond the trace's points
+    app.m_traceList.AddTail(std::move(rec));
+  };
+  add(100, 12.5, 0.0);
+  add(50, 30.25, 99.0);
+  add(10, -3.0, 0.0);
+  EXPECT_FLOAT_EQ(view->GetMaxTraceLevel(), 30.25f);
 }
 
 TEST_F(Scales, RoundToDecimalsRoundsHalfUp) {

@@ -41,11 +41,18 @@ TEST_F(ViewObject, InitialUpdateOfAnUnzoomedGraphTakesTheClientSize) {
   view->OnInitialUpdate();
   EXPECT_EQ(view->GetGraphSize(), (plat::Size{kClientW, kClientH}));
   EXPECT_EQ(view->m_sizeClient, (plat::Size{kClientW, kClientH}));
+  EXPECT_EQ(view->GetTotalSize(), (plat::Size{kClientW, kClientH}));
+  EXPECT_FALSE(view->HasScrollBar(plat::SB_HORZ));
+  EXPECT_FALSE(view->HasScrollBar(plat::SB_VERT));
   EXPECT_EQ(view->m_bRedrawGraph, 1);
-  // A zoomed graph keeps its size.
-  view->SetGraphSize({4 * kClientW, kClientH});
+  // A zoomed graph keeps its size and goes back to its vertical position.
+  view->SetGraphSize({kClientW, 4 * kClientH});
+  view->SetScrollSizes(plat::MM_TEXT, view->GetGraphSize());
+  view->m_dScrollY = 250.7;
   view->OnInitialUpdate();
-  EXPECT_EQ(view->GetGraphSize(), (plat::Size{4 * kClientW, kClientH}));
+  EXPECT_EQ(view->GetGraphSize(), (plat::Size{kClientW, 4 * kClientH}));
+  EXPECT_EQ(view->GetScrollPosition().y, 250);
+  EXPECT_EQ(view->m_dScrollY, 250.0);
 }
 
 class ViewUpdate : public GraphViewTest {
@@ -131,13 +138,14 @@ TEST_F(ViewUpdate, AnEventChoiceCentresTheMarkerAndPlacesTheSlotsFromItsKeyEvent
   doc->m_nActiveMarker = 0;
   doc->m_nMarkerA = 400;
   view->SetGraphSize({10 * kPoints, kClientH});  // 10 px a sample
+  view->SetScrollSizes(plat::MM_TEXT, view->GetGraphSize());
 
   for (char code : {'1', '0'}) {
     SCOPED_TRACE(code);
     key.events[1].eventCode[0] = code;
     doc->UpdateAllViews(nullptr, 1);
     // (1000 - 400) x 10 x 2 > 640: the marker is centred.
-    EXPECT_EQ(view->m_dScrollX, 400 * 10 - kClientW / 2);
+    EXPECT_EQ(view->GetScrollPosition().x, 400 * 10 - kClientW / 2);
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(Il(0)[k].nIndex, samples[k], 1) << "slot " << k;
     EXPECT_NEAR(Il(0)[0].dValue, Line(Il(0)[0].nIndex), 1e-6);
     EXPECT_NEAR(Refl(0)[0].nIndex, samples[0], 1);
@@ -151,9 +159,10 @@ TEST_F(ViewUpdate, AMarkerNearTheEndIsNotCentred) {
   LoadSorTrace(kPoints, 10.0, Line);
   doc->m_nMarkerA = 990;
   view->SetGraphSize({10 * kPoints, kClientH});
-  view->m_dScrollX = 77;
+  view->SetScrollSizes(plat::MM_TEXT, view->GetGraphSize());
+  view->ScrollToPosition({77, 0});
   doc->UpdateAllViews(nullptr, 1);  // (1000 - 990) x 10 x 2 = 200 < 640
-  EXPECT_EQ(view->m_dScrollX, 77);
+  EXPECT_EQ(view->GetScrollPosition().x, 77);
 }
 
 TEST_F(ViewUpdate, TrcSlotsMoveWithTheMarkerSinceItWasLastDrawn) {
