@@ -119,8 +119,9 @@ void COtdrDisplayView::PaintGraphBuffer(plat::Dc* pDC) {
 }
 
 void COtdrDisplayView::DrawGridAndScales(COtdrDoc* doc, plat::Dc* dc) {
-  // The scroll positions are the view's own (m_dScrollX, m_dScrollY): the
-  // scroll commands keep them.
+  const plat::Point scroll = GetScrollPosition();
+  m_dScrollX = scroll.x;
+  m_dScrollY = scroll.y;
   const plat::Pen oldPen = dc->SelectPen({plat::PS_DOT, 1, plat::RGB(100, 100, 100)});
   const plat::Rect client = GetClientRect();
   const int sx = plat::TruncToInt32(m_dScrollX), sy = plat::TruncToInt32(m_dScrollY);

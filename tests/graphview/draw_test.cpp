@@ -101,7 +101,8 @@ TEST_F(GraphDraw, DottedModeSetsSinglePixelsInOneColourForEveryTrace) {
 
 TEST_F(GraphDraw, GridIsElevenDottedGreyLinesEachWayOverThePlot) {
   AddTrace("/t/a.sor", 0);
-  view->m_dScrollX = 30;
+  view->SetGraphSize({2 * kWidth, kHeight});
+  ScrollTo(30);
   plat::RecordingDc dc;
   view->DrawGridAndScales(doc.get(), &dc);
   const auto lines = dc.CallsOf(DrawCall::Op::Polyline);

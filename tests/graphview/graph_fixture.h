@@ -121,9 +121,15 @@ protected:
     QImage img(kWidth, kHeight, QImage::Format_RGB32);
     img.fill(Qt::white);
     plat::Dc dc(&img);
-    dc.SetViewportOrg(-static_cast<int>(view->m_dScrollX), -static_cast<int>(view->m_dScrollY));
+    view->OnPrepareDC(dc);  // the scroll position becomes the drawing origin
     view->OnDraw(dc);
     return img;
+  }
+
+  // Scrolls the graph, at its present size, to x.
+  void ScrollTo(int x) {
+    view->SetScrollSizes(plat::MM_TEXT, view->GetGraphSize());
+    view->ScrollToPosition({x, 0});
   }
 
   static plat::COLORREF PixelAt(const QImage& img, int x, int y) {

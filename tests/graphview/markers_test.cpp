@@ -184,7 +184,7 @@ TEST_F(GraphMarkers, AMarkerJustSetOnAnEventShowsTheEventsLocationOnce) {
 
 TEST_F(GraphMarkers, MarkersOutsideTheWindowShowArrowsAtTheEdges) {
   view->SetGraphSize({1280, kHeight});
-  view->m_dScrollX = 100;
+  ScrollTo(100);
   Scale();
   doc->m_nMarkerA = 0;    // 100 px left of the window
   doc->m_nMarkerB = 900;  // at 1152, right of it
