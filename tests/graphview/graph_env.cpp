@@ -6,34 +6,9 @@
 
 #include "document/app_globals.h"
 #include "shell/ui_text.h"
+#include "support/qt_application.h"
 
 namespace graphtest {
-
-namespace {
-
-// One QApplication for the whole run.
-class QtEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "graphview_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-  }
-  void TearDown() override {
-    delete app_;
-    app_ = nullptr;
-  }
-
-private:
-  QApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-}  // namespace
 
 struct GraphViewTest::Saved {
   int openReplaces = g_bOpenReplaces;

@@ -1,5 +1,7 @@
 #include "gui/gui_fixture.h"
 
+#include "support/qt_application.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -9,27 +11,6 @@
 namespace guitest {
 
 namespace {
-
-// One QApplication for the whole run, made before the first test.
-class QtEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "gui_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-  }
-  void TearDown() override {
-    delete app_;
-    app_ = nullptr;
-  }
-
-private:
-  QApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 using plat::MenuItem;
 using plat::MenuResource;

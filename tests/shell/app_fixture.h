@@ -30,32 +30,11 @@
 #include "platform/timer.h"
 #include "shell/otdr_app.h"
 #include "support/doc_fixture.h"
+#include "support/qt_application.h"
 #include "support/scripted_boxes.h"
 #include "support/sor_builder.h"
 
 namespace shelltest {
-
-// One QApplication for the whole run, unless another suite made it first.
-class QtEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "shell_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-  }
-  void TearDown() override {
-    delete app_;
-    app_ = nullptr;
-  }
-
-private:
-  QApplication* app_ = nullptr;
-};
-
-inline ::testing::Environment* const g_qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 inline void ResetOpenGlobals() {
   SetLengthUnit("km");

@@ -19,34 +19,9 @@
 #include "shell/main_frame.h"
 #include "shell/splash.h"
 #include "shell/ui_text.h"
+#include "support/qt_application.h"
 
 namespace shelltest {
-
-namespace {
-
-// One QApplication for the whole run, unless the test program made one.
-class QtEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "shell_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-  }
-  void TearDown() override {
-    delete app_;
-    app_ = nullptr;
-  }
-
-private:
-  QApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-}  // namespace
 
 ShellWindowTest::ShellWindowTest() {
   oldCwd_ = std::filesystem::current_path().string();
