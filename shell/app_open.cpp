@@ -240,6 +240,18 @@ std::string COtdrApp::ResolveTraceName(const std::string& chosen) {
   return {};
 }
 
+void COtdrApp::OpenChosenTrace(const std::string& chosen, bool recordsCleared) {
+  const std::string name = ResolveTraceName(chosen);
+  if (name.empty()) {
+    // Nothing to open: the current trace comes back into the cleared records.
+    if (recordsCleared) RestoreCurrentTrace();
+    return;
+  }
+  m_bReadUnitFromRegistry = false;
+  g_bNewFileLoaded = 1;
+  OpenDocumentFile(name);
+}
+
 void COtdrApp::OnFileOpen() {
   CTraceFileDialog dlg(kOpenFilter, plat::OFN_ENABLESIZING | plat::OFN_HIDEREADONLY);
   if (dlg.DoModal() != plat::IDOK) return;
@@ -263,14 +275,7 @@ void COtdrApp::OnFileOpen() {
   // A new file: the checksum question is asked again.
   doc.m_bCrcAccepted = 0;
 
-  const std::string name = ResolveTraceName(dlg.GetPathName());
-  if (name.empty()) {
-    if (cleared) RestoreCurrentTrace();
-    return;
-  }
-  m_bReadUnitFromRegistry = false;
-  g_bNewFileLoaded = 1;
-  OpenDocumentFile(name);
+  OpenChosenTrace(dlg.GetPathName(), cleared);
 }
 
 void COtdrApp::OnAddTrace() {
@@ -293,14 +298,7 @@ void COtdrApp::OnAddTrace() {
     std::memset(&doc.m_sorRecord, 0, sizeof doc.m_sorRecord);
   }
 
-  const std::string name = ResolveTraceName(dlg.GetPathName());
-  if (name.empty()) {
-    if (cleared) RestoreCurrentTrace();
-    return;
-  }
-  m_bReadUnitFromRegistry = false;
-  g_bNewFileLoaded = 1;
-  OpenDocumentFile(name);
+  OpenChosenTrace(dlg.GetPathName(), cleared);
 }
 
 void COtdrApp::OnFileNew() {

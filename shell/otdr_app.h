@@ -153,6 +153,8 @@ private:
   // File Open and Add Trace: the chosen name as it exists, with ".sor" or
   // ".trc" added when needed; empty (after the message) when none exists.
   std::string ResolveTraceName(const std::string& chosen);
+  // The common end of File Open and Add Trace once the records are ready.
+  void OpenChosenTrace(const std::string& chosen, bool recordsCleared);
 
   std::string instanceSocket_;
   std::unique_ptr<plat::SingleInstance> instance_;
