@@ -37,17 +37,17 @@ QApplication& Qt() {
   return *app;
 }
 
-tracegen::TraceSpec Spec(int n) {
-  tracegen::TraceSpec spec;
-  spec.points = kPoints;
-  spec.noiseSigmaDb = 0.5;
-  spec.seed = static_cast<uint32_t>(n + 1);
-  spec.events = {{tracegen::EventKind::Reflective, 20.0 + n, 0.5, -45.0},
+tracegen::TraceSpec BenchTraceSpec(int n) {
+  tracegen::TraceSpec cfg;
+  cfg.points = kPoints;
+  cfg.noiseSigmaDb = 0.5;
+  cfg.seed = static_cast<uint32_t>(n + 1);
+  cfg.events = {{tracegen::EventKind::Reflective, 20.0 + n, 0.5, -45.0},
                  {tracegen::EventKind::NonReflective, 60.0 + n, 0.2},
                  {tracegen::EventKind::Reflective, 100.0 + n, 0.3, -50.0}};
   // 2 m a sample: 128 km of fibre, ended short of the last sample.
-  spec.events.push_back({tracegen::EventKind::FiberEnd, 120.0, 0.0, -14.0});
-  return spec;
+  cfg.events.push_back({tracegen::EventKind::FiberEnd, 120.0, 0.0, -14.0});
+  return cfg;
 }
 
 // The application, document and view with four traces open, the last one
@@ -63,7 +63,7 @@ struct Scene {
     doc->AddView(view);
     view->SetGraphSize({kWidth, kHeight});
     for (int n = 0; n < kTraces; ++n) {
-      tracegen::GeneratedTrace t = tracegen::Generate(Spec(n));
+      tracegen::GeneratedTrace t = tracegen::Generate(BenchTraceSpec(n));
       const std::string path = "/bench/trace" + std::to_string(n) + ".sor";
       auto rec = TraceRecord::Create(path);
       rec->m_sorRecord = *t.record;

@@ -93,7 +93,7 @@ struct Dialog::Impl {
   int focusId = 0;
   bool running = false;  // inside exec
 
-  const ControlSpec* Spec(int id) const {
+  const ControlSpec* ControlSpecOf(int id) const {
     for (const ControlSpec& c : tpl.controls) {
       if (c.id == id) return &c;
     }
@@ -440,8 +440,8 @@ int Dialog::ComboAddString(int id, std::string_view text) {
   if (cb == nullptr) return -1;
   const QString s = Q(text);
   int at = cb->count();
-  const ControlSpec* spec = d_->Spec(id);
-  if (spec != nullptr && (spec->style & kCtlSort) != 0) {
+  const ControlSpec* cfg = d_->ControlSpecOf(id);
+  if (cfg != nullptr && (cfg->style & kCtlSort) != 0) {
     at = 0;
     while (at < cb->count() && QString::compare(cb->itemText(at), s, Qt::CaseInsensitive) <= 0) ++at;
   }

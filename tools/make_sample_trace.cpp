@@ -15,13 +15,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   using tracegen::EventKind;
-  tracegen::TraceSpec spec;
-  spec.wavelengthNm = 1550.0;
-  spec.pulseNs = 100;
-  spec.points = 16000;
-  spec.noiseSigmaDb = 0.4;
-  spec.seed = 7;
-  spec.events = {
+  tracegen::TraceSpec cfg;
+  cfg.wavelengthNm = 1550.0;
+  cfg.pulseNs = 100;
+  cfg.points = 16000;
+  cfg.noiseSigmaDb = 0.4;
+  cfg.seed = 7;
+  cfg.events = {
       {EventKind::Reflective, 0.8, 0.45, -48.0},    // patch-panel connector
       {EventKind::NonReflective, 4.6, 0.12, 0.0},   // fusion splice
       {EventKind::NonReflective, 9.3, 0.08, 0.0},   // fusion splice
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
       {EventKind::FiberEnd, 22.0, 0.0, -14.0},      // open end
   };
   try {
-    const tracegen::GeneratedTrace trace = tracegen::Generate(spec);
+    const tracegen::GeneratedTrace trace = tracegen::Generate(cfg);
     if (!tracegen::WriteSor(trace, argv[1])) {
       std::fprintf(stderr, "cannot write %s\n", argv[1]);
       return 1;

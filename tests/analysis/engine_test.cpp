@@ -316,7 +316,7 @@ double PulseKm(const tracegen::TraceSpec& cfg) {
   return 0.299792458 * cfg.pulseNs / 2.0 / (cfg.groupIndex / 100000.0) / 1000.0;
 }
 
-tracegen::TraceSpec Spec(int pulseNs, int points = 16000) {
+tracegen::TraceSpec TraceOf(int pulseNs, int points = 16000) {
   tracegen::TraceSpec cfg;
   cfg.pulseNs = pulseNs;
   cfg.points = points;
@@ -407,7 +407,7 @@ void ExpectEnd(const EngineRun& r, const tracegen::TraceSpec& cfg, double totalT
 }
 
 TEST(AnalyzeTraceScenario, CleanFibreWithEnd) {
-  tracegen::TraceSpec cfg = Spec(100);
+  tracegen::TraceSpec cfg = TraceOf(100);
   cfg.events.push_back({EventKind::FiberEnd, 20.0, 0.0, -30.0});
   const EngineRun r = Analyze(cfg);
   ASSERT_EQ(r.m, 2);
@@ -420,7 +420,7 @@ TEST(AnalyzeTraceScenario, CleanFibreWithEnd) {
 }
 
 TEST(AnalyzeTraceScenario, ConnectorSpliceAndEnd) {
-  tracegen::TraceSpec cfg = Spec(300);
+  tracegen::TraceSpec cfg = TraceOf(300);
   cfg.events.push_back({EventKind::Reflective, 4.0, 0.5, -45.0});
   cfg.events.push_back({EventKind::NonReflective, 9.0, 0.3});
   cfg.events.push_back({EventKind::FiberEnd, 20.0, 0.0, -30.0});
@@ -432,7 +432,7 @@ TEST(AnalyzeTraceScenario, ConnectorSpliceAndEnd) {
 }
 
 TEST(AnalyzeTraceScenario, Gainer) {
-  tracegen::TraceSpec cfg = Spec(300);
+  tracegen::TraceSpec cfg = TraceOf(300);
   cfg.events.push_back({EventKind::Gain, 6.0, 0.3});
   cfg.events.push_back({EventKind::FiberEnd, 20.0, 0.0, -30.0});
   const EngineRun r = Analyze(cfg);
@@ -443,7 +443,7 @@ TEST(AnalyzeTraceScenario, Gainer) {
 // A fibre longer than the trace never sinks into the noise: no end, and
 // the outputs the caller preset stay as they were.
 TEST(AnalyzeTraceScenario, FibreRunningPastTheTraceHasNoEnd) {
-  tracegen::TraceSpec cfg = Spec(300);
+  tracegen::TraceSpec cfg = TraceOf(300);
   cfg.events.push_back({EventKind::Reflective, 4.0, 0.5, -45.0});
   cfg.events.push_back({EventKind::NonReflective, 20.0, 0.4});
   const EngineRun r = Analyze(cfg);
@@ -456,7 +456,7 @@ TEST(AnalyzeTraceScenario, FibreRunningPastTheTraceHasNoEnd) {
 // Echoes of the connector and the end lie behind the end, in the noise.
 // The end stays the end; with bCutAtEnd nothing behind it is returned.
 TEST(AnalyzeTraceScenario, GhostsBehindTheEnd) {
-  tracegen::TraceSpec cfg = Spec(100);
+  tracegen::TraceSpec cfg = TraceOf(100);
   cfg.events.push_back({EventKind::Reflective, 3.0, 0.5, -40.0});
   cfg.events.push_back({EventKind::FiberEnd, 8.0, 0.0, -30.0});
   cfg.events.push_back({EventKind::Ghost, 11.0, 0.0, -45.0});  // 3 + 8
@@ -481,7 +481,7 @@ TEST(AnalyzeTraceScenario, GhostsBehindTheEnd) {
 // finds noisy and loud blocks and smooths the tail harder; events there are
 // still found.
 TEST(AnalyzeTraceScenario, NoisyTail) {
-  tracegen::TraceSpec cfg = Spec(1000);
+  tracegen::TraceSpec cfg = TraceOf(1000);
   cfg.dataSpacing *= 4;  // 8 m samples, 128 km
   cfg.launchLevelDb = 12.0;
   cfg.attenuationDbKm = 0.3;
@@ -507,7 +507,7 @@ TEST(AnalyzeTraceScenario, NoisyTail) {
 // 60 reflections: the candidate list holds 50 (the start and the first 49
 // reflections); what lies behind is not reported.
 TEST(AnalyzeTraceScenario, MoreThanFiftyEdges) {
-  tracegen::TraceSpec cfg = Spec(100, 32000);
+  tracegen::TraceSpec cfg = TraceOf(100, 32000);
   for (int k = 1; k <= 60; ++k) cfg.events.push_back({EventKind::Reflective, 0.5 * k, 0.1, -45.0});
   cfg.events.push_back({EventKind::FiberEnd, 40.0, 0.0, -30.0});
   const EngineRun r = Analyze(cfg);
@@ -525,7 +525,7 @@ TEST(AnalyzeTraceScenario, MoreThanFiftyEdges) {
 TEST(AnalyzeTraceScenario, ShortFibreWithShortAndLongPulses) {
   for (int pulse : {10, 30, 1000}) {
     SCOPED_TRACE(testing::Message() << pulse << " ns");
-    tracegen::TraceSpec cfg = Spec(pulse, 10000);
+    tracegen::TraceSpec cfg = TraceOf(pulse, 10000);
     cfg.dataSpacing = 979333 / 4;
     cfg.events.push_back({EventKind::NonReflective, 1.5, 0.5});
     cfg.events.push_back({EventKind::Reflective, 2.5, 0.4, -45.0});
@@ -545,7 +545,7 @@ TEST(AnalyzeTraceScenario, SingleModeAndMultimodeWavelengths) {
                         {850.0, 3.0, -36.0, 100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.nm << " nm");
-    tracegen::TraceSpec cfg = Spec(c.pulse, 4000);
+    tracegen::TraceSpec cfg = TraceOf(c.pulse, 4000);
     cfg.wavelengthNm = c.nm;
     cfg.attenuationDbKm = c.attenuation;
     cfg.backscatterDb = c.backscatter;

@@ -69,11 +69,11 @@ inline void ResetGraphGlobals() {
 // A clean generated trace of `points` samples: a steep fibre slope (about
 // 20 dB over 1000 samples) and no events.
 inline tracegen::TraceSpec LineSpec(int points) {
-  tracegen::TraceSpec spec;
-  spec.points = points;
-  spec.attenuationDbKm = 10.0;
-  spec.noiseSigmaDb = 0.0;
-  return spec;
+  tracegen::TraceSpec cfg;
+  cfg.points = points;
+  cfg.attenuationDbKm = 10.0;
+  cfg.noiseSigmaDb = 0.0;
+  return cfg;
 }
 
 class GraphTest : public ::testing::Test {
@@ -100,8 +100,8 @@ protected:
 
   // Opens a generated trace into the list at path with colour slot `slot`;
   // the last one added is the current trace, held by the document too.
-  TraceRecord& AddTrace(const std::string& path, int slot, const tracegen::TraceSpec& spec = LineSpec(1000)) {
-    tracegen::GeneratedTrace t = tracegen::Generate(spec);
+  TraceRecord& AddTrace(const std::string& path, int slot, const tracegen::TraceSpec& cfg = LineSpec(1000)) {
+    tracegen::GeneratedTrace t = tracegen::Generate(cfg);
     auto rec = TraceRecord::Create(path);
     rec->m_sorRecord = *t.record;
     doc->PrepareTraceDisplay(0, rec->m_sorRecord, rec->m_trcRecord, *rec);
