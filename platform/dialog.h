@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/command.h"
+#include "platform/geometry.h"
 #include "platform/msgbox.h"  // IDOK, IDCANCEL
 
 class QDialog;
@@ -83,6 +84,7 @@ struct SystemMenuItem {
 };
 
 class DataExchange;
+class Dc;
 
 class Dialog : public CmdTarget {
 public:
@@ -170,6 +172,14 @@ public:
   // SC_CLOSE acts as Escape's IDCANCEL; every other id does nothing.
   virtual void OnSysCommand(unsigned id);
 
+  // A control's window rectangle in the dialog's client coordinates (empty
+  // outside DoModal).
+  Rect GetDlgItemRect(int id) const;
+  // The size of text in the dialog's font, in pixels.
+  Size GetTextExtent(std::string_view text) const;
+  // Asks for a repaint of the client area.
+  void Invalidate();
+
   void GotoDlgCtrl(int id);
   // The control that has (or, while hidden, would have) the focus; 0: none.
   int GetFocusId() const;
@@ -186,6 +196,13 @@ public:
   void PressEscape();
 
 protected:
+  // Draws in the client area, under the controls; runs on every paint.
+  virtual void OnPaint(Dc& dc);
+  // The window has been shown, or exposed again after it was hidden or
+  // minimised. Under a dialog driver it runs once, before the driver, as
+  // the dialog is "shown" to it.
+  virtual void OnExposed();
+
   // Runs fn when control id sends code (EN_CHANGE, CBN_SELCHANGE). Button
   // clicks are commands: register them with OnCommand.
   void OnNotify(int id, int code, std::function<void()> fn);
