@@ -181,6 +181,9 @@ public:
 
   // ---- Bitmap export ----
   void SaveGraphAsBitmap(const std::string& path) override;
+  // Copies the top-left pixel of bitmap resource 226 to (x, y). The
+  // program has no such bitmap, so nothing is drawn.
+  void DrawBitmapPixel(plat::Dc* pDC, int x, int y);
 
   // ---- Members, in the order of the view object ----
   plat::LogFont m_lfText;

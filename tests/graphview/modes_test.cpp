@@ -4,6 +4,7 @@
 #include "document/app_globals.h"
 #include "graph_env.h"
 #include "platform/command.h"
+#include "platform/recording_dc.h"
 #include "resources/command_ids.h"
 
 namespace graphtest {
@@ -219,3 +220,15 @@ TEST_F(Modes, UpdateHandlersNeedATraceAndCheckTheCurrentMode) {
 
 }  // namespace
 }  // namespace graphtest
+
+namespace {
+
+// Bitmap 226 is not among the program's bitmaps: the pixel copy draws nothing.
+TEST(BitmapPixel, DrawsNothingWithoutItsBitmap) {
+  COtdrDisplayView view;
+  plat::RecordingDc dc;
+  view.DrawBitmapPixel(&dc, 10, 20);
+  EXPECT_TRUE(dc.calls().empty());
+}
+
+}  // namespace
