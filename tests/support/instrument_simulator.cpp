@@ -72,18 +72,18 @@ void InstrumentSimulator::Run() {
     ReadInto(body_, SIZE_MAX);
     return;
   }
-  auto be = [](std::vector<uint8_t>& v, uint32_t x) {
-    for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<uint8_t>(x >> s));
+  auto putBe = [](uint8_t* p, uint32_t x) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(x >> (24 - 8 * i));
   };
   switch (script_.answer) {
     case InstrumentScript::Answer::Right: {
-      std::vector<uint8_t> answer;
+      std::vector<uint8_t> answer(kind_ == Kind::Program ? 4 : 16);
       if (kind_ == Kind::Program) {
-        be(answer, announced_);
+        putBe(answer.data(), announced_);
       } else {
-        be(answer, script_.answerSize);
-        answer.insert(answer.end(), script_.filler.begin(), script_.filler.end());
-        be(answer, script_.answerVersion);
+        putBe(answer.data(), script_.answerSize);
+        std::copy(script_.filler.begin(), script_.filler.end(), answer.begin() + 4);
+        putBe(answer.data() + 12, script_.answerVersion);
       }
       Send(answer);
       break;

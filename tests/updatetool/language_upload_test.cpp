@@ -64,7 +64,7 @@ TEST_F(LanguageUpload, EveryPathShowsItsBoxesStatusAndBytes) {
        Got::Handshake},
       {"hang-up before the answer", 65536, {.answer = Answer::HangUp},
        {{"Read File Size From Quintaro!", "Com Port Read Error"}}, kKept, Got::Handshake},
-      {"hang-up mid-body", 65536, {.hangUpAfterBody = 30000}, {{"*.Bin File Transmit", "Com Write Error"}}, kTransfer,
+      {"hang-up mid-body", 65536, {.hangUpAfterBody = 16}, {{"*.Bin File Transmit", "Com Write Error"}}, kTransfer,
        Got::Prefix},
       {"progress 200", 65536, {.progress = {{5, 100}, {200, 100}}},
        {{"Write Chip Progress Error Code = 200", "Write Chip"}}, kFlash, Got::Body},

@@ -48,6 +48,7 @@ protected:
   std::string Make(const std::string& kind) {
     if (kind.empty()) return "";
     if (kind == "good") return Write("prog.bin", file);
+    if (kind == "big") return Write("big.bin", big);
     if (kind == "missing") return dir.path() + "/none.bin";
     if (kind == "folder") return dir.path();
     if (kind == "fifo") {
@@ -73,6 +74,7 @@ protected:
   }
 
   const std::vector<uint8_t> file = tooltest::Pattern(2500);
+  const std::vector<uint8_t> big = tooltest::Pattern(200000);
 };
 
 TEST_F(ProgramUpload, EveryPathShowsItsBoxesStatusAndBytes) {
@@ -97,8 +99,10 @@ TEST_F(ProgramUpload, EveryPathShowsItsBoxesStatusAndBytes) {
        {{"File Size Is Difference!", "Program:Read Error"}}, "", Got::Handshake},
       {"hang-up before the echo", "good", {.answer = Answer::HangUp},
        {{"Read File Size From Quintaro!", "Program:Read Error"}}, "", Got::Handshake},
-      {"hang-up mid-body", "good", {.hangUpAfterBody = 1500}, {{"*.Bin File Transmit", "Com Write Error"}}, kTransfer,
-       Got::Prefix},
+      // The line hangs up long before the tool could have written the rest
+      // into the pseudo-terminal's buffers.
+      {"hang-up mid-body", "big", {.hangUpAfterBody = 1500}, {{"*.Bin File Transmit", "Com Write Error"}},
+       "Transfer File...      File Size: 200000 bytes", Got::Prefix},
       {"progress silence", "good", {.progress = {{12, 100}}}, timeout, kFlash, Got::Body},
       {"progress 101", "good", {.progress = {{101, 100}}}, timeout, kFlash, Got::Body},
       {"hang-up while flashing", "good", {.progress = {{0, 100}}, .hangUpAfterProgress = true},
@@ -133,9 +137,9 @@ TEST_F(ProgramUpload, EveryPathShowsItsBoxesStatusAndBytes) {
         EXPECT_EQ(sim.received(), Handshake(2500));  // no body after a refusal
         break;
       case Got::Prefix:
-        ASSERT_LT(sim.body().size(), file.size());
-        EXPECT_TRUE(std::equal(sim.body().begin(), sim.body().end(), file.begin()));
-        EXPECT_EQ(sim.announcedSize(), 2500u);
+        ASSERT_LT(sim.body().size(), big.size());
+        EXPECT_TRUE(std::equal(sim.body().begin(), sim.body().end(), big.begin()));
+        EXPECT_EQ(sim.announcedSize(), big.size());
         break;
       case Got::Body:
         EXPECT_EQ(sim.announcedSize(), sim.body().size());
