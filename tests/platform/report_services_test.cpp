@@ -31,6 +31,7 @@ TEST(PathName, CutsAfterTheLastSeparatorOnlyPastTheFirstCharacter) {
 
 TEST(LocalTime, FixedClockFormatsInTheCLocaleWhateverTheProcessLocale) {
   plat::FixedLocalTime fixed(2026, 3, 4, 5, 6, 7);
+  EXPECT_EQ(plat::GetLocalTime().day, 4);
   std::setlocale(LC_ALL, "de_DE.UTF-8");  // may not exist; the C locale must win either way
   EXPECT_EQ(plat::FormatTime("%Y-%m-%d %H:%M:%S   ", plat::LocalTimeNow()), "2026-03-04 05:06:07   ");
   EXPECT_EQ(plat::FormatTime("%a %b", plat::LocalTimeNow()), "Wed Mar");
