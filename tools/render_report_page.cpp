@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QMdiSubWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,9 +73,22 @@ int main(int argc, char** argv) {
     COtdrDisplayView* view = g_pDisplayView;
     COtdrDoc* doc = view->GetDocument();
 
-    // The trace window paints once at 1280 x 800, at full view.
-    view->resize(kWindowW, kWindowH);
+    // The trace window paints once at 1280 x 800, at full view: its frame
+    // grows until the view's client area has that size.
+    view->window()->resize(kWindowW + 400, kWindowH + 400);
+    QWidget* frame = view->parentWidget();
+    while (frame && !qobject_cast<QMdiSubWindow*>(frame)) frame = frame->parentWidget();
+    for (int round = 0; round < 4 && frame; ++round) {
+      QCoreApplication::processEvents();
+      const plat::Rect client = view->GetClientRect();
+      if (client.Width() == kWindowW && client.Height() == kWindowH) break;
+      frame->resize(frame->width() + kWindowW - client.Width(), frame->height() + kWindowH - client.Height());
+    }
+    QCoreApplication::processEvents();
     view->ResetToFullView();
+    const plat::Rect client = view->GetClientRect();
+    if (client.Width() != kWindowW || client.Height() != kWindowH)
+      std::fprintf(stderr, "the trace window is %d x %d\n", client.Width(), client.Height());
     {
       QImage window(kWindowW, kWindowH, QImage::Format_RGB32);
       window.fill(Qt::white);
