@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     }
     QCoreApplication::processEvents();
     view->ResetToFullView();
+    view->m_bRedrawGraph = 1;  // a whole repaint: grid, curves, symbols and the scales they set
     const plat::Rect client = view->GetClientRect();
     if (client.Width() != kWindowW || client.Height() != kWindowH)
       std::fprintf(stderr, "the trace window is %d x %d\n", client.Width(), client.Height());
