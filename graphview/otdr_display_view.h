@@ -43,6 +43,7 @@ class TraceList;
 namespace plat {
 class CmdUI;
 class MemoryDc;
+struct PrintInfo;
 }  // namespace plat
 
 // Colour and path of one drawn trace; the Remove Trace dialog lists these.
@@ -185,6 +186,86 @@ public:
   // program has no such bitmap, so nothing is drawn.
   void DrawBitmapPixel(plat::Dc* pDC, int x, int y);
 
+  // ---- Report page pieces ----
+  // Printed pages are drawn in MM_LOENGLISH (0.01 inch, y up, positions
+  // below the top of the page negative), on a page designed as 779 x 1136.
+  // Each block draws from the page cursor downwards and leaves the cursor
+  // below itself; each selects its own font and hands the previous one back.
+  // kind: 0 .sor, 1 .trc.
+  //
+  // The "Arial" font of every printed and exported text: weight 900 for
+  // bold, 400 otherwise; height and width in logical units (width 0: the
+  // face's own).
+  static void CreateReportFont(plat::LogFont* font, int height, int width, bool bold);
+  // Units per sample of a rectangle's width over count samples, and units
+  // per dB of its height over the range upper..lower; 0 for a count or a
+  // range of 0.
+  static double HorzScale(const plat::Rect& rect, int count);
+  static double VertScale(const plat::Rect& rect, double upper, double lower);
+  // Head (title, rule, logo) and the blocks of one page of the one-trace
+  // report; the records and values are those of the trace printed (the
+  // document's, or the batch records'). loadResult and batchPath are not
+  // read here.
+  void PrintReportPage(plat::Dc* dc, plat::PrintInfo* info, int kind, const SorRecord* sor, const TrcRecord* trc,
+                       const MeasureTime* time, const TraceSummary* summary, const LossSummary* loss, int eventCount,
+                       const EventRow* events, double* range, double* levelSpan, double* levelMax, double* levelMin,
+                       int markerA, int markerB, int pointCount, const double* levels, int loadResult,
+                       const std::string& batchPath);
+  // Signature line, print time and "page/last page".
+  void PrintReportFooter(plat::Dc* dc, plat::PrintInfo* info);
+  // The logo bitmap at the top right of the page (right edge at x = 729);
+  // a file that cannot be read as a bitmap draws nothing.
+  void DrawLogo(plat::Dc* dc, int xDivisor, int yDivisor, const std::string& path);
+  // File name, header texts and measurement parameters in three columns.
+  void PrintReportParameters(plat::Dc* dc, plat::Rect* pageRect, int* cursor, int kind, const SorRecord* sor,
+                             const TrcRecord* trc, const MeasureTime* time, const TraceSummary* summary, int spare);
+  // m_szParamText from a trace's records (GBK, read within their fields)
+  // as display texts of at most 100 characters. A .sor fibre-type code
+  // other than 651, 652, 653 and 655 leaves that text as it was.
+  void RefreshParamText(int kind, const SorRecord* sor, const TrcRecord* trc);
+  // The trace picture: rule, caption, grid, curve(s), event symbols and
+  // markers, in a 679 x 350 box at x = 50.
+  void PrintReportGraph(plat::Dc* dc, plat::Rect* pageRect, int* cursor, double* range, double* levelSpan,
+                        double* levelMax, double* levelMin, int kind, const SorRecord* sor, const TrcRecord* trc,
+                        int markerA, int markerB, int pointCount, int eventCount, const double* levels,
+                        const EventRow* events);
+  // The four steps of the panel; box is the curve box (left 50, top the
+  // cursor after the caption, right 50 + 679, bottom top - 350).
+  void PrintReportGrid(plat::Dc* dc, plat::Rect* box, int* cursor, double range, double levelSpan, double levelMax,
+                       double levelMin);
+  void PrintReportCurves(plat::Dc* dc, const plat::Rect& box, int* cursor, double levelMax, double levelMin,
+                         const double* levels, int pointCount);
+  void PrintReportEvents(plat::Dc* dc, const plat::Rect& box, int* cursor, const EventRow* events, int eventCount,
+                         int pointCount, int kind, const SorRecord* sor, const TrcRecord* trc, double range,
+                         double levelMax, double levelMin);
+  void PrintReportMarkers(plat::Dc* dc, const plat::Rect& box, int* cursor, int pointCount, int markerA, int markerB,
+                          double levelMax, double levelMin, double distanceA, double distanceB);
+  // "Markers A/B": the results between the markers (ordinary pages print
+  // the document's texts, batch pages compute them).
+  void PrintMarkerReadout(plat::Dc* dc, plat::Rect* pageRect, int* cursor, int markerA, int markerB, int pointCount,
+                          double distanceA, double distanceB, int kind, const EventRow* events, int eventCount,
+                          float wavelength);
+  // "Total Fiber Information": the link summary on one line.
+  void PrintFiberSummary(plat::Dc* dc, plat::Rect* pageRect, int* cursor, const LossSummary* loss, int eventCount);
+  // Two-point optical return loss between two distances (km), in dB; 0 for
+  // equal distances, beyond the end event, or where the sum has no finite
+  // value.
+  static float CalcTwoPointOrl(int pointCount, const EventRow* events, int count, float wavelength, float distanceA,
+                               float distanceB);
+  // m_strMarkerLines from the document's marker readouts, and
+  // m_strFiberLines from a link summary.
+  void FormatMarkerInfoLines();
+  void FormatFiberInfoLines(const LossSummary* loss);
+  // The 1-based row whose neighbourhood holds the active marker's distance
+  // (default markers at markerBase / 5 and twice that, or the markers
+  // given); 0 for none.
+  int FindEventAtPosition(double range, const EventRow* rows, int count, int markerBase, int pointCount);
+  int FindEventAtPosition2(double range, const EventRow* rows, int count, int markerBase, int pointCount, int markerA,
+                           int markerB);
+  // The event table, or the slice of it that belongs to page `page`.
+  void PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect, int* cursor, int page, const EventRow* rows,
+                             int count);
+
   // ---- Members, in the order of the view object ----
   plat::LogFont m_lfText;
   plat::LogFont m_fontText;
@@ -229,6 +310,10 @@ public:
   std::string m_strLogoPath;
   std::string m_strPrintFilePath;
   std::string m_strPrintTexts[4];
+  // Set by the page count when it builds the combined event list for the
+  // job, cleared by every job's preparation: only then does the event
+  // table print that list.
+  int m_bReportListBuilt = 0;
   std::vector<int> m_reportValues;
   std::vector<double> m_zoomHistory;
   // Graph buffer: grid, curves and event symbols; rebuilt only when flagged.
@@ -274,7 +359,9 @@ public:
   int m_bShowGrid = 1;
   int m_bDottedTrace = 0;
   int m_bShowEventBar = 1;
-  char m_szParamText[kParamTextLines][kParamTextLength] = {};
+  // Cable ID, fibre ID, originating and terminating location, supplier
+  // name, fibre-type text, operator: UTF-8, at most 100 characters each.
+  std::string m_szParamText[kParamTextLines];
   plat::Point m_ptCurveOrigin;
   int m_bMarkersFromFile = 0;
 

@@ -511,6 +511,9 @@ void Dc::TextOut(int x, int y, std::string_view text) {
   const QFontMetrics fm(f, p.device());
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (bkMode_ == OPAQUE) p.fillRect(QRect(d.x, d.y, fm.horizontalAdvance(s), fm.height()), Qc(bkColor_));
+  // The background is filled above; an opaque mode a dotted pen left in
+  // the painter would paint over it in the painter's own background.
+  p.setBackgroundMode(Qt::TransparentMode);
   p.setFont(f);
   p.setPen(Qc(textColor_));
   p.drawText(QPoint(d.x, d.y + fm.ascent()), s);

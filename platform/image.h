@@ -13,3 +13,13 @@ namespace plat {
 QImage LoadImageFile(const std::string& path);
 
 }  // namespace plat
+
+namespace plat {
+
+// Reads a Windows bitmap file (any depth, uncompressed, bit fields or RLE)
+// from path (UTF-8) as an RGB32 image. Anything else, a header that does
+// not hold together or pixel data cut short, gives a null image: the file
+// is checked against its own header before a pixel is decoded.
+QImage LoadBmpFile(const std::string& path);
+
+}  // namespace plat

@@ -1,8 +1,11 @@
 #pragma once
 // The local time as a broken-down record, the way the system code reads the
-// clock, with a hook that tests use to fix it.
+// clock, with a hook that tests use to fix it; and its C-locale text, as
+// printed pages show it.
 
+#include <ctime>
 #include <functional>
+#include <string>
 
 namespace plat {
 
@@ -21,5 +24,26 @@ LocalTime GetLocalTime();
 // the system clock.
 using LocalTimeHook = std::function<LocalTime()>;
 LocalTimeHook SetLocalTimeHook(LocalTimeHook hook);
+
+// GetLocalTime() as the C library's record, day of the week and of the
+// year filled in.
+std::tm LocalTimeNow();
+
+// strftime of t in the C locale, whatever the process locale is. An empty
+// result (an empty format, or a text longer than 255 bytes) gives "".
+std::string FormatTime(const char* format, const std::tm& t);
+
+// Test hook: the clock stands at the given time while this lives.
+class FixedLocalTime {
+public:
+  // year (four digits), month 1..12, day, hour, minute, second.
+  FixedLocalTime(int year, int month, int day, int hour, int minute, int second);
+  ~FixedLocalTime();
+  FixedLocalTime(const FixedLocalTime&) = delete;
+  FixedLocalTime& operator=(const FixedLocalTime&) = delete;
+
+private:
+  LocalTimeHook previous_;
+};
 
 }  // namespace plat

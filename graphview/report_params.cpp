@@ -1,0 +1,143 @@
+// The parameter block of a report page: the file name, the trace's header
+// texts and its measurement parameters in three columns, closed by a rule.
+
+#include <cstring>
+
+#include "document/app_globals.h"
+#include "document/otdr_doc.h"
+#include "graphview/display_globals.h"
+#include "graphview/otdr_display_view.h"
+#include "platform/numeric.h"
+#include "platform/path_name.h"
+#include "platform/textcodec.h"
+#include "shell/ui_text.h"
+
+namespace {
+
+// The first n characters of a UTF-8 text.
+std::string FirstChars(const std::string& text, size_t n) {
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (chars == n) return text.substr(0, i);
+      ++chars;
+    }
+  }
+  return text;
+}
+
+// A record text as shown: its GBK bytes up to the terminator or the end of
+// the field, whichever comes first, in UTF-8, at most 100 characters.
+template <size_t N>
+std::string FieldText(const char (&field)[N]) {
+  const size_t len = strnlen(field, N);
+  return FirstChars(plat::GbkToUtf8(std::string_view(field, len)), kParamTextLength);
+}
+
+std::string AverageTimeText(int seconds) {
+  if (seconds == 0 || seconds > 7200 || seconds < 0) return g_uiText[67];
+  const int h = seconds / 3600, m = (seconds % 3600) / 60, s = seconds % 60;
+  return plat::Format(" %d%d:%d%d:%d%d", h / 10, h % 10, m / 10, m % 10, s / 10, s % 10);
+}
+
+}  // namespace
+
+void COtdrDisplayView::RefreshParamText(int kind, const SorRecord* sor, const TrcRecord* trc) {
+  if (kind == 0 && sor) {
+    m_szParamText[0] = FieldText(sor->gen.CableID);
+    m_szParamText[1] = FieldText(sor->gen.FiberID);
+    m_szParamText[2] = FieldText(sor->gen.origLocation);
+    m_szParamText[3] = FieldText(sor->gen.termLocation);
+    m_szParamText[4] = FieldText(sor->sup.text[0]);
+    switch (sor->gen.fiberType) {
+      case 651:
+        m_szParamText[5] = g_uiText[15];
+        break;
+      case 652:
+        m_szParamText[5] = g_uiText[16];
+        break;
+      case 653:
+        m_szParamText[5] = g_uiText[17];
+        break;
+      case 655:
+        m_szParamText[5] = g_uiText[14];
+        break;
+      default:
+        break;  // an unknown code keeps the text of the trace printed before
+    }
+    m_szParamText[6] = FieldText(sor->gen.operatorName);
+  } else if (kind == 1 && trc) {
+    m_szParamText[0] = FieldText(trc->cableId);
+    m_szParamText[1] = FieldText(trc->fiberId);
+    m_szParamText[2] = FieldText(trc->origLocation);
+    m_szParamText[3] = FieldText(trc->termLocation);
+    m_szParamText[4] = FieldText(trc->spareText);
+    m_szParamText[5] = FieldText(trc->fiberType);
+    m_szParamText[6] = FieldText(trc->operatorName);
+  }
+}
+
+void COtdrDisplayView::PrintReportParameters(plat::Dc* dc, plat::Rect* pageRect, int* cursor, int kind,
+                                             const SorRecord* sor, const TrcRecord* trc, const MeasureTime* time,
+                                             const TraceSummary* summary, int /*spare*/) {
+  if (!dc || !pageRect || !cursor) return;
+  const COtdrDoc* doc = GetDocument();
+  const TraceSummary sum = summary ? *summary : TraceSummary{};
+  const MeasureTime when = time ? *time : MeasureTime{};
+
+  plat::LogFont font;
+  CreateReportFont(&font, 12, 0, false);
+  const plat::LogFont oldFont = dc->SelectFont(font);
+
+  const int width = pageRect->Width();
+  const int x1 = pageRect->left + 50;
+  const int x2 = (width - 100) / 3 + 50;
+  const int x3 = (2 * width - 200) / 3 + 50;
+  const int ruleRight = pageRect->right - 50;
+
+  const std::string& path = g_bBatchMode ? g_strBatchLoadedFile : (doc ? doc->m_strTraceName : std::string());
+  *cursor -= 3;
+  const std::string fileLine = g_uiText[231] + " : " + plat::NameAfterLastSeparator(path);
+  const int pitch = dc->GetTextExtent(fileLine).cy + 3;
+  const int row0 = *cursor;
+  auto text = [&](int x, int row, const std::string& s) { dc->TextOut(x, row0 - row * pitch, s); };
+  text(x1, 0, fileLine);
+
+  RefreshParamText(kind, sor, trc);
+  auto field = [&](int i) { return FirstChars(m_szParamText[i], kParamTextLength); };
+
+  std::string range;
+  if (sum.fDistance == 0.0f) range = "Auto";
+  else if (kind == 0 && sor) range = plat::Format("%6.1f ", sor->fxd.acquisitionRangeDistance / 10000.0);
+  else range = plat::Format(" %6.1f ", sum.fDistance);
+
+  text(x1, 1, g_uiText[47] + " : " + field(0));
+  text(x1, 2, g_uiText[46] + " : " + field(1));
+  text(x1, 3, g_uiText[88] + " : " + field(6));
+  text(x1, 4, g_uiText[86] + range + g_strUnitName);
+  text(x1, 5, g_uiText[91] + plat::Format(" %8.5f", sum.fIor));
+  text(x1, 6, g_uiText[96] + plat::Format("%6.2f dB", sum.fEndThreshold));
+
+  text(x2, 0,
+       g_uiText[87] + " : " +
+           plat::Format("%02d-%02d-%02d   %02d:%02d:%02d", when.nMonth, when.nMday, when.nYear, when.nHour, when.nMin,
+                        when.nSec));
+  text(x2, 1, g_uiText[45] + " : " + field(2));
+  text(x2, 2, g_uiText[44] + " : " + field(3));
+  text(x2, 3, g_uiText[43] + " : " + field(5));
+  text(x2, 4, g_uiText[89] + plat::Format("%6d ns", sum.nWidthPlus));
+  text(x2, 5, g_uiText[92] + plat::Format("%5.2f dB", sum.fBackscatter));
+  text(x2, 6, g_uiText[95] + plat::Format("%6.2f dB", sum.fNonReflThreshold));
+
+  // Batch pages put the device beside the file name.
+  text(x3, g_bBatchMode ? 0 : 3, g_uiText[232] + g_strDeviceText);
+  text(x3, 4, g_uiText[90] + plat::Format("%6d nm", sum.nWavelength));
+  text(x3, 5, g_uiText[93] + AverageTimeText(sum.nAvgTime));
+  text(x3, 6, g_uiText[94] + plat::Format("-%5.2f dB", sum.fReflThreshold));
+
+  *cursor = row0 - 7 * pitch;
+  dc->MoveTo(x1, *cursor);
+  dc->LineTo(ruleRight, *cursor);
+  *cursor -= 9;
+  dc->SelectFont(oldFont);
+}

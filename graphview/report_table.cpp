@@ -1,0 +1,144 @@
+// The event table of a one-trace report page: the rows of the trace printed
+// or, for a Combined Trace job, the combined list of all open traces, split
+// over pages by the shared paging rule.
+
+#include <algorithm>
+
+#include "document/app_globals.h"
+#include "document/otdr_doc.h"
+#include "graphview/display_globals.h"
+#include "graphview/otdr_display_view.h"
+#include "graphview/report_paging.h"
+#include "platform/numeric.h"
+#include "shell/ui_text.h"
+
+namespace {
+
+constexpr int kColumns = 11;
+constexpr int kColumnX[kColumns] = {50, 80, 145, 210, 275, 340, 405, 470, 535, 600, 665};
+constexpr int kLocationHeadingShift = 8;
+constexpr char kNone[] = "-.---";
+
+// Separator rows of the combined list carry 10 + the slot of the name of
+// the trace that follows them.
+bool IsSeparator(const EventRow& row) { return row.nSpare2 >= 10 && row.nSpare2 <= 13; }
+
+std::string TypeText(int type) {
+  switch (type) {
+    case kEventStart:
+      return g_uiText[41];
+    case kEventEnd:
+      return g_uiText[40];
+    case kEventReflective:
+      return g_uiText[39];
+    default:
+      return g_uiText[38];
+  }
+}
+
+}  // namespace
+
+void COtdrDisplayView::PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect, int* cursor, int page,
+                                             const EventRow* rows, int count) {
+  if (!dc || !pageRect || !cursor) return;
+  const COtdrDoc* doc = GetDocument();
+  // The combined list only when this job's page count built it; any other
+  // job prints the rows it was given, as its pages were counted.
+  const bool combined =
+      doc && doc->m_printOptions.nEventOption == 1 && !g_bBatchMode && m_bReportListBuilt && m_reportEvents;
+  const EventRow* table = combined ? m_reportEvents.get() : rows;
+  const int n = table ? std::clamp(combined ? m_nReportEventCount : count, 0, kMaxEventRows) : 0;
+  const EventTableSlice slice = EventTablePageRows(page, n, g_nPrintLineCount);
+  const int endEvent = g_bBatchMode ? g_batchValues.m_nEndEvent : (doc ? doc->m_nEndEvent : kNoEndEvent);
+
+  const int right = pageRect->right;
+  int& y = *cursor;
+  auto rule = [&] {
+    dc->MoveTo(50, y);
+    dc->LineTo(right - 50, y);
+  };
+  auto centred = [&](const std::string& text) {
+    const plat::Size size = dc->GetTextExtent(text);
+    dc->TextOut(50 + (right - 100) / 2 - size.cx / 2, y, text);
+    y -= size.cy + 3;
+  };
+
+  plat::LogFont titleFont, headingFont, rowFont;
+  CreateReportFont(&titleFont, 12, 0, true);
+  CreateReportFont(&headingFont, 10, 0, false);
+  CreateReportFont(&rowFont, 12, 0, false);
+  const plat::LogFont oldFont = dc->SelectFont(titleFont);
+
+  rule();
+  y -= 3;
+  centred(combined && page == 1 ? g_uiText[81] + " " + m_strReportFirstTrace : g_uiText[81]);
+  rule();
+  y -= 3;
+
+  dc->SelectFont(headingFont);
+  const std::string& unit = g_strUnitName;
+  const std::string headings[kColumns] = {
+      g_uiText[73], g_uiText[74], g_uiText[75] + "[" + unit + "]", g_uiText[76] + "[dB]", g_uiText[77] + "[dB]",
+      g_uiText[78] + "[dB/" + unit + "]", g_uiText[79] + "[dB]", g_uiText[37] + "[" + unit + "]",
+      g_uiText[36] + "[" + unit + "]", g_uiText[230] + "[dB" + "]", g_uiText[72]};
+  for (int c = 0; c < kColumns; ++c) dc->TextOut(kColumnX[c] - (c == 2 ? kLocationHeadingShift : 0), y, headings[c]);
+  y -= dc->GetTextExtent(headings[kColumns - 1]).cy + 3;
+  rule();
+  y -= 3;
+
+  dc->SelectFont(rowFont);
+  // Where the block of the row at slice.first began, and whether that block
+  // has shown its end row yet: a page may start inside a block.
+  int blockStart = 0;
+  bool endShown = false;
+  if (combined) {
+    for (int i = 0; i < slice.first; ++i) {
+      if (IsSeparator(table[i])) {
+        blockStart = i + 1;
+        endShown = false;
+      } else if (table[i].nType == kEventEnd) {
+        endShown = true;
+      }
+    }
+  }
+  const double factor = g_dUnitFactor;
+  for (int i = slice.first; i < slice.end; ++i) {
+    const EventRow& row = table[i];
+    if (combined && IsSeparator(row)) {
+      centred("EventTable " + m_strPrintTexts[row.nSpare2 - 10]);
+      blockStart = i + 1;
+      endShown = false;
+      continue;
+    }
+    const bool firstOfBlock = combined ? i == blockStart : i == 0;
+    bool noDistEnd;
+    if (combined) {
+      noDistEnd = row.nType == kEventEnd && !endShown;
+      if (row.nType == kEventEnd) endShown = true;
+    } else {
+      noDistEnd = i == endEvent;
+    }
+    std::string lossPrev;
+    if (firstOfBlock) lossPrev = kNone;
+    else if (combined) lossPrev = FormatDbValue(row.fLossPrev);
+    else lossPrev = row.fLossPrev == kNoValue ? std::string(kNone) : plat::Format("%.3f dB", row.fLossPrev);
+
+    const std::string cells[kColumns] = {
+        plat::Format("%d", combined ? row.nIndex + 1 : i + 1),
+        TypeText(row.nType),
+        FormatKmValue(row.fLocation * factor),
+        row.nType == kEventNonReflective ? std::string(kNone) : FormatDbValue(row.fReflectance),
+        row.nType == kEventStart || row.nType == kEventEnd ? std::string(kNone) : FormatDbValue(row.fLoss),
+        row.nType == kEventStart ? std::string(kNone) : FormatDbValue(row.fAttenuation / factor),
+        row.nType == kEventStart || row.fCumLoss == kNoValue ? std::string(kNone) : FormatDbValue(row.fCumLoss),
+        firstOfBlock ? std::string(kNone) : FormatDbValue(row.fDistPrev * factor),
+        noDistEnd ? std::string(kNone) : FormatDbValue(row.fDistEnd * factor),
+        lossPrev,
+        row.nOrigin == kOriginUserAdded   ? g_uiText[3]
+        : row.nOrigin == kOriginUserMoved ? g_uiText[2]
+                                          : std::string(kNone)};
+    for (int c = 0; c < kColumns; ++c) dc->TextOut(kColumnX[c], y, cells[c]);
+    y -= dc->GetTextExtent(cells[0]).cy + 3;
+  }
+  dc->SelectFont(oldFont);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The state of one print job as the print loop hands it to each page: the
+// rectangle a page draws in, the page being drawn, the job's page range and
+// whether the pages go to a preview.
+
+#include "platform/geometry.h"
+
+namespace plat {
+
+struct PrintInfo {
+  // Logical units of the page's mapping (under MM_LOENGLISH y runs
+  // downwards into negative values: top 0, bottom -1136 on A4).
+  Rect m_rectDraw;
+  int m_nCurPage = 1;
+  bool m_bPreview = false;
+
+  void SetMinPage(int page) { minPage_ = page; }
+  int GetMinPage() const { return minPage_; }
+  void SetMaxPage(int page) { maxPage_ = page; }
+  int GetMaxPage() const { return maxPage_; }
+
+private:
+  int minPage_ = 1;
+  int maxPage_ = 0xFFFF;
+};
+
+}  // namespace plat

@@ -1,0 +1,151 @@
+// The "Markers A/B" and "Total Fiber Information" blocks of a report page,
+// on ordinary pages (the document's texts as they stand) and batch pages
+// (computed from the batch trace).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "report_fixture.h"
+
+namespace {
+
+using plat::DrawCall;
+using report::ReportTest;
+
+class ReportBlocks : public ReportTest {
+protected:
+  int Markers(int a, int b, double da, double db, float wavelength = 0.0f, int points = 1000, int kind = 0,
+              const EventRow* rows = nullptr, int count = 0) {
+    dc = RecordingPage();
+    int cursor = 0;
+    view->PrintMarkerReadout(dc.get(), &info.m_rectDraw, &cursor, a, b, points, da, db, kind, rows, count, wavelength);
+    return cursor;
+  }
+  int Fiber(const LossSummary& loss) {
+    dc = RecordingPage();
+    int cursor = 0;
+    view->PrintFiberSummary(dc.get(), &info.m_rectDraw, &cursor, &loss, 0);
+    return cursor;
+  }
+  // The text drawn at (x, y), or the text whose right end is at x.
+  std::string At(int x, int y, bool rightAligned = false) const {
+    for (const DrawCall& c : dc->CallsOf(DrawCall::Op::TextOut)) {
+      if (c.pts[0].y != y) continue;
+      const int end = c.pts[0].x + Width(c.text);
+      if ((rightAligned ? end : c.pts[0].x) == x) return c.text;
+    }
+    return "<none>";
+  }
+  // Width of a text in the blocks' 12-unit font on the recording page.
+  static int Width(const std::string& text) { return static_cast<int>(std::lround(0.6 * 12 * text.size())); }
+  std::unique_ptr<plat::RecordingDc> dc;
+};
+
+// Page columns of a 779-wide page.
+constexpr int kColEnd = 299, kX2 = 492, kRightEnd = 699;
+
+TEST_F(ReportBlocks, OrdinaryMarkerBlockPrintsTheDocumentsTexts) {
+  AddTrace("/t/a.sor", 0);
+  const char* texts[7] = {"1.50000 km", "0.300 dB", "0.200 dB/km", "0.190 dB/km", "0.100 dB", "-45.000 dB", "1.234 dB"};
+  for (int i = 0; i < 7; ++i) doc->m_strMarkerInfoLines[i] = texts[i];
+  doc->m_fMarkerInfoValue = 33.25f;
+  doc->m_nMarkerEventNo = 3;
+  doc->m_nActiveMarker = 1;
+  EXPECT_EQ(Markers(100, 250, 1.0, 2.5), -111);
+  EXPECT_EQ(At(120, -3), "Markers A/B");
+  EXPECT_EQ(At(kX2 + 50, -3), "Marker B");
+  const struct {
+    const char *label, *value, *rightLabel, *rightValue;
+  } lines[] = {{"A-B: ", "1.50000 km", "Position: ", "2.500km"},
+               {"2pt. Loss: ", "0.300 dB", "Ins. Loss at #3: ", "0.100 dB"},
+               {"2pt. Attenuation: ", "0.200 dB/km", "Reflectance at #3: ", "-45.000 dB"},
+               {"LSA-Attenuation: ", "0.190 dB/km", "Cum.Loss to B: ", "1.234 dB"},
+               {"2pt. ORL:", "33.250 dB", "   ---   ", "  ---   "}};
+  for (int i = 0; i < 5; ++i) {
+    const int y = -21 - 15 * i;
+    EXPECT_EQ(At(80, y), lines[i].label) << i;
+    EXPECT_EQ(At(kColEnd, y, true), lines[i].value) << i;
+    EXPECT_EQ(At(kX2, y), lines[i].rightLabel) << i;
+    EXPECT_EQ(At(kRightEnd, y, true), lines[i].rightValue) << i;
+  }
+  EXPECT_EQ(dc->CallsOf(DrawCall::Op::LineTo).size(), 6u);
+
+  // Empty texts print as they are; kft changes the position only.
+  for (std::string& s : doc->m_strMarkerInfoLines) s.clear();
+  SetLengthUnit("kft");
+  doc->m_nActiveMarker = 0;
+  Markers(100, 250, 1.0, 2.5);
+  EXPECT_EQ(At(kRightEnd, -21, true), plat::Format("%.3fkft", 1.0 * 3.280839895));
+  EXPECT_EQ(At(kColEnd, -21, true), "");
+  EXPECT_EQ(At(kX2 + 50, -3), "Marker A");
+}
+
+TEST_F(ReportBlocks, BatchMarkerBlockComputesFromTheBatchTrace) {
+  AddTrace("/t/a.sor", 0);
+  tracegen::TraceSpec spec = gvdraw::LineSpec(4000);
+  spec.attenuationDbKm = 1.0;
+  spec.events = {{tracegen::EventKind::Reflective, 3.0, 0.5, -40.0}, {tracegen::EventKind::FiberEnd, 7.0, 0.0, -14.0}};
+  LoadBatch(spec, "/b/x.sor");
+  const TraceDisplayData& v = g_batchValues;
+  const int a = 500, b = 2500;
+  const double da = view->GetDistance_Position(0, &g_batchSorRecord, &g_batchTrcRecord, v.m_dRange, a);
+  const double db = view->GetDistance_Position(0, &g_batchSorRecord, &g_batchTrcRecord, v.m_dRange, b);
+  doc->m_nActiveMarker = 0;
+  view->m_nPrintActiveMarker = 0;
+  Markers(a, b, da, db, 1550.0f, v.m_nPoints, 0, v.m_events, v.m_nEventCount);
+
+  const ScaleGroup& g = g_batchSorRecord.data.groups[0];
+  const double sf = g.scaleFactor == 0 ? 1000.0 : g.scaleFactor;
+  const double loss = -(g.samples[a] / sf - g.samples[b] / sf);
+  EXPECT_EQ(At(kColEnd, -21, true), plat::Format("%.5f", std::fabs(db - da)) + " km");
+  EXPECT_EQ(At(kColEnd, -36, true), plat::Format("%.3f", loss) + " dB");
+  EXPECT_EQ(At(kColEnd, -51, true), plat::Format("%.3f", loss / (db - da)) + " dB/km");
+  EXPECT_EQ(At(kRightEnd, -21, true), plat::Format("%.3fkm", da));
+  const float orl = COtdrDisplayView::CalcTwoPointOrl(0, v.m_events, v.m_nEventCount, 1550.0f,
+                                                      static_cast<float>(da), static_cast<float>(db));
+  EXPECT_EQ(At(kColEnd, -81, true), plat::Format("%.3f dB", orl));
+  const int event = view->FindEventAtPosition2(v.m_dRange, v.m_events, v.m_nEventCount, 0, v.m_nPoints, a, b);
+  EXPECT_EQ(view->m_nPrintEventIndex, event);
+  EXPECT_EQ(At(kX2, -36), plat::Format("Ins. Loss at #%d: ", event));
+
+  // Markers on one sample: no distance, no attenuation, no return loss.
+  Markers(a, a, da, da, 1550.0f, v.m_nPoints, 0, v.m_events, v.m_nEventCount);
+  EXPECT_EQ(At(kColEnd, -21, true), "0.00000 km");
+  EXPECT_EQ(At(kColEnd, -51, true), "0.000 dB/km");
+  EXPECT_EQ(At(kColEnd, -66, true), "0.000 dB/km");
+  EXPECT_EQ(At(kColEnd, -81, true), "0.000 dB");
+}
+
+TEST_F(ReportBlocks, FibreSummaryLine) {
+  AddTrace("/t/a.sor", 0);
+  doc->m_fFiberInfoValue = 41.5f;
+  EXPECT_EQ(Fiber(LossSummary{12.5f, 3.25f, 30.0f, 0.26f}), -45);
+  const auto texts = dc->CallsOf(DrawCall::Op::TextOut);
+  ASSERT_EQ(texts.size(), 5u);
+  EXPECT_EQ(texts[0].text, "Total Fiber Information");
+  EXPECT_EQ(texts[0].pts[0], (plat::Point{389 - 83, -3}));
+  EXPECT_EQ(texts[0].font.weight, 900);
+  EXPECT_EQ(texts[1].text, "Total Length:12.50000 km");
+  EXPECT_EQ(texts[1].pts[0], (plat::Point{50, -21}));
+  EXPECT_EQ(texts[1].font.weight, 400);
+  EXPECT_EQ(texts[2].text, "Total Loss:3.250 dB");
+  EXPECT_EQ(texts[2].pts[0].x, 259 - Width(texts[2].text) / 2);
+  EXPECT_EQ(texts[3].text, "Total Attn.:0.260 dB/km");
+  EXPECT_EQ(texts[3].pts[0].x, 389);
+  EXPECT_EQ(texts[4].text, "Total ORL:41.500 dB") << "ordinary pages: the window's ORL";
+  EXPECT_EQ(texts[4].pts[0].x, 729 - Width(texts[4].text));
+
+  SetLengthUnit("kft");
+  Fiber(LossSummary{0.0f, 3.25f, 0.0f, 0.26f});
+  EXPECT_EQ(dc->Texts()[1], "Total Length:---.---");
+  EXPECT_EQ(dc->Texts()[2], "Total Loss:---.---");
+  EXPECT_EQ(dc->Texts()[3], "Total Attn.:-.--- dB/kft");
+  EXPECT_EQ(dc->Texts()[4], "Total ORL:41.500 dB");
+
+  g_bBatchMode = 1;
+  Fiber(LossSummary{2.0f, 1.0f, 28.125f, 0.5f});
+  EXPECT_EQ(dc->Texts()[4], "Total ORL:28.125 dB") << "batch pages: the batch trace's own";
+}
+
+}  // namespace
