@@ -23,6 +23,7 @@ class COtdrTableFrame;
 class COtdrParaFrame;
 class COtdrGxlFrame;
 class COtdrGxdFrame;
+class COtdrTableView;
 
 namespace plat {
 class ChildFrame;
@@ -121,6 +122,8 @@ public:
   void OnWindowLayout();
   void OnAddEvent();
   void OnTraceReanalysis();
+  // The view of the event table window, or null while it is closed.
+  COtdrTableView* EventTableView() const;
   void OnAppAbout();
 
   CMainFrame* GetOtdrMainFrame() const;
