@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,57 @@
 #include "support/doc_fixture.h"
 #include "support/qt_application.h"
 #include "support/scripted_dialogs.h"
+#include "support/sor_builder.h"
+
+namespace infofix {
+
+inline constexpr int32_t kGi = 146800;
+inline constexpr uint32_t kDs = 979333;  // DS / 10000 = 97.9333 units per sample
+inline constexpr int kPoints = 5000;
+
+// Propagation time of a distance in km under kGi.
+inline uint32_t TimeOf(double km) { return static_cast<uint32_t>(std::lround(km * kGi / 2.99792458)); }
+
+// Six key events of every type with known losses: start, reflective,
+// non-reflective, reflective, non-reflective, end; samples falling 2 per
+// sample (0.002 dB).
+inline sorfix::Builder TableFile(uint16_t wavelength = 15500) {
+  sorfix::FxdParams f;
+  f.groupIndex = kGi;
+  f.dataSpacing = {kDs};
+  f.actualWavelength = wavelength;
+  f.acquisitionRangeDistance = 100000;
+  f.distanceUnit = "mt";
+  sorfix::KeyEvents k;
+  const double km[6] = {0.0, 1.0, 3.0, 5.0, 7.0, 9.0};
+  const char* codes[6] = {"1F9999", "1F9999", "0F9999", "1F9999", "0F9999", "1E9999"};
+  for (int i = 0; i < 6; ++i) {
+    sorfix::KeyEventSpec e;
+    e.number = static_cast<uint16_t>(i);
+    e.propagationTime = TimeOf(km[i]);
+    e.attenuation = 200;
+    e.loss = static_cast<int16_t>(100 * i);
+    e.reflectance = i % 2 ? -40000 - i * 1000 : 0;
+    e.code = codes[i];
+    const int32_t t = static_cast<int32_t>(e.propagationTime);
+    e.markers = {t, t, t, 0, 0};
+    if (i == 0) e.markers = {0, 0, static_cast<int32_t>(TimeOf(0.1)), static_cast<int32_t>(TimeOf(0.5)), 0};
+    k.events.push_back(e);
+  }
+  k.endToEndMarkers = {0, static_cast<int32_t>(TimeOf(9.0))};
+  k.endToEndLoss = 2500;
+  k.opticalReturnLoss = 31234;
+  sorfix::DataPts d;
+  sorfix::DataGroup g;
+  for (int i = 0; i < kPoints; ++i) g.samples.push_back(static_cast<uint16_t>(10000 + 2 * i));
+  d.groups.push_back(g);
+  sorfix::UserName u;
+  u.markerA = 600;
+  u.markerB = 1200;
+  return sorfix::Builder().Gen().Sup().Fxd(f).Data(d).Key(k).Lnk().User(u);
+}
+
+}  // namespace infofix
 
 class InfoViewsTest : public DocFixture {
 protected:
