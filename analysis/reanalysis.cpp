@@ -115,8 +115,9 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
     }
     k.eventNumber = static_cast<uint16_t>(i);
     k.propagationTime = static_cast<uint32_t>(doc.DistanceToEventTime(x));
-    // The engine's regions, so that the event's fits can be found again.
-    for (int j = 0; j < 5; ++j) k.markerLocations[j] = plat::TruncToInt32(std::floor(ev.nRegion[j] * perSample + 0.5));
+    // The engine's regions, so that the event's fits can be found again:
+    // rounded up, since reading them back divides and truncates.
+    for (int j = 0; j < 5; ++j) k.markerLocations[j] = plat::TruncToInt32(std::ceil(ev.nRegion[j] * perSample));
     const size_t len = strnlen(ev.szComment, kCommentSize);
     std::memset(k.comment, 0, sizeof k.comment);
     std::memcpy(k.comment, ev.szComment, std::min(len, sizeof k.comment - 1));

@@ -132,9 +132,16 @@ float* CAnalysisDlg::Member(int id) {
   }
 }
 
-void CAnalysisDlg::Show(int id) { SetDlgItemText(id, plat::Format("%.6g", static_cast<double>(*Member(id)))); }
+void CAnalysisDlg::Show(int id) {
+  // Reading every field back while one is rewritten would take the others'
+  // old texts over the new values.
+  m_bShowing = true;
+  SetDlgItemText(id, plat::Format("%.6g", static_cast<double>(*Member(id))));
+  m_bShowing = false;
+}
 
 void CAnalysisDlg::ReadAll() {
+  if (m_bShowing) return;
   for (int id : kFields) GetDlgItemNumber(id, *Member(id));
 }
 

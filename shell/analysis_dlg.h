@@ -61,6 +61,7 @@ private:
   bool CheckField(int id);
 
   float m_lastAccepted[5] = {};
+  bool m_bShowing = false;  // a field is being refreshed: its change is ours
 };
 
 // Installs the document's Analysis settings prompt (a fresh dialog that
