@@ -67,6 +67,22 @@ public:
 
   void reject() override { owner_->PressEscape(); }
 
+  // Watches a control's focus: a focus that moves inside the dialog is a
+  // focus move; one that comes and goes with the window's activation (a
+  // message box over the dialog) is not.
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn) {
+      auto* fe = static_cast<QFocusEvent*>(e);
+      if (fe->reason() != Qt::ActiveWindowFocusReason && fe->reason() != Qt::PopupFocusReason) {
+        const QVariant id = obj->property(kIdProperty);
+        if (id.isValid()) owner_->FocusMoved(id.toInt());
+      }
+    }
+    return QDialog::eventFilter(obj, e);
+  }
+
+  static constexpr const char* kIdProperty = "lumaControlId";
+
 protected:
   void keyPressEvent(QKeyEvent* e) override {
     if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
@@ -149,6 +165,7 @@ struct Dialog::Impl {
   ProgressObserver progressObserver;
   std::set<int> editedCombos;  // typed into since the last choice
   std::vector<SystemMenuItem> systemMenu;
+  bool inFocusMove = false;  // a focus notification is running
 
   const ControlSpec* ControlSpecOf(int id) const {
     for (const ControlSpec& c : tpl.controls) {
@@ -337,6 +354,8 @@ int Dialog::DoModal() {
     // A combo box's template height includes its drop-down list.
     if (c.kind == ControlKind::ComboBox) height = std::min(height, widget->sizeHint().height());
     widget->setGeometry(du.X(c.x), du.Y(c.y), du.X(c.cx), height);
+    widget->setProperty(DialogWindow::kIdProperty, id);
+    widget->installEventFilter(w);
     widget->setEnabled((c.style & kCtlDisabled) == 0);
     widget->setVisible((c.style & kCtlHidden) == 0);
     d.controls.emplace(id, widget);
@@ -440,6 +459,24 @@ void Dialog::Notify(int id, int code) {
 }
 
 void Dialog::OnNotify(int id, int code, std::function<void()> fn) { d_->notify[{id, code}] = std::move(fn); }
+
+void Dialog::FocusMoved(int id) {
+  Impl& d = *d_;
+  if (id == d.focusId) return;
+  const int old = d.focusId;
+  d.focusId = id;
+  // A handler that moves the focus (back) does so without notifications.
+  if (d.inFocusMove) return;
+  auto isEdit = [this](int cid) {
+    QWidget* w = GetDlgItem(cid);
+    return w != nullptr && (qobject_cast<QLineEdit*>(w) != nullptr || qobject_cast<QPlainTextEdit*>(w) != nullptr);
+  };
+  d.inFocusMove = true;
+  if (old != 0 && isEdit(old)) Notify(old, EN_KILLFOCUS);
+  const bool redirected = d.focusId != id;
+  if (!redirected && id != 0 && isEdit(id)) Notify(id, EN_SETFOCUS);
+  d.inFocusMove = false;
+}
 
 void Dialog::SetWindowText(std::string_view caption) {
   d_->tpl.caption = std::string(caption);
@@ -690,7 +727,8 @@ void Dialog::OnSysCommand(unsigned id) {
 void Dialog::GotoDlgCtrl(int id) {
   QWidget* w = GetDlgItem(id);
   if (w == nullptr) return;
-  d_->focusId = id;
+  FocusMoved(id);
+  if (d_->focusId != id) return;  // a kill-focus handler kept the focus elsewhere
   w->setFocus(Qt::OtherFocusReason);
   if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
   if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) pe->selectAll();
@@ -705,15 +743,18 @@ int Dialog::GetFocusId() const {
 
 void Dialog::Click(int id) {
   if (auto* b = d_->As<QAbstractButton>(id)) {
-    d_->focusId = id;
-    b->click();  // does nothing when disabled
+    if (!b->isEnabled()) return;
+    GotoDlgCtrl(id);
+    if (d_->focusId != id) return;
+    b->click();
   }
 }
 
 void Dialog::TypeText(int id, std::string_view text) {
   QWidget* w = GetDlgItem(id);
   if (w == nullptr || !w->isEnabled()) return;
-  d_->focusId = id;
+  GotoDlgCtrl(id);
+  if (d_->focusId != id) return;
   SetDlgItemText(id, text);
   if (auto* cb = qobject_cast<QComboBox*>(w); cb != nullptr && cb->isEditable()) d_->editedCombos.insert(id);
 }
@@ -721,7 +762,8 @@ void Dialog::TypeText(int id, std::string_view text) {
 void Dialog::ChooseComboItem(int id, int index) {
   auto* cb = d_->As<QComboBox>(id);
   if (cb == nullptr || !cb->isEnabled() || index < 0 || index >= cb->count()) return;
-  d_->focusId = id;
+  GotoDlgCtrl(id);
+  if (d_->focusId != id) return;
   d_->editedCombos.erase(id);
   cb->setCurrentIndex(index);
   Notify(id, CBN_SELCHANGE);
@@ -797,6 +839,14 @@ std::optional<int> ParseIntEntry(std::string_view text) {
 }
 
 template <class F>
+bool ReadNumber(const Dialog& dlg, int id, F& value) {
+  std::optional<double> v = ParseEntry(dlg.GetDlgItemText(id));
+  if (!v || (sizeof(F) == sizeof(float) && std::fabs(*v) > FLT_MAX)) return false;
+  value = static_cast<F>(*v);
+  return true;
+}
+
+template <class F>
 void ExchangeNumber(DataExchange* pDX, int id, F& value, int digits) {
   if (pDX->failed()) return;
   pDX->PrepareEditCtrl(id);
@@ -822,6 +872,9 @@ void CheckRange(DataExchange* pDX, F value, F minVal, F maxVal, int digits) {
 }
 
 }  // namespace
+
+bool Dialog::GetDlgItemNumber(int id, float& value) const { return ReadNumber(*this, id, value); }
+bool Dialog::GetDlgItemNumber(int id, double& value) const { return ReadNumber(*this, id, value); }
 
 void DDX_Text(DataExchange* pDX, int id, std::string& value) {
   if (pDX->failed()) return;

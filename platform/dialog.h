@@ -51,8 +51,11 @@ enum : unsigned {
 
 inline constexpr int IDC_STATIC = -1;
 
-// Notification codes of OnNotify.
-enum : int { CBN_SELCHANGE = 1, EN_CHANGE = 0x300 };
+// Notification codes of OnNotify. EN_SETFOCUS and EN_KILLFOCUS come when
+// an edit gains or loses the focus inside the dialog, whether a person
+// moved it (Tab, a click) or the code did (GotoDlgCtrl); the dialog window
+// losing and regaining activation (a message box over it) sends neither.
+enum : int { CBN_SELCHANGE = 1, EN_SETFOCUS = 0x100, EN_KILLFOCUS = 0x200, EN_CHANGE = 0x300 };
 
 struct ControlSpec {
   int id = IDC_STATIC;
@@ -180,12 +183,23 @@ public:
   // Asks for a repaint of the client area.
   void Invalidate();
 
+  // An edit's number read by the framework's rules without any check or
+  // message: false, and value unchanged, when the text is not a number.
+  bool GetDlgItemNumber(int id, float& value) const;
+  bool GetDlgItemNumber(int id, double& value) const;
+
+  // Moves the focus to control id, with the focus notifications. A
+  // handler of EN_KILLFOCUS may move the focus back (after refusing the
+  // entry): the control the focus was moving to then gets no EN_SETFOCUS,
+  // and the control taking it back gets none either.
   void GotoDlgCtrl(int id);
   // The control that has (or, while hidden, would have) the focus; 0: none.
   int GetFocusId() const;
 
-  // What a person does. Click: a check box toggles, a radio button is
-  // checked, then its command runs; a disabled control ignores it.
+  // What a person does. Each moves the focus to the control first (with
+  // the focus notifications). Click: a check box toggles, a radio button is
+  // checked, then its command runs; a disabled control ignores it, and so
+  // does one whose focus a kill-focus handler took back.
   void Click(int id);
   void TypeText(int id, std::string_view text);
   void ChooseComboItem(int id, int index);
@@ -211,6 +225,8 @@ private:
   friend class DialogWindow;
   void RunCommand(int id);
   void Notify(int id, int code);
+  // The focus moves to control id (0: none inside the dialog).
+  void FocusMoved(int id);
   struct Impl;
   std::unique_ptr<Impl> d_;
 };

@@ -117,7 +117,7 @@ public:
 
   // Hooks.
   using WidgetView::OnDraw;
-  virtual void OnDraw(Dc& dc);
+  void OnDraw(Dc& dc) override;
   virtual void OnPrepareDC(Dc& dc, PrintInfo* info = nullptr);
   // Erases the client area with the background colour before OnDraw;
   // false leaves what was on the surface.

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "platform/dc.h"
 #include "platform/frames.h"
 
 namespace plat {
@@ -18,7 +19,12 @@ ChildFrame* WidgetView::GetParentFrame() const {
   return nullptr;
 }
 
-void WidgetView::OnDraw(QPainter&) {}
+void WidgetView::OnDraw(QPainter& painter) {
+  Dc dc(&painter);
+  OnDraw(dc);
+}
+
+void WidgetView::OnDraw(Dc&) {}
 
 void WidgetView::paintEvent(QPaintEvent*) {
   QPainter painter(this);

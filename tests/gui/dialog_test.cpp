@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,123 @@ TEST(Dialog, RunsAsARealModalWindow) {
   // Dialog units: x 50 lies right of x 4 by 46 quarter characters.
   EXPECT_GT(nameGeometry.x(), 46);
   EXPECT_GT(nameGeometry.width(), nameGeometry.height());
+}
+
+// A dialog that checks a field when it loses the focus, the way entry
+// dialogs with per-field ranges do: the value is remembered on focus-in and
+// put back, after a message, when the entry is refused.
+class FocusCheckDialog : public plat::Dialog {
+public:
+  FocusCheckDialog() : plat::Dialog(Template()) {
+    for (int id : {kName, kLength, kCount}) {
+      OnNotify(id, plat::EN_SETFOCUS, [this, id] {
+        log.push_back("set " + std::to_string(id));
+        if (id == kLength) accepted = length;
+      });
+      OnNotify(id, plat::EN_KILLFOCUS, [this, id] {
+        log.push_back("kill " + std::to_string(id));
+        if (id != kLength) return;
+        float v = length;
+        if (!GetDlgItemNumber(kLength, v) || v > 10.0f) {
+          plat::MessageBox("too long", plat::MB_OK);
+          length = accepted;
+          SetDlgItemText(kLength, "1");
+          GotoDlgCtrl(kLength);
+        } else {
+          length = v;
+        }
+      });
+    }
+  }
+  bool OnInitDialog() override { return true; }
+  float length = 1.0f;
+  float accepted = 0.0f;
+  std::vector<std::string> log;
+};
+
+TEST(Dialog, FocusNotificationsFollowTheFocus) {
+  ScriptedMessageBoxes boxes;
+  boxes.AcceptOk();
+  ScriptedDialogs dialogs;
+  dialogs.Next()
+      .Focus(kLength)
+      .Type(kLength, "12")
+      .Focus(kCount)     // refused: the message, and the focus back on kLength
+      .Type(kLength, "7")
+      .Focus(kCount)     // accepted
+      .Ok();
+  FocusCheckDialog dlg;
+  EXPECT_EQ(dlg.DoModal(), plat::IDOK);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"too long"}));
+  EXPECT_FLOAT_EQ(dlg.length, 7.0f);
+  // The initial focus on the first edit, then every move; the refused move
+  // gives kCount no set-focus and kLength no second one.
+  EXPECT_EQ(dlg.log, (std::vector<std::string>{"set 1001", "kill 1001", "set 1002", "kill 1002", "kill 1002",
+                                               "set 1003", "kill 1003"}));
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].focusAfterStep[2], kLength);
+}
+
+TEST(Dialog, RefusalOnLeavingKeepsTheButtonFromRunning) {
+  ScriptedMessageBoxes boxes;
+  boxes.AcceptOk();
+  ScriptedDialogs dialogs;
+  // Clicking OK takes the focus from the field first; its refusal keeps
+  // the dialog open, and the second OK closes it.
+  dialogs.Next().Type(kLength, "50").Ok().Ok();
+  FocusCheckDialog dlg;
+  EXPECT_EQ(dlg.DoModal(), plat::IDOK);
+  EXPECT_EQ(boxes.texts().size(), 1u);
+  EXPECT_FLOAT_EQ(dlg.length, 1.0f);
+}
+
+TEST(Dialog, ReadsANumberWithoutChecks) {
+  ScriptedDialogs dialogs;
+  float f = 5.0f;
+  double d = 6.0;
+  dialogs.Next()
+      .Do([&](plat::Dialog& dlg) {
+        dlg.SetDlgItemText(kLength, "-");
+        EXPECT_FALSE(dlg.GetDlgItemNumber(kLength, f));
+        dlg.SetDlgItemText(kLength, " 2.5 ");
+        EXPECT_TRUE(dlg.GetDlgItemNumber(kLength, d));
+        dlg.SetDlgItemText(kLength, "1e300");
+        EXPECT_FALSE(dlg.GetDlgItemNumber(kLength, f));
+      })
+      .Cancel();
+  FocusCheckDialog dlg;
+  dlg.DoModal();
+  EXPECT_EQ(f, 5.0f);
+  EXPECT_EQ(d, 2.5);
+}
+
+TEST(Dialog, MessageOverTheWindowSendsNoSecondCheck) {
+  // A real window: the message box takes the activation away and gives it
+  // back; only the one focus move inside the dialog counts.
+  ScriptedMessageBoxes boxes;
+  boxes.AcceptOk();
+  FocusCheckDialog dlg;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        auto* w = QApplication::activeModalWidget();
+        if (w == nullptr) {
+          dlg.EndDialog(plat::IDCANCEL);
+          return;
+        }
+        dlg.GotoDlgCtrl(kLength);
+        qobject_cast<QLineEdit*>(dlg.GetDlgItem(kLength))->setText("99");
+        dlg.GotoDlgCtrl(kCount);
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(dlg.GetDlgItem(kLength), &out);
+        QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(dlg.GetDlgItem(kLength), &in);
+        dlg.EndDialog(plat::IDCANCEL);
+      },
+      Qt::QueuedConnection);
+  dlg.DoModal();
+  EXPECT_EQ(boxes.seen().size(), 1u);
+  EXPECT_EQ(std::count(dlg.log.begin(), dlg.log.end(), "kill 1002"), 1);
 }
 
 }  // namespace

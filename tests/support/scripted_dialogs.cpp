@@ -30,6 +30,11 @@ Session& Session::Click(int id) {
   return *this;
 }
 
+Session& Session::Focus(int id) {
+  steps_.push_back([id](plat::Dialog& d) { d.GotoDlgCtrl(id); });
+  return *this;
+}
+
 Session& Session::Enter() {
   steps_.push_back([](plat::Dialog& d) { d.PressEnter(); });
   return *this;

@@ -26,6 +26,9 @@ public:
     Session& Check(int id, int state);
     Session& Choose(int id, int index);
     Session& Click(int id);
+    // Moves the focus to a control (GotoDlgCtrl), with the focus
+    // notifications a person's Tab or click would send.
+    Session& Focus(int id);
     Session& Ok() { return Click(plat::IDOK); }
     Session& Cancel() { return Click(plat::IDCANCEL); }
     Session& Enter();
