@@ -24,6 +24,7 @@
 #include "shell/info_views.h"
 #include "shell/main_frame.h"
 #include "shell/splash.h"
+#include "shell/trace_info_dlg.h"
 #include "shell/ui_text.h"
 
 const std::string g_strWindowProp{plat::SingleInstance::kName};
@@ -136,6 +137,7 @@ bool COtdrApp::InitInstance() {
 
   LoadStdProfileSettings(4);
   CreateTemplates();
+  InstallTraceInfoDialogs();
 
   auto* frame = new CMainFrame();
   SetMainFrame(frame);
