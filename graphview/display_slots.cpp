@@ -294,3 +294,57 @@ void COtdrDisplayView::CloseCurrentTrace() {
   m_nIlAuxPainted = 0;
   m_nReflAuxPainted = 0;
 }
+
+// ---- Removal ----
+
+void COtdrDisplayView::OnRemoveTrace() {
+  COtdrDoc* doc = GetDocument();
+  TraceList* list = OpenTraceList();
+  if (!doc || !list || !theApp) return;
+  if (m_dlgRemoveTrace.DoModal() != plat::IDOK || m_dlgRemoveTrace.m_selected.empty()) return;
+  const std::string chosen = m_dlgRemoveTrace.m_selected.front();
+
+  UndoTraceSwap();
+  int s = SelectedSlotIndex();
+  const int count = list->GetCount();
+  if (count == 0) return;
+  // The selected flag may be older than the list.
+  if (s < 0) s = count - 1;
+  s = std::clamp(s, 0, count - 1);
+  const std::string current = list->GetAt(s)->m_strPath;
+  std::string show = current;
+  bool currentStays = true;
+  for (int k = 0; k < list->GetCount(); ++k) {
+    if (!list->GetAt(k)->IsPath(chosen)) continue;
+    const bool wasCurrent = list->GetAt(k)->IsPath(current);
+    list->RemoveAt(k);
+    --g_nOpenTraceCount;
+    if (wasCurrent) {
+      currentStays = false;
+      if (k > 0) show = list->GetAt(k - 1)->m_strPath;
+      else if (!list->IsEmpty()) show = list->GetHead()->m_strPath;
+    }
+    break;
+  }
+
+  const int left = list->GetCount();
+  if (currentStays && left > 1) {
+    s = std::min(s, left - 1);
+    theApp->SwapTraces(s, left - 1);
+    m_nSwapFirst = g_nSwapFirst = s;
+    m_nSwapSecond = g_nSwapSecond = left - 1;
+  }
+  if (left == 0) {
+    ClearSwapRecord(*this);
+    m_traceLegend.clear();
+    doc->m_strTraceName = kNoTrace;
+    doc->UpdateAllViews(nullptr, 0);
+    theApp->ReloadTrace(kNoTrace);
+    if (plat::ChildFrame* frame = GetParentFrame()) frame->SetWindowText(g_uiText[kTextTrace]);
+  } else {
+    if (left == 1) ClearSwapRecord(*this);
+    theApp->ReloadTrace(show);
+    doc->UpdateAllViews(nullptr, 0);
+  }
+  m_bRedrawGraph = 1;
+}

@@ -44,6 +44,7 @@ public:
     bar->installEventFilter(this);
     setGeometry(bar->rect());
     raise();
+    show();
   }
 
 protected:
