@@ -115,7 +115,11 @@ void COtdrDisplayView::OnZoomOutHorizontally() {
   const plat::Rect rc = GetClientRect();
   const plat::Size old = m_sizeGraph;
   const float step = ZoomOutHorizontalStep(old.cx, rc.Width(), static_cast<float>(doc->m_dRange));
-  const int width = step > 0.0f ? plat::TruncToInt32(rc.Width() * (doc->m_dRange / 10.0) / step) : rc.Width();
+  // The step at which the whole trace fits gives the client width, whatever
+  // the float rounding of the step makes of the quotient.
+  const bool whole = step == static_cast<float>(static_cast<float>(doc->m_dRange) / 10.0);
+  const int width =
+      step > 0.0f && !whole ? plat::TruncToInt32(rc.Width() * (doc->m_dRange / 10.0) / step) : rc.Width();
   bool rescaled = false;
   SettleGraphSize([&](plat::Rect now) {
     plat::Size s{width, old.cy};
