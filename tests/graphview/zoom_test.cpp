@@ -197,4 +197,36 @@ TEST_F(Zoom, UpdateHandlersAnswerAndClearTheFlagsAtTheLimits) {
   EXPECT_FALSE(Enabled(ID_VIEW_FULL_TRACE));
 }
 
+TEST_F(Zoom, AfterABandZoomTheNextTraceKeepsTheLeftEdgeOrFitsTheWindow) {
+  AddTrace("/t/b.sor", 1);
+  view->m_nZoomDepth = 1;
+  view->SetGraphSize({1500, kHeight});
+  view->SetScrollSizes(plat::MM_TEXT, view->GetGraphSize());
+  const int oldWidth = view->GetGraphSize().cx;
+  view->m_dScrollX = 300;
+  g_traceScale.dRange = doc->m_dRange;
+  g_traceScale.dPixelsPerSample = 2.0;
+  view->m_bSelectFit = 1;
+  g_bNewFileLoaded = 0;
+  view->RecalcExtents();
+  EXPECT_EQ(view->m_bSelectFit, 0);
+  EXPECT_EQ(view->m_dPixPerSample, 2.0);
+  EXPECT_EQ(view->GetGraphSize().cx, 2 * doc->m_nPoints);
+  const int left = plat::TruncToInt32(300.0 / oldWidth * 2 * doc->m_nPoints);
+  EXPECT_EQ(view->m_dScrollX, left);
+  EXPECT_EQ(view->GetScrollPosition().x, left);
+
+  // A new file beside the others, finer than the window allows: the graph
+  // takes the window's width (17 pixels more while scrolled) and is drawn
+  // at once.
+  g_traceScale.dPixelsPerSample = 0.1;
+  g_bNewFileLoaded = 1;
+  const int cw = view->GetClientRect().Width();
+  view->RecalcExtents();
+  EXPECT_DOUBLE_EQ(g_traceScale.dPixelsPerSample, (cw + 17.0) / doc->m_nPoints);
+  EXPECT_EQ(view->GetGraphSize().cx, cw + 17);
+  EXPECT_EQ(g_bNewFileLoaded, 0) << "the repaint it asked for has run";
+  EXPECT_EQ(view->m_bInRecalcExtents, 0);
+}
+
 }  // namespace

@@ -38,6 +38,11 @@ protected:
     view = g_pDisplayView;
     ASSERT_NE(view, nullptr);
     main = app->GetMainFrame();
+    // The trace window's first place: top left, three quarters wide, two
+    // thirds high.
+    const QSize client = main->ClientRect().size();
+    EXPECT_EQ(app->m_pTraceFrame->geometry(),
+              QRect(0, 0, (client.width() - 3) * 3 / 4, (client.height() - 45) * 2 / 3));
     main->resize(1030, 700);
     QApplication::setActiveWindow(main);
     view->scrollArea()->setFocus();

@@ -10,6 +10,7 @@
 #include "graphview/otdr_display_view.h"
 #include "platform/command_router.h"
 #include "platform/msgbox.h"
+#include "platform/numeric.h"
 #include "resources/command_ids.h"
 #include "shell/app_fixture.h"
 #include "shell/child_frame.h"
@@ -90,8 +91,15 @@ TEST_F(TraceSlots, ChoosingASlotSwapsItsTraceToTheEndAndReadsItAgain) {
   Idle();
   ASSERT_EQ(Checked(4), 1);
   app->m_traceList.GetAt(1)->m_dLevelOffset = 1.5;
+  Paint();
+  const int drawnA = View()->m_nDrawnMarkerA;
+  const int oldPoints = doc().m_nPoints;
+  const double oldRange = doc().m_dRange;
 
   View()->OnSelectTrace2();
+  // Marker A keeps its distance from the outgoing trace's scale.
+  EXPECT_EQ(g_nMarkerAPos,
+            plat::TruncToInt32(static_cast<double>(drawnA) / oldPoints * oldRange / doc().m_dRange * doc().m_nPoints));
   EXPECT_EQ(ListPaths(), (std::vector<std::string>{f[0], f[3], f[2], f[1]}));
   EXPECT_EQ(doc().m_strTraceName, f[1]);
   EXPECT_EQ(g_bTracesSwapped, 1);
