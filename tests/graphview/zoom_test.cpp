@@ -200,7 +200,8 @@ TEST_F(Zoom, UpdateHandlersAnswerAndClearTheFlagsAtTheLimits) {
 TEST_F(Zoom, AfterABandZoomTheNextTraceKeepsTheLeftEdgeOrFitsTheWindow) {
   AddTrace("/t/b.sor", 1);
   view->m_nZoomDepth = 1;
-  view->SetGraphSize({1500, kHeight});
+  // Lower than the window: one bar only, which stays.
+  view->SetGraphSize({1500, kHeight / 2});
   view->SetScrollSizes(plat::MM_TEXT, view->GetGraphSize());
   const int oldWidth = view->GetGraphSize().cx;
   view->m_dScrollX = 300;
@@ -225,6 +226,7 @@ TEST_F(Zoom, AfterABandZoomTheNextTraceKeepsTheLeftEdgeOrFitsTheWindow) {
   view->RecalcExtents();
   EXPECT_DOUBLE_EQ(g_traceScale.dPixelsPerSample, (cw + 17.0) / doc->m_nPoints);
   EXPECT_EQ(view->GetGraphSize().cx, cw + 17);
+  QApplication::processEvents();
   EXPECT_EQ(g_bNewFileLoaded, 0) << "the repaint it asked for has run";
   EXPECT_EQ(view->m_bInRecalcExtents, 0);
 }
