@@ -39,7 +39,9 @@ for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; slee
 (cd "$work" && LUMAVANE_CONFIG_DIR="$work/cfg" exec "$build/Lumavane" "$work/sample.sor") &
 app=$!
 win="$(xdotool search --sync --onlyvisible --name 'sample.sor' | head -n1)"
-xdotool windowmove "$win" 0 0 windowsize "$win" 1030 700 windowactivate --sync "$win"
+# No window manager runs: the window takes the focus itself.
+xdotool windowmove "$win" 0 0 windowsize "$win" 1030 700
+xdotool windowfocus --sync "$win"
 sleep 3  # the splash time and the first paints
 
 shot() { import -window root "$out/$1.png"; echo "walkthrough: $out/$1.png"; }
