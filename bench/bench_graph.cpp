@@ -119,3 +119,75 @@ void BM_MarkerRepaint(benchmark::State& state) {
 BENCHMARK(BM_MarkerRepaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
+
+// ---- Navigation: a zoom step, a scroll step and a marker drag step, each
+// with the repaint it causes, on the view alone (no information windows).
+
+namespace {
+
+// The paint a real window makes: at the scroll origin.
+void PaintScrolled(Scene& scene) {
+  plat::Dc dc(&scene.image);
+  scene.view->OnPrepareDC(dc);
+  scene.view->OnDraw(dc);
+}
+
+void BM_ZoomStepHorizontal(benchmark::State& state) {
+  Scene scene;
+  bool in = true;
+  for (auto _ : state) {
+    if (in) scene.view->OnZoomInHorizontally();
+    else scene.view->OnZoomOutHorizontally();
+    in = !in;
+    PaintScrolled(scene);
+    benchmark::DoNotOptimize(scene.image.constBits());
+  }
+}
+BENCHMARK(BM_ZoomStepHorizontal)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ZoomStepVertical(benchmark::State& state) {
+  Scene scene;
+  bool in = true;
+  for (auto _ : state) {
+    if (in) scene.view->OnZoomInVertically();
+    else scene.view->OnZoomOutVertically();
+    in = !in;
+    PaintScrolled(scene);
+    benchmark::DoNotOptimize(scene.image.constBits());
+  }
+}
+BENCHMARK(BM_ZoomStepVertical)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ScrollStep(benchmark::State& state) {
+  Scene scene;
+  for (int i = 0; i < 4; ++i) scene.view->OnZoomInHorizontally();
+  scene.view->ScrollToPosition({scene.view->GetScrollLimit(plat::SB_HORZ) / 2, 0});
+  PaintScrolled(scene);
+  bool right = true;
+  for (auto _ : state) {
+    // A line to the right or back; the window is painted at once.
+    scene.view->OnScroll(plat::ScrollCode(right ? plat::SB_LINEDOWN : plat::SB_LINEUP, plat::kScrollNone), 0, true);
+    right = !right;
+  }
+}
+BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_MarkerDragStep(benchmark::State& state) {
+  Scene scene;
+  COtdrDisplayView& view = *scene.view;
+  COtdrDoc& doc = *scene.doc;
+  doc.m_nActiveMarker = 0;
+  const int x = static_cast<int>(doc.m_nMarkerA * view.m_dPixPerSample - view.m_dScrollX);
+  view.OnLButtonDown(plat::MK_LBUTTON, {x, kHeight / 2});
+  int step = 0;
+  for (auto _ : state) {
+    // The marker follows the pointer; only the markers are drawn again.
+    view.OnMouseMove(plat::MK_LBUTTON, {x + ((step++ & 1) ? 0 : 25), kHeight / 2});
+    PaintScrolled(scene);
+    benchmark::DoNotOptimize(scene.image.constBits());
+  }
+  view.OnLButtonUp(0, {x, kHeight / 2});
+}
+BENCHMARK(BM_MarkerDragStep)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace

@@ -46,11 +46,15 @@ void DrawHandle(plat::Dc* dc, plat::Point p) {
 
 }  // namespace
 
+// Where a handle lies in the graph; the mouse code hit-tests the same point.
+plat::Point COtdrDisplayView::AuxHandlePoint(int sample, double level) const {
+  return HandlePoint(sample, level, m_dPixPerSample, m_dPixPerDb, m_dLevelMax, GetGraphSize().cy);
+}
+
 void COtdrDisplayView::DrawInsertionLossMarkers(plat::Dc* dc, COtdrDoc* doc) {
   if (!dc || !doc || doc->m_nAuxMarkerMode != 1) return;
   const int points = std::min(doc->m_nPoints, kMaxLevels);
   if (points <= 0) return;
-  const int graphHeight = GetGraphSize().cy;
 
   for (int m = 0; m < 2; ++m) {
     const int marker = m == 0 ? doc->m_nMarkerA : doc->m_nMarkerB;
@@ -104,7 +108,7 @@ void COtdrDisplayView::DrawInsertionLossMarkers(plat::Dc* dc, COtdrDoc* doc) {
       const plat::Pen oldPen = dc->SelectPen({plat::PS_SOLID, 2, plat::RGB(0, 0, 0)});
       plat::Point p[4];
       for (int k = 0; k < 4; ++k) {
-        p[k] = HandlePoint(aux[k].nIndex, aux[k].dValue, m_dPixPerSample, m_dPixPerDb, m_dLevelMax, graphHeight);
+        p[k] = AuxHandlePoint(aux[k].nIndex, aux[k].dValue);
         DrawHandle(dc, p[k]);
       }
       dc->MoveTo(p[0]);
@@ -121,7 +125,6 @@ void COtdrDisplayView::DrawReflectanceMarkers(plat::Dc* dc, COtdrDoc* doc) {
   if (!dc || !doc || doc->m_nAuxMarkerMode != 2) return;
   const int points = std::min(doc->m_nPoints, kMaxLevels);
   if (points <= 0) return;
-  const int graphHeight = GetGraphSize().cy;
 
   for (int m = 0; m < 2; ++m) {
     const int marker = m == 0 ? doc->m_nMarkerA : doc->m_nMarkerB;
@@ -163,7 +166,7 @@ void COtdrDisplayView::DrawReflectanceMarkers(plat::Dc* dc, COtdrDoc* doc) {
       const plat::Pen oldPen = dc->SelectPen({plat::PS_SOLID, 2, plat::RGB(0, 0, 0)});
       plat::Point p[3];
       for (int k = 0; k < 3; ++k) {
-        p[k] = HandlePoint(aux[k].nIndex, aux[k].dValue, m_dPixPerSample, m_dPixPerDb, m_dLevelMax, graphHeight);
+        p[k] = AuxHandlePoint(aux[k].nIndex, aux[k].dValue);
         DrawHandle(dc, p[k]);
       }
       dc->MoveTo(p[0]);

@@ -209,8 +209,10 @@ void COtdrDisplayView::DrawTraces(COtdrDoc* doc, plat::Dc* dc) {
     const double ratio = docSpacing == 0.0 || recSpacing == 0.0 ? 1.0 : docSpacing / recSpacing;
     m_dPixPerSample = docPoints > 0 ? static_cast<double>(graph.cx) / docPoints : 0.0;
     const double step = m_dPixPerSample / ratio;
+    // A dragged trace has its shift in its levels already; its offset is
+    // only bookkeeping.
     auto yOf = [&](int i) {
-      return graph.cy - DeviceCoord((top - (rec->m_dLevel[i] + rec->m_dLevelOffset)) * m_dPixPerDb);
+      return graph.cy - DeviceCoord((top - rec->m_dLevel[i]) * m_dPixPerDb);
     };
 
     if (n > 0) {

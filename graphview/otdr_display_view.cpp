@@ -31,6 +31,7 @@ COtdrDisplayView::COtdrDisplayView()
   g_traceScale.dPixelsPerSample = 0.0;
   for (auto& s : m_strReadouts) s = "--.----";
   RegisterCommands();
+  RegisterNavigationCommands();
 }
 
 COtdrDisplayView::~COtdrDisplayView() {
@@ -58,26 +59,6 @@ void COtdrDisplayView::OnInitialUpdate() {
   m_sizeClient = m_sizeGraph;
 }
 
-void COtdrDisplayView::InitialLayout() {
-  PlaceInLayout(GetParentFrame(), LayoutSlot::TraceGraph);
-  if (COtdrDoc* doc = GetDocument(); doc && doc->m_bTraceLoaded == 1) doc->m_bTraceLoaded = 0;
-  if (g_nOpenTraceCount == 0) ResetToFullView();
-}
-
-void COtdrDisplayView::UpdateScrollSizes() {
-  const plat::Rect rc = GetClientRect();
-  if (rc.Width() == 0 && rc.Height() == 0) {
-    m_sizeGraph = {0, 0};
-  } else {
-    m_sizeGraph.cx += rc.Width() - m_rcPrevClient.Width();
-    m_sizeGraph.cy += rc.Height() - m_rcPrevClient.Height();
-  }
-  m_rcPrevClient = rc;
-  SetScrollSizes(plat::MM_TEXT, m_sizeGraph);
-  m_sizeClient = m_sizeGraph;
-  Invalidate(true);
-}
-
 void COtdrDisplayView::FitGraphToWindow() {
   const plat::Rect rc = GetClientRect();
   m_sizeGraph = {rc.Width(), rc.Height()};
@@ -87,26 +68,6 @@ void COtdrDisplayView::FitGraphToWindow() {
   m_dPixPerDb = 1.0;
   m_nZoomDepth = 0;
   Invalidate(true);
-}
-
-void COtdrDisplayView::ResetToFullView() {
-  FitGraphToWindow();
-  m_sizeClient = m_sizeGraph;
-}
-
-void COtdrDisplayView::RecalcExtents() {}
-
-void COtdrDisplayView::LoadDisplayParams(COtdrDoc* doc) {
-  if (!doc) return;
-  if (g_nOpenTraceCount > 1 && g_traceScale.dRange < doc->m_dRange) m_bLongerTrace = 1;
-  g_traceScale.dRange = doc->m_dRange;
-  g_traceScale.dAcqRange = doc->m_sorRecord.fxd.acquisitionRange;
-  g_traceScale.dGroupIndex = doc->m_sorRecord.fxd.groupIndex;
-  g_traceScale.dPixelsPerSample = doc->m_nPoints > 0 ? static_cast<double>(m_sizeGraph.cx) / doc->m_nPoints : 0.0;
-  g_traceScale.dPixelsPerDb = m_sizeGraph.cy / 60.0;
-  g_traceScale.nPoints = doc->m_nPoints;
-  g_traceScale.nDataSpacing = doc->m_sorRecord.fxd.dataSpacing[0];
-  g_traceScale.strName = doc->m_strTraceName;
 }
 
 void COtdrDisplayView::SaveGraphAsBitmap(const std::string&) {}

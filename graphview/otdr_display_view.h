@@ -44,6 +44,7 @@ namespace plat {
 class CmdUI;
 class MemoryDc;
 struct PrintInfo;
+class PopupMenu;
 }  // namespace plat
 
 // Colour and path of one drawn trace; the Remove Trace dialog lists these.
@@ -167,18 +168,76 @@ public:
   void OnUpdateAnalyzeReflectance(plat::CmdUI& ui);
   void OnUpdateLockMarkerAB(plat::CmdUI& ui);
 
-  // ---- Zoom, scroll and trace slots (bodies come with those commands) ----
+  // ---- Zoom and scroll (display_zoom.cpp) ----
+  void OnViewFullTrace();
+  void OnZoomInHorizontally();
+  void OnZoomOutHorizontally();
+  void OnZoomInVertically();
+  void OnZoomOutVertically();
+  // One rubber-band step back out.
+  void OnZoomOut();
+  void OnUpdateViewFullTrace(plat::CmdUI& ui);
+  void OnUpdateZoomInHorizontally(plat::CmdUI& ui);
+  void OnUpdateZoomOutHorizontally(plat::CmdUI& ui);
+  void OnUpdateZoomInVertically(plat::CmdUI& ui);
+  void OnUpdateZoomOutVertically(plat::CmdUI& ui);
+  void OnUpdateZoomOut(plat::CmdUI& ui);
+  // Print, Print Preview, Print Setup and Print Option: always enabled.
+  void OnUpdateFilePrint(plat::CmdUI& ui);
+  bool OnScroll(unsigned code, int pos, bool doScroll = true) override;
+  bool OnScrollBy(plat::Size size, bool doScroll = true) override;
+  void OnPrepareDC(plat::Dc& dc, plat::PrintInfo* info = nullptr) override;
+  bool OnEraseBkgnd(plat::Dc& dc) override;
+  void OnSize(int cx, int cy) override;
   // Recomputes the scroll sizes from the client size and redraws; the
   // trace frame calls it when it is resized.
   void UpdateScrollSizes();
   // The window placement of a new trace.
   void InitialLayout();
-  // Scroll sizes and positions for the current trace at its first drawing.
+  // Scroll sizes = client size, zoom state reset (the fit of a File Open).
+  void ResetToFullView();
+
+  // ---- Trace slots, selection, closing and removal (display_slots.cpp) ----
+  void OnSelectTrace1();
+  void OnSelectTrace2();
+  void OnSelectTrace3();
+  void OnSelectTrace4();
+  void OnUpdateSelectTrace(plat::CmdUI& ui, int slot);  // slot 1..4
+  void SelectTrace(int index);
+  // Scroll sizes and positions for the current trace after a selection, a
+  // close or a new file.
   void RecalcExtents();
   // Copies the document's values into the reference scale.
   void LoadDisplayParams(COtdrDoc* doc);
-  // Scroll sizes = client size, zoom state reset.
-  void ResetToFullView();
+  void CloseCurrentTrace();
+  void OnCloseCurrentTrace();
+  void OnUpdateCloseTrace(plat::CmdUI& ui);
+  void OnRemoveTrace();
+
+  // ---- Markers by mouse and keyboard (display_mouse.cpp) ----
+  void OnLButtonDown(unsigned flags, plat::Point p) override;
+  void OnMouseMove(unsigned flags, plat::Point p) override;
+  void OnLButtonUp(unsigned flags, plat::Point p) override;
+  void OnLButtonDblClk(unsigned flags, plat::Point p) override;
+  void OnKeyDown(int vk, int repeat, unsigned flags) override;
+  // Moves the active marker by a step in screen pixels.
+  void MoveActiveMarker(float step);
+  // Applies a finished trace drag.
+  void ShiftPickedTrace();
+  // Where an auxiliary handle of the given level lies in the window.
+  plat::Point AuxHandlePoint(int sample, double level) const;
+
+  // ---- View commands, context menu, housekeeping (display_commands.cpp) ----
+  void OnViewPreferences();
+  void OnLengthUnits();
+  void OnUpdateLengthUnits(plat::CmdUI& ui);
+  void SaveLengthUnit();
+  void OnContextMenu(plat::Point screen) override;
+  void AddMenuTitle(plat::PopupMenu& menu, const std::string& text);
+  void CopyGraphToClipboard();
+  static plat::LogFont CreateTextFont();
+  static plat::LogFont CreateBoldTextFont();
+  static double FindLevelMax(const double* levels);
 
   // ---- Bitmap export ----
   void SaveGraphAsBitmap(const std::string& path) override;
@@ -381,6 +440,9 @@ public:
   int m_bSelectFit = 0;
   int m_bLongerTrace = 0;
   std::unique_ptr<double[]> m_dPanelLevels;  // kMaxLevels
+  // Navigation: set while RecalcExtents runs, so that the repaint it asks
+  // for does not fit the graph a second time.
+  int m_bInRecalcExtents = 0;
 
   // The placement flag under the name the shell knows it by.
   int& m_bPlaceFrame = m_bMaximizeOnInit;
@@ -390,6 +452,20 @@ public:
 
 private:
   void RegisterCommands();
+  void RegisterNavigationCommands();
+  // Sets the graph size to what `desired` makes of the client size and lets
+  // the scroll bars settle: a bar that comes or goes changes the client,
+  // and the size is worked out again from the new one.
+  template <class F>
+  void SettleGraphSize(F desired);
+  // Scrolls so that the active marker is centred, on either axis.
+  void CentreActiveMarker(bool horizontal, bool vertical);
+  // The selected slot's index (0..3), or -1.
+  int SelectedSlotIndex() const;
+  // Undoes a recorded swap of the trace list.
+  void UndoTraceSwap();
+  // The rubber band released at `release`: zoom into it, or step back out.
+  void ZoomToBand(plat::Point release);
   // The pair rule: the level at sample s of the window a..b, plus the trace
   // offset. A single-sample window takes the trace level there.
   double AuxLevel(int a, int b, int s);

@@ -200,7 +200,10 @@ int PopupMenu::Track(int x, int y, unsigned flags) {
   } else {
     QMenu menu;
     Fill(&menu, items_);
-    if (QAction* a = menu.exec(QPoint(x, y))) chosen = CommandRouter::CommandId(a);
+    // Right-aligned: the menu's right edge is at the point.
+    QPoint at(x, y);
+    if (flags & TPM_RIGHTALIGN) at.rx() -= menu.sizeHint().width();
+    if (QAction* a = menu.exec(at)) chosen = CommandRouter::CommandId(a);
   }
   PopupMenuItem* item = chosen ? Find(items_, chosen) : nullptr;
   if (!item || !item->enabled) return 0;

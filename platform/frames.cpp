@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
+#include <QPen>
 #include <QPixmap>
 #include <QGuiApplication>
 #include <QScreen>
@@ -31,6 +33,34 @@ namespace plat {
 namespace {
 
 QString Utf8(const char* s) { return QString::fromUtf8(s ? s : ""); }
+
+// Draws the frame's toolbar marks above the toolbar's buttons; it covers the
+// toolbar and lets the mouse through.
+class ToolbarMarkOverlay : public QWidget {
+public:
+  ToolbarMarkOverlay(QToolBar* bar, const MainFrame* frame) : QWidget(bar), frame_(frame) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    bar->installEventFilter(this);
+    setGeometry(bar->rect());
+    raise();
+    show();
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest ||
+        event->type() == QEvent::ChildAdded) {
+      setGeometry(static_cast<QWidget*>(watched)->rect());
+      raise();
+    }
+    return false;
+  }
+  void paintEvent(QPaintEvent*) override;
+
+private:
+  const MainFrame* frame_;
+};
 
 SizeType SizeTypeOf(const QWidget* w) {
   if (w->windowState() & Qt::WindowMinimized) return SizeType::Minimized;
@@ -262,11 +292,52 @@ QList<QAction*> MainFrame::CommandActions(int id) const {
   return out;
 }
 
+void MainFrame::SetToolbarMark(int id, uint32_t colour) {
+  auto it = toolbarMarks_.find(id);
+  if (it != toolbarMarks_.end() && it->second == colour) return;
+  toolbarMarks_[id] = colour;
+  if (markOverlay_) markOverlay_->update();
+}
+
+void MainFrame::ClearToolbarMark(int id) {
+  if (toolbarMarks_.erase(id) && markOverlay_) markOverlay_->update();
+}
+
+std::optional<MainFrame::ToolbarMark> MainFrame::GetToolbarMark(int id) const {
+  auto it = toolbarMarks_.find(id);
+  if (it == toolbarMarks_.end() || !toolBar_) return std::nullopt;
+  for (QAction* a : toolBar_->actions()) {
+    if (CommandRouter::CommandId(a) != id) continue;
+    QWidget* button = toolBar_->widgetForAction(a);
+    if (!button) return std::nullopt;
+    const QRect r = button->geometry();
+    // The right edge as the platform counts it: one past the last pixel.
+    return ToolbarMark{QLine(r.left() + 12, 20, r.left() + r.width() + 5, 20), it->second};
+  }
+  return std::nullopt;
+}
+
+void ToolbarMarkOverlay::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  for (QAction* a : static_cast<QToolBar*>(parentWidget())->actions()) {
+    const int id = CommandRouter::CommandId(a);
+    if (!id) continue;
+    const std::optional<MainFrame::ToolbarMark> mark = frame_->GetToolbarMark(id);
+    if (!mark) continue;
+    const uint32_t c = mark->colour;
+    QPen pen(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), 2);
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    p.drawLine(mark->line);
+  }
+}
+
 QToolBar* MainFrame::LoadToolBar(const ToolbarResource& toolbar, const QPixmap& strip) {
   if (!toolBar_) {
     toolBar_ = addToolBar(QString());
     toolBar_->setObjectName("toolbar" + QString::number(toolbar.resourceId));
     toolBar_->show();  // also when the frame is already on the screen
+    markOverlay_ = new ToolbarMarkOverlay(toolBar_, this);
   }
   toolBar_->clear();
   toolBar_->setIconSize(QSize(toolbar.buttonWidth, toolbar.buttonHeight));
@@ -280,6 +351,8 @@ QToolBar* MainFrame::LoadToolBar(const ToolbarResource& toolbar, const QPixmap& 
       a->setIcon(QIcon(strip.copy(b.image * toolbar.buttonWidth, 0, toolbar.buttonWidth, toolbar.buttonHeight)));
     toolBar_->addAction(a);
   }
+  markOverlay_->setGeometry(toolBar_->rect());
+  markOverlay_->raise();
   return toolBar_;
 }
 

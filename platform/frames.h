@@ -9,8 +9,12 @@
 #include <QPointer>
 #include <QRect>
 
+#include <QLine>
+
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,19 @@ public:
   // buttonWidth apart. Tooltips and prompts come from the prompt table.
   QToolBar* LoadToolBar(const ToolbarResource& toolbar, const QPixmap& strip);
   QToolBar* toolBar() const { return toolBar_; }
+  // A mark under the toolbar button of a command: a 2-pixel line in a
+  // colour (0x00BBGGRR) at y 20 of the toolbar, from 12 pixels right of the
+  // button's left edge to 5 pixels past its right edge. The toolbar draws
+  // it over its buttons until it is cleared.
+  struct ToolbarMark {
+    QLine line;  // toolbar coordinates
+    uint32_t colour = 0;
+  };
+  void SetToolbarMark(int id, uint32_t colour);
+  void ClearToolbarMark(int id);
+  // Where the mark of id lies now; none when it is cleared or the command
+  // has no button.
+  std::optional<ToolbarMark> GetToolbarMark(int id) const;
   // The status bar with one pane that shows idleText when no prompt shows.
   void CreateStatusBar(const std::string& idleText = "Ready");
   // Shows text in the pane until the next prompt; empty restores the idle
@@ -120,6 +137,8 @@ private:
 
   QMdiArea* mdi_ = nullptr;
   QToolBar* toolBar_ = nullptr;
+  QWidget* markOverlay_ = nullptr;
+  std::map<int, uint32_t> toolbarMarks_;
   QLabel* idleLabel_ = nullptr;
   std::string idleText_;
   FrameResources resources_;

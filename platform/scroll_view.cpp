@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace plat {
@@ -19,8 +20,9 @@ public:
   explicit Area(ScrollView* owner) : QAbstractScrollArea(owner), owner_(owner) {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The view decides which bars it needs (LayoutBars).
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this,
@@ -43,8 +45,7 @@ protected:
         owner_->HandleViewportPaint();
         return true;
       case QEvent::Resize:
-        owner_->LayoutBars();
-        owner_->OnSize(viewport()->width(), viewport()->height());
+        owner_->HandleViewportResize();
         return false;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
@@ -185,18 +186,52 @@ void ScrollView::SetScrollSizes(int mapMode, Size total, Size page, Size line) {
   Invalidate();
 }
 
+void ScrollView::SetPageAndLineSize(Size page, Size line) {
+  pageDev_ = page;
+  lineDev_ = line;
+  if (layingOut_) return;
+  area_->horizontalScrollBar()->setSingleStep(std::max(1, lineDev_.cx));
+  area_->verticalScrollBar()->setSingleStep(std::max(1, lineDev_.cy));
+}
+
 void ScrollView::LayoutBars() {
-  // Setting a range may show or hide a bar, which resizes the viewport and
-  // comes back here; the sizes settle in at most two rounds.
+  // Showing or hiding a bar resizes the viewport at once, and the view's
+  // OnSize may set new sizes from there: those are kept, but the bars are
+  // laid out from the sizes this call started with.
+  if (layingOut_) return;
+  layingOut_ = true;
   QScrollBar* h = area_->horizontalScrollBar();
   QScrollBar* v = area_->verticalScrollBar();
+  const Size total = totalDev_;
+  const Size line = lineDev_;
+  const QSize full = area_->contentsRect().size();
+  const int hExtent = h->sizeHint().height();
+  const int vExtent = v->sizeHint().width();
+  bool needH = false, needV = false;
+  // No room for bars (a window shrunk to nothing): none.
+  if (full.width() > vExtent && full.height() > hExtent) {
+    needH = total.cx > full.width();
+    needV = total.cy > full.height();
+    // One bar can make the other needed.
+    if (needH && !needV) needV = total.cy > full.height() - hExtent;
+    if (needV && !needH) needH = total.cx > full.width() - vExtent;
+  }
+  area_->setHorizontalScrollBarPolicy(needH ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  area_->setVerticalScrollBarPolicy(needV ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   const QSize client = viewport()->size();
-  h->setRange(0, std::max(0, totalDev_.cx - client.width()));
+  h->setRange(0, needH ? std::max(0, total.cx - client.width()) : 0);
   h->setPageStep(std::max(1, client.width()));
-  h->setSingleStep(std::max(1, lineDev_.cx));
-  v->setRange(0, std::max(0, totalDev_.cy - client.height()));
+  h->setSingleStep(std::max(1, line.cx));
+  v->setRange(0, needV ? std::max(0, total.cy - client.height()) : 0);
   v->setPageStep(std::max(1, client.height()));
-  v->setSingleStep(std::max(1, lineDev_.cy));
+  v->setSingleStep(std::max(1, line.cy));
+  layingOut_ = false;
+}
+
+void ScrollView::HandleViewportResize() {
+  LayoutBars();
+  const Rect rc = GetClientRect();
+  OnSize(rc.Width(), rc.Height());
 }
 
 int ScrollView::GetScrollLimit(int bar) const {
@@ -235,14 +270,27 @@ void ScrollView::ScrollBarTo(int bar, int pos) {
   Invalidate();
 }
 
-Rect ScrollView::GetClientRect() const { return {0, 0, viewport()->width(), viewport()->height()}; }
+Rect ScrollView::GetClientRect() const {
+  // A minimised window has no client area, whatever size its widgets keep.
+  for (const QWidget* w = this; w; w = w->parentWidget())
+    if (w->windowState() & Qt::WindowMinimized) return {0, 0, 0, 0};
+  return {0, 0, viewport()->width(), viewport()->height()};
+}
 
 void ScrollView::Invalidate(bool) {
   dirty_ = true;
   viewport()->update();
 }
 
-void ScrollView::UpdateWindow() { viewport()->repaint(); }
+void ScrollView::UpdateWindow() {
+  // Qt paints nothing recursively: a paint asked for inside a paint is the
+  // next one.
+  if (painting_) {
+    Invalidate();
+    return;
+  }
+  viewport()->repaint();
+}
 
 void ScrollView::SetCapture() { capture_ = true; }
 void ScrollView::ReleaseCapture() { capture_ = false; }
@@ -268,12 +316,18 @@ void ScrollView::HandleViewportPaint() {
   const QSize size = viewport()->size();
   if (size.isEmpty()) return;
   EnsureSurface(size);
-  if (dirty_) {
+  if (dirty_ && !painting_) {
     dirty_ = false;
-    Dc dc(surface_.get());
-    OnEraseBkgnd(dc);
-    OnPrepareDC(dc);
-    OnDraw(dc);
+    painting_ = true;
+    {
+      Dc dc(surface_.get());
+      OnEraseBkgnd(dc);
+      OnPrepareDC(dc);
+      OnDraw(dc);
+    }
+    painting_ = false;
+    // Invalidated while drawing: one more paint follows.
+    if (dirty_) QMetaObject::invokeMethod(viewport(), qOverload<>(&QWidget::update), Qt::QueuedConnection);
   }
   QPainter p(viewport());
   p.drawImage(0, 0, *surface_);
@@ -324,36 +378,50 @@ void ScrollView::HandleScrollAction(int bar, int action) {
   if (action != QAbstractSlider::SliderMove) send(SB_ENDSCROLL, 0);
 }
 
-void ScrollView::DefaultScroll(int bar, int code, int pos) {
-  const int cur = GetScrollPos(bar);
-  const int line = bar == SB_HORZ ? lineDev_.cx : lineDev_.cy;
-  const int page = bar == SB_HORZ ? pageDev_.cx : pageDev_.cy;
-  switch (code) {
-    case SB_LINEUP:
-      ScrollBarTo(bar, cur - line);
-      break;
-    case SB_LINEDOWN:
-      ScrollBarTo(bar, cur + line);
-      break;
-    case SB_PAGEUP:
-      ScrollBarTo(bar, cur - page);
-      break;
-    case SB_PAGEDOWN:
-      ScrollBarTo(bar, cur + page);
-      break;
-    case SB_TOP:
-      ScrollBarTo(bar, 0);
-      break;
-    case SB_BOTTOM:
-      ScrollBarTo(bar, GetScrollLimit(bar));
-      break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION:
-      ScrollBarTo(bar, pos);
-      break;
-    default:
-      break;
+bool ScrollView::OnScroll(unsigned code, int pos, bool doScroll) {
+  const long long x0 = GetScrollPos(SB_HORZ), y0 = GetScrollPos(SB_VERT);
+  auto target = [&](int request, long long cur, int line, int page) -> long long {
+    switch (request) {
+      case SB_TOP:
+        return 0;
+      case SB_BOTTOM:
+        return std::numeric_limits<int>::max();
+      case SB_LINEUP:
+        return cur - line;
+      case SB_LINEDOWN:
+        return cur + line;
+      case SB_PAGEUP:
+        return cur - page;
+      case SB_PAGEDOWN:
+        return cur + page;
+      case SB_THUMBTRACK:
+        return pos;
+      default:  // thumb-position, end-scroll, none
+        return cur;
+    }
+  };
+  const long long x = target(static_cast<int>(code & 0xFFu), x0, lineDev_.cx, pageDev_.cx);
+  const long long y = target(static_cast<int>((code >> 8) & 0xFFu), y0, lineDev_.cy, pageDev_.cy);
+  auto delta = [](long long d) {
+    return static_cast<int>(std::clamp<long long>(d, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  };
+  const bool moved = OnScrollBy({delta(x - x0), delta(y - y0)}, doScroll);
+  if (moved && doScroll) UpdateWindow();
+  return moved;
+}
+
+bool ScrollView::OnScrollBy(Size size, bool doScroll) {
+  const int x0 = GetScrollPos(SB_HORZ), y0 = GetScrollPos(SB_VERT);
+  if (!HasScrollBar(SB_HORZ)) size.cx = 0;
+  if (!HasScrollBar(SB_VERT)) size.cy = 0;
+  const int x = static_cast<int>(std::clamp<long long>(static_cast<long long>(x0) + size.cx, 0, GetScrollLimit(SB_HORZ)));
+  const int y = static_cast<int>(std::clamp<long long>(static_cast<long long>(y0) + size.cy, 0, GetScrollLimit(SB_VERT)));
+  if (x == x0 && y == y0) return false;
+  if (doScroll) {
+    ScrollBarTo(SB_HORZ, x);
+    ScrollBarTo(SB_VERT, y);
   }
+  return true;
 }
 
 void ScrollView::HandleViewportEvent(QEvent* event) {
@@ -427,8 +495,8 @@ bool ScrollView::OnEraseBkgnd(Dc& dc) {
 
 void ScrollView::OnSize(int, int) {}
 
-void ScrollView::OnHScroll(int code, int pos) { DefaultScroll(SB_HORZ, code, pos); }
-void ScrollView::OnVScroll(int code, int pos) { DefaultScroll(SB_VERT, code, pos); }
+void ScrollView::OnHScroll(int code, int pos) { OnScroll(ScrollCode(code, kScrollNone), pos, true); }
+void ScrollView::OnVScroll(int code, int pos) { OnScroll(ScrollCode(kScrollNone, code), pos, true); }
 
 void ScrollView::OnLButtonDown(unsigned, Point) {}
 void ScrollView::OnLButtonUp(unsigned, Point) {}

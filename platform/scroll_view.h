@@ -7,8 +7,15 @@
 // - Scroll bars appear when the total size exceeds the client size, and
 //   their presence changes the client size.
 // - Every scroll-bar action reaches OnHScroll / OnVScroll as the
-//   platform's SB_* code; the bar moves only when the view scrolls
-//   (the default handlers do).
+//   platform's SB_* code; the defaults hand it on to OnScroll with the
+//   other axis's byte set to "none" (0xFF), and OnScroll hands its move to
+//   OnScrollBy. The bar moves only when the view scrolls.
+// - The view decides which bars it needs from its total size, as the
+//   platform's scroll view does. A bar that comes or goes resizes the
+//   client area at once: OnSize runs inside SetScrollSizes. Sizes set
+//   from inside that OnSize are kept but do not lay the bars out again.
+// - A repaint asked for while the view paints (Invalidate, UpdateWindow)
+//   becomes one more paint right after this one.
 // - Painting goes through OnPrepareDC (which sets the map mode and puts
 //   the viewport origin at minus the scroll position) and OnDraw(Dc&). The
 //   picture is kept on a window surface between paints, so that a
@@ -43,6 +50,13 @@ enum : int {
   SB_RIGHT = 7,
   SB_ENDSCROLL = 8,
 };
+// The byte of an axis that has no request in an OnScroll code.
+inline constexpr int kScrollNone = 0xFF;
+// OnScroll's code: the horizontal request in the low byte, the vertical in
+// the high byte.
+constexpr unsigned ScrollCode(int horz, int vert) {
+  return (static_cast<unsigned>(horz) & 0xFFu) | ((static_cast<unsigned>(vert) & 0xFFu) << 8);
+}
 // Mouse-message key states.
 enum : unsigned { MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_MBUTTON = 0x10 };
 // Virtual-key codes of the keys views handle; letters and digits are their
@@ -84,6 +98,10 @@ public:
   void SetScrollSizes(int mapMode, Size total, Size page = {0, 0}, Size line = {0, 0});
   int GetMapMode() const { return mapMode_; }
   Size GetTotalSize() const { return total_; }
+  // The page and line steps of the bars, device pixels.
+  Size GetPageSize() const { return pageDev_; }
+  Size GetLineSize() const { return lineDev_; }
+  void SetPageAndLineSize(Size page, Size line);
   // In logical units: under MM_LOENGLISH a position down the view has a
   // negative y, as DPtoLP gives it.
   Point GetScrollPosition() const;
@@ -101,8 +119,9 @@ public:
   // Redraws the client area at the next paint (erase is accepted and
   // ignored: every paint starts from the background colour).
   void Invalidate(bool erase = true);
-  // Paints now what is invalid.
+  // Paints now what is invalid; during a paint, right after it.
   void UpdateWindow();
+  bool IsPainting() const { return painting_; }
 
   // The mouse capture: while set, mouse moves and releases come to the
   // view wherever the pointer is.
@@ -123,10 +142,18 @@ public:
   // false leaves what was on the surface.
   virtual bool OnEraseBkgnd(Dc& dc);
   virtual void OnSize(int cx, int cy);
-  // Default: line, page, top, bottom and thumb codes move the position
-  // and redraw.
+  // Default: OnScroll with the other axis's request "none".
   virtual void OnHScroll(int code, int pos);
   virtual void OnVScroll(int code, int pos);
+  // code: ScrollCode(horizontal SB_*, vertical SB_*). Line, page, top,
+  // bottom and thumb-track move by the bar's steps or to pos; thumb-position
+  // and end-scroll do nothing. The move goes to OnScrollBy; when it moved
+  // and doScroll is set, the window is painted at once. True when it moved.
+  virtual bool OnScroll(unsigned code, int pos, bool doScroll = true);
+  // Moves by size (device pixels): an axis without a bar does not move,
+  // positions are held within 0..limit. True when a position changed; with
+  // doScroll the new positions are set and the view is redrawn.
+  virtual bool OnScrollBy(Size size, bool doScroll = true);
   // Points are client coordinates; flags are MK_* bits.
   virtual void OnLButtonDown(unsigned flags, Point p);
   virtual void OnLButtonUp(unsigned flags, Point p);
@@ -147,6 +174,8 @@ public:
   void HandleViewportPaint();
   void HandleScrollAction(int bar, int action);
   void HandleViewportEvent(QEvent* event);
+  void HandleViewportResize();
+  // Decides the bars from the total size and sets their ranges.
   void LayoutBars();
 
 protected:
@@ -158,7 +187,6 @@ private:
   void ScrollBarTo(int bar, int pos);
   // A surface of the given size; a new one must be drawn.
   void EnsureSurface(QSize size);
-  void DefaultScroll(int bar, int code, int pos);
   Size ToDevice(Size logical) const;
 
   QAbstractScrollArea* area_ = nullptr;
@@ -169,6 +197,8 @@ private:
   Size lineDev_;
   bool capture_ = false;
   bool dirty_ = true;
+  bool painting_ = false;
+  bool layingOut_ = false;
   std::unique_ptr<QImage> surface_;
 };
 

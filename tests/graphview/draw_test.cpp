@@ -108,9 +108,12 @@ TEST_F(GraphDraw, GridIsElevenDottedGreyLinesEachWayOverThePlot) {
   const auto lines = dc.CallsOf(DrawCall::Op::Polyline);
   ASSERT_EQ(lines.size(), 22u);
   EXPECT_EQ(lines[0].pen, (plat::Pen{plat::PS_DOT, 1, plat::RGB(100, 100, 100)}));
-  // Horizontal line 3 and vertical line 3, integer division over the plot.
-  EXPECT_EQ(lines[6].pts, (std::vector<plat::Point>{{30, 120}, {670, 120}}));
-  EXPECT_EQ(lines[7].pts, (std::vector<plat::Point>{{30 + 192, 0}, {30 + 192, 400}}));
+  // Horizontal line 3 and vertical line 3, integer division over the plot
+  // (the client the scroll bars leave).
+  const plat::Rect c = view->GetClientRect();
+  EXPECT_LT(c.Height(), kHeight);
+  EXPECT_EQ(lines[6].pts, (std::vector<plat::Point>{{30, c.Height() * 3 / 10}, {30 + c.Width(), c.Height() * 3 / 10}}));
+  EXPECT_EQ(lines[7].pts, (std::vector<plat::Point>{{30 + c.Width() * 3 / 10, 0}, {30 + c.Width() * 3 / 10, c.Height()}}));
 
   dc.Clear();
   view->m_bShowGrid = 0;

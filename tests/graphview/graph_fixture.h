@@ -39,6 +39,8 @@ public:
     static char name[] = "graphview_tests";
     static char* argv[] = {name, nullptr};
     app_ = new QApplication(argc, argv);
+    // A fixed scroll-bar extent, whatever the desktop's style.
+    QApplication::setStyle("Fusion");
   }
   void TearDown() override {
     delete app_;

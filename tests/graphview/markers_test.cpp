@@ -195,7 +195,7 @@ TEST_F(GraphMarkers, MarkersOutsideTheWindowShowArrowsAtTheEdges) {
   EXPECT_EQ(texts[0].pts[0], (plat::Point{100, 3}));
   EXPECT_EQ(doc->m_ptArrowA.x, 100);
   EXPECT_EQ(texts[1].text, "->B");
-  EXPECT_EQ(texts[1].pts[0].x, plat::TruncToInt32(640 - 3 * 6.5 + 100));
+  EXPECT_EQ(texts[1].pts[0].x, plat::TruncToInt32(view->GetClientRect().Width() - 3 * 6.5 + 100));
   // The arrow's box is B's own, so that a press on it grabs B.
   EXPECT_EQ(doc->m_rcLabelB.left, texts[1].pts[0].x);
   EXPECT_EQ(doc->m_ptArrowB.x, texts[1].pts[0].x);

@@ -6,6 +6,7 @@
 
 #include "document/app_globals.h"
 #include "graph_env.h"
+#include "platform/numeric.h"
 
 namespace graphtest {
 namespace {
@@ -48,9 +49,11 @@ TEST_F(ViewObject, InitialUpdateOfAnUnzoomedGraphTakesTheClientSize) {
   // A zoomed graph keeps its size and goes back to its vertical position.
   view->SetGraphSize({kClientW, 4 * kClientH});
   view->SetScrollSizes(plat::MM_TEXT, view->GetGraphSize());
+  // The bars took their share of the client, and the graph followed.
+  const plat::Size zoomed = view->GetGraphSize();
   view->m_dScrollY = 250.7;
   view->OnInitialUpdate();
-  EXPECT_EQ(view->GetGraphSize(), (plat::Size{kClientW, 4 * kClientH}));
+  EXPECT_EQ(view->GetGraphSize(), zoomed);
   EXPECT_EQ(view->GetScrollPosition().y, 250);
   EXPECT_EQ(view->m_dScrollY, 250.0);
 }
@@ -145,7 +148,9 @@ TEST_F(ViewUpdate, AnEventChoiceCentresTheMarkerAndPlacesTheSlotsFromItsKeyEvent
     key.events[1].eventCode[0] = code;
     doc->UpdateAllViews(nullptr, 1);
     // (1000 - 400) x 10 x 2 > 640: the marker is centred.
-    EXPECT_EQ(view->GetScrollPosition().x, 400 * 10 - kClientW / 2);
+    EXPECT_EQ(view->GetScrollPosition().x,
+              plat::TruncToInt32(400 * (static_cast<double>(view->GetGraphSize().cx) / kPoints) -
+                                 view->GetClientRect().Width() / 2));
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(Il(0)[k].nIndex, samples[k], 1) << "slot " << k;
     EXPECT_NEAR(Il(0)[0].dValue, Line(Il(0)[0].nIndex), 1e-6);
     EXPECT_NEAR(Refl(0)[0].nIndex, samples[0], 1);

@@ -21,6 +21,8 @@ public:
     static char* argv[] = {program_invocation_short_name, nullptr};
     app_ = new QApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // A fixed scroll-bar extent, whatever the desktop's style.
+    QApplication::setStyle("Fusion");
   }
   void TearDown() override {
     delete app_;

@@ -1,0 +1,260 @@
+// The trace slots of the trace graph on the real program: File Open and
+// Add Trace with .sor files in a temporary folder, choosing a slot, the
+// colour bars under the slot buttons, closing and removing traces.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "document/app_globals.h"
+#include "graphview/otdr_display_view.h"
+#include "platform/command_router.h"
+#include "platform/msgbox.h"
+#include "platform/numeric.h"
+#include "resources/command_ids.h"
+#include "shell/app_fixture.h"
+#include "shell/child_frame.h"
+#include "shell/dialogs/remove_trace_dlg.h"
+#include "shell/main_frame.h"
+#include "support/scripted_dialogs.h"
+
+namespace {
+
+using shelltest::AppTest;
+
+class TraceSlots : public AppTest {
+protected:
+  void SetUp() override { ASSERT_TRUE(Start()); }
+
+  // Files of different lengths and spacings.
+  std::vector<std::string> Files(int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) {
+      const int points = 2000 + 1000 * i;
+      sorfix::FxdParams fx;
+      fx.dataSpacing = {static_cast<uint32_t>(50000 + 25000 * i)};
+      fx.pointsPerPulse = {static_cast<uint32_t>(points)};
+      sorfix::Builder b;
+      b.Gen().Sup().Fxd(fx).Data(sorfix::Ramp(points)).Key().User();
+      out.push_back(WriteSor("t" + std::to_string(i) + ".sor", b));
+    }
+    return out;
+  }
+  void FileOpen(const std::string& path) {
+    dialogs.Choose(path);
+    app->OnFileOpen();
+  }
+  void AddTrace(const std::string& path) {
+    dialogs.Choose(path);
+    app->OnAddTrace();
+  }
+  void OpenFour(const std::vector<std::string>& f) {
+    FileOpen(f[0]);
+    for (int i = 1; i < 4; ++i) AddTrace(f[i]);
+  }
+  COtdrDisplayView* View() const { return g_pDisplayView; }
+  // The idle pass: update handlers of the menus and the toolbar.
+  void Idle() { app->GetMainFrame()->UpdateCommandUI(); }
+  int Checked(int slot) { return plat::CommandRouter::Query(ID_TRACE_SELECT_1 + slot - 1).checked(); }
+  bool Enabled(int id) { return plat::CommandRouter::Query(id).enabled(); }
+  void Paint() {
+    View()->m_bRedrawGraph = 1;
+    View()->Invalidate();
+    QApplication::processEvents();
+  }
+  std::optional<plat::MainFrame::ToolbarMark> Bar(int slot) {
+    return app->GetMainFrame()->GetToolbarMark(ID_TRACE_SELECT_1 + slot - 1);
+  }
+};
+
+TEST_F(TraceSlots, FileOpenTurnsTheSlotsOffAndAddTraceChecksTheNewSlot) {
+  const auto f = Files(4);
+  FileOpen(f[0]);
+  ASSERT_NE(View(), nullptr);
+  for (int slot = 1; slot <= 4; ++slot) EXPECT_FALSE(Enabled(ID_TRACE_SELECT_1 + slot - 1)) << slot;
+  View()->OnSelectTrace1();
+  EXPECT_EQ(View()->m_bSlotSelected[3], 0);
+
+  AddTrace(f[1]);
+  EXPECT_TRUE(Enabled(ID_TRACE_SELECT_1));
+  EXPECT_TRUE(Enabled(ID_TRACE_SELECT_2));
+  EXPECT_FALSE(Enabled(ID_TRACE_SELECT_3));
+  EXPECT_EQ(Checked(2), 1);
+  EXPECT_EQ(Checked(1), 0);
+  // Stored for slots 4, 3, 2, 1.
+  EXPECT_EQ(View()->m_bSlotSelected[2], 1);
+}
+
+TEST_F(TraceSlots, ChoosingASlotSwapsItsTraceToTheEndAndReadsItAgain) {
+  const auto f = Files(4);
+  OpenFour(f);
+  Idle();
+  ASSERT_EQ(Checked(4), 1);
+  app->m_traceList.GetAt(1)->m_dLevelOffset = 1.5;
+  Paint();
+  const int drawnA = View()->m_nDrawnMarkerA;
+  const int oldPoints = doc().m_nPoints;
+  const double oldRange = doc().m_dRange;
+
+  View()->OnSelectTrace2();
+  // Marker A keeps its distance from the outgoing trace's scale.
+  EXPECT_EQ(g_nMarkerAPos,
+            plat::TruncToInt32(static_cast<double>(drawnA) / oldPoints * oldRange / doc().m_dRange * doc().m_nPoints));
+  EXPECT_EQ(ListPaths(), (std::vector<std::string>{f[0], f[3], f[2], f[1]}));
+  EXPECT_EQ(doc().m_strTraceName, f[1]);
+  EXPECT_EQ(g_bTracesSwapped, 1);
+  EXPECT_EQ(g_nSwapFirst, 1);
+  EXPECT_EQ(g_nSwapSecond, 3);
+  EXPECT_EQ(g_bNewTraceSelected, 0);
+  EXPECT_EQ(g_nOpenTraceCount, 4);
+  EXPECT_DOUBLE_EQ(View()->m_dTraceOffset, 1.5);
+  EXPECT_DOUBLE_EQ(doc().m_dSelectedOffset, 1.5);
+  EXPECT_EQ(g_bReopenTrace, 0);
+  Idle();
+  EXPECT_EQ(Checked(2), 1);
+  EXPECT_EQ(Checked(4), 0);
+
+  // The selected slot again: nothing.
+  View()->OnSelectTrace2();
+  EXPECT_EQ(doc().m_strTraceName, f[1]);
+  // Another: the swap is undone first.
+  View()->OnSelectTrace1();
+  EXPECT_EQ(ListPaths(), (std::vector<std::string>{f[3], f[1], f[2], f[0]}));
+  EXPECT_EQ(doc().m_strTraceName, f[0]);
+}
+
+TEST_F(TraceSlots, OneTraceSelectsNothing) {
+  const auto f = Files(2);
+  FileOpen(f[0]);
+  g_bOpenReplaces = 0;
+  View()->m_bSlotSelected[3] = 0;
+  View()->SelectTrace(0);
+  EXPECT_EQ(ListPaths(), std::vector<std::string>{f[0]});
+  EXPECT_EQ(g_bTracesSwapped, 0);
+}
+
+TEST_F(TraceSlots, TheSlotHandlersDrawColourBarsAndSkipMissingLegendEntries) {
+  const auto f = Files(3);
+  FileOpen(f[0]);
+  AddTrace(f[1]);
+  AddTrace(f[2]);
+  Paint();
+  ASSERT_EQ(View()->m_traceLegend.size(), 3u);
+  Idle();
+  int i = 0;
+  for (const auto& entry : View()->m_traceLegend) {
+    const auto bar = Bar(++i);
+    ASSERT_TRUE(bar) << i;
+    EXPECT_EQ(bar->colour, entry.colour);
+    EXPECT_EQ(bar->line.y1(), 20);
+  }
+  EXPECT_FALSE(Bar(4));
+
+  // A legend shorter than the list (no paint since): no bar, no crash.
+  View()->m_traceLegend.resize(1);
+  Idle();
+  EXPECT_TRUE(Bar(1));
+  EXPECT_FALSE(Bar(2));
+  EXPECT_FALSE(Bar(3));
+  // File Open turns the slots and their bars off.
+  FileOpen(f[0]);
+  Idle();
+  EXPECT_FALSE(Bar(1));
+}
+
+TEST_F(TraceSlots, CloseRemovesTheSelectedTraceOncePerToolbarUpdate) {
+  const auto f = Files(4);
+  OpenFour(f);
+  Idle();
+  View()->OnSelectTrace2();
+  Idle();
+  View()->CloseCurrentTrace();
+  EXPECT_EQ(g_nOpenTraceCount, 3);
+  EXPECT_EQ(app->m_traceList.Find(f[1]), -1);
+  // The entry before it is read again, and the open path moves it to the
+  // end with its colour.
+  EXPECT_EQ(doc().m_strTraceName, f[0]);
+  EXPECT_EQ(ListPaths().back(), f[0]);
+  // Refused until the toolbar's next update.
+  View()->CloseCurrentTrace();
+  EXPECT_EQ(g_nOpenTraceCount, 3);
+  Idle();
+  EXPECT_EQ(Checked(3), 1) << "the re-read trace is the newest";
+  View()->CloseCurrentTrace();
+  EXPECT_EQ(g_nOpenTraceCount, 2);
+}
+
+TEST_F(TraceSlots, ClosingTheLastTraceLeavesAnEmptyDocument) {
+  const auto f = Files(1);
+  FileOpen(f[0]);
+  g_bMarkerEdited = 1;
+  View()->m_zoomHistory = {1, 1, 2, 2};
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_CLOSE_CURRENT_TRACE));
+  EXPECT_TRUE(app->m_traceList.IsEmpty());
+  EXPECT_EQ(g_nOpenTraceCount, 0);
+  EXPECT_EQ(doc().m_strTraceName, "space");
+  EXPECT_EQ(app->m_pTraceFrame->GetWindowText(), "Trace");
+  EXPECT_EQ(g_bMarkerEdited, 0);
+  EXPECT_TRUE(View()->m_zoomHistory.empty());
+  EXPECT_EQ(View()->m_dScrollX, 0.0);
+  EXPECT_EQ(g_traceScale.dPixelsPerSample, 0.0);
+  EXPECT_EQ(g_traceScale.dRange, 1.0);
+  bool zero = true;
+  for (uint8_t b : doc().m_fileBuf) zero = zero && b == 0;
+  EXPECT_TRUE(zero);
+  EXPECT_EQ(doc().m_events[0].fLocation, 0.0f);
+  EXPECT_EQ(doc().m_sorRecord.data.pointCount, 0);
+  EXPECT_FALSE(Enabled(ID_FILE_CLOSE_TRACE));
+}
+
+TEST_F(TraceSlots, AStaleSlotFlagAfterACancelledSaveIsHeldInsideTheList) {
+  const auto f = Files(4);
+  OpenFour(f);
+  Idle();
+  View()->OnSelectTrace1();
+  View()->OnSelectTrace4();
+  Idle();
+  ASSERT_EQ(View()->m_bSlotSelected[0], 1);  // slot 4
+  ASSERT_EQ(g_bNewTraceSelected, 0);
+  doc().SetModifiedFlag(true);
+  boxes.Answer(plat::IDCANCEL);
+  View()->CloseCurrentTrace();
+  EXPECT_EQ(g_nOpenTraceCount, 3);
+  Idle();
+  EXPECT_EQ(View()->m_bSlotSelected[0], 1) << "handler 4 is disabled and leaves its flag";
+  boxes.Answer(plat::IDNO);
+  View()->CloseCurrentTrace();
+  EXPECT_EQ(g_nOpenTraceCount, 2);
+  EXPECT_EQ(app->m_traceList.Find(f[2]), -1);
+}
+
+TEST_F(TraceSlots, RemoveTraceTakesTheCheckedTraceOut) {
+  const auto f = Files(3);
+  FileOpen(f[0]);
+  AddTrace(f[1]);
+  AddTrace(f[2]);
+  Paint();
+  Idle();
+  ScriptedDialogs dlgs;
+  dlgs.Next().Check(CRemoveTraceDlg::kIdCheck0, 1).Ok();
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_TRACE_CLOSE_SELECTED));
+  EXPECT_EQ(g_nOpenTraceCount, 2);
+  EXPECT_EQ(app->m_traceList.Find(f[0]), -1);
+  EXPECT_EQ(doc().m_strTraceName, f[2]);
+  EXPECT_EQ(View()->m_bRedrawGraph, 1);
+  // No menu, toolbar or key carries it.
+  EXPECT_TRUE(app->GetMainFrame()->CommandActions(ID_TRACE_CLOSE_SELECTED).isEmpty());
+
+  // The last two go: an empty document.
+  Paint();
+  dlgs.Next().Check(CRemoveTraceDlg::kIdCheck0, 1).Ok();
+  View()->OnRemoveTrace();
+  Paint();
+  dlgs.Next().Check(CRemoveTraceDlg::kIdCheck0, 1).Ok();
+  View()->OnRemoveTrace();
+  EXPECT_EQ(g_nOpenTraceCount, 0);
+  EXPECT_EQ(doc().m_strTraceName, "space");
+  EXPECT_EQ(app->m_pTraceFrame->GetWindowText(), "Trace");
+}
+
+}  // namespace
