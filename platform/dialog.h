@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/command.h"
+#include "platform/geometry.h"
 #include "platform/msgbox.h"  // IDOK, IDCANCEL
 
 class QDialog;
@@ -65,6 +66,7 @@ struct DialogTemplate {
 };
 
 class DataExchange;
+class Dc;
 
 class Dialog : public CmdTarget {
 public:
@@ -120,6 +122,14 @@ public:
   intptr_t ComboGetItemData(int id, int index) const;
   std::string ComboGetLBText(int id, int index) const;
 
+  // A control's window rectangle in the dialog's client coordinates (empty
+  // outside DoModal).
+  Rect GetDlgItemRect(int id) const;
+  // The size of text in the dialog's font, in pixels.
+  Size GetTextExtent(std::string_view text) const;
+  // Asks for a repaint of the client area.
+  void Invalidate();
+
   void GotoDlgCtrl(int id);
   // The control that has (or, while hidden, would have) the focus; 0: none.
   int GetFocusId() const;
@@ -136,6 +146,13 @@ public:
   void PressEscape();
 
 protected:
+  // Draws in the client area, under the controls; runs on every paint.
+  virtual void OnPaint(Dc& dc);
+  // The window has been shown, or exposed again after it was hidden or
+  // minimised. Under a dialog driver it runs once, before the driver, as
+  // the dialog is "shown" to it.
+  virtual void OnExposed();
+
   // Runs fn when control id sends code (EN_CHANGE, CBN_SELCHANGE). Button
   // clicks are commands: register them with OnCommand.
   void OnNotify(int id, int code, std::function<void()> fn);
