@@ -80,7 +80,10 @@ void BM_CmdServerRoundTrip(benchmark::State& state) {
     poll.start(1);
     loop.exec();
     for (auto& t : threads) t.join();
-    QCoreApplication::processEvents();
+    // Let the window take every posted message before counting them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (window.Count(WM_REMOTE_ACK) < kRequests && std::chrono::steady_clock::now() < deadline)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     std::vector<double> all;
     for (auto& t : times) all.insert(all.end(), t.begin(), t.end());
     std::sort(all.begin(), all.end());

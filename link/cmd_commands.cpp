@@ -48,8 +48,8 @@ void CCmdConnection::DispatchCommand(const uint8_t* payload, int n) {
     if (n != 9 || !server->IsAccessToken(payload + 1)) return;
     m_bActive = true;
     server->ActivatePeer(this);
-    server->SendHandshakeReply(this);
     server->PostNotify(WM_REMOTE_CONNECTED, {}, m_strPeerAddress);
+    server->SendHandshakeReply(this);
     return;
   }
   // The handshake is the only access check: nothing else is acted on
@@ -61,12 +61,14 @@ void CCmdConnection::DispatchCommand(const uint8_t* payload, int n) {
   }
   DataCommand cmd{};
   if (!LookUpDataCommand(code, &cmd) || n != cmd.n) return;
+  // Posted before the answer, so that a peer holding the answer knows the
+  // message is on its way.
+  server->PostNotify(cmd.message, std::vector<uint8_t>(payload + 1, payload + n), m_strPeerAddress);
   if (code == 2) {
     // The answer goes to the connection that asked.
     const uint8_t ack[5] = {18, 0, 0, 0, 0};
     server->SendFrame(this, ack, 5);
   }
-  server->PostNotify(cmd.message, std::vector<uint8_t>(payload + 1, payload + n), m_strPeerAddress);
 }
 
 void CCmdConnection::TraceChunk(const uint8_t* payload, int n) {

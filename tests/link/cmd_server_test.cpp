@@ -204,7 +204,8 @@ TEST_F(CmdServerTest, MessagesToAWindowThatHasGoneAreDropped) {
   auto c = Client();
   gone.reset();
   ASSERT_TRUE(Ping(*c));
-  QCoreApplication::processEvents();
+  // The message was posted before the answer: relay it now, to nobody.
+  QCoreApplication::sendPostedEvents();
   QCoreApplication::sendPostedEvents();
   server_->SetNotifyWindow(&window_);
   ASSERT_TRUE(Ping(*c));
