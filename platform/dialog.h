@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/command.h"
+#include "platform/geometry.h"
 #include "platform/msgbox.h"  // IDOK, IDCANCEL
 
 class QDialog;
@@ -68,6 +69,7 @@ struct DialogTemplate {
 };
 
 class DataExchange;
+class Dc;
 
 class Dialog : public CmdTarget {
 public:
@@ -123,6 +125,14 @@ public:
   intptr_t ComboGetItemData(int id, int index) const;
   std::string ComboGetLBText(int id, int index) const;
 
+  // A control's window rectangle in the dialog's client coordinates (empty
+  // outside DoModal).
+  Rect GetDlgItemRect(int id) const;
+  // The size of text in the dialog's font, in pixels.
+  Size GetTextExtent(std::string_view text) const;
+  // Asks for a repaint of the client area.
+  void Invalidate();
+
   // An edit's number read by the framework's rules without any check or
   // message: false, and value unchanged, when the text is not a number.
   bool GetDlgItemNumber(int id, float& value) const;
@@ -150,6 +160,13 @@ public:
   void PressEscape();
 
 protected:
+  // Draws in the client area, under the controls; runs on every paint.
+  virtual void OnPaint(Dc& dc);
+  // The window has been shown, or exposed again after it was hidden or
+  // minimised. Under a dialog driver it runs once, before the driver, as
+  // the dialog is "shown" to it.
+  virtual void OnExposed();
+
   // Runs fn when control id sends code (EN_CHANGE, CBN_SELCHANGE). Button
   // clicks are commands: register them with OnCommand.
   void OnNotify(int id, int code, std::function<void()> fn);

@@ -1,5 +1,6 @@
 #include "platform/fileio.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
+
+#include "platform/textcodec.h"
 
 namespace plat {
 
@@ -73,7 +77,19 @@ ReadResult ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<u
   return ReadResult::Ok;
 }
 
+namespace {
+WriteFailureHook& FailureHook() {
+  static WriteFailureHook hook;
+  return hook;
+}
+}  // namespace
+
+WriteFailureHook SetWriteFailureHook(WriteFailureHook hook) {
+  return std::exchange(FailureHook(), std::move(hook));
+}
+
 bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
+  if (FailureHook() && FailureHook()(path)) return false;
   // The temporary file gets a name of its own and is created exclusively:
   // a stale file or a link planted under a fixed name is never written
   // through, and two writers of one target never share a temporary file.
@@ -108,6 +124,47 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
   if (::fsync(fd.get()) != 0) return fail();
   if (::close(fd.release()) != 0) return fail();
   if (std::rename(tmp.c_str(), path.c_str()) != 0) return fail();
+  return true;
+}
+
+bool ResolvePathNoCase(const std::string& path, std::string& resolved) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    resolved = path;
+    return true;
+  }
+  if (path.empty()) return false;
+  // Walk the components; each one that does not exist as written is looked
+  // up in its folder ignoring case, and must match exactly one entry.
+  std::string cur = path[0] == '/' ? "/" : "";
+  size_t pos = 0;
+  while (pos < path.size()) {
+    while (pos < path.size() && path[pos] == '/') ++pos;
+    if (pos >= path.size()) break;
+    size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(pos, end - pos);
+    pos = end;
+    std::string candidate = cur.empty() ? name : (cur.back() == '/' ? cur + name : cur + "/" + name);
+    if (::lstat(candidate.c_str(), &st) == 0) {
+      cur = std::move(candidate);
+      continue;
+    }
+    if (name == "." || name == "..") return false;
+    DIR* dir = ::opendir(cur.empty() ? "." : cur.c_str());
+    if (!dir) return false;
+    const std::string key = AsciiLower(name);
+    std::string match;
+    int matches = 0;
+    while (const dirent* e = ::readdir(dir)) {
+      if (AsciiLower(e->d_name) == key && ++matches == 1) match = e->d_name;
+    }
+    ::closedir(dir);
+    if (matches != 1) return false;
+    cur = cur.empty() ? match : (cur.back() == '/' ? cur + match : cur + "/" + match);
+  }
+  if (cur.empty()) return false;
+  resolved = cur;
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,17 @@ int64_t FileSize(const std::string& path);
 // failure. The file is written beside its target and renamed over it, so
 // a failed write never leaves a half-written file in place of a good one.
 bool WriteWholeFile(const std::string& path, const void* data, size_t size);
+
+// Test hook: while set, WriteWholeFile asks it first and fails without
+// touching the disk when it answers true for the path. Tests run as root,
+// where no permission makes a file unwritable. Returns the hook it replaces.
+using WriteFailureHook = std::function<bool(const std::string& path)>;
+WriteFailureHook SetWriteFailureHook(WriteFailureHook hook);
+
+// Finds the file or folder that path names when letters may differ in case:
+// the exact path when it exists, else, component by component, the one
+// directory entry whose name matches ignoring ASCII case. No match, or more
+// than one, gives false. Names that are not valid UTF-8 keep their bytes.
+bool ResolvePathNoCase(const std::string& path, std::string& resolved);
 
 }  // namespace plat
