@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -267,6 +268,13 @@ int Dialog::DoModal() {
         cb->setInsertPolicy(QComboBox::NoInsert);
         QObject::connect(cb, &QComboBox::activated, w, [this, id] { Notify(id, CBN_SELCHANGE); });
         widget = cb;
+        break;
+      }
+      case ControlKind::TreeCtrl: {
+        auto* t = new QTreeWidget(w);
+        t->setColumnCount(1);
+        t->setHeaderHidden(true);
+        widget = t;
         break;
       }
     }

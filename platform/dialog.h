@@ -29,7 +29,7 @@ class QWidget;
 
 namespace plat {
 
-enum class ControlKind { Static, Edit, PushButton, DefPushButton, CheckBox, RadioButton, GroupBox, ComboBox };
+enum class ControlKind { Static, Edit, PushButton, DefPushButton, CheckBox, RadioButton, GroupBox, ComboBox, TreeCtrl };
 
 // Control styles.
 enum : unsigned {
