@@ -1,5 +1,7 @@
 #include "analysis/display_prep.h"
 
+#include "analysis/trace_units.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -105,12 +107,11 @@ void COtdrDoc::PrepareTraceDisplay(int kind, SorRecord& sor, const TrcRecord& tr
     t.m_dAcqRange = sor.fxd.acquisitionRangeDistance / 10.0;
     if (IsFineDistanceUnit(sor.fxd.distanceUnit)) t.m_dAcqRange /= 1000.0;
 
-    // A scale factor of 0 would make every level infinite; read it as the
-    // usual 1000 (samples in 0.001 dB), the unit the engine assumes anyway.
-    const double scale = group.scaleFactor == 0 ? 1000.0 : group.scaleFactor;
+    // Levels by the scale factor as stored (0 reads as 1000), the one rule
+    // the engine's points follow too.
     t.m_dMaxLevel = kLowestLevel;
     for (int i = 0; i < t.m_nPoints; ++i) {
-      t.m_dLevel[i] = group.samples[i] / scale;
+      t.m_dLevel[i] = SampleLevelDb(group.samples[i], group.scaleFactor);
       t.m_dMaxLevel = std::max(t.m_dMaxLevel, t.m_dLevel[i]);
     }
   } else {
@@ -281,7 +282,7 @@ void COtdrDoc::BuildEventTable(int kind, const SorRecord& sor, const TrcRecord& 
   const ScaleGroup& group = sor.data.groups[0];
   for (int i = 0; i < n; ++i) {
     pts[i].x = static_cast<float>(i * range / n);
-    pts[i].y = static_cast<float>(-group.samples[i] / 1000.0);
+    pts[i].y = static_cast<float>(-SampleLevelDb(group.samples[i], group.scaleFactor));
   }
   std::vector<AnalysisEvent> events(kMaxAnalysisEvents);
   EventRowsToAnalysisEvents(events.data(), rows, count, kind, sor);

@@ -31,6 +31,9 @@ int g_bMarkerEdited = 0;
 int g_bMarkerAAtStart = 0;
 int g_bTableSelChanged = 0;
 
+int g_nEditFileKind = 0;
+float g_fAddEventLoss = 0.0f;
+float g_fAddEventRefl = 0.0f;
 int g_bEventsChangedGraph = 0;
 int g_bEventsChangedFiberInfo = 0;
 int g_bEventTableRebuild = 0;

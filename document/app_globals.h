@@ -55,6 +55,13 @@ extern int g_bMarkerEdited;
 extern int g_bMarkerAAtStart;
 extern int g_bTableSelChanged;
 
+// Event editing: the kind being edited (0 .sor, 1 .trc), and the loss and
+// reflectance the marker window last measured at the active marker, which
+// Add Event offers (0 when none).
+extern int g_nEditFileKind;
+extern float g_fAddEventLoss;
+extern float g_fAddEventRefl;
+
 // Refresh flags.
 extern int g_bEventsChangedGraph;
 extern int g_bEventsChangedFiberInfo;

@@ -1,5 +1,7 @@
 #include "document/otdr_doc.h"
 
+#include "document/analysis_settings.h"
+
 #include <cstring>
 
 #include "document/sor_reader.h"
@@ -48,8 +50,10 @@ void COtdrDoc::OnAsciiExport() {}
 void COtdrDoc::OnBatchEdit() {}
 void COtdrDoc::OnExportReport() {}
 void COtdrDoc::OnUpdateExportReport(plat::CmdUI& ui) { ui.Enable(false); }
-void COtdrDoc::OnAnalysisSettings() {}
-void COtdrDoc::OnUpdateAnalysisSettings(plat::CmdUI& ui) { ui.Enable(false); }
+void COtdrDoc::OnAnalysisSettings() {
+  if (HasTrace() && g_pAnalysisSettings != nullptr) g_pAnalysisSettings->AskAnalysisSettings(*this);
+}
+void COtdrDoc::OnUpdateAnalysisSettings(plat::CmdUI& ui) { ui.Enable(HasTrace()); }
 // Every view's initial update places its frame in the fixed layout again.
 void COtdrDoc::OnWindowCascade() {
   const std::vector<plat::View*> list = views();  // a copy: updates must not upset the walk

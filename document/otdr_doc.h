@@ -133,6 +133,7 @@ public:
 
   // 4. Marker state (markers, windows, mode and lock inherited).
   int m_nActiveMarker = 0;  // 0 A, 1 B
+  int m_nLastMovedMarker = 0;  // written by an event-table click: 0 A, 1 B
   int m_nMarkerSelect = 2;  // set to 0/1 by an event-table click, 2 by the drawing
   // Marker drawing state owned by the trace graph.
   Rect m_rcLabelA, m_rcLabelB;

@@ -282,12 +282,14 @@ void RestoreCumulativeLosses(SorRecord& rec, EventRow* rows, int count) {
   }
 }
 
+int32_t GroupIndexFromIor(float ior) { return TruncMagnitude(ior, 100000.0); }
+
 void ApplyAnalysisToSorRecord(SorRecord& rec, const TraceSummary& summary, bool reanalysed, int mode,
                               const EventRow* rows, int count) {
   if (!reanalysed) return;
   if (mode == 0) {
     SorFxdParams& f = rec.fxd;
-    f.groupIndex = TruncMagnitude(summary.fIor, 100000.0);
+    f.groupIndex = GroupIndexFromIor(summary.fIor);
     // Out-of-range results arrive as INT32_MIN and narrow to 0.
     const double bc = std::fabs(static_cast<double>(summary.fBackscatter));
     const int32_t backscatter = rec.user.backscatterMode == 100 ? plat::TruncToInt32(bc * 10.0)

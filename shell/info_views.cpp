@@ -1,22 +1,49 @@
 #include "shell/info_views.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/measure.h"
+#include "analysis/trace_units.h"
+#include "document/app_globals.h"
 #include "document/otdr_doc.h"
 #include "platform/frames.h"
+#include "platform/numeric.h"
+#include "shell/ui_text.h"
+
+COtdrInfoView::COtdrInfoView(LayoutSlot slot, int titleText) : slot_(slot), titleText_(titleText) {
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+}
 
 COtdrDoc* COtdrInfoView::GetDocument() const { return dynamic_cast<COtdrDoc*>(plat::View::GetDocument()); }
 
 bool COtdrInfoView::PlaceFrame() { return PlaceInLayout(GetParentFrame(), slot_); }
 
-void COtdrInfoView::OnUpdate(plat::View*, long) { Invalidate(); }
+namespace {
 
-void COtdrInfoView::OnDraw(QPainter&) {}
+// Draws label and value rows: labels at x 0, values at valueX, the first
+// row at y 5.
+struct RowWriter {
+  plat::Dc& dc;
+  int valueX;
+  int step;
+  int y = 5;
+  void Row(const std::string& label, const std::string& value) {
+    dc.TextOut(0, y, label);
+    dc.TextOut(valueX, y, value);
+    y += step;
+  }
+};
 
-COtdrTableView::COtdrTableView() : COtdrInfoView(LayoutSlot::EventTable, 81) {}
+// A sample index of the file, clamped into the trace.
+int ClampSample(int i, int points) { return points <= 0 ? 0 : std::clamp(i, 0, points - 1); }
 
-void COtdrTableView::OnInitialUpdate() {
-  PlaceFrame();
-  COtdrInfoView::OnInitialUpdate();
-}
+}  // namespace
+
+// ---- Parameters ----
 
 COtdrParaView::COtdrParaView() : COtdrInfoView(LayoutSlot::Parameters, 82) {}
 
@@ -25,6 +52,80 @@ void COtdrParaView::OnInitialUpdate() {
   PlaceFrame();
 }
 
+void COtdrParaView::OnUpdate(plat::View* sender, long) {
+  if (sender == nullptr) Invalidate();
+}
+
+void COtdrParaView::OnDraw(plat::Dc& dc) {
+  COtdrDoc* doc = GetDocument();
+  if (doc == nullptr || !doc->HasTrace()) return;
+  MeasurePaintScope quiet;
+  const plat::LogFont old = dc.SelectFont(InfoFont());
+  const TraceSummary& s = doc->m_summary;
+  RowWriter w{dc, 110, 20};
+  w.Row(g_uiText[86], ParaRangeText(s.fDistance, g_nFileKind, doc->m_sorRecord.fxd.acquisitionRangeDistance,
+                                    g_strUnitName, g_dUnitFactor));
+  w.Row(g_uiText[89], ParaPulseText(s.nWidthPlus));
+  w.Row(g_uiText[90], ParaWavelengthText(s.nWavelength));
+  w.Row(g_uiText[91], ParaIorText(s.fIor));
+  w.Row(g_uiText[92], ParaScatterText(s.fBackscatter));
+  w.Row(g_uiText[93], ParaAvgTimeText(s.nAvgTime));
+  w.Row(g_uiText[96], ParaEndThresholdText(s.fEndThreshold));
+  w.Row(g_uiText[95], ParaNonReflThresholdText(s.fNonReflThreshold));
+  w.Row(g_uiText[94], ParaReflThresholdText(s.fReflThreshold));
+  const int mode = TraceKindFromName(doc->m_strTraceName) == 0 ? 0 : 1;
+  const float d0 = COtdrDoc::GetDistance_Position(0, mode, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange);
+  const float d1 = COtdrDoc::GetDistance_Position(1, mode, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange);
+  w.Row(g_uiText[211], ParaSampleDistText(d1 - d0, g_strUnitName, g_dUnitFactor));
+  dc.SelectFont(old);
+}
+
+// ---- Total fibre information ----
+
+COtdrGxlView::COtdrGxlView() : COtdrInfoView(LayoutSlot::TotalFiber, 84) {}
+
+void COtdrGxlView::OnInitialUpdate() {
+  PlaceFrame();
+  COtdrInfoView::OnInitialUpdate();
+}
+
+void COtdrGxlView::OnUpdate(plat::View* sender, long) {
+  if (sender == nullptr) Invalidate();
+}
+
+float COtdrGxlView::ComputeTotalORL(const EventRow* events, int count, float wavelength) {
+  return TotalOrl(events, count, wavelength);
+}
+
+void COtdrGxlView::OnDraw(plat::Dc& dc) {
+  COtdrDoc* doc = GetDocument();
+  if (doc == nullptr || !doc->HasTrace()) return;
+  MeasurePaintScope quiet;
+  const plat::LogFont old = dc.SelectFont(InfoFont());
+  const LossSummary& loss = doc->m_lossSummary;
+  RowWriter w{dc, 100, 20};
+  w.Row(g_uiText[35], FiberDateText(doc->m_measureTime));
+  w.Row(g_uiText[69], FiberLengthText(loss.fFiberLength, g_strUnitName, g_dUnitFactor));
+  w.Row(g_uiText[70], FiberLossText(loss.fFiberLength, loss.fTotalLoss));
+  w.Row(g_uiText[71], FiberAttnText(loss.fFiberLength, loss.fAvgAttenuation, g_strUnitName, g_dUnitFactor));
+  // After an edit or a reanalysis the ORL is computed from the events and
+  // kept in the record (saved with it); the row shows what the record now
+  // holds, as later drawings, the report and the file will.
+  uint16_t& field = doc->m_sorRecord.key.opticalReturnLoss;
+  if (g_bEventsChangedFiberInfo) {
+    field = OrlFieldValue(ComputeTotalORL(doc->m_events, doc->m_nEventCount,
+                                          static_cast<float>(doc->m_summary.nWavelength)));
+    g_bEventsChangedFiberInfo = 0;
+  }
+  const float orl = static_cast<float>(field / 1000.0);
+  doc->m_fFiberInfoValue = orl;
+  w.Row(g_uiText[251], FiberOrlText(orl));
+  w.Row(g_uiText[68], FiberEventCountText(doc->m_nEventCount));
+  dc.SelectFont(old);
+}
+
+// ---- Marker information ----
+
 COtdrGxdView::COtdrGxdView() : COtdrInfoView(LayoutSlot::MarkerInfo, 83) {}
 
 void COtdrGxdView::OnInitialUpdate() {
@@ -32,9 +133,222 @@ void COtdrGxdView::OnInitialUpdate() {
   COtdrInfoView::OnInitialUpdate();
 }
 
-COtdrGxlView::COtdrGxlView() : COtdrInfoView(LayoutSlot::TotalFiber, 84) {}
+void COtdrGxdView::GetEventLossRefl(int sample, double* refl, double* insLoss, int k) const {
+  *refl = 1e10;
+  *insLoss = 1e10;
+  const COtdrDoc* doc = GetDocument();
+  if (doc == nullptr) return;
+  const SorRecord& sor = doc->m_sorRecord;
+  const int count = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
+  if (k < 0) {
+    const double d = COtdrDoc::GetDistance_Position(sample, 0, sor, doc->m_trcRecord, doc->m_dRange);
+    double best = 1000.0;
+    for (int i = 0; i < count; ++i) {
+      const double diff =
+          std::fabs(COtdrDoc::EventTimeToDistance(static_cast<int>(sor.key.events[i].propagationTime), 0, sor) - d);
+      if (diff < best) {
+        best = diff;
+        k = i;
+      }
+    }
+  }
+  if (k < 0 || k >= count) return;
+  const KeyEvent& e = sor.key.events[k];
+  if (e.eventCode[1] != 'E' && e.eventCode[1] != 'D' && k != 0) *insLoss = e.eventLoss / 1000.0;
+  if (e.eventCode[0] != '0') *refl = e.reflectance / 1000.0;
+}
 
-void COtdrGxlView::OnInitialUpdate() {
-  PlaceFrame();
-  COtdrInfoView::OnInitialUpdate();
+float COtdrGxdView::Compute2ptORL(const COtdrDoc* doc, int points, const EventRow* events, int count,
+                                  float wavelength) {
+  (void)points;
+  const int a = doc->m_nMarkerA, b = doc->m_nMarkerB;
+  if (a == b) return 0.0f;
+  count = std::clamp(count, 0, kMaxEventRows);
+  int e = 0;
+  for (int i = 0; i < count; ++i) {
+    if (events[i].nType == kEventEnd) {
+      e = i;
+      break;
+    }
+  }
+  if (e >= 1 && std::min(a, b) >= doc->GetPosition_Distance(events[e].fLocation)) return 0.0f;
+  const SorRecord& sor = doc->m_sorRecord;
+  float dA = COtdrDoc::GetDistance_Position(a, 0, sor, doc->m_trcRecord, doc->m_dRange);
+  float dB = COtdrDoc::GetDistance_Position(b, 0, sor, doc->m_trcRecord, doc->m_dRange);
+  const float end = events[e].fLocation;
+  dA = std::min(dA, end);
+  dB = std::min(dB, end);
+  const float lo = std::min(dA, dB), hi = std::max(dA, dB);
+  float s = 0.0f;
+  for (int i = 0; i < count; ++i) {
+    const EventRow& r = events[i];
+    const float refl = std::fabs(r.fReflectance);
+    if (r.nType != kEventNonReflective && r.fLocation >= lo && r.fLocation <= hi && refl > 6.0f && refl < 70.0f)
+      s += std::pow(10.0f, -refl / 10.0f);
+  }
+  const float orl = OrlModel(s, std::fabs(dA - dB), wavelength);
+  return std::isfinite(orl) ? orl : 0.0f;
+}
+
+void COtdrGxdView::OnUpdate(plat::View*, long hint) {
+  COtdrDoc* doc = GetDocument();
+  if (doc == nullptr || !doc->HasTrace() || TraceKindFromName(doc->m_strTraceName) != 0) {
+    Invalidate();
+    return;
+  }
+  MeasurePaintScope quiet;
+  const SorRecord& sor = doc->m_sorRecord;
+  const TrcRecord& trc = doc->m_trcRecord;
+  const int n = std::clamp(doc->m_nPoints, 0, kMaxLevels);
+  const double range = doc->m_dRange;
+  auto dist = [&](int i) { return static_cast<double>(COtdrDoc::GetDistance_Position(i, 0, sor, trc, range)); };
+  const int keyCount = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
+  const int rowCount = std::clamp(doc->m_nEventCount, 0, kMaxEventRows);
+  const int cur = doc->m_nCurEvent;
+  const bool curRow = cur >= 0 && cur < rowCount;
+  const bool curKey = cur >= 0 && cur < keyCount;
+
+  // 2. The active marker jumps to the event chosen in the table.
+  if (hint == 1 && curKey) {
+    const int at = ClampSample(COtdrDoc::TimeToSampleIndex(static_cast<int>(sor.key.events[cur].propagationTime), 0, sor), n);
+    (doc->m_nActiveMarker == 0 ? doc->m_nMarkerA : doc->m_nMarkerB) = at;
+  }
+
+  // 3. The A-B distance.
+  if (g_dMarkerADist == 0.0 && g_dMarkerBDist == 0.0) {
+    const double e = curRow ? doc->m_events[cur].fLocation : 0.0;
+    const int sel = curRow ? doc->m_nMarkerSelect : 2;
+    double first, second;
+    if (doc->m_nMarkerA < doc->m_nMarkerB) {
+      first = sel == 1 ? e : dist(doc->m_nMarkerB);
+      second = sel == 0 ? e : dist(doc->m_nMarkerA);
+    } else {
+      first = sel == 0 ? e : dist(doc->m_nMarkerA);
+      second = sel == 1 ? e : dist(doc->m_nMarkerB);
+    }
+    m_dDistAB = first - second;
+  } else if (g_nOpenTraceCount == 1) {
+    m_dDistAB = std::fabs(g_dMarkerADist - g_dMarkerBDist);
+  } else {
+    doc->m_nMarkerA = ClampSample(sor.user.markerA, n);
+    doc->m_nMarkerB = ClampSample(sor.user.markerB, n);
+    g_dMarkerADist = n > 1 ? doc->m_nMarkerA * range / (n - 1) : 0.0;
+    g_dMarkerBDist = n > 1 ? doc->m_nMarkerB * range / (n - 1) : 0.0;
+    m_dDistAB = std::fabs(g_dMarkerADist - g_dMarkerBDist);
+  }
+
+  // 4. and 5. Losses between the markers.
+  const int nearM = ClampSample(std::min(doc->m_nMarkerA, doc->m_nMarkerB), n);
+  const int farM = ClampSample(std::max(doc->m_nMarkerA, doc->m_nMarkerB), n);
+  const ScaleGroup& group = sor.data.groups[0];
+  const int samples = std::clamp(group.pointCount, 0, kSorGroupSamples);
+  const int factor = static_cast<int16_t>(group.scaleFactor);
+  auto lv = [&](int i) {
+    if (samples == 0) return 0.0;
+    return 0.0 - SampleLevelDb(group.samples[std::clamp(i, 0, samples - 1)], factor);
+  };
+  m_d2ptLoss = lv(nearM) - lv(farM);
+  auto lsq = [&](int a, int b, int x) { return COtdrDoc::LeastSquaresValue(a, b, x, n, doc->m_dLevel); };
+  m_dLsaLoss = lsq(nearM, farM, farM) - lsq(nearM, farM, nearM);
+
+  // 6.
+  m_d2ptAttn = m_dDistAB == 0.0 ? 0.0 : m_d2ptLoss / m_dDistAB;
+  m_dLsaAttn = m_dDistAB == 0.0 ? 0.0 : m_dLsaLoss / m_dDistAB;
+
+  // 7. Insertion loss and reflectance at the active marker.
+  if (hint == 1) {
+    if (curKey) {
+      GetEventLossRefl(0, &m_dRefl, &m_dInsLoss, cur);
+    } else {
+      m_dRefl = m_dInsLoss = 1e10;
+    }
+  } else {
+    const int k = doc->m_nActiveMarker;
+    switch (doc->m_nAuxMarkerMode) {
+      case 1:
+        m_dInsLoss = doc->CalcSpliceLoss(k);
+        m_dRefl = 1e10;
+        break;
+      case 2:
+        m_dRefl = doc->CalcReflectance(k);
+        m_dInsLoss = 1e10;
+        break;
+      default:
+        m_dRefl = doc->CalcReflectance(k);
+        m_dInsLoss = doc->CalcSpliceLoss(k);
+        break;
+    }
+  }
+
+  // 8. Cumulative loss to the active marker.
+  if (hint == 1) {
+    m_dCumLoss = curRow ? COtdrDoc::CalcMarkerLoss(cur, 0, sor, trc, n, doc->m_dLevel, range) : 1e10;
+  } else {
+    const KeyEvent& k0 = sor.key.events[0];
+    const int p = ClampSample(COtdrDoc::TimeToSampleIndex(k0.markerLocations[2], 0, sor), n);
+    const int q = ClampSample(COtdrDoc::TimeToSampleIndex(k0.markerLocations[3], 0, sor), n);
+    double v;
+    if (p != q) {
+      v = lsq(p, q, 0);
+    } else {
+      if (p == 0) {
+        v = 0.0;
+      } else if (p + 1 < n) {
+        v = (doc->m_dLevel[p - 1] + doc->m_dLevel[p] + doc->m_dLevel[p + 1]) / 3.0;
+      } else {
+        v = 1e10;
+      }
+      const int aw = sor.fxd.actualWavelength;
+      const int w = aw / 100 * 10 + (aw % 100 >= 50 ? 10 : 0);
+      if (w == 1310) v += dist(p) * 0.32;
+      if (w == 1550) v += dist(p) * 0.22;
+    }
+    if (plat::TruncToInt32(v * 10000) % 10 >= 5) v = (v * 1000 + 1) / 1000;
+    if (p == 0 || v >= 100) v = 1e10;
+    double level = 1e10;
+    if (n > 0) {
+      if (!g_bReopenTrace) {
+        level = doc->m_dLevel[ClampSample(doc->m_nActiveMarker == 0 ? doc->m_nMarkerA : doc->m_nMarkerB, n)];
+      } else {
+        const int a = ClampSample(doc->m_nMarkerA, n), b = ClampSample(doc->m_nMarkerB, n);
+        level = doc->m_dLevel[b];
+        g_dMarkerADistPrev = n > 1 ? a * range / (n - 1) : 0.0;
+        g_dMarkerBDistPrev = n > 1 ? b * range / (n - 1) : 0.0;
+      }
+    }
+    m_dCumLoss = (v == 1e10 || level == 1e10) ? 1e10 : static_cast<double>(static_cast<float>(level - v));
+  }
+  Invalidate();
+}
+
+void COtdrGxdView::OnDraw(plat::Dc& dc) {
+  COtdrDoc* doc = GetDocument();
+  if (doc == nullptr || !doc->HasTrace()) return;
+  MeasurePaintScope quiet;
+  const plat::LogFont old = dc.SelectFont(InfoFont());
+  const bool atA = doc->m_nActiveMarker == 0;
+  std::string* lines = doc->m_strMarkerInfoLines;
+  RowWriter w{dc, 110, 18};
+  lines[0] = MarkerDistText(m_dDistAB, g_strUnitName, g_dUnitFactor, m_mileChoice);
+  w.Row(g_uiText[85], lines[0]);
+  lines[1] = MarkerLossText(m_d2ptLoss);
+  w.Row(g_uiText[61], lines[1]);
+  lines[2] = MarkerAttnText(m_d2ptAttn, g_strUnitName, g_dUnitFactor);
+  w.Row(g_uiText[62], lines[2]);
+  lines[3] = MarkerLsaAttnText(m_dLsaAttn, g_strUnitName, g_dUnitFactor, m_mileChoice);
+  w.Row(g_uiText[63], lines[3]);
+  lines[4] = MarkerInsLossText(m_dInsLoss);
+  w.Row(g_uiText[atA ? 59 : 58], lines[4]);
+  lines[5] = MarkerReflText(m_dRefl);
+  w.Row(g_uiText[atA ? 60 : 57], lines[5]);
+  const float orl = Compute2ptORL(doc, doc->m_nPoints, doc->m_events, doc->m_nEventCount,
+                                  static_cast<float>(doc->m_summary.nWavelength));
+  doc->m_fMarkerInfoValue = orl;
+  w.Row(g_uiText[250], MarkerLossText(orl));
+  lines[6] = MarkerCumLossText(m_dCumLoss);
+  w.Row(g_uiText[atA ? 64 : 65], lines[6]);
+  // What Add Event takes as the new event's loss and reflectance.
+  g_fAddEventLoss = (m_dInsLoss >= -32.0 && m_dInsLoss <= 32.0) ? static_cast<float>(m_dInsLoss) : 0.0f;
+  g_fAddEventRefl = (-m_dRefl >= -100.0 && -m_dRefl <= 100.0) ? static_cast<float>(m_dRefl) : 0.0f;
+  dc.SelectFont(old);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "analysis/reanalysis.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
@@ -17,6 +18,7 @@
 #include "resources/command_ids.h"
 #include "resources/menus.h"
 #include "shell/about_dlg.h"
+#include "shell/analysis_dlg.h"
 #include "shell/child_frame.h"
 #include "shell/info_frames.h"
 #include "shell/info_views.h"
@@ -106,14 +108,19 @@ void COtdrApp::RegisterCommands() {
   }
   OnCommand(ID_WINDOW_LAYOUT, [this] { OnWindowLayout(); });
 
-  // Add Event and Trace Reanalysis run in the event table window, whose
-  // editing and reanalysis are not part of the program yet: greyed until
-  // they are. Their rule then is the name rule (a loaded trace), and for
-  // Add Event fewer than 1000 events.
+  // Add Event and Trace Reanalysis run in the event table window. Add needs
+  // a loaded .sor trace (the name rule) with fewer than 1000 events; the
+  // reanalysis a trace the engine can analyse.
+  InstallAnalysisSettingsPrompt();
   OnCommand(ID_EDIT_ADD_EVENT, [this] { OnAddEvent(); });
-  OnUpdate(ID_EDIT_ADD_EVENT, [](plat::CmdUI& ui) { ui.Enable(false); });
+  OnUpdate(ID_EDIT_ADD_EVENT, [this](plat::CmdUI& ui) {
+    COtdrTableView* table = EventTableView();
+    ui.Enable(table != nullptr && table->CanAddEvent());
+  });
   OnCommand(ID_OTDR_REANALYSIS, [this] { OnTraceReanalysis(); });
-  OnUpdate(ID_OTDR_REANALYSIS, [](plat::CmdUI& ui) { ui.Enable(false); });
+  OnUpdate(ID_OTDR_REANALYSIS, [this](plat::CmdUI& ui) {
+    ui.Enable(EventTableView() != nullptr && m_pDoc && CanReanalyse(*m_pDoc));
+  });
 }
 
 // ---- Start ----
@@ -279,8 +286,22 @@ void COtdrApp::OnWindowLayout() {
     if (plat::ChildFrame* f = FrameOf(window)) f->GetTemplate()->InitialUpdateFrame(f, m_pDoc.get(), true);
 }
 
-void COtdrApp::OnAddEvent() {}
-void COtdrApp::OnTraceReanalysis() {}
+COtdrTableView* COtdrApp::EventTableView() const {
+  if (!m_pDoc) return nullptr;
+  for (plat::View* v : m_pDoc->views()) {
+    if (auto* t = dynamic_cast<COtdrTableView*>(v)) return t;
+  }
+  return nullptr;
+}
+
+void COtdrApp::OnAddEvent() {
+  COtdrTableView* table = EventTableView();
+  if (table != nullptr && table->CanAddEvent()) table->OnAddEvent();
+}
+
+void COtdrApp::OnTraceReanalysis() {
+  if (COtdrTableView* table = EventTableView()) table->TraceReanalysis();
+}
 
 void COtdrApp::OnAppAbout() {
   CAboutDlg dlg;

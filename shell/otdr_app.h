@@ -24,6 +24,7 @@ class COtdrTableFrame;
 class COtdrParaFrame;
 class COtdrGxlFrame;
 class COtdrGxdFrame;
+class COtdrTableView;
 
 namespace plat {
 class ChildFrame;
@@ -120,6 +121,8 @@ public:
   void OnWindowLayout();
   void OnAddEvent();
   void OnTraceReanalysis();
+  // The view of the event table window, or null while it is closed.
+  COtdrTableView* EventTableView() const;
   void OnAppAbout();
 
   CMainFrame* GetOtdrMainFrame() const;

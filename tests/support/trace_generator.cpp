@@ -185,7 +185,9 @@ void FillHeaderBlocks(SorRecord& rec, const TraceSpec& cfg) {
   SorFxdParams& f = rec.fxd;
   CopyText(f.blockName, kBlockFxdParams);
   f.dateTime = kStamp;
-  CopyText(f.distanceUnit, "km");
+  // "mt": the acquisition range distance is km x 10000, as the program's own
+  // files carry it (Save writes "mt" for km).
+  CopyText(f.distanceUnit, "mt");
   f.actualWavelength = RoundU16(cfg.wavelengthNm * 10.0);
   f.pulseWidthCount = 1;
   f.pulseWidth[0] = static_cast<uint16_t>(cfg.pulseNs);

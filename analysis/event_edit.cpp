@@ -1,0 +1,260 @@
+#include "analysis/event_edit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "analysis/measure.h"
+#include "analysis/trace_units.h"
+#include "document/app_globals.h"
+#include "platform/numeric.h"
+#include "shell/ui_text.h"
+
+namespace {
+
+int KeyCount(const SorRecord& sor) { return std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents); }
+
+int TimeOf(const KeyEvent& e) { return static_cast<int>(e.propagationTime); }
+
+// Closer than 1.5 samples in time to a key event other than skip.
+bool EventNear(const SorRecord& sor, int t, int skip) {
+  const double limit = sor.fxd.dataSpacing[0] * 1.5 / 10000.0;
+  for (int j = 0; j < KeyCount(sor); ++j) {
+    if (j != skip && std::fabs(static_cast<double>(t) - TimeOf(sor.key.events[j])) < limit) return true;
+  }
+  return false;
+}
+
+int16_t To16(float v) { return static_cast<int16_t>(plat::TruncToInt32(v)); }
+
+// The stored values of v in a key event.
+void StoreValues(KeyEvent& e, const EventEditValues& v) {
+  e.attenuation = To16(COtdrDoc::RoundDecimals(static_cast<float>(v.attenuation * 1000.0 * g_dUnitFactor), 1));
+  e.eventLoss = To16(COtdrDoc::RoundDecimals(v.loss * 1000.0f, 1));
+  e.reflectance = plat::TruncToInt32(COtdrDoc::RoundDecimals(v.reflectance * 1000.0f, 1));
+}
+
+// The end-to-end fields follow an end event at index i.
+void SetEndToEnd(COtdrDoc& doc, int i) {
+  SorRecord& sor = doc.m_sorRecord;
+  sor.key.endToEndMarkers[1] = TimeOf(sor.key.events[i]);
+  sor.key.endToEndLoss = plat::TruncToInt32(
+      COtdrDoc::CalcMarkerLoss(i, 0, sor, doc.m_trcRecord, doc.m_nPoints, doc.m_dLevel, doc.m_dRange) * 1000.0);
+}
+
+void Rebuild(COtdrDoc& doc, int kind, bool lossSummary) {
+  if (lossSummary) {
+    COtdrDoc::CalcLossSummary(kind, doc.m_sorRecord, doc.m_trcRecord, doc.m_lossSummary, doc.m_nPoints, doc.m_dRange);
+  }
+  COtdrDoc::BuildEventTable(kind, doc.m_sorRecord, doc.m_trcRecord, doc.m_events, doc.m_nEventCount, doc.m_nEndEvent,
+                            doc.m_nPoints, doc.m_dLevel, doc.m_dRange);
+  g_bEventsChangedGraph = 1;
+  g_bEventsChangedFiberInfo = 1;
+  doc.UpdateAllViews(nullptr);
+  doc.SetModifiedFlag(true);
+}
+
+}  // namespace
+
+std::string EditRefusalText(EditRefusal r) {
+  switch (r) {
+    case EditRefusal::EventHere:
+      return g_uiText[48];
+    case EditRefusal::EndExists:
+      return g_uiText[50];
+    case EditRefusal::StartExists:
+      return g_uiText[51];
+    case EditRefusal::StartNotAtZero:
+      return "开始事件的位置必须为0";
+    default:
+      return {};
+  }
+}
+
+EventEditValues RoundEntered(const EventEditValues& v) {
+  EventEditValues r = v;
+  r.location = COtdrDoc::RoundDecimals(v.location, 5);
+  r.reflectance = COtdrDoc::RoundDecimals(v.reflectance, 3);
+  r.attenuation = COtdrDoc::RoundDecimals(v.attenuation, 3);
+  r.loss = COtdrDoc::RoundDecimals(v.loss, 3);
+  r.cumLoss = COtdrDoc::RoundDecimals(v.cumLoss, 3);
+  return r;
+}
+
+EventEditValues ModifyPreload(const COtdrDoc& doc, int index) {
+  EventEditValues v;
+  const SorRecord& sor = doc.m_sorRecord;
+  if (index < 0 || index >= KeyCount(sor)) return v;
+  const KeyEvent& e = sor.key.events[index];
+  v.location = static_cast<float>(COtdrDoc::EventTimeToDistance(TimeOf(e), 0, sor) * g_dUnitFactor);
+  v.attenuation = static_cast<float>(e.attenuation / 1000.0 / g_dUnitFactor);
+  v.loss = e.eventLoss / 1000.0f;
+  // Reflectance is stored negative (as files, the engine and Add store it);
+  // the dialog shows it negative whatever the stored sign.
+  v.reflectance = -std::fabs(e.reflectance / 1000.0f);
+  v.cumLoss = 0.0f;
+  if (e.propagationTime == 0) {
+    v.type = kEventStart;
+    v.loss = 0.0f;
+    v.attenuation = 0.0f;
+  } else if (e.eventCode[1] == 'E' || e.eventCode[1] == 'D') {
+    v.type = kEventEnd;
+    v.loss = 0.0f;
+  } else if (e.eventCode[0] == '1') {
+    v.type = kEventReflective;
+  } else {
+    v.type = kEventNonReflective;
+    v.reflectance = 0.0f;
+  }
+  v.location = COtdrDoc::RoundDecimals(v.location, 4);
+  v.attenuation = COtdrDoc::RoundDecimals(v.attenuation, 3);
+  v.loss = COtdrDoc::RoundDecimals(v.loss, 3);
+  v.reflectance = COtdrDoc::RoundDecimals(v.reflectance, 3);
+  return v;
+}
+
+EditRefusal ModifyKeyEvent(COtdrDoc& doc, int index, const EventEditValues& entered, bool locationChanged) {
+  SorRecord& sor = doc.m_sorRecord;
+  const int count = KeyCount(sor);
+  if (index < 0 || index >= count) return EditRefusal::None;
+  const EventEditValues v = RoundEntered(entered);
+  const int t = doc.DistanceToEventTime(static_cast<float>(v.location / g_dUnitFactor));
+  if (EventNear(sor, t, index)) return EditRefusal::EventHere;
+
+  KeyEvent& e = sor.key.events[index];
+  e.propagationTime = static_cast<uint32_t>(t);
+  StoreValues(e, v);
+  switch (v.type) {
+    case kEventStart:
+      e.eventCode[0] = '1', e.eventCode[1] = 'M';
+      sor.key.endToEndMarkers[0] = 0;
+      break;
+    case kEventEnd:
+      e.eventCode[0] = '1', e.eventCode[1] = 'D';
+      break;
+    case kEventReflective:
+      e.eventCode[0] = '1', e.eventCode[1] = 'M';
+      break;
+    default:
+      e.eventCode[0] = '0', e.eventCode[1] = 'M';
+      break;
+  }
+  // Keep the key events in time order: the whole record moves one place at
+  // a time.
+  int i = index;
+  while (i > 0 && TimeOf(sor.key.events[i - 1]) > TimeOf(sor.key.events[i])) {
+    std::swap(sor.key.events[i - 1], sor.key.events[i]);
+    --i;
+  }
+  while (i + 1 < count && TimeOf(sor.key.events[i + 1]) < TimeOf(sor.key.events[i])) {
+    std::swap(sor.key.events[i + 1], sor.key.events[i]);
+    ++i;
+  }
+  if (locationChanged) {
+    KeyEvent& moved = sor.key.events[i];
+    moved.markerLocations[0] = moved.markerLocations[1] = TimeOf(moved);
+    moved.markerLocations[2] = moved.markerLocations[3] = moved.markerLocations[4] = 0;
+    if (v.type == kEventEnd) SetEndToEnd(doc, i);
+  }
+  Rebuild(doc, g_nEditFileKind, true);
+  return EditRefusal::None;
+}
+
+bool DeleteEvent(COtdrDoc& doc, int index, int kind) {
+  if (kind == 1) {
+    TrcRecord& trc = doc.m_trcRecord;
+    const int count = std::clamp(trc.eventCount, 0, kTrcMaxEvents);
+    if (index < 0 || index >= count) return false;
+    std::move(trc.events + index + 1, trc.events + count, trc.events + index);
+    std::memset(&trc.events[count - 1], 0, sizeof(TrcEvent));
+    trc.eventCount = count - 1;
+  } else {
+    SorRecord& sor = doc.m_sorRecord;
+    const int count = KeyCount(sor);
+    if (index < 0 || index >= count) return false;
+    for (int j = index; j + 1 < count; ++j) {
+      sor.key.events[j] = sor.key.events[j + 1];
+      --sor.key.events[j].eventNumber;
+    }
+    std::memset(&sor.key.events[count - 1], 0, sizeof(KeyEvent));
+    sor.key.eventCount = static_cast<int16_t>(count - 1);
+  }
+  Rebuild(doc, kind, false);
+  return true;
+}
+
+EditRefusal AddEventCheck(const COtdrDoc& doc, const EventEditValues& v, int kind) {
+  if (kind == 1) {
+    const TrcRecord& trc = doc.m_trcRecord;
+    const int count = std::clamp(trc.eventCount, 0, kTrcMaxEvents);
+    const int points = std::max(trc.pointCount, 1);
+    for (int j = 0; j < count; ++j) {
+      const TrcEvent& e = trc.events[j];
+      if (v.type == kEventStart && e.type == 0) return EditRefusal::StartExists;
+      if (v.type == kEventEnd && e.type == 1) return EditRefusal::EndExists;
+      if (std::fabs(e.location - v.location) < 1.5 * trc.acqRange / points) return EditRefusal::EventHere;
+    }
+    return EditRefusal::None;
+  }
+  const SorRecord& sor = doc.m_sorRecord;
+  const int t = doc.DistanceToEventTime(static_cast<float>(v.location / g_dUnitFactor));
+  for (int j = 0; j < KeyCount(sor); ++j) {
+    const KeyEvent& e = sor.key.events[j];
+    if (v.type == kEventStart && e.propagationTime == 0) return EditRefusal::StartExists;
+    if (v.type == kEventStart && v.location != 0.0f) return EditRefusal::StartNotAtZero;
+    if (v.type == kEventEnd && j != 0 && (e.eventCode[1] == 'E' || e.eventCode[1] == 'D')) return EditRefusal::EndExists;
+    if (std::fabs(static_cast<double>(t) - TimeOf(e)) < sor.fxd.dataSpacing[0] * 1.5 / 10000.0)
+      return EditRefusal::EventHere;
+  }
+  return EditRefusal::None;
+}
+
+EditRefusal AddKeyEvent(COtdrDoc& doc, const EventEditValues& v) {
+  SorRecord& sor = doc.m_sorRecord;
+  const int count = KeyCount(sor);
+  // Both the key events and the rows hold 1000.
+  if (count >= kSorMaxKeyEvents || count >= kMaxEventRows) return EditRefusal::Full;
+  KeyEvent e{};
+  const int t = doc.DistanceToEventTime(static_cast<float>(v.location / g_dUnitFactor));
+  e.propagationTime = static_cast<uint32_t>(t);
+  StoreValues(e, v);
+  e.eventCode[0] = v.type == kEventNonReflective ? '0' : '1';
+  e.eventCode[1] = v.type == kEventEnd ? 'D' : 'A';
+  std::memcpy(e.eventCode + 2, "9999", 4);
+  std::memcpy(e.lossTechnique, "LS", 2);
+  e.markerLocations[0] = e.markerLocations[1] = t;
+  int at = 0;
+  while (at < count && TimeOf(sor.key.events[at]) <= t) ++at;
+  std::move_backward(sor.key.events + at, sor.key.events + count, sor.key.events + count + 1);
+  sor.key.events[at] = e;
+  sor.key.eventCount = static_cast<int16_t>(count + 1);
+  for (int j = 0; j <= count; ++j) sor.key.events[j].eventNumber = static_cast<uint16_t>(j);
+  if (v.type == kEventEnd) SetEndToEnd(doc, at);
+  Rebuild(doc, g_nEditFileKind, true);
+  return EditRefusal::None;
+}
+
+double DefaultAddAttenuation(const COtdrDoc& doc, double d, int m) {
+  const int count = std::clamp(doc.m_nEventCount, 0, kMaxEventRows);
+  if (count == 0 || std::fabs(d) < 1e-7 || d > doc.m_events[count - 1].fLocation) return 0.0;
+  const SorRecord& sor = doc.m_sorRecord;
+  const int keys = KeyCount(sor);
+  double p = doc.m_events[0].fLocation;
+  int keyIndex = keys - 1;
+  for (int j = 0; j + 1 < count; ++j) {
+    if (doc.m_events[j].fLocation < d && d < doc.m_events[j + 1].fLocation) {
+      p = doc.m_events[j].fLocation;
+      keyIndex = j;
+      break;
+    }
+  }
+  if (keyIndex < 0 || keyIndex >= keys) return 0.0;
+  const ScaleGroup& group = sor.data.groups[0];
+  const int samples = std::clamp(group.pointCount, 0, kSorGroupSamples);
+  if (samples == 0) return 0.0;
+  const int q = COtdrDoc::TimeToSampleIndex(sor.key.events[keyIndex].markerLocations[1], 0, sor);
+  auto level = [&](int i) { return SampleLevelDb(group.samples[std::clamp(i, 0, samples - 1)], group.scaleFactor); };
+  const double a = (level(m) - level(q)) / (d - p);
+  return std::isfinite(a) ? a : 0.0;
+}

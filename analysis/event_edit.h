@@ -1,0 +1,63 @@
+#pragma once
+// Hand edits of the current trace's events: Modify, Delete and Add on the
+// key events of the document's SR-4731 record (what is saved), each
+// followed by the rebuild of the event table. The event table window shows
+// the dialog and the messages and calls these.
+//
+// Lengths in EventEditValues are in the display unit (g_dUnitFactor) and
+// the attenuation per display unit, as the person enters them.
+
+#include "document/otdr_doc.h"
+
+struct EventEditValues {
+  int type = kEventNonReflective;  // EventType
+  float location = 0.0f;
+  float reflectance = 0.0f;  // dB
+  float attenuation = 0.0f;  // dB per display unit
+  float loss = 0.0f;         // dB
+  float cumLoss = 0.0f;      // dB
+};
+
+// Why an Add or a Modify is refused; each has its message.
+enum class EditRefusal {
+  None,
+  EventHere,       // 48 "Already exist a Event over here!"
+  EndExists,       // 50 "Already exists End !"
+  StartExists,     // 51 "Already exists Start !"
+  StartNotAtZero,  // "开始事件的位置必须为0"
+  Full,            // 1000 events: refused without a message
+};
+// The message of a refusal (empty for None and Full).
+std::string EditRefusalText(EditRefusal r);
+
+// The dialog's values for key event index of a .sor trace, rounded as the
+// dialog shows them (location to 4 decimals, the others to 3).
+EventEditValues ModifyPreload(const COtdrDoc& doc, int index);
+
+// Stores v into key event index, keeps the key events in time order and
+// rebuilds the table. locationChanged: the entered location differs from the
+// preloaded one (the event's marker locations are then reset). Refuses
+// when another key event lies within 1.5 samples. Returns the refusal, or
+// None when the document changed.
+EditRefusal ModifyKeyEvent(COtdrDoc& doc, int index, const EventEditValues& v, bool locationChanged);
+
+// Removes event index (key event of a .sor trace, kind 0; TrcEvent of a
+// .trc trace, kind 1) and rebuilds the table. False when index is not an
+// event.
+bool DeleteEvent(COtdrDoc& doc, int index, int kind);
+
+// The checks of Add for kind 0 (.sor) or 1 (.trc), on values already
+// rounded.
+EditRefusal AddEventCheck(const COtdrDoc& doc, const EventEditValues& v, int kind);
+// Inserts a new key event into a .sor trace (after AddEventCheck passed)
+// and rebuilds the table. Refuses at 1000 events.
+EditRefusal AddKeyEvent(COtdrDoc& doc, const EventEditValues& v);
+
+// The attenuation (dB/km) that Add offers at the marker at sample m with
+// distance d km; 0 when d is 0, lies beyond the last event or the slope
+// cannot be formed.
+double DefaultAddAttenuation(const COtdrDoc& doc, double d, int m);
+
+// Rounding of the entered values before the checks: location to 5
+// decimals, the others to 3.
+EventEditValues RoundEntered(const EventEditValues& v);

@@ -1,0 +1,162 @@
+#include "analysis/reanalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "analysis/engine.h"
+#include "analysis/measure.h"
+#include "analysis/trace_units.h"
+#include "document/app_globals.h"
+#include "document/sor_writer.h"
+#include "platform/numeric.h"
+
+namespace {
+
+constexpr int kMinSamples = 11;
+
+int16_t To16(float v) { return static_cast<int16_t>(plat::TruncToInt32(v)); }
+
+}  // namespace
+
+bool CanReanalyse(const COtdrDoc& doc) {
+  if (!doc.HasTrace() || TraceKindFromName(doc.m_strTraceName) == 1) return false;
+  const SorRecord& sor = doc.m_sorRecord;
+  return sor.data.groups[0].pointCount >= kMinSamples && sor.fxd.groupIndex > 0 && sor.fxd.dataSpacing[0] > 0;
+}
+
+void SetAnalysisParams(const COtdrDoc& doc, const ReanalysisSettings& s, float range, AnalysisParams& p) {
+  const SorFxdParams& f = doc.m_sorRecord.fxd;
+  p.fRange = range;
+  p.nPulseWidth = f.pulseWidth[0];
+  p.fBackscatter = 30.0f - s.backscatter;
+  p.fReflThreshold = s.reflThreshold;
+  p.fNonReflThreshold = s.nonReflThreshold;
+  p.fEndThreshold = s.endThreshold;
+  p.nOption = 0;
+  p.fWavelength = EngineWavelength(f.actualWavelength);
+  p.nTotalLoss = 0;
+  p.nSpacing = static_cast<int32_t>(f.dataSpacing[0] / 10000);
+  p.bCutAtEnd = 0;
+}
+
+int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
+  if (!CanReanalyse(doc)) return -1;
+  SorRecord& sor = doc.m_sorRecord;
+  SorFxdParams& fxd = sor.fxd;
+
+  // The confirmed values become the trace's parameters.
+  doc.m_summary.fIor = s.ior;
+  doc.m_summary.fBackscatter = s.backscatter;
+  doc.m_summary.fEndThreshold = s.endThreshold;
+  doc.m_summary.fNonReflThreshold = s.nonReflThreshold;
+  doc.m_summary.fReflThreshold = s.reflThreshold;
+
+  const double span =
+      (doc.m_nPoints - 1) * (kLightSpacing / s.ior / 10000.0) * static_cast<double>(fxd.dataSpacing[0]) / 10000.0;
+  doc.m_dRange = span;
+  fxd.groupIndex = GroupIndexFromIor(s.ior);
+
+  SetAnalysisParams(doc, s, static_cast<float>(fxd.acquisitionRangeDistance / 10000.0), g_analysisParams);
+  doc.m_bReanalysed = 1;
+  doc.m_bAnalysisParamsValid = 1;
+
+  // The points: levels of the first group against distance. A group that
+  // holds fewer samples than the block's total leaves no zero points.
+  const ScaleGroup& group = sor.data.groups[0];
+  const int groupCount = std::clamp(group.pointCount, 0, kSorGroupSamples);
+  const int n = std::min(groupCount, std::clamp(sor.data.pointCount, 0, kSorMaxPoints));
+  std::vector<AnalysisPoint> points(static_cast<size_t>(std::max(n, 1)));
+  for (int i = 0; i < n; ++i) {
+    points[static_cast<size_t>(i)].y = static_cast<float>(-SampleLevelDb(group.samples[i], group.scaleFactor));
+    points[static_cast<size_t>(i)].x = static_cast<float>(i * span / (groupCount - 1));
+  }
+  std::vector<AnalysisEvent> events(kMaxAnalysisEvents);
+  const int count = std::clamp(AnalyzeTrace(points.data(), n, events.data(), g_analysisParams), 0,
+                               std::min({kMaxAnalysisEvents, kMaxEventRows, kSorMaxKeyEvents}));
+
+  SorKeyEvents& key = sor.key;
+  const int oldCount = std::max(std::clamp<int>(key.eventCount, 0, kSorMaxKeyEvents), std::clamp(doc.m_nEventCount, 0, kMaxEventRows));
+  key.endToEndMarkers[0] = key.endToEndMarkers[1] = 0;
+  doc.m_nEndEvent = kNoEndEvent;
+  const double perSample = fxd.dataSpacing[0] / 10000.0;
+  bool endFound = false;
+  for (int i = 0; i < count; ++i) {
+    const AnalysisEvent& ev = events[static_cast<size_t>(i)];
+    const float x = ev.fDistance;
+    const bool end = ev.nEndFlag == kAnalysisEndFlag;
+    EventRow& row = doc.m_events[i];
+    row = EventRow{};
+    row.nIndex = i;
+    row.nType = end ? kEventEnd : ev.nType;
+    row.nOrigin = kOriginAnalysis;
+    row.fLocation = x;
+    row.fReflectance = ev.fReflectance;
+    row.fLoss = ev.fLoss;
+    row.fAttenuation = ev.fAttenuation;
+    row.fCumLoss = ev.fCumLoss;
+    row.fLevel = ev.fLevel;
+    row.fDistEnd = std::fabs(events[static_cast<size_t>(count - 1)].fDistance - x);
+    if (i > 0) {
+      const AnalysisEvent& prev = events[static_cast<size_t>(i - 1)];
+      row.fDistPrev = std::fabs(x - prev.fDistance);
+      const float prevCum = prev.fCumLoss == kNoValue ? 0.0f : prev.fCumLoss;
+      row.fLossPrev = ev.fCumLoss - prevCum - prev.fLoss;
+    }
+
+    KeyEvent& k = key.events[i];
+    if (i >= std::clamp<int>(key.eventCount, 0, kSorMaxKeyEvents)) {
+      // A slot that held no event starts as Add makes one.
+      k = KeyEvent{};
+      k.eventCode[0] = '1';
+      std::memcpy(k.eventCode + 2, "9999", 4);
+      std::memcpy(k.lossTechnique, "LS", 2);
+    }
+    k.eventNumber = static_cast<uint16_t>(i);
+    k.propagationTime = static_cast<uint32_t>(doc.DistanceToEventTime(x));
+    // The engine's regions, so that the event's fits can be found again:
+    // rounded up, since reading them back divides and truncates.
+    for (int j = 0; j < 5; ++j) k.markerLocations[j] = plat::TruncToInt32(std::ceil(ev.nRegion[j] * perSample));
+    const size_t len = strnlen(ev.szComment, kCommentSize);
+    std::memset(k.comment, 0, sizeof k.comment);
+    std::memcpy(k.comment, ev.szComment, std::min(len, sizeof k.comment - 1));
+    k.reflectance = plat::TruncToInt32(COtdrDoc::RoundDecimals(ev.fReflectance * 1000.0f, 1));
+    // The engine's attenuation is in dB/km already.
+    k.attenuation = To16(COtdrDoc::RoundDecimals(ev.fAttenuation * 1000.0f, 1));
+    k.eventLoss = To16(COtdrDoc::RoundDecimals(ev.fLoss * 1000.0f, 1));
+    k.eventCode[1] = end ? 'E' : 'F';
+    if (end) {
+      doc.m_nEndEvent = i;
+      key.endToEndMarkers[1] = static_cast<int32_t>(k.propagationTime);
+      endFound = true;
+    }
+    if (ev.nType == kAnalysisStart) {
+      key.endToEndMarkers[0] = 0;
+    } else if (ev.nType == kAnalysisReflective) {
+      k.eventCode[0] = '1';
+    } else if (ev.nType == kAnalysisNonReflective) {
+      k.eventCode[0] = '0';
+    }
+  }
+  if (endFound) key.endToEndLoss = g_analysisParams.nTotalLoss;
+  for (int i = count; i < oldCount; ++i) {
+    doc.m_events[i] = EventRow{};
+    key.events[i] = KeyEvent{};
+  }
+  key.eventCount = static_cast<int16_t>(count);
+  fxd.backscatter = static_cast<uint16_t>(plat::TruncToInt32(10.0 * g_analysisParams.fBackscatter));
+  doc.m_nEventCount = count;
+  g_bEventsChangedGraph = 1;
+  g_bEventsChangedFiberInfo = 1;
+
+  LossSummary& loss = doc.m_lossSummary;
+  loss.fFiberLength = static_cast<float>(
+      COtdrDoc::EventTimeToDistance(key.endToEndMarkers[1] - key.endToEndMarkers[0], 0, sor));
+  loss.fTotalLoss = g_analysisParams.nTotalLoss / 1000.0f;
+  loss.fAvgAttenuation = loss.fFiberLength == 0.0f ? 0.0f : loss.fTotalLoss / loss.fFiberLength;
+
+  doc.UpdateAllViews(nullptr);
+  doc.SetModifiedFlag(true);
+  return count;
+}

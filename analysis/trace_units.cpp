@@ -1,0 +1,28 @@
+#include "analysis/trace_units.h"
+
+#include <cmath>
+
+double SampleLevelDb(unsigned sample, int factor) {
+  const double f = factor == 0 ? 1000.0 : factor;
+  return sample * f / 1000000.0;
+}
+
+bool WithinTenthOf(double v, double nominal) { return std::fabs(v - nominal) < 0.1; }
+
+float EngineWavelength(unsigned stored) {
+  static constexpr double kKnown[] = {850, 1300, 1310, 1383, 1490, 1550, 1625, 1650};
+  // Whole nanometres, as some instruments store them (1550 for 1550 nm),
+  // read as the Parameters window reads them.
+  double nm = stored / 10.0;
+  if (nm < 200.0) nm = stored;
+  double best = nm;
+  double bestDiff = 20.0;
+  for (double k : kKnown) {
+    const double d = std::fabs(nm - k);
+    if (d <= bestDiff) {
+      best = k;
+      bestDiff = d;
+    }
+  }
+  return static_cast<float>(best);
+}

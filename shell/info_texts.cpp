@@ -1,0 +1,254 @@
+#include "shell/info_texts.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphview/otdr_display_view.h"  // FormatDbValue, FormatKmValue
+#include "platform/numeric.h"
+#include "shell/ui_text.h"
+
+using plat::Format;
+
+// ---- Parameters window ----
+
+std::string ParaRangeText(float distance, int fileKind, unsigned ard, const std::string& unit, double factor) {
+  if (distance == 0.0f) return "Auto";
+  if (fileKind != 0) return Format(" %7.1f ", distance * factor) + unit;
+  double v = ard / 10000.0;
+  if (unit == "mi") {
+    v *= 0.62137119;
+  } else if (unit == "kft") {
+    v *= 3.280839895;
+  }
+  return Format(" %4.1f ", v) + unit;
+}
+
+std::string ParaPulseText(int ns) { return Format(" %4d ns", ns); }
+std::string ParaWavelengthText(int nm) { return Format(" %5d nm", nm); }
+std::string ParaIorText(float ior) { return Format(" %8.5f", static_cast<double>(ior)); }
+std::string ParaScatterText(float db) { return Format("  %5.1f dB", static_cast<double>(db)); }
+
+std::string ParaAvgTimeText(int t) {
+  if (t == 0) return g_uiText[67];
+  if (t > 7200) return "   -----";
+  const int h = t / 3600, m = (t % 3600) / 60, s = t % 60;
+  return Format("  %d%d:%d%d:%d%d", h / 10, h % 10, m / 10, m % 10, s / 10, s % 10);
+}
+
+std::string ParaEndThresholdText(float db) { return Format("  %6.3f dB", static_cast<double>(db)); }
+std::string ParaNonReflThresholdText(float db) { return Format(" %6.3f dB", static_cast<double>(db)); }
+std::string ParaReflThresholdText(float db) { return Format("  -%5.3f dB", std::fabs(static_cast<double>(db))); }
+
+std::string ParaSampleDistText(float spacingKm, const std::string& unit, double factor) {
+  const double d = spacingKm * factor;
+  if (unit == "kft") {
+    if (d < 0.0008) return Format("    %2.0f in", d * 1000 * 12);
+    if (d < 0.0099) return Format("  %3.2f ft", d * 1000);
+    return Format(" %3.2f ft", d * 1000);
+  }
+  if (unit == "mi") {
+    if (d < 0.0008) return Format("    %2.0f in", d * 1760 * 36);
+    return Format("  %3.2f yd", d * 1760);
+  }
+  if (d < 0.0008) return Format("    %2.0f cm", d * 1000 * 100);
+  return Format("  %3.2f m", d * 1000);
+}
+
+// ---- Total fibre information window ----
+
+std::string FiberDateText(const MeasureTime& t) {
+  return Format("%02d/%02d/%04d %02d:%02d:%02d", t.nMonth, t.nMday, t.nYear, t.nHour, t.nMin, t.nSec);
+}
+
+std::string FiberLengthText(float length, const std::string& unit, double factor) {
+  if (length == 0.0f) return "---.---";
+  return Format("%7.5f ", length * factor) + unit;
+}
+
+std::string FiberLossText(float length, float totalLoss) {
+  if (std::fabs(length) > 0.000001f) return Format("%7.3f dB", static_cast<double>(totalLoss));
+  return "---.---";
+}
+
+std::string FiberAttnText(float length, float avgAttenuation, const std::string& unit, double factor) {
+  if (std::fabs(length) > 0.000001f) return Format("%7.3f dB/", avgAttenuation / factor) + unit;
+  return "  -.--- dB/" + unit;
+}
+
+std::string FiberOrlText(float orl) { return Format("  %7.3f dB", static_cast<double>(orl)); }
+std::string FiberEventCountText(int count) { return Format("  %d", count); }
+
+float OrlModel(float s, float lengthKm, float wavelength) {
+  const float L = lengthKm;
+  auto near = [wavelength](float nominal) { return std::fabs(wavelength - nominal) < 1.0f; };
+  float a = 0.19f, c0 = 0.0f, c1 = 0.0f;
+  bool subtract = true;
+  if (near(1310.0f)) {
+    a = 0.3f;
+    subtract = false;
+    if (L <= 1.6f) {
+      c0 = 0.981f, c1 = -0.1877f;
+    } else if (L <= 27.0f) {
+      c0 = 0.7187f, c1 = -0.0264f;
+    } else if (L <= 85.0f) {
+      c0 = -0.006375f, c1 = 0.000455f;
+    }
+  } else if (near(1550.0f)) {
+    if (L <= 27.0f) {
+      c0 = 0.7978f, c1 = -0.008599f;
+      subtract = false;
+    }
+  } else if (near(1490.0f)) {
+    subtract = false;
+    if (L <= 1.6f) {
+      c0 = 1.525f, c1 = -0.9418f;
+    } else if (L <= 27.0f) {
+      c0 = 0.7665f, c1 = -0.01f;
+    } else if (L <= 85.0f) {
+      c0 = 0.00309f, c1 = 0.000241f;
+    } else {
+      subtract = true;
+    }
+  } else {
+    if (L <= 80.0f) {
+      c0 = 0.4022f, c1 = -0.00501f;
+      subtract = false;
+    }
+  }
+  double b = -10.0 * std::log10(0.0005 * (1.0 - std::exp(-0.46 * a * L)));
+  if (subtract) b -= 3.0;
+  const double t = 1.0 / ((c0 + c1 * L) * s + 1.0 / std::pow(10.0, b / 10.0));
+  return static_cast<float>(t > 0 ? 10.0 * std::log10(t) : b);
+}
+
+float TotalOrl(const EventRow* rows, int count, float wavelength) {
+  count = std::clamp(count, 0, kMaxEventRows);
+  int e = -1;
+  for (int i = 0; i < count; ++i) {
+    if (rows[i].nType == kEventEnd) {
+      e = i;
+      break;
+    }
+  }
+  if (e <= 0) return 0.0f;
+  float s = 0.0f;
+  for (int i = 0; i <= e; ++i) {
+    if (rows[i].nType == kEventNonReflective) continue;
+    const float r = std::fabs(rows[i].fReflectance);
+    if (r > 6.0f && r < 70.0f) s += std::pow(10.0f, -r / 10.0f);
+  }
+  return OrlModel(s, rows[e].fLocation, wavelength);
+}
+
+uint16_t OrlFieldValue(float orl) {
+  if (!std::isfinite(orl)) return 0;
+  return static_cast<uint16_t>(std::clamp(plat::TruncToInt32(static_cast<double>(orl) * 1000.0), 0, 65535));
+}
+
+// ---- Marker information window ----
+
+std::string MarkerDistText(double distKm, const std::string& unit, double factor, MileChoice& choice) {
+  const double x = distKm * factor;
+  if (distKm < 0.00001) return Format("%8.5f ", x) + unit;
+  if (unit == "mi") {
+    if (x > 0.1) {
+      choice = MileChoice::Mile;
+      return Format("%8.5f ", x) + "mi";
+    }
+    if (x * 1760 > 1.0) {
+      choice = MileChoice::Yard;
+      return Format("%8.2f ", x * 1760) + "yd";
+    }
+    choice = MileChoice::Inch;
+    return Format("%8.1f ", x * 1760 * 36) + "in";
+  }
+  const bool feet = unit == "kft";
+  if (plat::TruncToInt32(x) != 0) return Format("%8.5f ", x) + (feet ? "kft" : "km");
+  const double m = x * 1000;
+  if (plat::TruncToInt32(m) != 0) return Format("%8.2f ", m) + (feet ? "ft" : "m");
+  return feet ? Format("%8.1f ", m * 12) + "in" : Format("%8.1f ", m * 100) + "cm";
+}
+
+std::string MarkerLsaAttnText(double a, const std::string& unit, double factor, MileChoice choice) {
+  double v = a / factor;
+  if (unit == "mi" && choice != MileChoice::Mile) v = a * 1760 / factor / 1000;
+  return Format("%7.3f dB/", v) + unit;
+}
+
+std::string MarkerLossText(double db) { return Format("%7.3f dB", db); }
+
+std::string MarkerAttnText(double a, const std::string& unit, double factor) {
+  return Format("%7.3f dB/", a / factor) + unit;
+}
+
+std::string MarkerInsLossText(double db) {
+  if (db >= -32.0 && db <= 32.0) return Format("%7.3f dB", db);
+  return "  -.--- dB";
+}
+
+std::string MarkerReflText(double db) {
+  if (-db >= -100.0 && -db <= 100.0) return Format("%7.3f dB", -std::fabs(db));
+  return "  --.--- dB";
+}
+
+std::string MarkerCumLossText(double db) {
+  if (db == 1e10) return "  --.--- dB";
+  return Format("%7.3f dB", db);
+}
+
+// ---- Event table ----
+
+void EventHeadings(const std::string& unit, std::string h[11]) {
+  const std::string len = "[" + unit + "]";
+  h[0] = g_uiText[73];
+  h[1] = g_uiText[74];
+  h[2] = g_uiText[75] + len;
+  h[3] = g_uiText[76] + "[dB]";
+  h[4] = g_uiText[77] + "[dB]";
+  h[5] = g_uiText[78] + "[dB/" + unit + "]";
+  h[6] = g_uiText[79] + "[dB]";
+  h[7] = g_uiText[37] + len;
+  h[8] = g_uiText[36] + len;
+  h[9] = g_uiText[230] + "[dB]";
+  h[10] = g_uiText[72];
+}
+
+void EventCellTexts(const EventCellInput& in, std::string c[11]) {
+  const EventRow& r = *in.row;
+  const bool first = in.index == 0;
+  const std::string none = "-.---";
+  c[0] = Format("%d", r.nIndex + 1);
+  switch (r.nType) {
+    case kEventStart:
+      c[1] = g_uiText[41];
+      break;
+    case kEventEnd:
+      c[1] = g_uiText[40];
+      break;
+    case kEventReflective:
+      c[1] = g_uiText[39];
+      break;
+    default:
+      c[1] = g_uiText[38];
+      break;
+  }
+  c[2] = r.fLocation > in.range ? none : FormatKmValue(r.fLocation * in.factor);
+  c[3] = (r.nType == kEventNonReflective || std::fabs(r.fReflectance) < 1e-6f) ? none : FormatDbValue(r.fReflectance);
+  c[4] = (r.nType == kEventStart || r.nType == kEventEnd || std::fabs(r.fLoss) < 1e-6f) ? none : FormatDbValue(r.fLoss);
+  if (first) {
+    c[5] = none;
+  } else if (in.kind == 0) {
+    const bool hidden = (in.storedWavelength == 1550 && in.storedAttenuation < 0.16) ||
+                        (in.storedWavelength == 1330 && in.storedAttenuation < 0.3);
+    c[5] = hidden ? none : FormatDbValue(r.fAttenuation / in.factor);
+  } else if (in.kind == 1) {
+    c[5] = FormatDbValue(r.fAttenuation);
+  } else {
+    c[5] = "";
+  }
+  c[6] = (first || r.fCumLoss == kNoValue) ? none : FormatDbValue(r.fCumLoss);
+  c[7] = first ? none : FormatKmValue(r.fDistPrev * in.factor);
+  c[8] = in.index == in.endEvent ? none : FormatKmValue(r.fDistEnd * in.factor);
+  c[9] = first ? none : FormatDbValue(r.fLossPrev);
+  c[10] = r.nOrigin == kOriginUserAdded ? g_uiText[3] : r.nOrigin == kOriginUserMoved ? g_uiText[2] : "";
+}

@@ -1,0 +1,279 @@
+// Modify, Delete and Add Event through the event table window, and the
+// editing operations on the key events.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "analysis/event_edit.h"
+#include "analysis/measure.h"
+#include "platform/msgbox.h"
+#include "platform/numeric.h"
+#include "resources/command_ids.h"
+#include "shell/info_fixture.h"
+#include "shell/modify_event_dlg.h"
+
+namespace {
+
+using namespace infofix;
+using D = CModifyEventDlg;
+
+class EventEdit : public InfoViewsTest {
+protected:
+  void OpenTable() {
+    path = WriteSor("t.sor", TableFile());
+    Open(path);
+    std::strcpy(doc->m_sorRecord.key.events[2].comment, "splice");
+  }
+  const KeyEvent& Key(int i) const { return doc->m_sorRecord.key.events[i]; }
+  int KeyCount() const { return doc->m_sorRecord.key.eventCount; }
+  void ExpectEdited() {
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(g_bEventsChangedGraph, 1);
+    EXPECT_EQ(g_bEventsChangedFiberInfo, 1);
+  }
+  std::string path;
+};
+
+TEST_F(EventEdit, ModifyMovesTheEventPastItsNeighbourWithItsComment) {
+  OpenTable();
+  table->ClickItem(2);  // the non-reflective event at 3 km
+  modal.Next().Type(D::kIdLocation, "6").Type(D::kIdLoss, "0.25").Ok();
+  table->OnModifyEvent();
+  ASSERT_EQ(modal.shown().size(), 1u);
+  const auto& shown = modal.shown()[0];
+  EXPECT_EQ(shown.caption, "Modify Event");
+  EXPECT_EQ(shown.texts.at(D::kIdLocation), "3");
+  EXPECT_EQ(shown.texts.at(D::kIdReflectance), "0");
+  EXPECT_EQ(shown.texts.at(D::kIdLoss), "0.2");
+  EXPECT_EQ(shown.texts.at(D::kIdUnit), "km");
+  EXPECT_EQ(shown.texts.at(D::kIdAttnUnit), "db/km");
+  ASSERT_EQ(KeyCount(), 6);
+  // Now fourth in time order, the record moved whole.
+  EXPECT_STREQ(Key(3).comment, "splice");
+  EXPECT_EQ(Key(3).eventCode[0], '0');
+  EXPECT_EQ(Key(3).eventCode[1], 'M');
+  EXPECT_EQ(Key(3).eventLoss, 250);
+  EXPECT_EQ(Key(2).propagationTime, TimeOf(5.0));
+  const int t = static_cast<int>(Key(3).propagationTime);
+  EXPECT_EQ(t, doc->DistanceToEventTime(6.0f));
+  EXPECT_EQ(Key(3).markerLocations[0], t);
+  EXPECT_EQ(Key(3).markerLocations[1], t);
+  EXPECT_EQ(Key(3).markerLocations[2], 0);
+  EXPECT_EQ(table->GetItemText(3, 10), "User modify");
+  EXPECT_EQ(table->GetItemText(3, 2), "5.99999");  // back from the stored time
+  ExpectEdited();
+  // Saved and opened again, the file holds the edit.
+  ASSERT_TRUE(doc->DoFileSave());
+  auto rec = ReadSor(path);
+  EXPECT_STREQ(rec->key.events[3].comment, "splice");
+  EXPECT_EQ(rec->key.events[3].eventLoss, 250);
+  EXPECT_EQ(static_cast<int>(rec->key.events[3].propagationTime), t);
+}
+
+TEST_F(EventEdit, ModifyingTheEndMovesTheEndToEndFields) {
+  OpenTable();
+  table->ClickItem(5);
+  modal.Next().Type(D::kIdLocation, "8.5").Ok();
+  table->OnModifyEvent();
+  const int t = doc->DistanceToEventTime(8.5f);
+  EXPECT_EQ(doc->m_sorRecord.key.endToEndMarkers[1], t);
+  EXPECT_EQ(Key(5).eventCode[1], 'D');
+  const double cum = COtdrDoc::CalcMarkerLoss(5, 0, doc->m_sorRecord, doc->m_trcRecord, doc->m_nPoints,
+                                              doc->m_dLevel, doc->m_dRange);
+  EXPECT_EQ(doc->m_sorRecord.key.endToEndLoss, plat::TruncToInt32(cum * 1000.0));
+  EXPECT_NEAR(doc->m_lossSummary.fFiberLength, 8.5, 1e-4);
+}
+
+TEST_F(EventEdit, ARefusedModifyShowsTheDialogAgainWithThePreloadedValues) {
+  OpenTable();
+  table->ClickItem(2);
+  boxes.AcceptOk();
+  modal.Next().Type(D::kIdLocation, "5").Type(D::kIdLoss, "1").Ok();  // onto the event at 5 km
+  modal.Next().Cancel();
+  table->OnModifyEvent();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Already exist a Event over here!"});
+  ASSERT_EQ(modal.shown().size(), 2u);
+  EXPECT_EQ(modal.shown()[1].texts.at(D::kIdLocation), "3");
+  EXPECT_EQ(modal.shown()[1].texts.at(D::kIdLoss), "0.2");
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(Key(2).propagationTime, TimeOf(3.0));
+}
+
+TEST_F(EventEdit, AnUntouchedReflectiveEventPassesOk) {
+  OpenTable();
+  table->ClickItem(3);  // stored reflectance -43000
+  modal.Next().Ok();
+  table->OnModifyEvent();
+  EXPECT_EQ(modal.shown()[0].texts.at(D::kIdReflectance), "-43");
+  EXPECT_EQ(Key(3).reflectance, -43000);
+  EXPECT_EQ(Key(3).propagationTime, TimeOf(5.0));
+  // Unmoved: its marker locations stay.
+  EXPECT_EQ(Key(3).markerLocations[2], static_cast<int32_t>(TimeOf(5.0)));
+  ExpectEdited();
+}
+
+TEST_F(EventEdit, DeleteAsksAndRenumbersTheEventsThatMove) {
+  OpenTable();
+  table->ClickItem(2);
+  boxes.Answer(plat::IDNO);
+  table->OnDeleteEvent();
+  EXPECT_EQ(KeyCount(), 6);
+  EXPECT_FALSE(doc->IsModified());
+  boxes.Answer(plat::IDYES);
+  table->OnDeleteEvent();
+  ASSERT_EQ(boxes.seen().size(), 2u);
+  EXPECT_EQ(boxes.seen()[1].text, "Delete the Event ?");
+  EXPECT_EQ(boxes.seen()[1].type, plat::MB_YESNO | plat::MB_ICONQUESTION);
+  ASSERT_EQ(KeyCount(), 5);
+  EXPECT_EQ(doc->m_nEventCount, 5);
+  EXPECT_EQ(table->GetItemCount(), 5);
+  EXPECT_EQ(Key(2).eventNumber, 2);  // was 3
+  EXPECT_EQ(Key(4).eventNumber, 4);
+  EXPECT_EQ(Key(2).propagationTime, TimeOf(5.0));
+  EXPECT_EQ(Key(5).propagationTime, 0u);  // the freed record is zero
+  ExpectEdited();
+}
+
+TEST_F(EventEdit, TheUpdateRulesOfModifyAndDelete) {
+  OpenTable();
+  plat::CmdUI ui(ID_EDIT_DELETE_EVENT);
+  table->ClickItem(5);  // the end is protected
+  table->OnUpdateDeleteEvent(ui);
+  EXPECT_FALSE(ui.enabled());
+  table->ClickItem(3);
+  table->OnUpdateDeleteEvent(ui);
+  EXPECT_TRUE(ui.enabled());
+  table->OnUpdateModifyEvent(ui);
+  EXPECT_TRUE(ui.enabled());
+  table->ClickItem(0);  // the start: mark 0 is not above 0
+  table->OnUpdateDeleteEvent(ui);
+  EXPECT_FALSE(ui.enabled());
+  EXPECT_TRUE(table->HasStartEvent());
+  EXPECT_TRUE(table->HasEndEvent());
+}
+
+TEST_F(EventEdit, AddTakesTheMarkerAndTheMeasuredValues) {
+  OpenTable();
+  g_dMarkerADist = 2.0;
+  doc->m_nMarkerA = static_cast<int>(2.0 / doc->m_dRange * (kPoints - 1));
+  g_fAddEventLoss = 0.1234f;
+  g_fAddEventRefl = -70.0f;
+  modal.Next().Choose(D::kIdType, 0).Ok();  // Refl.
+  table->OnAddEvent();
+  const auto& shown = modal.shown().at(0);
+  EXPECT_EQ(shown.caption, "Add Event");
+  EXPECT_EQ(shown.texts.at(D::kIdLoss), "0.123");
+  EXPECT_EQ(shown.texts.at(D::kIdReflectance), "-64.9");
+  EXPECT_EQ(shown.selections.at(D::kIdType), 1);  // NonRefl. when start and end exist
+  // The default attenuation over the span 1..3 km: 0.002 dB per sample.
+  EXPECT_NEAR(std::stod(shown.texts.at(D::kIdAttenuation)), 0.002 / (doc->m_dRange / (kPoints - 1)), 2e-3);
+  ASSERT_EQ(KeyCount(), 7);
+  EXPECT_EQ(std::string(Key(2).eventCode, 6), "1A9999");
+  EXPECT_EQ(std::string(Key(2).lossTechnique, 2), "LS");
+  EXPECT_EQ(Key(2).markerLocations[0], static_cast<int32_t>(Key(2).propagationTime));
+  EXPECT_EQ(Key(2).eventLoss, 123);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(Key(i).eventNumber, i);
+  EXPECT_EQ(table->GetItemText(2, 10), "User add");
+  ExpectEdited();
+}
+
+TEST_F(EventEdit, TheDefaultAttenuationIsPerDisplayUnit) {
+  OpenTable();
+  SetLengthUnit("kft");
+  g_dMarkerADist = 2.0;
+  doc->m_nMarkerA = static_cast<int>(2.0 / doc->m_dRange * (kPoints - 1));
+  modal.Next().Cancel();
+  table->OnAddEvent();
+  const double perKm = DefaultAddAttenuation(*doc, g_dMarkerADist, doc->m_nMarkerA);
+  EXPECT_NEAR(perKm, 1.0, 2e-3);
+  EXPECT_NEAR(std::stod(modal.shown().at(0).texts.at(D::kIdAttenuation)), perKm / 3.280839895, 1e-4);
+  EXPECT_EQ(modal.shown().at(0).texts.at(D::kIdAttnUnit), "db/kft");
+  // Beyond the last event, or at 0: none.
+  EXPECT_EQ(DefaultAddAttenuation(*doc, 9.5, 4700), 0.0);
+  EXPECT_EQ(DefaultAddAttenuation(*doc, 0.0, 0), 0.0);
+}
+
+TEST_F(EventEdit, AnEndAddedWhereOneExistsIsRefusedUntilCancel) {
+  OpenTable();
+  // The table shows no end row, so End is offered; the key events hold one.
+  doc->m_events[5].nType = kEventNonReflective;
+  g_dMarkerADist = 4.0;
+  doc->m_nMarkerA = static_cast<int>(4.0 / doc->m_dRange * (kPoints - 1));
+  boxes.AcceptOk();
+  modal.Next().Type(D::kIdLocation, "4.5").Ok();
+  modal.Next().Cancel();
+  table->OnAddEvent();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Already exists End !"});
+  ASSERT_EQ(modal.shown().size(), 2u);
+  EXPECT_EQ(modal.shown()[0].selections.at(D::kIdType), 0);
+  EXPECT_EQ(modal.shown()[1].texts.at(D::kIdLocation), "4.5");  // as entered
+  EXPECT_EQ(KeyCount(), 6);
+  EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(EventEdit, TheStartMustLieAtZero) {
+  OpenTable();
+  doc->m_sorRecord.key.events[0].propagationTime = 500;  // no event at time 0
+  EventEditValues v;
+  v.type = kEventStart;
+  v.location = 0.5f;
+  EXPECT_EQ(AddEventCheck(*doc, v, 0), EditRefusal::StartNotAtZero);
+  EXPECT_EQ(EditRefusalText(EditRefusal::StartNotAtZero), "开始事件的位置必须为0");
+  doc->m_sorRecord.key.events[0].propagationTime = 0;
+  EXPECT_EQ(AddEventCheck(*doc, v, 0), EditRefusal::StartExists);
+  EXPECT_EQ(EditRefusalText(EditRefusal::StartExists), "Already exists Start !");
+  // The .trc checks run on the TrcEvents.
+  doc->m_trcRecord.eventCount = 2;
+  doc->m_trcRecord.pointCount = 1000;
+  doc->m_trcRecord.acqRange = 10.0f;
+  doc->m_trcRecord.events[0].type = 0;
+  doc->m_trcRecord.events[1].type = 1;
+  doc->m_trcRecord.events[1].location = 5.0f;
+  v.type = kEventEnd;
+  v.location = 7.0f;
+  EXPECT_EQ(AddEventCheck(*doc, v, 1), EditRefusal::EndExists);
+  v.type = kEventNonReflective;
+  v.location = 5.01f;
+  EXPECT_EQ(AddEventCheck(*doc, v, 1), EditRefusal::EventHere);
+  v.location = 5.1f;
+  EXPECT_EQ(AddEventCheck(*doc, v, 1), EditRefusal::None);
+}
+
+TEST_F(EventEdit, TheThousandthEventIsStoredAndNoneAfterIt) {
+  Open(WriteSor("many.sor", sorfix::Builder().Gen().Sup().Fxd().Data().Key(sorfix::MakeEvents(999)).Lnk().User()));
+  ASSERT_EQ(KeyCount(), 999);
+  EventEditValues v;
+  v.location = 0.0123f;
+  EXPECT_EQ(AddKeyEvent(*doc, v), EditRefusal::None);
+  ASSERT_EQ(KeyCount(), 1000);
+  EXPECT_EQ(doc->m_nEventCount, 1000);
+  EXPECT_EQ(Key(999).eventNumber, 999);
+  EXPECT_FALSE(table->CanAddEvent());
+  EXPECT_EQ(AddKeyEvent(*doc, v), EditRefusal::Full);
+  EXPECT_EQ(KeyCount(), 1000);
+  // The command does nothing at 1000 either.
+  table->OnAddEvent();
+  EXPECT_EQ(KeyCount(), 1000);
+}
+
+TEST_F(EventEdit, ATrcTraceIsNotEdited) {
+  doc->m_strTraceName = Path("x.trc");
+  doc->m_nEventCount = 2;
+  EXPECT_FALSE(table->CanAddEvent());
+  table->OnAddEvent();
+  table->OnModifyEvent();
+  EXPECT_FALSE(doc->IsModified());
+  // Its Delete removes the TrcEvent.
+  doc->m_trcRecord.eventCount = 3;
+  doc->m_trcRecord.events[1].location = 2.0f;
+  doc->m_trcRecord.events[2].location = 4.0f;
+  EXPECT_TRUE(DeleteEvent(*doc, 1, 1));
+  EXPECT_EQ(doc->m_trcRecord.eventCount, 2);
+  EXPECT_EQ(doc->m_trcRecord.events[1].location, 4.0f);
+  EXPECT_EQ(doc->m_trcRecord.events[2].location, 0.0f);
+  EXPECT_FALSE(DeleteEvent(*doc, 5, 1));
+}
+
+}  // namespace

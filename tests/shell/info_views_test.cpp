@@ -1,0 +1,385 @@
+// The four information windows over real files opened into the document.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analysis/measure.h"
+#include "platform/numeric.h"
+#include "platform/scroll_view.h"
+#include "resources/command_ids.h"
+#include "shell/ui_text.h"
+#include "support/sor_builder.h"
+#include "shell/info_fixture.h"
+
+namespace {
+
+using namespace infofix;
+
+class InfoViews : public InfoViewsTest {
+protected:
+  void OpenTable() { Open(WriteSor("t.sor", TableFile())); }
+  void SetMarkers(int a, int b) {
+    doc->m_nMarkerA = a;
+    doc->m_nMarkerB = b;
+  }
+  std::vector<int> Selected() const { return table->GetSelectedItems(); }
+};
+
+TEST_F(InfoViews, TheTableShowsOneRowPerEventWithElevenColumns) {
+  OpenTable();
+  ASSERT_EQ(table->GetColumnCount(), 11);
+  ASSERT_EQ(table->GetItemCount(), 6);
+  EXPECT_EQ(table->GetColumnHeading(2), "Location[km]");
+  EXPECT_EQ(table->GetColumnWidth(5), 100);
+  const char* types[6] = {"Start", "Refl.", "NonRefl.", "Refl.", "NonRefl.", "End"};
+  const int icons[6] = {1, 3, 4, 3, 4, 2};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(table->GetItemText(i, 0), std::to_string(i + 1));
+    EXPECT_EQ(table->GetItemText(i, 1), types[i]);
+    EXPECT_EQ(table->GetItemImage(i, 1), icons[i]);
+  }
+  EXPECT_EQ(table->GetItemText(1, 2), "1.00000");
+  EXPECT_EQ(table->GetItemText(1, 3), "-41.000");
+  EXPECT_EQ(table->GetItemText(5, 8), "-.---");  // the end row's distance to the end
+  EXPECT_EQ(table->GetImageCount(), 7);
+  // A new unit rebuilds the headings at the next update without a sender.
+  SetLengthUnit("mi");
+  g_bEventTableRebuild = 1;
+  doc->UpdateAllViews(nullptr);
+  EXPECT_EQ(table->GetColumnHeading(2), "Location[mi]");
+  EXPECT_EQ(table->GetColumnHeading(5), "Attn.[dB/mi]");
+  EXPECT_EQ(table->GetItemText(1, 2), "0.62137");
+  SetLengthUnit("kft");
+  g_bEventTableRebuild = 1;
+  doc->UpdateAllViews(nullptr);
+  EXPECT_EQ(table->GetItemText(1, 2), "3.28083");  // 1 km stored as 0.99999... in float
+  EXPECT_EQ(table->GetColumnHeading(7), "Dist.Prev.[kft]");
+}
+
+TEST_F(InfoViews, TheEmptyDocumentShowsTheHeadingsWithoutRows) {
+  doc->m_strTraceName = "space";
+  doc->m_nEventCount = 5;
+  table->OnInitialUpdate();
+  EXPECT_EQ(table->GetColumnCount(), 11);
+  EXPECT_EQ(table->GetItemCount(), 0);
+  EXPECT_EQ(doc->m_nEventCount, 0);
+  // The keys do nothing on an empty table, and no menu is offered.
+  doc->m_nCurEvent = 0;
+  table->PressKey(plat::VK_DOWN);
+  table->PressKey(plat::VK_UP);
+  EXPECT_EQ(doc->m_nCurEvent, 0);
+  table->RequestContextMenu({10, 10});
+  EXPECT_TRUE(menus.empty());
+  EXPECT_TRUE(Draw(*para).empty());
+  EXPECT_TRUE(Draw(*gxl).empty());
+  EXPECT_TRUE(Draw(*gxd).empty());
+}
+
+TEST_F(InfoViews, TheActiveMarkersRowIsSelectedStrictlyInsideItsSpan) {
+  OpenTable();
+  const int n = doc->m_nPoints;
+  auto sampleAt = [&](double km) { return static_cast<int>(km / doc->m_dRange * (n - 1)); };
+  struct Case {
+    int sample;
+    std::vector<int> rows;
+  } cases[] = {
+      {0, {}},                           // exactly 0 km: row 0's "before" is 0
+      {1, {0}},
+      {sampleAt(0.49), {0}},
+      {sampleAt(0.51) + 1, {1}},
+      {sampleAt(8.99) + 1, {5}},
+      {n - 2, {5}},                      // the last row reaches the trace end
+      {n + 5, {}},
+  };
+  for (const Case& c : cases) {
+    SetMarkers(c.sample, 10);
+    doc->m_nMarkerEventNo = 77;
+    doc->UpdateAllViews(gxd.get());
+    EXPECT_EQ(Selected(), c.rows) << c.sample;
+    EXPECT_EQ(doc->m_nMarkerEventNo, c.rows.empty() ? 77 : c.rows[0] + 1) << c.sample;
+  }
+  // Marker B when it is the active one.
+  doc->m_nActiveMarker = 1;
+  SetMarkers(0, sampleAt(3.2));
+  doc->UpdateAllViews(nullptr);
+  EXPECT_EQ(Selected(), std::vector<int>{2});
+}
+
+TEST_F(InfoViews, TheArrowKeysWalkTheirOwnRow) {
+  OpenTable();
+  int updates = 0;
+  CountingView counter;
+  doc->AddView(&counter);
+  table->PressKey(plat::VK_DOWN);
+  EXPECT_EQ(doc->m_nCurEvent, 1);
+  table->PressKey(plat::VK_LEFT);
+  EXPECT_EQ(doc->m_nCurEvent, 2);
+  for (int i = 0; i < 8; ++i) table->PressKey(plat::VK_DOWN);
+  EXPECT_EQ(doc->m_nCurEvent, 5);  // stays on the last row
+  updates = counter.updates;
+  table->PressKey(plat::VK_DOWN);
+  EXPECT_EQ(counter.updates, updates);  // no change, no update
+  for (int i = 0; i < 8; ++i) table->PressKey(plat::VK_RIGHT);
+  EXPECT_EQ(doc->m_nCurEvent, 0);
+  table->PressKey(plat::VK_UP);
+  EXPECT_EQ(doc->m_nCurEvent, 0);
+  // A click does not move the keyboard's row: Down after a click on row 5
+  // makes row 1 current.
+  table->ClickItem(5);
+  EXPECT_EQ(doc->m_nCurEvent, 5);
+  table->PressKey(plat::VK_DOWN);
+  EXPECT_EQ(doc->m_nCurEvent, 1);
+  doc->RemoveView(&counter);
+}
+
+TEST_F(InfoViews, AClickPutsTheActiveMarkerOnTheEvent) {
+  OpenTable();
+  g_dMarkerADist = 1.0;
+  g_dMarkerBDist = 2.0;
+  doc->m_nMarkerA = 300;
+  table->ClickItem(0);
+  EXPECT_EQ(doc->m_nMarkerA, 0);
+  EXPECT_EQ(doc->m_sorRecord.user.markerA, 0);
+  EXPECT_EQ(g_dMarkerADist, 0.0);
+  EXPECT_EQ(g_bMarkerAAtStart, 1);
+  EXPECT_EQ(g_bTableSelChanged, 1);
+  EXPECT_EQ(doc->m_nMarkerSelect, 0);
+  EXPECT_EQ(doc->m_nLastMovedMarker, 0);
+  EXPECT_EQ(doc->m_nCurEvent, 0);
+  EXPECT_EQ(g_dMarkerADistPrev, 0.0);
+  // B active: the marker goes to the event's sample, half up.
+  doc->m_nActiveMarker = 1;
+  g_bMarkerAAtStart = 0;
+  table->ClickItem(3);
+  const int expected = COtdrDoc::TimeToSampleIndex(static_cast<int>(TimeOf(5.0)), 0, doc->m_sorRecord);
+  EXPECT_EQ(doc->m_nMarkerB, expected);
+  EXPECT_EQ(doc->m_sorRecord.user.markerB, expected);
+  EXPECT_NEAR(g_dMarkerBDist, expected * doc->m_dRange / (kPoints - 1), 1e-12);
+  EXPECT_EQ(g_dMarkerBDistPrev, g_dMarkerBDist);
+  EXPECT_EQ(g_bMarkerAAtStart, 0);
+  EXPECT_EQ(doc->m_nMarkerSelect, 1);
+  EXPECT_EQ(doc->m_nLastMovedMarker, 1);
+  // The marker window jumped to the event: its readouts are the event's.
+  EXPECT_EQ(doc->m_nCurEvent, 3);
+  EXPECT_NEAR(gxd->m_dInsLoss, 0.3, 1e-9);
+  EXPECT_NEAR(gxd->m_dRefl, -43.0, 1e-9);
+}
+
+TEST_F(InfoViews, AnEventTimePastTheTraceLeavesTheMarkerOnTheTrace) {
+  OpenTable();
+  doc->m_sorRecord.key.events[4].propagationTime = 0x7FFFFFF0u;
+  table->ClickItem(4);
+  EXPECT_EQ(doc->m_nMarkerA, kPoints - 1);
+  EXPECT_EQ(doc->m_sorRecord.user.markerA, kPoints - 1);
+  EXPECT_NEAR(g_dMarkerADist, doc->m_dRange, 1e-9);
+}
+
+TEST_F(InfoViews, TheContextMenuGreysWhatCannotRun) {
+  OpenTable();
+  auto enabled = [&](int id) {
+    for (const plat::PopupMenuItem& i : menus.back().items)
+      if (i.id == id) return i.enabled;
+    ADD_FAILURE() << "no item " << id;
+    return false;
+  };
+  // On the end event of a .sor trace: Delete greyed.
+  table->ClickItem(5);
+  popupAnswers = {0};
+  table->RequestContextMenu({40, 50});
+  ASSERT_EQ(menus.size(), 1u);
+  const auto& items = menus.back().items;
+  ASSERT_GE(items.size(), 5u);
+  EXPECT_EQ(items[0].text, "Event Table");
+  EXPECT_FALSE(items[0].enabled);
+  EXPECT_TRUE(items[0].isDefault);
+  EXPECT_TRUE(items[1].separator);
+  EXPECT_EQ(menus.back().flags & plat::TPM_RETURNCMD, plat::TPM_RETURNCMD);
+  EXPECT_TRUE(enabled(ID_CONTEXT_MODIFY_EVENT));
+  EXPECT_FALSE(enabled(ID_CONTEXT_DELETE_EVENT));
+  EXPECT_TRUE(enabled(ID_EVENT_ADD));
+  // A reflective event can be deleted; with 1000 events nothing is added.
+  table->ClickItem(3);
+  doc->m_nEventCount = 1000;
+  popupAnswers = {0};
+  table->RequestContextMenu({40, 50});
+  EXPECT_TRUE(enabled(ID_CONTEXT_DELETE_EVENT));
+  EXPECT_FALSE(enabled(ID_EVENT_ADD));
+  doc->m_nEventCount = 6;
+  // Nothing selected: neither Modify nor Delete.
+  SetMarkers(0, 0);
+  doc->UpdateAllViews(nullptr);
+  popupAnswers = {0};
+  table->RequestContextMenu({40, 50});
+  EXPECT_FALSE(enabled(ID_CONTEXT_MODIFY_EVENT));
+  EXPECT_FALSE(enabled(ID_CONTEXT_DELETE_EVENT));
+  EXPECT_TRUE(enabled(ID_EVENT_ADD));
+}
+
+TEST_F(InfoViews, TheParametersWindowDrawsTenRows) {
+  OpenTable();
+  const std::vector<std::string> all = Draw(*para);
+  ASSERT_EQ(all.size(), 20u);
+  EXPECT_EQ(all[0], "Range : ");
+  EXPECT_EQ(all[1], " 10.0 km");
+  EXPECT_EQ(all[3], "  100 ns");
+  EXPECT_EQ(all[5], "  1550 nm");
+  EXPECT_EQ(all[7], "  1.46800");
+  EXPECT_EQ(all[11], "  00:00:03");
+  EXPECT_EQ(all[19], "  2.00 m");
+  plat::RecordingDc dc;
+  para->OnDraw(dc);
+  const auto texts = dc.CallsOf(plat::DrawCall::Op::TextOut);
+  EXPECT_EQ(texts[2].pts[0], (plat::Point{0, 25}));
+  EXPECT_EQ(texts[3].pts[0], (plat::Point{110, 25}));
+  EXPECT_EQ(texts[0].font.height, 13);
+}
+
+TEST_F(InfoViews, TheTotalOrlIsWrittenBackOnlyAfterAnEdit) {
+  OpenTable();
+  std::vector<std::string> v = Values(*gxl);
+  ASSERT_EQ(v.size(), 6u);
+  EXPECT_EQ(v[4], "   31.234 dB");  // the file's own ORL
+  EXPECT_FLOAT_EQ(doc->m_fFiberInfoValue, 31.234f);
+  EXPECT_EQ(v[5], "  6");
+  g_bEventsChangedFiberInfo = 1;
+  v = Values(*gxl);
+  const uint16_t expected =
+      OrlFieldValue(COtdrGxlView::ComputeTotalORL(doc->m_events, doc->m_nEventCount, 1550.0f));
+  EXPECT_EQ(doc->m_sorRecord.key.opticalReturnLoss, expected);
+  EXPECT_EQ(g_bEventsChangedFiberInfo, 0);
+  EXPECT_FLOAT_EQ(doc->m_fFiberInfoValue, static_cast<float>(expected / 1000.0));
+  EXPECT_EQ(v[4], plat::Format("  %7.3f dB", expected / 1000.0));
+  EXPECT_FALSE(doc->IsModified());
+  // Without the flag the field is shown as it stands.
+  doc->m_sorRecord.key.opticalReturnLoss = 40000;
+  EXPECT_EQ(Values(*gxl)[4], "   40.000 dB");
+}
+
+TEST_F(InfoViews, TheMarkerWindowReadsTheEventChosenInTheTable) {
+  OpenTable();
+  // hint 1 on the start, a non-reflective event and the end.
+  struct Case {
+    int row;
+    const char* ins;
+    const char* refl;
+  } cases[] = {
+      {0, "  -.--- dB", "  --.--- dB"},   // start: no loss; its code is reflective but ER 0
+      {2, "  0.200 dB", "  --.--- dB"},
+      {5, "  -.--- dB", "-45.000 dB"},
+  };
+  for (const Case& c : cases) {
+    table->ClickItem(c.row);
+    const std::vector<std::string> v = Values(*gxd);
+    ASSERT_EQ(v.size(), 8u);
+    EXPECT_EQ(v[4], c.ins) << c.row;
+    if (c.row != 0) {
+      EXPECT_EQ(v[5], c.refl) << c.row;
+    }
+    EXPECT_EQ(doc->m_strMarkerInfoLines[4], v[4]);
+    EXPECT_EQ(doc->m_strMarkerInfoLines[5], v[5]);
+    EXPECT_EQ(doc->m_strMarkerInfoLines[6], v[7]);
+  }
+  EXPECT_EQ(g_fAddEventLoss, 0.0f);  // the end has no insertion loss
+  EXPECT_FLOAT_EQ(g_fAddEventRefl, -45.0f);
+}
+
+TEST_F(InfoViews, TheMarkerWindowWithEqualMarkersAndAuxiliaryModes) {
+  OpenTable();
+  SetMarkers(1000, 1000);
+  doc->m_nAuxMarkerMode = 1;
+  doc->UpdateAllViews(nullptr);
+  std::vector<std::string> v = Values(*gxd);
+  EXPECT_EQ(v[0], " 0.00000 km");
+  EXPECT_EQ(v[2], "  0.000 dB/km");
+  EXPECT_EQ(v[3], "  0.000 dB/km");
+  EXPECT_EQ(v[5], "  --.--- dB");  // mode 1: no reflectance
+  EXPECT_EQ(v[6], "  0.000 dB");   // 2pt ORL of equal markers
+  EXPECT_EQ(g_fAddEventRefl, 0.0f);
+  doc->m_nAuxMarkerMode = 2;
+  doc->UpdateAllViews(nullptr);
+  v = Values(*gxd);
+  EXPECT_EQ(v[4], "  -.--- dB");  // mode 2: no insertion loss
+  EXPECT_EQ(g_fAddEventLoss, 0.0f);
+  // The labels follow the active marker.
+  std::vector<std::string> all = Draw(*gxd);
+  EXPECT_EQ(all[8], "Ins.Loss at A:");
+  EXPECT_EQ(all[10], "Refl. at A:");
+  EXPECT_EQ(all[14], "Cum.Loss to A");
+  doc->m_nActiveMarker = 1;
+  all = Draw(*gxd);
+  EXPECT_EQ(all[8], "Ins.Loss at B:");
+  EXPECT_EQ(all[10], "Refl at B:");
+  EXPECT_EQ(all[14], "Cum.Loss to B");
+  EXPECT_EQ(all[12], "2pt. ORL:");
+}
+
+TEST_F(InfoViews, TheMarkerWindowMeasuresBetweenTheMarkers) {
+  OpenTable();
+  g_dMarkerADist = 1.0;  // one open trace: the shared distances count
+  g_dMarkerBDist = 3.5;
+  SetMarkers(500, 1750);
+  doc->UpdateAllViews(nullptr);
+  EXPECT_NEAR(gxd->m_dDistAB, 2.5, 1e-12);
+  // Samples rise by 2 (0.002 dB) per sample: lv falls, the loss is positive.
+  EXPECT_NEAR(gxd->m_d2ptLoss, 1250 * 0.002, 1e-9);
+  EXPECT_NEAR(gxd->m_dLsaLoss, 1250 * 0.002, 1e-6);
+  EXPECT_NEAR(gxd->m_d2ptAttn, 1.0, 1e-9);
+  const std::vector<std::string> v = Values(*gxd);
+  EXPECT_EQ(v[0], " 2.50000 km");
+  EXPECT_EQ(v[1], "  2.500 dB");
+  EXPECT_EQ(doc->m_strMarkerInfoLines[0], " 2.50000 km");
+  EXPECT_EQ(doc->m_strMarkerInfoLines[2], "  1.000 dB/km");
+  // Cumulative loss: the launch fit over ML3..ML4 of key event 0 (0..0.5 km)
+  // at sample 0 is the level 10.0 dB; the marker's level less that.
+  EXPECT_NEAR(gxd->m_dCumLoss, 1.0, 1e-4);
+}
+
+TEST_F(InfoViews, ATrcTraceKeepsTheLastReadouts) {
+  OpenTable();
+  SetMarkers(500, 1750);
+  g_dMarkerADist = 1.0;
+  g_dMarkerBDist = 3.5;
+  doc->UpdateAllViews(nullptr);
+  const double dist = gxd->m_dDistAB, loss = gxd->m_d2ptLoss;
+  doc->m_strTraceName = Path("x.trc");
+  SetMarkers(10, 20);
+  g_dMarkerBDist = 9.0;
+  doc->UpdateAllViews(nullptr);
+  EXPECT_EQ(gxd->m_dDistAB, dist);
+  EXPECT_EQ(gxd->m_d2ptLoss, loss);
+}
+
+TEST_F(InfoViews, TwoPointOrlAgainstHandWorkedValues) {
+  OpenTable();
+  EventRow rows[4] = {};
+  rows[0].nType = kEventStart;
+  rows[1].nType = kEventReflective;
+  rows[1].fLocation = 2.0f;
+  rows[1].fReflectance = -40.0f;
+  rows[2].nType = kEventNonReflective;
+  rows[2].fLocation = 3.0f;
+  rows[2].fReflectance = -30.0f;
+  rows[3].nType = kEventEnd;
+  rows[3].fLocation = 6.0f;
+  const double perSample = doc->m_dRange / (kPoints - 1);
+  SetMarkers(static_cast<int>(1.0 / perSample), static_cast<int>(4.0 / perSample));
+  const float dA = COtdrDoc::GetDistance_Position(doc->m_nMarkerA, 0, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange);
+  const float dB = COtdrDoc::GetDistance_Position(doc->m_nMarkerB, 0, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange);
+  const double L = dB - dA;
+  const double b = -10.0 * std::log10(0.0005 * (1.0 - std::exp(-0.46 * 0.19 * L)));
+  const double expected = 10.0 * std::log10(1.0 / ((0.7978 - 0.008599 * L) * 1e-4 + std::pow(10.0, -b / 10.0)));
+  EXPECT_NEAR(COtdrGxdView::Compute2ptORL(doc.get(), kPoints, rows, 4, 1550.0f), expected, 2e-3);
+  // Both markers beyond the end row: 0.
+  SetMarkers(static_cast<int>(7.0 / perSample), static_cast<int>(8.0 / perSample));
+  EXPECT_EQ(COtdrGxdView::Compute2ptORL(doc.get(), kPoints, rows, 4, 1550.0f), 0.0f);
+  // No end row: both distances fall to row 0, the length is 0: 0.
+  rows[3].nType = kEventReflective;
+  SetMarkers(static_cast<int>(1.0 / perSample), static_cast<int>(4.0 / perSample));
+  EXPECT_EQ(COtdrGxdView::Compute2ptORL(doc.get(), kPoints, rows, 4, 1550.0f), 0.0f);
+}
+
+}  // namespace
