@@ -236,7 +236,8 @@ TEST_F(DisplayPrep, LevelsFromTheScaleFactor) {
   struct Case {
     uint16_t scale;
     double level1, max;
-  } cases[] = {{1000, 30.0, 65.535}, {2000, 15.0, 32.7675}, {0, 30.0, 65.535} /* read as 1000 */};
+  // A sample is in 0.001 dB times the factor's multiplier (factor / 1000).
+  } cases[] = {{1000, 30.0, 65.535}, {2000, 60.0, 131.07}, {1470, 44.1, 96.33645}, {0, 30.0, 65.535} /* read as 1000 */};
   for (const auto& c : cases) {
     sor->data.groups[0].scaleFactor = c.scale;
     Prepare();
