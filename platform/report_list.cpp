@@ -332,6 +332,15 @@ void ReportListView::SelectItem(int item, bool select) {
       i, (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
 }
 
+void ReportListView::SelectOnly(int item) {
+  if (item < 0 || item >= GetItemCount() || GetColumnCount() == 0) {
+    table_->selectionModel()->clearSelection();
+    return;
+  }
+  table_->selectionModel()->select(model_->index(item, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 bool ReportListView::IsItemSelected(int item) const {
   if (item < 0 || item >= GetItemCount() || GetColumnCount() == 0) return false;
   return table_->selectionModel()->isRowSelected(item, {});

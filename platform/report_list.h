@@ -70,6 +70,8 @@ public:
   int GetSelectionMark() const { return selectionMark_; }
   int SetSelectionMark(int item);
   void SelectItem(int item, bool select);
+  // Selects item alone (-1: none), in one change of the selection.
+  void SelectOnly(int item);
   bool IsItemSelected(int item) const;
   // The selected rows, ascending.
   std::vector<int> GetSelectedItems() const;

@@ -110,18 +110,19 @@ void COtdrTableView::SelectByMarker() {
   const int kind = TraceKindFromName(doc->m_strTraceName) == 0 ? 0 : 1;
   const int marker = doc->m_nActiveMarker == 0 ? doc->m_nMarkerA : doc->m_nMarkerB;
   const double d = COtdrDoc::GetDistance_Position(marker, kind, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange);
-  for (int i = 0; i < count; ++i) {
+  int selected = -1;
+  for (int i = 0; i < count && selected < 0; ++i) {
     const double loc = doc->m_events[i].fLocation;
     const double before = i == 0 ? 0.0 : (loc - doc->m_events[i - 1].fLocation) / 2;
     const double after = i == count - 1 ? doc->m_dRange - loc : (doc->m_events[i + 1].fLocation - loc) / 2;
-    if (loc - before < d && d < loc + after) {
-      SelectItem(i, true);
-      SetFocusItem(i);
-      EnsureVisible(i);
-      doc->m_nMarkerEventNo = i + 1;
-    } else {
-      SelectItem(i, false);
-    }
+    if (loc - before < d && d < loc + after) selected = i;
+  }
+  // Every other row is deselected, in one change of the selection.
+  SelectOnly(selected);
+  if (selected >= 0) {
+    SetFocusItem(selected);
+    EnsureVisible(selected);
+    doc->m_nMarkerEventNo = selected + 1;
   }
 }
 

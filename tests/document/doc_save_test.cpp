@@ -374,7 +374,7 @@ TEST_F(DocCommands, SaveIsEnabledForAnEditedTraceOrAMovedMarker) {
 
 TEST_F(DocCommands, TheNameRuleIsExactAndCaseSensitive) {
   const int ids[] = {ID_FILE_SAVE_AS, ID_EDIT_TRACE_INFO, ID_FILE_ASCII_EXPORT, ID_FILE_PRINT_TRACE,
-                     ID_FILE_PRINT_PREVIEW_TRACE};
+                     ID_FILE_PRINT_PREVIEW_TRACE, ID_OTDR_ANALYSIS};
   struct {
     const char* name;
     bool enabled;
@@ -391,8 +391,7 @@ TEST_F(DocCommands, TheNameRuleIsExactAndCaseSensitive) {
 
 TEST_F(DocCommands, CommandsOfLaterWorkAreRoutedHereAndStayDisabled) {
   doc->m_strTraceName = "/data/trace.sor";
-  for (int id : {ID_FILE_PRINT_OPTION, ID_FILE_UPLOAD_TRACE, ID_FILE_BATCH_EDIT, ID_FILE_EXPORT_REPORT,
-                 ID_OTDR_ANALYSIS}) {
+  for (int id : {ID_FILE_PRINT_OPTION, ID_FILE_UPLOAD_TRACE, ID_FILE_BATCH_EDIT, ID_FILE_EXPORT_REPORT}) {
     EXPECT_TRUE(doc->OnCmdMsg(id)) << id;
     plat::CmdUI ui(id);
     ASSERT_TRUE(doc->OnUpdateCmdUI(ui)) << id;

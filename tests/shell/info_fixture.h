@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/engine_records.h"
+#include "analysis/measure.h"
 #include "document/app_globals.h"
 #include "platform/command_router.h"
 #include "platform/recording_dc.h"
