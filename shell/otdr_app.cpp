@@ -23,6 +23,7 @@
 #include "shell/info_frames.h"
 #include "shell/info_views.h"
 #include "shell/main_frame.h"
+#include "shell/pass_fail_dlg.h"
 #include "shell/splash.h"
 #include "shell/ui_text.h"
 
@@ -118,10 +119,28 @@ void COtdrApp::RegisterCommands() {
     ui.Enable(table != nullptr && table->CanAddEvent());
   });
   OnCommand(ID_OTDR_REANALYSIS, [this] { OnTraceReanalysis(); });
+<<<<<<< HEAD
   OnUpdate(ID_OTDR_REANALYSIS, [this](plat::CmdUI& ui) {
     ui.Enable(EventTableView() != nullptr && m_pDoc && CanReanalyse(*m_pDoc));
   });
+=======
+  OnUpdate(ID_OTDR_REANALYSIS, [](plat::CmdUI& ui) { ui.Enable(false); });
+  OnCommand(ID_OTDR_PASS_FAIL, [this] { OnPassFail(); });
+  OnUpdate(ID_OTDR_PASS_FAIL, [this](plat::CmdUI& ui) { OnUpdatePassFail(ui); });
+>>>>>>> main
 }
+
+// ---- Pass/Fail ----
+
+void COtdrApp::OnPassFail() {
+  // A fresh dialog each time: it starts from its defaults.
+  CPassFailDlg dlg;
+  dlg.m_strIniFile = CPassFailDlg::DefaultIniFile();
+  dlg.DoModal();
+}
+
+// The thresholds need no trace.
+void COtdrApp::OnUpdatePassFail(plat::CmdUI& ui) { ui.Enable(true); }
 
 // ---- Start ----
 

@@ -124,6 +124,8 @@ public:
   // The view of the event table window, or null while it is closed.
   COtdrTableView* EventTableView() const;
   void OnAppAbout();
+  void OnPassFail();
+  void OnUpdatePassFail(plat::CmdUI& ui);
 
   CMainFrame* GetOtdrMainFrame() const;
 
