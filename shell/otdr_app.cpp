@@ -119,15 +119,11 @@ void COtdrApp::RegisterCommands() {
     ui.Enable(table != nullptr && table->CanAddEvent());
   });
   OnCommand(ID_OTDR_REANALYSIS, [this] { OnTraceReanalysis(); });
-<<<<<<< HEAD
   OnUpdate(ID_OTDR_REANALYSIS, [this](plat::CmdUI& ui) {
     ui.Enable(EventTableView() != nullptr && m_pDoc && CanReanalyse(*m_pDoc));
   });
-=======
-  OnUpdate(ID_OTDR_REANALYSIS, [](plat::CmdUI& ui) { ui.Enable(false); });
   OnCommand(ID_OTDR_PASS_FAIL, [this] { OnPassFail(); });
   OnUpdate(ID_OTDR_PASS_FAIL, [this](plat::CmdUI& ui) { OnUpdatePassFail(ui); });
->>>>>>> main
 }
 
 // ---- Pass/Fail ----
