@@ -27,7 +27,7 @@ void COtdrDoc::RegisterCommands() {
   // name rule keep it).
   auto disabled = [](plat::CmdUI& ui) { ui.Enable(false); };
   OnCommand(ID_FILE_PRINT_OPTION, [this] { OnPrintOption(); });
-  OnUpdate(ID_FILE_PRINT_OPTION, disabled);
+  OnUpdate(ID_FILE_PRINT_OPTION, [this](plat::CmdUI& ui) { OnUpdatePrintOption(ui); });
   OnCommand(ID_EDIT_TRACE_INFO, [this] { OnEditTraceInfo(); });
   OnCommand(ID_FILE_UPLOAD_TRACE, [this] { OnUploadTraceFile(); });
   OnUpdate(ID_FILE_UPLOAD_TRACE, disabled);
@@ -41,8 +41,6 @@ void COtdrDoc::RegisterCommands() {
   OnCommand(ID_WINDOW_LAYOUT, [this] { OnWindowCascade(); });
 }
 
-void COtdrDoc::OnPrintOption() {}
-void COtdrDoc::OnEditTraceInfo() {}
 void COtdrDoc::OnUploadTraceFile() {}
 void COtdrDoc::OnAsciiExport() {}
 void COtdrDoc::OnBatchEdit() {}

@@ -23,6 +23,7 @@
 #include "shell/main_frame.h"
 #include "shell/pass_fail_dlg.h"
 #include "shell/splash.h"
+#include "shell/trace_info_dlg.h"
 #include "shell/ui_text.h"
 
 const std::string g_strWindowProp{plat::SingleInstance::kName};
@@ -144,6 +145,7 @@ bool COtdrApp::InitInstance() {
 
   LoadStdProfileSettings(4);
   CreateTemplates();
+  InstallTraceInfoDialogs();
 
   auto* frame = new CMainFrame();
   SetMainFrame(frame);
