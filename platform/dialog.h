@@ -18,17 +18,22 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/command.h"
+#include "platform/geometry.h"
 #include "platform/msgbox.h"  // IDOK, IDCANCEL
 
 class QDialog;
+class QImage;
 class QWidget;
 
 namespace plat {
 
-enum class ControlKind { Static, Edit, PushButton, DefPushButton, CheckBox, RadioButton, GroupBox, ComboBox };
+// Progress is a bar with a range and a position (no percentage text); Icon
+// is a static that shows a picture.
+enum class ControlKind { Static, Edit, PushButton, DefPushButton, CheckBox, RadioButton, GroupBox, ComboBox, Progress, Icon };
 
 // Control styles.
 enum : unsigned {
@@ -57,14 +62,29 @@ struct ControlSpec {
   unsigned style = 0;
 };
 
+// Dialog styles.
+enum : unsigned {
+  kDlgNoSysMenu = 0x1,  // a caption only: no system menu, minimise or close box
+};
+
 struct DialogTemplate {
   int id = 0;
   std::string caption;
   int cx = 0, cy = 0;  // dialog units
   std::vector<ControlSpec> controls;
+  unsigned style = 0;
+};
+
+// System commands (OnSysCommand); the low four bits are the system's own.
+inline constexpr unsigned SC_CLOSE = 0xF060;
+
+struct SystemMenuItem {
+  std::string text;  // UTF-8; empty for a separator
+  unsigned id = 0;
 };
 
 class DataExchange;
+class Dc;
 
 class Dialog : public CmdTarget {
 public:
@@ -111,6 +131,9 @@ public:
   std::vector<int> RadioGroup(int firstId) const;
 
   // Combo boxes. Indices are 0-based; -1 is "none" and the error answer.
+  // In a combo with an edit field, text the person typed leaves no
+  // selection (-1) until an item is chosen from the list; Enter in the
+  // field selects nothing (it goes to the dialog), and nothing is completed.
   int ComboAddString(int id, std::string_view text);
   void ComboResetContent(int id);
   int ComboGetCount(int id) const;
@@ -119,6 +142,43 @@ public:
   bool ComboSetItemData(int id, int index, intptr_t data);
   intptr_t ComboGetItemData(int id, int index) const;
   std::string ComboGetLBText(int id, int index) const;
+
+  // Progress bars. The range is 0-100 until set; a position outside the
+  // range is clamped into it, and a new range clamps the position.
+  // SetRange takes 16-bit bounds, SetRange32 full ints. SetPos returns the
+  // previous position.
+  void ProgressSetRange(int id, uint16_t lower, uint16_t upper);
+  void ProgressSetRange32(int id, int lower, int upper);
+  int ProgressSetPos(int id, int pos);
+  int ProgressGetPos(int id) const;
+  // {lower, upper}
+  std::pair<int, int> ProgressGetRange(int id) const;
+  // Hears every range and position change of every bar (tests).
+  using ProgressObserver = std::function<void(int id, int lower, int upper, int pos)>;
+  void SetProgressObserver(ProgressObserver observer);
+
+  // Pictures: an icon static's picture, and the window's icon.
+  void SetDlgItemImage(int id, const QImage& image);
+  void SetIcon(const QImage& image);
+
+  // The system menu stand-in: the dialog's own small menu, shown by a
+  // right-click on its free area; a chosen item calls OnSysCommand. It is
+  // empty when the dialog starts.
+  void AppendSystemMenu(std::string text, unsigned id);
+  void AppendSystemMenuSeparator();
+  const std::vector<SystemMenuItem>& SystemMenu() const;
+  // Shows it at the screen point through the popup-menu service.
+  void ShowSystemMenu(int x, int y);
+  // SC_CLOSE acts as Escape's IDCANCEL; every other id does nothing.
+  virtual void OnSysCommand(unsigned id);
+
+  // A control's window rectangle in the dialog's client coordinates (empty
+  // outside DoModal).
+  Rect GetDlgItemRect(int id) const;
+  // The size of text in the dialog's font, in pixels.
+  Size GetTextExtent(std::string_view text) const;
+  // Asks for a repaint of the client area.
+  void Invalidate();
 
   void GotoDlgCtrl(int id);
   // The control that has (or, while hidden, would have) the focus; 0: none.
@@ -136,6 +196,13 @@ public:
   void PressEscape();
 
 protected:
+  // Draws in the client area, under the controls; runs on every paint.
+  virtual void OnPaint(Dc& dc);
+  // The window has been shown, or exposed again after it was hidden or
+  // minimised. Under a dialog driver it runs once, before the driver, as
+  // the dialog is "shown" to it.
+  virtual void OnExposed();
+
   // Runs fn when control id sends code (EN_CHANGE, CBN_SELCHANGE). Button
   // clicks are commands: register them with OnCommand.
   void OnNotify(int id, int code, std::function<void()> fn);

@@ -1,5 +1,6 @@
 #include "platform/fileio.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "platform/textcodec.h"
 
 namespace plat {
 
@@ -33,6 +39,10 @@ private:
 };
 }  // namespace
 
+namespace {
+ReadResult ReadRegular(int fdRaw, const struct stat& st, size_t maxBytes, std::vector<uint8_t>& out);
+}  // namespace
+
 int64_t FileSize(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
@@ -41,10 +51,23 @@ int64_t FileSize(const std::string& path) {
 
 ReadResult ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out) {
   out.clear();
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not blocking: opening a FIFO would otherwise wait for a writer for ever.
+  // The type is checked before the first read.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return ReadResult::CannotOpen;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::CannotOpen;
+  try {
+    return ReadRegular(fd.get(), st, maxBytes, out);
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    out.shrink_to_fit();
+    return ReadResult::ReadError;
+  }
+}
+
+namespace {
+ReadResult ReadRegular(int fdRaw, const struct stat& st, size_t maxBytes, std::vector<uint8_t>& out) {
   if (static_cast<uint64_t>(st.st_size) > maxBytes) return ReadResult::TooLarge;
   // The size is only a first guess: the file is read to its end, since it
   // may have grown since fstat (and some files report no size at all). One
@@ -60,7 +83,7 @@ ReadResult ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<u
       }
       out.resize(got + std::min(cap - got, std::max<size_t>(got, 4096)));
     }
-    ssize_t n = ::read(fd.get(), out.data() + got, out.size() - got);
+    ssize_t n = ::read(fdRaw, out.data() + got, out.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       out.clear();
@@ -72,8 +95,21 @@ ReadResult ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<u
   out.resize(got);
   return ReadResult::Ok;
 }
+}  // namespace
+
+namespace {
+WriteFailureHook& FailureHook() {
+  static WriteFailureHook hook;
+  return hook;
+}
+}  // namespace
+
+WriteFailureHook SetWriteFailureHook(WriteFailureHook hook) {
+  return std::exchange(FailureHook(), std::move(hook));
+}
 
 bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
+  if (FailureHook() && FailureHook()(path)) return false;
   // The temporary file gets a name of its own and is created exclusively:
   // a stale file or a link planted under a fixed name is never written
   // through, and two writers of one target never share a temporary file.
@@ -108,6 +144,63 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
   if (::fsync(fd.get()) != 0) return fail();
   if (::close(fd.release()) != 0) return fail();
   if (std::rename(tmp.c_str(), path.c_str()) != 0) return fail();
+  return true;
+}
+
+bool CreateDirectory(const std::string& path) { return !path.empty() && ::mkdir(path.c_str(), 0777) == 0; }
+
+bool RemoveDirectory(const std::string& path) { return !path.empty() && ::rmdir(path.c_str()) == 0; }
+
+std::string GetCurrentDirectory() {
+  std::string buf(256, '\0');
+  for (;;) {
+    if (::getcwd(buf.data(), buf.size()) != nullptr) {
+      buf.resize(std::char_traits<char>::length(buf.c_str()));
+      return buf;
+    }
+    if (errno != ERANGE || buf.size() > (1u << 24)) return {};
+    buf.resize(buf.size() * 2);
+  }
+}
+
+bool ResolvePathNoCase(const std::string& path, std::string& resolved) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    resolved = path;
+    return true;
+  }
+  if (path.empty()) return false;
+  // Walk the components; each one that does not exist as written is looked
+  // up in its folder ignoring case, and must match exactly one entry.
+  std::string cur = path[0] == '/' ? "/" : "";
+  size_t pos = 0;
+  while (pos < path.size()) {
+    while (pos < path.size() && path[pos] == '/') ++pos;
+    if (pos >= path.size()) break;
+    size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(pos, end - pos);
+    pos = end;
+    std::string candidate = cur.empty() ? name : (cur.back() == '/' ? cur + name : cur + "/" + name);
+    if (::lstat(candidate.c_str(), &st) == 0) {
+      cur = std::move(candidate);
+      continue;
+    }
+    if (name == "." || name == "..") return false;
+    DIR* dir = ::opendir(cur.empty() ? "." : cur.c_str());
+    if (!dir) return false;
+    const std::string key = AsciiLower(name);
+    std::string match;
+    int matches = 0;
+    while (const dirent* e = ::readdir(dir)) {
+      if (AsciiLower(e->d_name) == key && ++matches == 1) match = e->d_name;
+    }
+    ::closedir(dir);
+    if (matches != 1) return false;
+    cur = cur.empty() ? match : (cur.back() == '/' ? cur + match : cur + "/" + match);
+  }
+  if (cur.empty()) return false;
+  resolved = cur;
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@ namespace plat {
 enum class ReadResult { Ok, CannotOpen, TooLarge, ReadError };
 
 // Reads the whole file at path into out. A file larger than maxBytes is not
-// read (TooLarge) and out is left empty.
+// read (TooLarge) and out is left empty. Only regular files are read:
+// folders, FIFOs and devices give CannotOpen without blocking. A read
+// error or a failed allocation gives ReadError.
 ReadResult ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out);
 
 // Size of a regular file, or -1 when it cannot be opened.
@@ -22,5 +25,25 @@ int64_t FileSize(const std::string& path);
 // failure. The file is written beside its target and renamed over it, so
 // a failed write never leaves a half-written file in place of a good one.
 bool WriteWholeFile(const std::string& path, const void* data, size_t size);
+
+// Creates one folder; its parent must exist. False when it exists already
+// or cannot be made.
+bool CreateDirectory(const std::string& path);
+// Removes a folder only when it is empty; never recursive.
+bool RemoveDirectory(const std::string& path);
+// The current folder, whatever its length ("" when it cannot be read).
+std::string GetCurrentDirectory();
+
+// Test hook: while set, WriteWholeFile asks it first and fails without
+// touching the disk when it answers true for the path. Tests run as root,
+// where no permission makes a file unwritable. Returns the hook it replaces.
+using WriteFailureHook = std::function<bool(const std::string& path)>;
+WriteFailureHook SetWriteFailureHook(WriteFailureHook hook);
+
+// Finds the file or folder that path names when letters may differ in case:
+// the exact path when it exists, else, component by component, the one
+// directory entry whose name matches ignoring ASCII case. No match, or more
+// than one, gives false. Names that are not valid UTF-8 keep their bytes.
+bool ResolvePathNoCase(const std::string& path, std::string& resolved);
 
 }  // namespace plat

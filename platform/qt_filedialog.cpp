@@ -57,7 +57,8 @@ std::unique_ptr<QFileDialog> BuildQtFileDialog(const FileDialogRequest& request,
   dlg->setOption(QFileDialog::DontConfirmOverwrite, true);
   dlg->setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   if (request.open) {
-    dlg->setFileMode((request.flags & OFN_CREATEPROMPT) != 0 ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const bool anyName = !request.mustExist || (request.flags & OFN_CREATEPROMPT) != 0;
+    dlg->setFileMode(anyName ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   } else {
     dlg->setFileMode(QFileDialog::AnyFile);
   }

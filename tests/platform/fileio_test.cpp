@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "platform/fileio.h"
 
@@ -89,6 +90,90 @@ TEST_F(FileIoTest, ReplacingAFileKeepsItsPermissionsAndWritesNoThroughLinks) {
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(Names(), (std::set<std::string>{"store.ini", "store.ini.part~", "victim"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileIoTest, ReadWholeFileRefusesWhatIsNoRegularFileWithoutBlocking) {
+  std::vector<uint8_t> out{1, 2};
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(plat::ReadWholeFile(fifo, 100, out), plat::ReadResult::CannotOpen);  // would block for ever
+  EXPECT_EQ(plat::ReadWholeFile(dir_, 100, out), plat::ReadResult::CannotOpen);
+  fs::create_symlink(dir_ + "/gone", dir_ + "/dangling");
+  EXPECT_EQ(plat::ReadWholeFile(dir_ + "/dangling", 100, out), plat::ReadResult::CannotOpen);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST_F(FileIoTest, FoldersAreMadeAndRemovedOneLevelAtATime) {
+  const std::string a = dir_ + "/a";
+  EXPECT_TRUE(plat::CreateDirectory(a));
+  EXPECT_FALSE(plat::CreateDirectory(a));             // exists
+  EXPECT_FALSE(plat::CreateDirectory(dir_ + "/x/y"));  // no parent
+  { std::ofstream(a + "/f") << "x"; }
+  EXPECT_FALSE(plat::RemoveDirectory(a));  // not empty: never recursive
+  EXPECT_TRUE(fs::exists(a + "/f"));
+  fs::remove(a + "/f");
+  EXPECT_TRUE(plat::RemoveDirectory(a));
+  EXPECT_FALSE(fs::exists(a));
+}
+
+TEST_F(FileIoTest, CurrentFolderOfAnyLength) {
+  const fs::path old = fs::current_path();
+  std::string deep = dir_;
+  while (deep.size() < 600) {
+    deep += "/" + std::string(60, 'd');
+    ASSERT_TRUE(plat::CreateDirectory(deep));
+  }
+  fs::current_path(deep);
+  const std::string got = plat::GetCurrentDirectory();
+  fs::current_path(old);
+  EXPECT_EQ(got, fs::canonical(deep).string());
+}
+
+TEST_F(FileIoTest, ResolvePathNoCaseFindsTheOneEntryOfEachComponent) {
+  fs::create_directories(dir_ + "/Traces/Sub");
+  std::ofstream(dir_ + "/Traces/Sub/A.Sor") << "x";
+  std::ofstream(dir_ + "/Traces/twin.sor") << "x";
+  std::ofstream(dir_ + "/Traces/TWIN.sor") << "x";
+  std::ofstream(dir_ + "/Traces/\xB9\xE2.sor") << "x";  // not UTF-8: bytes kept
+
+  struct Case {
+    std::string asked;
+    bool found;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/Traces/Sub/A.Sor", true, "/Traces/Sub/A.Sor"},  // exact
+      {"/traces/sub/a.sor", true, "/Traces/Sub/A.Sor"},
+      {"/TRACES/SUB/A.SOR", true, "/Traces/Sub/A.Sor"},
+      {"/traces/twin.sor", true, "/Traces/twin.sor"},      // exact entry wins
+      {"/traces/Twin.sor", false, ""},                    // two entries match
+      {"/traces/\xB9\xE2.SOR", true, "/Traces/\xB9\xE2.sor"},
+      {"/traces/missing.sor", false, ""},
+      {"/nowhere/a.sor", false, ""},
+  };
+  for (const auto& c : cases) {
+    std::string got = "unchanged";
+    EXPECT_EQ(plat::ResolvePathNoCase(dir_ + c.asked, got), c.found) << c.asked;
+    if (c.found) EXPECT_EQ(got, dir_ + c.expected) << c.asked;
+    else EXPECT_EQ(got, "unchanged") << c.asked;
+  }
+}
+
+TEST_F(FileIoTest, TheWriteFailureHookFailsChosenPathsAndLeavesThemAlone) {
+  const std::string kept = dir_ + "/kept.bin";
+  const std::string written = dir_ + "/written.bin";
+  ASSERT_TRUE(plat::WriteWholeFile(kept, "old", 3));
+  auto previous = plat::SetWriteFailureHook([&](const std::string& p) { return p == kept; });
+  EXPECT_FALSE(plat::WriteWholeFile(kept, "new", 3));
+  EXPECT_TRUE(plat::WriteWholeFile(written, "new", 3));
+  plat::SetWriteFailureHook(previous);
+  EXPECT_EQ(Text(kept), "old");
+  EXPECT_EQ(Text(written), "new");
+  EXPECT_EQ(Names(), (std::set<std::string>{"kept.bin", "written.bin"}));
 }
 
 }  // namespace
