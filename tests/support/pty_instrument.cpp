@@ -105,7 +105,10 @@ void PtyInstrument::Run() {
     pollfd p{fd, POLLOUT, 0};
     ::poll(&p, 1, 20);
   }
-  if (pos >= total && s_.hangUpAtCut) pty_.HangUp();
+  if (pos >= total && s_.hangUpAtCut) {
+    hungUp_.store(true);
+    pty_.HangUp();
+  }
   done_.store(true);
   // Silence until stopped.
 }

@@ -58,6 +58,7 @@ public:
   bool greeted() const { return greeted_.load(); }
   // The answer's bytes that went out.
   size_t sent() const { return sent_.load(); }
+  bool hungUp() const { return hungUp_.load(); }
   // Waits until the whole answer (or its cut) has gone out.
   void WaitSent() const;
 
@@ -67,7 +68,7 @@ private:
   PtyPair pty_;
   mutable std::mutex m_;
   Bytes greeting_;
-  std::atomic<bool> greeted_{false}, done_{false}, stop_{false};
+  std::atomic<bool> greeted_{false}, done_{false}, stop_{false}, hungUp_{false};
   std::atomic<size_t> sent_{0};
   std::thread thread_;
 };
