@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -322,6 +323,13 @@ int Dialog::DoModal() {
         auto* l = new QLabel(w);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         widget = l;
+        break;
+      }
+      case ControlKind::TreeCtrl: {
+        auto* t = new QTreeWidget(w);
+        t->setColumnCount(1);
+        t->setHeaderHidden(true);
+        widget = t;
         break;
       }
     }

@@ -33,7 +33,7 @@ namespace plat {
 
 // Progress is a bar with a range and a position (no percentage text); Icon
 // is a static that shows a picture.
-enum class ControlKind { Static, Edit, PushButton, DefPushButton, CheckBox, RadioButton, GroupBox, ComboBox, Progress, Icon };
+enum class ControlKind { Static, Edit, PushButton, DefPushButton, CheckBox, RadioButton, GroupBox, ComboBox, TreeCtrl, Progress, Icon };
 
 // Control styles.
 enum : unsigned {
