@@ -12,7 +12,7 @@
 #include "platform/fileio.h"
 #include "platform/local_time.h"
 #include "platform/numeric.h"
-#include "platform/qt_filedialog.h"
+#include "shell/dialogs/folder_dialog.h"
 #include "shell/ui_text.h"
 
 namespace {
@@ -57,10 +57,10 @@ void InstallUploadCommand() { g_pfnUploadCommand = &UploadTraceFileCommand; }
 void COtdrDoc::ReceiveTraceFiles() {
   if (IsUploadRunning()) return;
   m_strUploadDir.clear();
-  plat::FolderDialog chooser;
+  CFolderDialog chooser;
   chooser.SetTitle(g_uiText[kTextSelectDirectory]);
   chooser.SetInitialDir(plat::GetCurrentDirectory());
-  if (!chooser.DoModal()) return;
+  if (chooser.DoModal() != 1) return;
 
   const plat::LocalTime t = plat::GetLocalTime();
   std::string folder = chooser.GetPath();
