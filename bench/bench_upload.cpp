@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -74,7 +75,11 @@ void BM_UsbUpload100(benchmark::State& state) {
   usbsim::Script s;
   s.count = 100;
   const ptyfix::Bytes body = Body(kOldBodyLength);
-  for (int i = 0; i < 100; ++i) s.files.push_back(usbsim::OldFile("T" + std::to_string(1000 + i) + ".SOR", body));
+  for (int i = 0; i < 100; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "T%04d.SOR", i);
+    s.files.push_back(usbsim::OldFile(name, body));
+  }
   for (auto _ : state) {
     state.PauseTiming();
     sorfix::TempDir dir;

@@ -67,7 +67,7 @@ namespace {
 
 // "A0001.SOR", 2 -> "A0001(2).SOR"; "A0001", 2 -> "A0001(2)".
 std::string NumberedName(const std::string& name, int n) {
-  const std::string tag = "(" + std::to_string(n) + ")";
+  const std::string tag = plat::Format("(%d)", n);
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return name + tag;
   return name.substr(0, dot) + tag + name.substr(dot);
