@@ -19,7 +19,7 @@ plat::DialogTemplate CommSettingsTemplate() {
   t.cy = 111;
   t.controls = {
       {C::kIdLinkType, ControlKind::ComboBox, "", 10, 6, 70, 60, plat::kCtlGroup},
-      {C::kIdRs232Label, ControlKind::GroupBox, "RS232", 5, 21, 149, 70, 0},
+      {C::kIdRs232Label, ControlKind::Static, "RS232", 12, 21, 60, 8, 0},
       {C::kIdPortLabel, ControlKind::Static, "Port", 12, 32, 40, 8, 0},
       {C::kIdPort, ControlKind::ComboBox, "", 60, 30, 85, 60, kEditable},
       {C::kIdBaudLabel, ControlKind::Static, "BaudRate", 12, 44, 40, 8, kDisabled},

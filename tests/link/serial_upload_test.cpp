@@ -29,7 +29,8 @@ protected:
     doc->m_uploadSettings.m_strPort = "COM3";
     const unsigned code = SerialUploadThreadProc(doc.get());
     EXPECT_FALSE(doc->m_hUploadPort.IsOpen()) << "the port stays open";
-    if (!inst->hungUp()) {
+    // (A line that hangs up cannot be opened again, whoever held it.)
+    if (!s.hangUpAtCut) {
       EXPECT_TRUE(ptyfix::PortIsFree(inst->port()));
     }
     return code;
@@ -86,7 +87,9 @@ TEST_F(SerialUpload, BodyLengthsZeroFullAndOneTooMany) {
 }
 
 TEST_F(SerialUpload, TheFailureTable) {
-  plat::ScopedTestTimeScale fast(20);  // the time-outs of a silent line take a fraction of a second
+  // The time-outs of a silent line take a few tenths of a second, 200 ms
+  // between bytes: long enough for a loaded machine to keep the stream up.
+  plat::ScopedTestTimeScale fast(10);
   const auto whole = Body(kOldBodyLength, 3);
   const ptyfix::Bytes good = Answer(2, {{OldHeader("A.SOR"), whole}, {OldHeader("B.SOR"), whole}});
   const size_t firstBody = 4 + 11, secondBody = firstBody + kOldBodyLength + 11;
