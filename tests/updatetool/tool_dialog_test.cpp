@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 #include "platform/command_router.h"
 #include "platform/filedialog.h"
@@ -217,6 +218,35 @@ TEST_F(ToolDialog, ExitDuringAStalledUploadEndsAtOnceWithoutABoxAndFreesThePort)
     sim.Stop();
     EXPECT_TRUE(sim.body().empty());
   }
+}
+
+TEST_F(ToolDialog, UploadsFromARealModalWindowThroughItsOwnEventLoop) {
+  // No driver: the dialog's own loop runs the worker's window calls and box.
+  InstrumentSimulator sim({.progress = {{101, 10}}});
+  sim.MapAs("COM1");
+  ScriptedMessageBoxes boxes;
+  boxes.AcceptOk();
+  CUpdateToolDlg dlg;
+  dlg.m_strProgramFile = Write("p.bin", tooltest::Pattern(3000));
+  QTimer poll;
+  bool clicked = false;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() == nullptr) return;
+    if (!clicked) {
+      clicked = true;
+      dlg.Click(IDC_DOWNLOAD_PROGRAM);
+    } else if (!dlg.IsUploading()) {
+      QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(dlg.window(), &esc);
+    }
+  });
+  poll.start(5);
+  EXPECT_EQ(dlg.DoModal(), plat::IDCANCEL);
+  poll.stop();
+  sim.Stop();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Write Chip Progress Information Read Timeout !"});
+  EXPECT_EQ(sim.body(), tooltest::Pattern(3000));
+  EXPECT_FALSE(dlg.m_hComPort.IsOpen());
 }
 
 TEST_F(ToolDialog, TheApplicationRunsTheDialogAndEnds) {
