@@ -35,7 +35,7 @@ void COtdrDoc::RegisterCommands() {
   // name rule keep it).
   auto disabled = [](plat::CmdUI& ui) { ui.Enable(false); };
   OnCommand(ID_FILE_PRINT_OPTION, [this] { OnPrintOption(); });
-  OnUpdate(ID_FILE_PRINT_OPTION, disabled);
+  OnUpdate(ID_FILE_PRINT_OPTION, [this](plat::CmdUI& ui) { OnUpdatePrintOption(ui); });
   OnCommand(ID_EDIT_TRACE_INFO, [this] { OnEditTraceInfo(); });
   OnCommand(ID_FILE_UPLOAD_TRACE, [this] { OnUploadTraceFile(); });
   OnUpdate(ID_FILE_UPLOAD_TRACE, [this](plat::CmdUI& ui) { OnUpdateUploadTraceFile(ui); });
@@ -49,8 +49,6 @@ void COtdrDoc::RegisterCommands() {
   OnCommand(ID_WINDOW_LAYOUT, [this] { OnWindowCascade(); });
 }
 
-void COtdrDoc::OnPrintOption() {}
-void COtdrDoc::OnEditTraceInfo() {}
 // One upload at a time: while a worker runs the command is greyed, and
 // refused should it come anyway.
 bool COtdrDoc::IsUploadRunning() const { return m_pUploadThread && m_pUploadThread->IsRunning(); }

@@ -249,6 +249,8 @@ public:
   // already, kept disabled until then.
   void OnPrintOption();
   void OnEditTraceInfo();
+  // Enabled while a Print Option dialog is installed.
+  void OnUpdatePrintOption(plat::CmdUI& ui);
   void OnAsciiExport();
   void OnBatchEdit();
   void OnExportReport();

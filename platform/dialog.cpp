@@ -858,7 +858,10 @@ void DDX_Text(DataExchange* pDX, int id, double& value) { ExchangeNumber(pDX, id
 void DDV_MaxChars(DataExchange* pDX, const std::string& value, int maxChars) {
   if (pDX->failed()) return;
   if (!pDX->m_bSaveAndValidate) {
-    if (auto* e = qobject_cast<QLineEdit*>(pDX->m_pDlgWnd->GetDlgItem(pDX->lastControl()))) e->setMaxLength(maxChars);
+    // A longer text that arrives in the member stays whole, to be refused
+    // at OK; only typing is limited.
+    if (auto* e = qobject_cast<QLineEdit*>(pDX->m_pDlgWnd->GetDlgItem(pDX->lastControl())))
+      e->setMaxLength(std::max(maxChars, static_cast<int>(e->text().size())));
     return;
   }
   if (static_cast<long>(Utf8ToGbk(value).size()) > maxChars) {

@@ -59,7 +59,7 @@ struct FileDialogRequest {
   int filterIndex = 1;  // 1-based filter selected at the start
 
   // For a real chooser; scripted handlers may ignore them or drive them.
-  // extraWidget builds a pane shown beside the file list (the chooser owns
+  // extraWidget builds a pane shown under the standard controls (the chooser owns
   // it); onSelectionChanged hears every change of the current file, with
   // the full path, or "" when no file is current.
   std::function<QWidget*(QWidget* parent)> extraWidget;

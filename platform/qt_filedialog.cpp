@@ -83,7 +83,8 @@ std::unique_ptr<QFileDialog> BuildQtFileDialog(const FileDialogRequest& request,
   if (request.extraWidget) {
     if (QWidget* extra = request.extraWidget(dlg.get())) {
       if (auto* grid = qobject_cast<QGridLayout*>(dlg->layout())) {
-        grid->addWidget(extra, 0, grid->columnCount(), grid->rowCount(), 1);
+        // A row of its own under the standard controls, across all columns.
+        grid->addWidget(extra, grid->rowCount(), 0, 1, grid->columnCount());
       } else {
         extra->setParent(dlg.get());
       }

@@ -24,6 +24,7 @@
 #include "shell/main_frame.h"
 #include "shell/pass_fail_dlg.h"
 #include "shell/splash.h"
+#include "shell/trace_info_dlg.h"
 #include "shell/ui_text.h"
 
 const std::string g_strWindowProp{plat::SingleInstance::kName};
@@ -146,6 +147,7 @@ bool COtdrApp::InitInstance() {
   LoadStdProfileSettings(4);
   CreateTemplates();
   InstallUploadCommand();
+  InstallTraceInfoDialogs();
 
   auto* frame = new CMainFrame();
   SetMainFrame(frame);

@@ -1,0 +1,189 @@
+#include "shell/trace_info_dlg.h"
+
+#include "document/doc_dialogs.h"
+#include "shell/ui_text.h"
+
+namespace {
+
+constexpr int kMaxText = 50;
+
+// Label and field rows of a form, in dialog units.
+constexpr int kLabelX = 7, kLabelW = 62, kFieldX = 72, kFieldW = 178, kRowH = 12, kFirstRow = 20, kRowStep = 16;
+
+int RowY(int row) { return kFirstRow + row * kRowStep; }
+
+plat::DialogTemplate SorTemplate() {
+  using plat::ControlKind;
+  using D = CTraceInfoDlg;
+  plat::DialogTemplate t;
+  t.id = D::IDD;
+  t.caption = "Trace Information";
+  t.cx = 258;
+  t.cy = 170;
+  t.controls = {
+      {D::kIdLabels, ControlKind::Static, "Labels", kLabelX, 6, kLabelW, 9, 0},
+      {D::kIdComments, ControlKind::Static, "Comments", kFieldX, 6, kFieldW, 9, 0},
+      {D::kIdCableIdLabel + 0, ControlKind::Static, "Cable ID", kLabelX, RowY(0) + 2, kLabelW, 9, 0},
+      {D::kIdCableId, ControlKind::Edit, "", kFieldX, RowY(0), kFieldW, kRowH, plat::kCtlGroup},
+      {D::kIdCableIdLabel + 1, ControlKind::Static, "Fiber ID", kLabelX, RowY(1) + 2, kLabelW, 9, 0},
+      {D::kIdFiberId, ControlKind::Edit, "", kFieldX, RowY(1), kFieldW, kRowH, 0},
+      {D::kIdCableIdLabel + 2, ControlKind::Static, "Fiber Type", kLabelX, RowY(2) + 2, kLabelW, 9, 0},
+      {D::kIdFiberType, ControlKind::ComboBox, "", kFieldX, RowY(2), kFieldW, 80, 0},
+      {D::kIdCableIdLabel + 3, ControlKind::Static, "Orig.Location", kLabelX, RowY(3) + 2, kLabelW, 9, 0},
+      {D::kIdOrigLocation, ControlKind::Edit, "", kFieldX, RowY(3), kFieldW, kRowH, 0},
+      {D::kIdCableIdLabel + 4, ControlKind::Static, "Term.Location", kLabelX, RowY(4) + 2, kLabelW, 9, 0},
+      {D::kIdTermLocation, ControlKind::Edit, "", kFieldX, RowY(4), kFieldW, kRowH, 0},
+      {D::kIdCableIdLabel + 5, ControlKind::Static, "Operator", kLabelX, RowY(5) + 2, kLabelW, 9, 0},
+      {D::kIdOperator, ControlKind::Edit, "", kFieldX, RowY(5), kFieldW, kRowH, 0},
+      {D::kIdDeviceLabel, ControlKind::Static, "Device", kLabelX, RowY(6) + 2, kLabelW, 9, 0},
+      {D::kIdDevice, ControlKind::Edit, "", kFieldX, RowY(6), kFieldW, kRowH, 0},
+      {D::kIdBlank, ControlKind::Static, "", kLabelX, RowY(7) + 4, 60, 9, 0},
+      {plat::IDOK, ControlKind::DefPushButton, "OK", 143, 148, 50, 14, plat::kCtlGroup},
+      {plat::IDCANCEL, ControlKind::PushButton, "Cancel", 200, 148, 50, 14, 0},
+  };
+  return t;
+}
+
+plat::DialogTemplate TrcTemplate() {
+  using plat::ControlKind;
+  using D = CTraceInfo2Dlg;
+  plat::DialogTemplate t;
+  t.id = D::IDD;
+  t.caption = "Trace Information";
+  t.cx = 258;
+  t.cy = 140;
+  const int fields[] = {D::kIdCableId, D::kIdFiberId, D::kIdFiberType, D::kIdOrigLocation, D::kIdTermLocation, D::kIdOperator};
+  const char* labels[] = {"Cable ID", "Fiber ID", "Fiber Type", "Orig.Location", "Term.Location", "Operator"};
+  t.controls = {
+      {D::kIdLabels, ControlKind::Static, "Labels", kLabelX, 6, kLabelW, 9, 0},
+      {D::kIdComments, ControlKind::Static, "Comments", kFieldX, 6, kFieldW, 9, 0},
+  };
+  for (int i = 0; i < 6; ++i) {
+    t.controls.push_back({D::kIdCableIdLabel + i, ControlKind::Static, labels[i], kLabelX, RowY(i) + 2, kLabelW, 9, 0});
+    t.controls.push_back({fields[i], ControlKind::Edit, "", kFieldX, RowY(i), kFieldW, kRowH, i == 0 ? plat::kCtlGroup : 0u});
+  }
+  t.controls.push_back({plat::IDOK, ControlKind::DefPushButton, "OK", 143, 118, 50, 14, plat::kCtlGroup});
+  t.controls.push_back({plat::IDCANCEL, ControlKind::PushButton, "Cancel", 200, 118, 50, 14, 0});
+  return t;
+}
+
+void LimitedText(plat::DataExchange* pDX, int id, std::string& value) {
+  plat::DDX_Text(pDX, id, value);
+  plat::DDV_MaxChars(pDX, value, kMaxText);
+}
+
+}  // namespace
+
+// ---- .sor ----
+
+CTraceInfoDlg::CTraceInfoDlg() : plat::Dialog(SorTemplate()) {
+  const int names[4] = {15, 16, 17, 14};
+  for (int i = 0; i < 4; ++i) {
+    m_nFiberTypeCodes[i] = i;
+    m_strFiberTypeNames[i] = g_uiText[names[i]];
+  }
+}
+
+void CTraceInfoDlg::DoDataExchange(plat::DataExchange* pDX) {
+  plat::DDX_CBIndex(pDX, kIdFiberType, m_nFiberType);
+  LimitedText(pDX, kIdCableId, m_strCableId);
+  LimitedText(pDX, kIdFiberId, m_strFiberId);
+  LimitedText(pDX, kIdOperator, m_strOperator);
+  LimitedText(pDX, kIdOrigLocation, m_strOrigLocation);
+  LimitedText(pDX, kIdTermLocation, m_strTermLocation);
+  plat::DDX_Text(pDX, kIdDevice, m_strDevice);
+}
+
+bool CTraceInfoDlg::OnInitDialog() {
+  plat::Dialog::OnInitDialog();
+  SetWindowText(g_uiText[107]);
+  SetDlgItemText(kIdLabels, g_uiText[97]);
+  SetDlgItemText(kIdComments, g_uiText[98]);
+  for (int i = 0; i < 6; ++i) SetDlgItemText(kIdCableIdLabel + i, g_uiText[99 + i]);
+  SetDlgItemText(kIdDeviceLabel, g_uiText[248]);
+  SetDlgItemText(plat::IDOK, g_uiText[105]);
+  SetDlgItemText(plat::IDCANCEL, g_uiText[106]);
+  SetDlgItemText(kIdBlank, " ");
+
+  for (const std::string& name : m_strFiberTypeNames) ComboAddString(kIdFiberType, name);
+  ComboSetCurSel(kIdFiberType, 0);
+  for (int i = 0; i < 4; ++i) {
+    if (m_nFiberTypeCodes[i] == m_nFiberType) ComboSetCurSel(kIdFiberType, i);
+  }
+  // Again, so that the list follows the index (4 or -1: nothing selected).
+  UpdateData(false);
+  return true;
+}
+
+void CTraceInfoDlg::OnOK() { plat::Dialog::OnOK(); }
+
+// ---- .trc ----
+
+CTraceInfo2Dlg::CTraceInfo2Dlg() : plat::Dialog(TrcTemplate()) {}
+
+void CTraceInfo2Dlg::DoDataExchange(plat::DataExchange* pDX) {
+  LimitedText(pDX, kIdCableId, m_strCableId);
+  LimitedText(pDX, kIdFiberId, m_strFiberId);
+  LimitedText(pDX, kIdFiberType, m_strFiberType);
+  LimitedText(pDX, kIdOrigLocation, m_strOrigLocation);
+  LimitedText(pDX, kIdTermLocation, m_strTermLocation);
+  LimitedText(pDX, kIdOperator, m_strOperator);
+}
+
+bool CTraceInfo2Dlg::OnInitDialog() {
+  plat::Dialog::OnInitDialog();
+  SetWindowText(g_uiText[116]);
+  SetDlgItemText(kIdLabels, g_uiText[108]);
+  SetDlgItemText(kIdComments, g_uiText[109]);
+  for (int i = 0; i < 6; ++i) SetDlgItemText(kIdCableIdLabel + i, g_uiText[110 + i]);
+  SetDlgItemText(plat::IDOK, g_uiText[105]);
+  SetDlgItemText(plat::IDCANCEL, g_uiText[106]);
+  return true;
+}
+
+void CTraceInfo2Dlg::OnOK() { plat::Dialog::OnOK(); }
+
+// ---- The seam ----
+
+void InstallTraceInfoDialogs() {
+  g_editSorTraceInfo = [](SorTraceInfo& info) {
+    CTraceInfoDlg dlg;
+    dlg.m_nFiberType = info.fiberTypeIndex;
+    dlg.m_strCableId = info.cableId;
+    dlg.m_strFiberId = info.fiberId;
+    dlg.m_strOperator = info.operatorName;
+    dlg.m_strOrigLocation = info.origLocation;
+    dlg.m_strTermLocation = info.termLocation;
+    dlg.m_strDevice = info.device;
+    const int result = dlg.DoModal();
+    if (result == plat::IDOK) {
+      info.fiberTypeIndex = dlg.m_nFiberType;
+      info.cableId = dlg.m_strCableId;
+      info.fiberId = dlg.m_strFiberId;
+      info.operatorName = dlg.m_strOperator;
+      info.origLocation = dlg.m_strOrigLocation;
+      info.termLocation = dlg.m_strTermLocation;
+      info.device = dlg.m_strDevice;
+    }
+    return result;
+  };
+  g_editTrcTraceInfo = [](TrcTraceInfo& info) {
+    CTraceInfo2Dlg dlg;
+    dlg.m_strCableId = info.cableId;
+    dlg.m_strFiberId = info.fiberId;
+    dlg.m_strFiberType = info.fiberType;
+    dlg.m_strOrigLocation = info.origLocation;
+    dlg.m_strTermLocation = info.termLocation;
+    dlg.m_strOperator = info.operatorName;
+    const int result = dlg.DoModal();
+    if (result == plat::IDOK) {
+      info.cableId = dlg.m_strCableId;
+      info.fiberId = dlg.m_strFiberId;
+      info.fiberType = dlg.m_strFiberType;
+      info.origLocation = dlg.m_strOrigLocation;
+      info.termLocation = dlg.m_strTermLocation;
+      info.operatorName = dlg.m_strOperator;
+    }
+    return result;
+  };
+}

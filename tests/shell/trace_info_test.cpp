@@ -1,0 +1,186 @@
+// The Trace Information dialogs through the dialog driver, and Edit Trace
+// Information end to end: edit, save, open again.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "document/doc_dialogs.h"
+#include "platform/textcodec.h"
+#include "shell/app_fixture.h"
+#include "shell/trace_info_dlg.h"
+#include "shell/ui_text.h"
+#include "support/scripted_dialogs.h"
+
+namespace {
+
+using shelltest::AppTest;
+using D = CTraceInfoDlg;
+
+class TraceInfoDialogs : public ::testing::Test {
+protected:
+  TraceInfoDialogs() {
+    InitLanguageStrings();
+    SelectLanguage(0);
+  }
+  ~TraceInfoDialogs() override { SelectLanguage(0); }
+  ScriptedDialogs dialogs;
+  ScriptedMessageBoxes boxes;
+};
+
+TEST_F(TraceInfoDialogs, TheSorDialogLimitsItsTextsButNotTheDevice) {
+  std::string han;
+  for (int i = 0; i < 26; ++i) han += "光";  // 26 characters, 52 bytes in the record
+  D dlg;
+  dlg.m_strFiberId = std::string(60, 'f');  // arrived too long in the member
+  boxes.AcceptOk(2);
+  dialogs.Next()
+      .Type(D::kIdCableId, std::string(51, 'c'))
+      .Do([](plat::Dialog& d) { EXPECT_EQ(d.GetDlgItemText(D::kIdCableId), std::string(50, 'c')); })
+      .Type(D::kIdDevice, std::string(300, 'd'))
+      .Ok()
+      .Do([](plat::Dialog& d) {
+        EXPECT_FALSE(d.IsEnded());
+        EXPECT_EQ(d.GetFocusId(), D::kIdFiberId);
+      })
+      .Type(D::kIdFiberId, "F1")
+      .Type(D::kIdOperator, han)
+      .Ok()
+      .Do([](plat::Dialog& d) { EXPECT_EQ(d.GetFocusId(), D::kIdOperator); })
+      .Type(D::kIdOperator, "Kim")
+      .Ok();
+  EXPECT_EQ(dlg.DoModal(), plat::IDOK);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>(2, "Please enter no more than 50 characters."));
+  EXPECT_EQ(dlg.m_strCableId, std::string(50, 'c'));
+  EXPECT_EQ(dlg.m_strDevice, std::string(300, 'd'));
+  EXPECT_EQ(dlg.m_strFiberId, "F1");
+  EXPECT_EQ(dlg.m_strOperator, "Kim");
+}
+
+TEST_F(TraceInfoDialogs, TheFibreTypeListFollowsTheIndex) {
+  struct Case {
+    int index;
+    int selected;  // at the start
+    int choose;    // -1: no choice
+    int after;
+  };
+  const Case cases[] = {{2, 2, -1, 2}, {4, -1, -1, -1}, {-1, -1, -1, -1}, {4, -1, 3, 3}, {0, 0, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    D dlg;
+    dlg.m_nFiberType = c.index;
+    auto& s = dialogs.Next();
+    if (c.choose >= 0) s.Choose(D::kIdFiberType, c.choose);
+    s.Ok();
+    EXPECT_EQ(dlg.DoModal(), plat::IDOK);
+    EXPECT_EQ(dialogs.shown().back().selections.at(D::kIdFiberType), c.selected);
+    EXPECT_EQ(dlg.m_nFiberType, c.after);
+  }
+  D dlg;
+  dialogs.Next().Do([](plat::Dialog& d) {
+    ASSERT_EQ(d.ComboGetCount(D::kIdFiberType), 4);
+    EXPECT_EQ(d.ComboGetLBText(D::kIdFiberType, 0), "Multi-Mode Fiber");
+    EXPECT_EQ(d.ComboGetLBText(D::kIdFiberType, 3), "Non-Zero Dispersion Shifted Singlemode Fiber");
+  }).Cancel();
+  dlg.DoModal();
+}
+
+TEST_F(TraceInfoDialogs, CancelKeepsTheMembersAndTheLabelsFollowTheLanguage) {
+  D dlg;
+  dlg.m_strCableId = "C1";
+  dlg.m_nFiberType = 1;
+  dialogs.Next().Type(D::kIdCableId, "changed").Choose(D::kIdFiberType, 3).Cancel();
+  EXPECT_EQ(dlg.DoModal(), plat::IDCANCEL);
+  EXPECT_EQ(dlg.m_strCableId, "C1");
+  EXPECT_EQ(dlg.m_nFiberType, 1);
+  const auto& en = dialogs.shown().back();
+  EXPECT_EQ(en.caption, "Trace Information");
+  EXPECT_EQ(en.texts.at(D::kIdCableIdLabel), "Cable ID");
+  EXPECT_EQ(en.texts.at(D::kIdCableIdLabel + 3), "Orig.Location");
+  EXPECT_EQ(en.texts.at(D::kIdDeviceLabel), "Device");
+  EXPECT_EQ(en.texts.at(D::kIdBlank), " ");
+  EXPECT_EQ(en.texts.at(D::kIdCableId), "C1");
+
+  SelectLanguage(1);
+  CTraceInfo2Dlg trc;
+  trc.m_strFiberType = "G.652";
+  dialogs.Next().Type(CTraceInfo2Dlg::kIdFiberType, std::string(51, 't')).Ok();
+  EXPECT_EQ(trc.DoModal(), plat::IDOK);
+  EXPECT_EQ(trc.m_strFiberType, std::string(50, 't'));
+  const auto& zh = dialogs.shown().back();
+  EXPECT_EQ(zh.templateId, 200);
+  EXPECT_EQ(zh.caption, g_uiText[116]);
+  EXPECT_EQ(zh.texts.at(CTraceInfo2Dlg::kIdCableIdLabel), "光缆编号");
+  EXPECT_EQ(zh.texts.at(plat::IDOK), "确定");
+  EXPECT_EQ(zh.texts.at(CTraceInfo2Dlg::kIdFiberType), "G.652");
+}
+
+// ---- End to end ----
+
+class EditTraceInfoEndToEnd : public AppTest {
+protected:
+  ScriptedDialogs dialogBoxes;
+
+  static std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static bool FileHolds(const std::string& bytes, const std::string& s) {
+    return std::search(bytes.begin(), bytes.end(), s.begin(), s.end()) != bytes.end();
+  }
+};
+
+TEST_F(EditTraceInfoEndToEnd, SorTextsAreSavedAsGbkAndReadBackAsShown) {
+  const std::string path = WriteSor("edit.sor");
+  ASSERT_TRUE(Start({path}));
+  ASSERT_EQ(doc().m_strTraceName, path);
+  dialogBoxes.Next()
+      .Type(D::kIdCableId, "电缆一号")
+      .Type(D::kIdOperator, "Kim")
+      .Choose(D::kIdFiberType, 3)
+      .Type(D::kIdDevice, "OTDR-7")
+      .Ok();
+  doc().OnCmdMsg(ID_EDIT_TRACE_INFO);
+  EXPECT_TRUE(doc().IsModified());
+  EXPECT_EQ(g_strDeviceText, "OTDR-7");
+  ASSERT_TRUE(doc().DoFileSave());
+  EXPECT_TRUE(FileHolds(Bytes(path), plat::Utf8ToGbk("电缆一号")));
+  EXPECT_FALSE(FileHolds(Bytes(path), "电缆一号")) << "UTF-8 bytes in the file";
+
+  ASSERT_TRUE(Start({path}));
+  dialogBoxes.Next().Cancel();
+  doc().OnCmdMsg(ID_EDIT_TRACE_INFO);
+  const auto& shown = dialogBoxes.shown().back();
+  EXPECT_EQ(shown.texts.at(D::kIdCableId), "电缆一号");
+  EXPECT_EQ(shown.texts.at(D::kIdOperator), "Kim");
+  EXPECT_EQ(shown.selections.at(D::kIdFiberType), 3);
+  EXPECT_EQ(shown.texts.at(D::kIdDevice), "");
+  EXPECT_EQ(doc().m_sorRecord.gen.fiberType, 655);
+}
+
+TEST_F(EditTraceInfoEndToEnd, TrcTextsAreSavedAndReadBack) {
+  const std::string path = WriteTrc("edit.trc");
+  ASSERT_TRUE(Start({path}));
+  ASSERT_EQ(doc().m_strTraceName, path);
+  dialogBoxes.Next()
+      .Type(CTraceInfo2Dlg::kIdCableId, "光缆B")
+      .Type(CTraceInfo2Dlg::kIdFiberType, "G.657")
+      .Type(CTraceInfo2Dlg::kIdTermLocation, "East")
+      .Ok();
+  doc().OnCmdMsg(ID_EDIT_TRACE_INFO);
+  ASSERT_TRUE(doc().DoFileSave());
+  EXPECT_TRUE(FileHolds(Bytes(path), plat::Utf8ToGbk("光缆B")));
+
+  ASSERT_TRUE(Start({path}));
+  dialogBoxes.Next().Cancel();
+  doc().OnCmdMsg(ID_EDIT_TRACE_INFO);
+  const auto& shown = dialogBoxes.shown().back();
+  EXPECT_EQ(shown.templateId, CTraceInfo2Dlg::IDD);
+  EXPECT_EQ(shown.texts.at(CTraceInfo2Dlg::kIdCableId), "光缆B");
+  EXPECT_EQ(shown.texts.at(CTraceInfo2Dlg::kIdFiberType), "G.657");
+  EXPECT_EQ(shown.texts.at(CTraceInfo2Dlg::kIdTermLocation), "East");
+}
+
+}  // namespace
