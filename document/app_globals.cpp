@@ -59,6 +59,7 @@ TrcRecord& g_batchTrcRecord = g_batchTrcStorage;
 
 std::atomic<int> g_nUploadStatus{-1};
 std::atomic<int> g_nUploadIndex{-1};
+std::atomic<int> g_nUploadNotStored{0};
 
 bool SetLengthUnit(const std::string& name) {
   if (name == "km") {

@@ -90,6 +90,8 @@ extern TrcRecord& g_batchTrcRecord;
 // progress dialog on the UI thread.
 extern std::atomic<int> g_nUploadStatus;
 extern std::atomic<int> g_nUploadIndex;
+// Files the worker received whole but could not store in the folder.
+extern std::atomic<int> g_nUploadNotStored;
 
 // Sets the unit name and its factor together ("km", "kft" or "mi"); any
 // other name leaves both unchanged and returns false.

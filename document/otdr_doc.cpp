@@ -7,6 +7,7 @@
 #include "document/sor_reader.h"
 #include "document/sor_writer.h"
 #include "document/trc_format.h"
+#include "document/upload_link.h"
 #include "platform/numeric.h"
 
 COtdrDoc::COtdrDoc() : TraceDisplayData{}, m_sorRecord{}, m_trcRecord{}, m_fileBuf{}, m_reportRecord{} {
@@ -14,7 +15,14 @@ COtdrDoc::COtdrDoc() : TraceDisplayData{}, m_sorRecord{}, m_trcRecord{}, m_fileB
   RegisterCommands();
 }
 
-COtdrDoc::~COtdrDoc() = default;
+COtdrDoc::~COtdrDoc() {
+  // A worker still running uses this document: its waits end at the stop
+  // request and it takes its failure path before the members go.
+  if (m_pUploadThread) {
+    m_pUploadThread->RequestStop();
+    m_pUploadThread->Join();
+  }
+}
 
 void COtdrDoc::RegisterCommands() {
   OnCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
@@ -32,7 +40,7 @@ void COtdrDoc::RegisterCommands() {
   OnUpdate(ID_FILE_PRINT_OPTION, [this](plat::CmdUI& ui) { OnUpdatePrintOption(ui); });
   OnCommand(ID_EDIT_TRACE_INFO, [this] { OnEditTraceInfo(); });
   OnCommand(ID_FILE_UPLOAD_TRACE, [this] { OnUploadTraceFile(); });
-  OnUpdate(ID_FILE_UPLOAD_TRACE, disabled);
+  OnUpdate(ID_FILE_UPLOAD_TRACE, [this](plat::CmdUI& ui) { OnUpdateUploadTraceFile(ui); });
   OnCommand(ID_FILE_ASCII_EXPORT, [this] { OnAsciiExport(); });
   OnCommand(ID_FILE_BATCH_EDIT, [this] { OnBatchEdit(); });
   OnUpdate(ID_FILE_BATCH_EDIT, disabled);
@@ -43,7 +51,14 @@ void COtdrDoc::RegisterCommands() {
   OnCommand(ID_WINDOW_LAYOUT, [this] { OnWindowCascade(); });
 }
 
-void COtdrDoc::OnUploadTraceFile() {}
+// One upload at a time: while a worker runs the command is greyed, and
+// refused should it come anyway.
+bool COtdrDoc::IsUploadRunning() const { return m_pUploadThread && m_pUploadThread->IsRunning(); }
+void COtdrDoc::OnUpdateUploadTraceFile(plat::CmdUI& ui) { ui.Enable(!IsUploadRunning()); }
+void COtdrDoc::OnUploadTraceFile() {
+  if (IsUploadRunning() || g_pfnUploadCommand == nullptr) return;
+  g_pfnUploadCommand(*this);
+}
 void COtdrDoc::OnAsciiExport() {}
 void COtdrDoc::OnBatchEdit() {}
 void COtdrDoc::OnExportReport() {}

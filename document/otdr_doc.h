@@ -10,12 +10,15 @@
 // preparation are members too, but live with the analysis code.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "document/sor_record.h"
 #include "document/trace_display.h"
 #include "document/trc_record.h"
 #include "platform/document.h"
+#include "platform/serial_port.h"
+#include "platform/worker_thread.h"
 
 struct Rgb {
   uint8_t r, g, b;
@@ -166,10 +169,11 @@ public:
   UploadSettings m_uploadSettings;
   Rgb m_crTrace[kTraceSlots];
 
-  // 8. Upload.
-  std::string m_strUploadDir;
-  void* m_pUploadThread = nullptr;
-  int m_hUploadPort = -1;
+  // 8. Upload. The document owns the worker: it is joined when the next
+  // upload starts, and asked to stop and joined when the document goes.
+  std::string m_strUploadDir;  // ends in '/'
+  std::unique_ptr<plat::WorkerThread> m_pUploadThread;
+  plat::SerialPort m_hUploadPort;  // the serial worker's port while it runs
 
   // 9. Export Report.
   std::string m_strReportFolder, m_strReportWorkbook, m_strEndA, m_strEndB;
@@ -248,7 +252,6 @@ public:
   void OnEditTraceInfo();
   // Enabled while a Print Option dialog is installed.
   void OnUpdatePrintOption(plat::CmdUI& ui);
-  void OnUploadTraceFile();
   void OnAsciiExport();
   void OnBatchEdit();
   void OnExportReport();
@@ -258,6 +261,18 @@ public:
   void OnWindowCascade();
   void OnTimer(unsigned id);
   // End of opening and saving
+
+  // Instrument upload (link/; the command reaches it through
+  // g_pfnUploadCommand, see upload_link.h)
+  void OnUploadTraceFile();
+  void OnUpdateUploadTraceFile(plat::CmdUI& ui);
+  bool IsUploadRunning() const;
+  // Folder choice, folder creation, worker start and progress dialog.
+  void ReceiveTraceFiles();
+  // Opens and configures m_hUploadPort from the upload settings: 1, or -1
+  // with the port closed.
+  int OpenUploadPort();
+  // End of instrument upload
 
   // Measurement maths and display preparation (analysis/)
   // File kinds of the conversions and the preparation: 0 .sor, 1 .trc.

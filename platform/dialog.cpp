@@ -596,9 +596,13 @@ int Dialog::ComboAddString(int id, std::string_view text) {
     while (at < cb->count() && QString::compare(cb->itemText(at), s, Qt::CaseInsensitive) <= 0) ++at;
   }
   const int before = cb->currentIndex();
+  const QString edit = cb->currentText();
   cb->insertItem(at, s);
-  // Adding an item never selects one.
-  if (before < 0) cb->setCurrentIndex(-1);
+  // Adding an item never selects one, nor changes an edit field's text.
+  if (before < 0) {
+    cb->setCurrentIndex(-1);
+    if (cb->isEditable()) cb->setEditText(edit);
+  }
   return at;
 }
 

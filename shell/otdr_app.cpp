@@ -11,6 +11,7 @@
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
+#include "link/upload_command.h"
 #include "platform/doc_template.h"
 #include "platform/registry.h"
 #include "platform/single_instance.h"
@@ -152,6 +153,7 @@ bool COtdrApp::InitInstance() {
 
   LoadStdProfileSettings(4);
   CreateTemplates();
+  InstallUploadCommand();
   InstallTraceInfoDialogs();
 
   auto* frame = new CMainFrame();

@@ -391,7 +391,7 @@ TEST_F(DocCommands, TheNameRuleIsExactAndCaseSensitive) {
 
 TEST_F(DocCommands, CommandsOfLaterWorkAreRoutedHereAndStayDisabled) {
   doc->m_strTraceName = "/data/trace.sor";
-  for (int id : {ID_FILE_PRINT_OPTION, ID_FILE_UPLOAD_TRACE, ID_FILE_BATCH_EDIT, ID_FILE_EXPORT_REPORT}) {
+  for (int id : {ID_FILE_PRINT_OPTION, ID_FILE_BATCH_EDIT, ID_FILE_EXPORT_REPORT}) {
     EXPECT_TRUE(doc->OnCmdMsg(id)) << id;
     plat::CmdUI ui(id);
     ASSERT_TRUE(doc->OnUpdateCmdUI(ui)) << id;
