@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "document/report_commands.h"
 #include "document/sor_reader.h"
 #include "document/sor_writer.h"
 #include "document/trc_format.h"
 #include "platform/numeric.h"
 
-COtdrDoc::COtdrDoc() : TraceDisplayData{}, m_sorRecord{}, m_trcRecord{}, m_fileBuf{}, m_reportRecord{} {
+COtdrDoc::COtdrDoc()
+    : TraceDisplayData{}, m_sorRecord{}, m_trcRecord{}, m_fileBuf{}, m_reportRecord{}, m_reportBlocks{} {
   for (int i = 0; i < kTraceSlots; ++i) m_crTrace[i] = kTraceSlotColours[i];
   RegisterCommands();
 }
@@ -44,10 +46,14 @@ void COtdrDoc::RegisterCommands() {
 void COtdrDoc::OnPrintOption() {}
 void COtdrDoc::OnEditTraceInfo() {}
 void COtdrDoc::OnUploadTraceFile() {}
-void COtdrDoc::OnAsciiExport() {}
+void COtdrDoc::OnAsciiExport() {
+  if (g_pReportCommands) g_pReportCommands->AsciiExport(*this);
+}
 void COtdrDoc::OnBatchEdit() {}
-void COtdrDoc::OnExportReport() {}
-void COtdrDoc::OnUpdateExportReport(plat::CmdUI& ui) { ui.Enable(false); }
+void COtdrDoc::OnExportReport() {
+  if (g_pReportCommands) g_pReportCommands->ExportReport(*this);
+}
+void COtdrDoc::OnUpdateExportReport(plat::CmdUI& ui) { ui.Enable(true); }
 void COtdrDoc::OnAnalysisSettings() {}
 void COtdrDoc::OnUpdateAnalysisSettings(plat::CmdUI& ui) { ui.Enable(false); }
 // Every view's initial update places its frame in the fixed layout again.

@@ -98,4 +98,10 @@ private:
   FileDialogAnswer answer_;
 };
 
+// The chooser asked about replacing the name the person typed; the name a
+// caller writes may differ (a suffix added, the file name lower-cased) and
+// may be another file that exists. Then this asks "<name> already
+// exists.\nDo you want to replace it?"; true: go on with target.
+bool MayReplace(const std::string& chosen, const std::string& target);
+
 }  // namespace plat
