@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
+
+#include "platform/textcodec.h"
 #include <dirent.h>
 #include <climits>
 #include <cstdlib>
@@ -88,9 +91,19 @@ std::string WriteTarget(const std::string& path) {
   if (::realpath(path.c_str(), buf) != nullptr) return buf;
   return path;
 }
+
+WriteFailureHook& FailureHook() {
+  static WriteFailureHook hook;
+  return hook;
+}
 }  // namespace
 
+WriteFailureHook SetWriteFailureHook(WriteFailureHook hook) {
+  return std::exchange(FailureHook(), std::move(hook));
+}
+
 bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
+  if (FailureHook() && FailureHook()(path)) return false;
   return WriteWholeFileAt(WriteTarget(path), data, size);
 }
 
@@ -139,6 +152,47 @@ bool WildcardMatchNoCase(std::string_view pattern, std::string_view name) {
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
+}
+
+bool ResolvePathNoCase(const std::string& path, std::string& resolved) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    resolved = path;
+    return true;
+  }
+  if (path.empty()) return false;
+  // Walk the components; each one that does not exist as written is looked
+  // up in its folder ignoring case, and must match exactly one entry.
+  std::string cur = path[0] == '/' ? "/" : "";
+  size_t pos = 0;
+  while (pos < path.size()) {
+    while (pos < path.size() && path[pos] == '/') ++pos;
+    if (pos >= path.size()) break;
+    size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(pos, end - pos);
+    pos = end;
+    std::string candidate = cur.empty() ? name : (cur.back() == '/' ? cur + name : cur + "/" + name);
+    if (::lstat(candidate.c_str(), &st) == 0) {
+      cur = std::move(candidate);
+      continue;
+    }
+    if (name == "." || name == "..") return false;
+    DIR* dir = ::opendir(cur.empty() ? "." : cur.c_str());
+    if (!dir) return false;
+    const std::string key = AsciiLower(name);
+    std::string match;
+    int matches = 0;
+    while (const dirent* e = ::readdir(dir)) {
+      if (AsciiLower(e->d_name) == key && ++matches == 1) match = e->d_name;
+    }
+    ::closedir(dir);
+    if (matches != 1) return false;
+    cur = cur.empty() ? match : (cur.back() == '/' ? cur + match : cur + "/" + match);
+  }
+  if (cur.empty()) return false;
+  resolved = cur;
+  return true;
 }
 
 std::vector<std::string> ListMatchingFiles(const std::string& folder, std::string_view pattern) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,5 +46,17 @@ std::vector<std::string> ListMatchingFiles(const std::string& folder, std::strin
 // True when name matches the wildcard pattern, letters regardless of ASCII
 // case.
 bool WildcardMatchNoCase(std::string_view pattern, std::string_view name);
+
+// Test hook: while set, WriteWholeFile asks it first and fails without
+// touching the disk when it answers true for the path. Tests run as root,
+// where no permission makes a file unwritable. Returns the hook it replaces.
+using WriteFailureHook = std::function<bool(const std::string& path)>;
+WriteFailureHook SetWriteFailureHook(WriteFailureHook hook);
+
+// Finds the file or folder that path names when letters may differ in case:
+// the exact path when it exists, else, component by component, the one
+// directory entry whose name matches ignoring ASCII case. No match, or more
+// than one, gives false. Names that are not valid UTF-8 keep their bytes.
+bool ResolvePathNoCase(const std::string& path, std::string& resolved);
 
 }  // namespace plat

@@ -143,3 +143,50 @@ TEST(Wildcard, MatchesRegardlessOfCase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileIoTest, ResolvePathNoCaseFindsTheOneEntryOfEachComponent) {
+  fs::create_directories(dir_ + "/Traces/Sub");
+  std::ofstream(dir_ + "/Traces/Sub/A.Sor") << "x";
+  std::ofstream(dir_ + "/Traces/twin.sor") << "x";
+  std::ofstream(dir_ + "/Traces/TWIN.sor") << "x";
+  std::ofstream(dir_ + "/Traces/\xB9\xE2.sor") << "x";  // not UTF-8: bytes kept
+
+  struct Case {
+    std::string asked;
+    bool found;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/Traces/Sub/A.Sor", true, "/Traces/Sub/A.Sor"},  // exact
+      {"/traces/sub/a.sor", true, "/Traces/Sub/A.Sor"},
+      {"/TRACES/SUB/A.SOR", true, "/Traces/Sub/A.Sor"},
+      {"/traces/twin.sor", true, "/Traces/twin.sor"},      // exact entry wins
+      {"/traces/Twin.sor", false, ""},                    // two entries match
+      {"/traces/\xB9\xE2.SOR", true, "/Traces/\xB9\xE2.sor"},
+      {"/traces/missing.sor", false, ""},
+      {"/nowhere/a.sor", false, ""},
+  };
+  for (const auto& c : cases) {
+    std::string got = "unchanged";
+    EXPECT_EQ(plat::ResolvePathNoCase(dir_ + c.asked, got), c.found) << c.asked;
+    if (c.found) EXPECT_EQ(got, dir_ + c.expected) << c.asked;
+    else EXPECT_EQ(got, "unchanged") << c.asked;
+  }
+}
+
+TEST_F(FileIoTest, TheWriteFailureHookFailsChosenPathsAndLeavesThemAlone) {
+  const std::string kept = dir_ + "/kept.bin";
+  const std::string written = dir_ + "/written.bin";
+  ASSERT_TRUE(plat::WriteWholeFile(kept, "old", 3));
+  auto previous = plat::SetWriteFailureHook([&](const std::string& p) { return p == kept; });
+  EXPECT_FALSE(plat::WriteWholeFile(kept, "new", 3));
+  EXPECT_TRUE(plat::WriteWholeFile(written, "new", 3));
+  plat::SetWriteFailureHook(previous);
+  EXPECT_EQ(Text(kept), "old");
+  EXPECT_EQ(Text(written), "new");
+  EXPECT_EQ(Names(), (std::set<std::string>{"kept.bin", "written.bin"}));
+}
+
+}  // namespace
