@@ -109,6 +109,12 @@ int FileDialog::DoModal() {
   return IDOK;
 }
 
+std::vector<std::string> FileDialog::GetPathNames() const {
+  if (!answer_.ok) return {};
+  if (answer_.paths.empty()) return {answer_.path};
+  return answer_.paths;
+}
+
 std::string FileDialog::GetFileName() const {
   const std::string& p = answer_.path;
   size_t slash = p.find_last_of('/');
