@@ -232,6 +232,7 @@ void COtdrDisplayView::DrawTraces(COtdrDoc* doc, plat::Dc* dc) {
       m_traceLegend.push_back(m_legendEntry);
     }
   }
+  m_dlgRemoveTrace.m_items.assign(m_traceLegend.begin(), m_traceLegend.end());
   dc->SetWindowOrg(m_rcClient.left, m_rcClient.top);
 }
 

@@ -32,6 +32,7 @@
 #include "platform/dc.h"
 #include "platform/geometry.h"
 #include "platform/scroll_view.h"
+#include "shell/dialogs/remove_trace_dlg.h"
 
 class COtdrDoc;
 struct SorRecord;
@@ -45,10 +46,7 @@ class MemoryDc;
 }  // namespace plat
 
 // Colour and path of one drawn trace; the Remove Trace dialog lists these.
-struct TraceLegendEntry {
-  plat::COLORREF colour = 0;
-  std::string path;
-};
+using TraceLegendEntry = TraceSlotItem;
 
 // One cell of the Multi Trace print layout: a trace's graph with its
 // information texts, or a part of a trace's event table.
@@ -266,6 +264,8 @@ public:
   plat::Rect m_rcClient;
   TraceLegendEntry m_legendEntry;
   std::list<TraceLegendEntry> m_traceLegend;
+  // Kept for the view's lifetime: its items and selection last between runs.
+  CRemoveTraceDlg m_dlgRemoveTrace;
   // Copy of the last finished picture, read by the bitmap export.
   std::unique_ptr<plat::MemoryDc> m_pSnapshotDC;
   int m_bShowGrid = 1;

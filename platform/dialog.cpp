@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -71,6 +73,15 @@ protected:
       }
     }
     QDialog::keyPressEvent(e);
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    Dc dc(&painter);
+    owner_->OnPaint(dc);
+  }
+  void showEvent(QShowEvent* e) override {
+    QDialog::showEvent(e);
+    owner_->OnExposed();
   }
   void closeEvent(QCloseEvent* e) override {
     if (!owner_->IsEnded()) {
@@ -258,6 +269,13 @@ int Dialog::DoModal() {
         widget = lv;
         break;
       }
+      case ControlKind::TreeCtrl: {
+        auto* t = new QTreeWidget(w);
+        t->setColumnCount(1);
+        t->setHeaderHidden(true);
+        widget = t;
+        break;
+      }
     }
     int height = du.Y(c.cy);
     // A combo box's template height includes its drop-down list.
@@ -288,7 +306,8 @@ int Dialog::DoModal() {
   }
   if (!d.ended) {
     if (Driver()) {
-      Driver()(*this);
+      OnExposed();
+      if (!d.ended) Driver()(*this);
     } else {
       d.running = true;
       w->exec();
@@ -314,6 +333,27 @@ void Dialog::OnOK() {
 void Dialog::OnCancel() { EndDialog(IDCANCEL); }
 
 void Dialog::DoDataExchange(DataExchange*) {}
+
+void Dialog::OnPaint(Dc&) {}
+
+void Dialog::OnExposed() {}
+
+Rect Dialog::GetDlgItemRect(int id) const {
+  QWidget* w = GetDlgItem(id);
+  if (w == nullptr) return {};
+  const QRect g = w->geometry();
+  return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+Size Dialog::GetTextExtent(std::string_view text) const {
+  const QFont font = d_->window ? d_->window->font() : QtFont(DefaultGuiFont());
+  QFontMetrics fm(font);
+  return {fm.horizontalAdvance(Q(text)), fm.height()};
+}
+
+void Dialog::Invalidate() {
+  if (d_->window) d_->window->update();
+}
 
 bool Dialog::UpdateData(bool saveAndValidate) {
   DataExchange dx(this, saveAndValidate);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/command.h"
+#include "platform/geometry.h"
 #include "platform/msgbox.h"  // IDOK, IDCANCEL
 
 class QDialog;
@@ -30,7 +31,18 @@ namespace plat {
 
 // ListView: a list in report style (a header, one line a row) that allows
 // choosing several rows.
-enum class ControlKind { Static, Edit, PushButton, DefPushButton, CheckBox, RadioButton, GroupBox, ComboBox, ListView };
+enum class ControlKind {
+  Static,
+  Edit,
+  PushButton,
+  DefPushButton,
+  CheckBox,
+  RadioButton,
+  GroupBox,
+  ComboBox,
+  TreeCtrl,
+  ListView
+};
 
 // Control styles.
 enum : unsigned {
@@ -67,6 +79,7 @@ struct DialogTemplate {
 };
 
 class DataExchange;
+class Dc;
 
 class Dialog : public CmdTarget {
 public:
@@ -137,6 +150,14 @@ public:
   // The selected rows in ascending order.
   std::vector<int> ListGetSelectedItems(int id) const;
 
+  // A control's window rectangle in the dialog's client coordinates (empty
+  // outside DoModal).
+  Rect GetDlgItemRect(int id) const;
+  // The size of text in the dialog's font, in pixels.
+  Size GetTextExtent(std::string_view text) const;
+  // Asks for a repaint of the client area.
+  void Invalidate();
+
   void GotoDlgCtrl(int id);
   // The control that has (or, while hidden, would have) the focus; 0: none.
   int GetFocusId() const;
@@ -158,6 +179,13 @@ public:
   void PressEscape();
 
 protected:
+  // Draws in the client area, under the controls; runs on every paint.
+  virtual void OnPaint(Dc& dc);
+  // The window has been shown, or exposed again after it was hidden or
+  // minimised. Under a dialog driver it runs once, before the driver, as
+  // the dialog is "shown" to it.
+  virtual void OnExposed();
+
   // Runs fn when control id sends code (EN_CHANGE, CBN_SELCHANGE,
   // NM_RCLICK). Button
   // clicks are commands: register them with OnCommand.

@@ -26,8 +26,6 @@ namespace {
 
 constexpr char kNoTrace[] = "space";
 constexpr int kTextNoFile = 1;  // "Can't find file !"
-// The stored unit is read into this many bytes, its terminator included.
-constexpr size_t kUnitBufferBytes = 10;
 
 constexpr char kOpenFilter[] = "OTDR Files(*.sor)| *.sor|所有(*.*)| *.*||";
 constexpr char kAddFilter[] = "OTDR Files(*.sor)| *.sor||";
@@ -52,12 +50,7 @@ void TakeTraceScale(const COtdrDoc& doc) {
 
 // ---- The length unit ----
 
-std::string COtdrApp::GetUnitFromRegistry() const {
-  std::optional<std::string> unit = plat::Registry::GetValue(kUnitKey, "Unit");
-  // A value that does not fit the buffer with its terminator is not read.
-  if (!unit || unit->size() + 1 > kUnitBufferBytes) return "km";
-  return unit->substr(0, unit->find('\0'));
-}
+std::string COtdrApp::GetUnitFromRegistry() const { return ReadStoredUnit(); }
 
 void COtdrApp::ReadUnitFromRegistry() {
   const std::string unit = GetUnitFromRegistry();

@@ -14,6 +14,7 @@
 
 #include "platform/app.h"
 #include "platform/frames.h"  // the application's main-frame pointer needs the full type
+#include "shell/dialogs/stored_unit.h"  // kUnitKey
 #include "shell/trace_list.h"
 
 class COtdrDoc;
@@ -49,8 +50,6 @@ extern int g_nActiveWindowCmd;
 inline constexpr const char* kAppId = "{20EA2C78-525D-4369-8EA0-5ED436DB1EDD}";
 inline constexpr const char* kAppIdKey = "HKEY_CLASSES_ROOT\\AppID\\{20EA2C78-525D-4369-8EA0-5ED436DB1EDD}";
 inline constexpr const char* kAppExeKey = "HKEY_CLASSES_ROOT\\AppID\\Lumavane";
-// The stored length unit.
-inline constexpr const char* kUnitKey = "HKEY_CURRENT_USER\\software\\VezAdez\\Value";
 
 // The most traces open at once.
 inline constexpr int kMaxOpenTraces = 4;
