@@ -109,7 +109,6 @@ void COtdrDisplayView::LoadDisplayParams(COtdrDoc* doc) {
   g_traceScale.strName = doc->m_strTraceName;
 }
 
-void COtdrDisplayView::SaveGraphAsBitmap(const std::string&) {}
 
 // ---- View update ----
 

@@ -180,7 +180,13 @@ public:
   void ResetToFullView();
 
   // ---- Bitmap export ----
+  // ".BMP" appended unless the name ends in ".BMP", ".Bmp" or ".bmp"; the
+  // replace question when that names another existing file.
   void SaveGraphAsBitmap(const std::string& path) override;
+  // The 552 x 376 picture as a 16-bit BMP file; text 310 when it cannot be
+  // written.
+  void WriteGraphBitmap(const std::string& path);
+  void DrawExportInfoBlock(plat::Dc* dc, int top, int left, int bottom, int right);
 
   // ---- Members, in the order of the view object ----
   plat::LogFont m_lfText;
