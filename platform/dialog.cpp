@@ -7,23 +7,31 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QPixmap>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <map>
+#include <set>
 #include <utility>
 
+#include "platform/command_router.h"
 #include "platform/dc.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
@@ -89,6 +97,36 @@ protected:
       owner_->RunCommand(IDCANCEL);
     }
   }
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    if (childAt(e->pos()) == nullptr || qobject_cast<QLabel*>(childAt(e->pos())) != nullptr ||
+        qobject_cast<QGroupBox*>(childAt(e->pos())) != nullptr) {
+      owner_->ShowSystemMenu(e->globalPos().x(), e->globalPos().y());
+      e->accept();
+    }
+  }
+
+private:
+  Dialog* owner_;
+};
+
+// Enter in a combo box's edit field goes to the dialog, as on the system the
+// code was written for, and never picks a matching item.
+class ComboEnterFilter : public QObject {
+public:
+  ComboEnterFilter(Dialog* owner, QObject* parent) : QObject(parent), owner_(owner) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+          (k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier)) {
+        owner_->PressEnter();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, e);
+  }
 
 private:
   Dialog* owner_;
@@ -105,6 +143,13 @@ struct Dialog::Impl {
   int result = IDCANCEL;
   int focusId = 0;
   bool running = false;  // inside exec
+  struct Progress {
+    int lower = 0, upper = 100, pos = 0;
+  };
+  std::map<int, Progress> progress;
+  ProgressObserver progressObserver;
+  std::set<int> editedCombos;  // typed into since the last choice
+  std::vector<SystemMenuItem> systemMenu;
 
   const ControlSpec* ControlSpecOf(int id) const {
     for (const ControlSpec& c : tpl.controls) {
@@ -164,6 +209,9 @@ int Dialog::DoModal() {
   d.focusId = 0;
   d.controls.clear();
   d.groups.clear();
+  d.progress.clear();
+  d.editedCombos.clear();
+  d.systemMenu.clear();
 
   QWidget* parent = d.parent != nullptr ? d.parent : QApplication::activeWindow();
   d.window = std::make_unique<DialogWindow>(this, parent);
@@ -172,6 +220,7 @@ int Dialog::DoModal() {
   w->setFont(font);
   w->setWindowTitle(Q(d.tpl.caption));
   w->setModal(true);
+  if (d.tpl.style & kDlgNoSysMenu) w->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   const DialogUnits du = UnitsFor(font);
   w->setFixedSize(du.X(d.tpl.cx), du.Y(d.tpl.cy));
 
@@ -250,7 +299,15 @@ int Dialog::DoModal() {
         auto* cb = new QComboBox(w);
         cb->setEditable(c.style & kCtlDropDown);
         cb->setInsertPolicy(QComboBox::NoInsert);
-        QObject::connect(cb, &QComboBox::activated, w, [this, id] { Notify(id, CBN_SELCHANGE); });
+        if (QLineEdit* le = cb->lineEdit()) {
+          cb->setCompleter(nullptr);
+          le->installEventFilter(new ComboEnterFilter(this, le));
+          QObject::connect(le, &QLineEdit::textEdited, w, [this, id] { d_->editedCombos.insert(id); });
+        }
+        QObject::connect(cb, &QComboBox::activated, w, [this, id] {
+          d_->editedCombos.erase(id);
+          Notify(id, CBN_SELCHANGE);
+        });
         widget = cb;
         break;
       }
@@ -267,6 +324,21 @@ int Dialog::DoModal() {
           if (item) RightClickListRow(id, lv->indexOfTopLevelItem(item));
         });
         widget = lv;
+        break;
+      }
+      case ControlKind::Progress: {
+        auto* bar = new QProgressBar(w);
+        bar->setTextVisible(false);
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        d.progress[id] = Impl::Progress{};
+        widget = bar;
+        break;
+      }
+      case ControlKind::Icon: {
+        auto* l = new QLabel(w);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        widget = l;
         break;
       }
       case ControlKind::TreeCtrl: {
@@ -520,12 +592,14 @@ int Dialog::ComboGetCount(int id) const {
 
 int Dialog::ComboGetCurSel(int id) const {
   auto* cb = d_->As<QComboBox>(id);
-  return cb == nullptr ? -1 : cb->currentIndex();
+  if (cb == nullptr || d_->editedCombos.count(id) != 0) return -1;
+  return cb->currentIndex();
 }
 
 int Dialog::ComboSetCurSel(int id, int index) {
   auto* cb = d_->As<QComboBox>(id);
   if (cb == nullptr) return -1;
+  d_->editedCombos.erase(id);
   if (index < 0 || index >= cb->count()) {
     cb->setCurrentIndex(-1);
     return -1;
@@ -654,6 +728,81 @@ void Dialog::RightClickListRow(int id, int row) {
     item->setSelected(true);
   }
   Notify(id, NM_RCLICK);
+
+namespace {
+int Clamp(int v, int lo, int hi) { return lo <= hi ? std::clamp(v, lo, hi) : std::clamp(v, hi, lo); }
+}  // namespace
+
+void Dialog::ProgressSetRange(int id, uint16_t lower, uint16_t upper) { ProgressSetRange32(id, lower, upper); }
+
+void Dialog::ProgressSetRange32(int id, int lower, int upper) {
+  auto it = d_->progress.find(id);
+  if (it == d_->progress.end()) return;
+  Impl::Progress& p = it->second;
+  p.lower = lower;
+  p.upper = upper;
+  p.pos = Clamp(p.pos, lower, upper);
+  if (auto* bar = d_->As<QProgressBar>(id)) {
+    bar->setRange(std::min(lower, upper), std::max(lower, upper));
+    bar->setValue(p.pos);
+  }
+  if (d_->progressObserver) d_->progressObserver(id, p.lower, p.upper, p.pos);
+}
+
+int Dialog::ProgressSetPos(int id, int pos) {
+  auto it = d_->progress.find(id);
+  if (it == d_->progress.end()) return 0;
+  Impl::Progress& p = it->second;
+  const int previous = p.pos;
+  p.pos = Clamp(pos, p.lower, p.upper);
+  if (auto* bar = d_->As<QProgressBar>(id)) bar->setValue(p.pos);
+  if (d_->progressObserver) d_->progressObserver(id, p.lower, p.upper, p.pos);
+  return previous;
+}
+
+int Dialog::ProgressGetPos(int id) const {
+  auto it = d_->progress.find(id);
+  return it == d_->progress.end() ? 0 : it->second.pos;
+}
+
+std::pair<int, int> Dialog::ProgressGetRange(int id) const {
+  auto it = d_->progress.find(id);
+  return it == d_->progress.end() ? std::pair<int, int>{0, 0} : std::pair<int, int>{it->second.lower, it->second.upper};
+}
+
+void Dialog::SetProgressObserver(ProgressObserver observer) { d_->progressObserver = std::move(observer); }
+
+void Dialog::SetDlgItemImage(int id, const QImage& image) {
+  if (auto* l = d_->As<QLabel>(id)) l->setPixmap(QPixmap::fromImage(image));
+}
+
+void Dialog::SetIcon(const QImage& image) {
+  if (d_->window) d_->window->setWindowIcon(QIcon(QPixmap::fromImage(image)));
+}
+
+void Dialog::AppendSystemMenu(std::string text, unsigned id) { d_->systemMenu.push_back({std::move(text), id}); }
+
+void Dialog::AppendSystemMenuSeparator() { d_->systemMenu.push_back({}); }
+
+const std::vector<SystemMenuItem>& Dialog::SystemMenu() const { return d_->systemMenu; }
+
+void Dialog::ShowSystemMenu(int x, int y) {
+  if (d_->systemMenu.empty() || d_->ended) return;
+  PopupMenu menu{MenuItem{}};
+  int at = 0;
+  for (const SystemMenuItem& item : d_->systemMenu) {
+    if (item.text.empty() && item.id == 0) {
+      menu.InsertSeparator(at++);
+    } else {
+      menu.InsertItem(at++, item.text, static_cast<int>(item.id));
+    }
+  }
+  const int chosen = menu.Track(x, y, TPM_RETURNCMD);
+  if (chosen != 0) OnSysCommand(static_cast<unsigned>(chosen));
+}
+
+void Dialog::OnSysCommand(unsigned id) {
+  if ((id & 0xFFF0u) == SC_CLOSE) RunCommand(IDCANCEL);
 }
 
 void Dialog::GotoDlgCtrl(int id) {
@@ -684,12 +833,14 @@ void Dialog::TypeText(int id, std::string_view text) {
   if (w == nullptr || !w->isEnabled()) return;
   d_->focusId = id;
   SetDlgItemText(id, text);
+  if (auto* cb = qobject_cast<QComboBox*>(w); cb != nullptr && cb->isEditable()) d_->editedCombos.insert(id);
 }
 
 void Dialog::ChooseComboItem(int id, int index) {
   auto* cb = d_->As<QComboBox>(id);
   if (cb == nullptr || !cb->isEnabled() || index < 0 || index >= cb->count()) return;
   d_->focusId = id;
+  d_->editedCombos.erase(id);
   cb->setCurrentIndex(index);
   Notify(id, CBN_SELCHANGE);
 }

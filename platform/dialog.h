@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/command.h"
@@ -25,12 +26,14 @@
 #include "platform/msgbox.h"  // IDOK, IDCANCEL
 
 class QDialog;
+class QImage;
 class QWidget;
 
 namespace plat {
 
-// ListView: a list in report style (a header, one line a row) that allows
-// choosing several rows.
+// Progress is a bar with a range and a position (no percentage text); Icon
+// is a static that shows a picture; ListView is a list in report style (a
+// header, one line a row) that allows choosing several rows.
 enum class ControlKind {
   Static,
   Edit,
@@ -41,6 +44,8 @@ enum class ControlKind {
   GroupBox,
   ComboBox,
   TreeCtrl,
+  Progress,
+  Icon,
   ListView
 };
 
@@ -71,11 +76,25 @@ struct ControlSpec {
   unsigned style = 0;
 };
 
+// Dialog styles.
+enum : unsigned {
+  kDlgNoSysMenu = 0x1,  // a caption only: no system menu, minimise or close box
+};
+
 struct DialogTemplate {
   int id = 0;
   std::string caption;
   int cx = 0, cy = 0;  // dialog units
   std::vector<ControlSpec> controls;
+  unsigned style = 0;
+};
+
+// System commands (OnSysCommand); the low four bits are the system's own.
+inline constexpr unsigned SC_CLOSE = 0xF060;
+
+struct SystemMenuItem {
+  std::string text;  // UTF-8; empty for a separator
+  unsigned id = 0;
 };
 
 class DataExchange;
@@ -126,6 +145,9 @@ public:
   std::vector<int> RadioGroup(int firstId) const;
 
   // Combo boxes. Indices are 0-based; -1 is "none" and the error answer.
+  // In a combo with an edit field, text the person typed leaves no
+  // selection (-1) until an item is chosen from the list; Enter in the
+  // field selects nothing (it goes to the dialog), and nothing is completed.
   int ComboAddString(int id, std::string_view text);
   void ComboResetContent(int id);
   int ComboGetCount(int id) const;
@@ -149,6 +171,35 @@ public:
   void ListSetSelected(int id, int row, bool selected);
   // The selected rows in ascending order.
   std::vector<int> ListGetSelectedItems(int id) const;
+
+  // Progress bars. The range is 0-100 until set; a position outside the
+  // range is clamped into it, and a new range clamps the position.
+  // SetRange takes 16-bit bounds, SetRange32 full ints. SetPos returns the
+  // previous position.
+  void ProgressSetRange(int id, uint16_t lower, uint16_t upper);
+  void ProgressSetRange32(int id, int lower, int upper);
+  int ProgressSetPos(int id, int pos);
+  int ProgressGetPos(int id) const;
+  // {lower, upper}
+  std::pair<int, int> ProgressGetRange(int id) const;
+  // Hears every range and position change of every bar (tests).
+  using ProgressObserver = std::function<void(int id, int lower, int upper, int pos)>;
+  void SetProgressObserver(ProgressObserver observer);
+
+  // Pictures: an icon static's picture, and the window's icon.
+  void SetDlgItemImage(int id, const QImage& image);
+  void SetIcon(const QImage& image);
+
+  // The system menu stand-in: the dialog's own small menu, shown by a
+  // right-click on its free area; a chosen item calls OnSysCommand. It is
+  // empty when the dialog starts.
+  void AppendSystemMenu(std::string text, unsigned id);
+  void AppendSystemMenuSeparator();
+  const std::vector<SystemMenuItem>& SystemMenu() const;
+  // Shows it at the screen point through the popup-menu service.
+  void ShowSystemMenu(int x, int y);
+  // SC_CLOSE acts as Escape's IDCANCEL; every other id does nothing.
+  virtual void OnSysCommand(unsigned id);
 
   // A control's window rectangle in the dialog's client coordinates (empty
   // outside DoModal).

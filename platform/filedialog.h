@@ -53,6 +53,9 @@ struct FileDialogRequest {
   std::string defaultExt;  // carried for the shell's display only
   std::string fileName;    // initial name, may be empty
   unsigned flags = 0;
+  // An open chooser accepts only existing files unless this is off (or
+  // OFN_CREATEPROMPT asks first).
+  bool mustExist = true;
   std::vector<FileFilter> filters;
   int filterIndex = 1;  // 1-based filter selected at the start
 

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <new>
+#include <string>
 #include <utility>
 
 #include "platform/textcodec.h"
@@ -39,6 +41,10 @@ private:
 };
 }  // namespace
 
+namespace {
+ReadResult ReadRegular(int fdRaw, const struct stat& st, size_t maxBytes, std::vector<uint8_t>& out);
+}  // namespace
+
 int64_t FileSize(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
@@ -47,10 +53,23 @@ int64_t FileSize(const std::string& path) {
 
 ReadResult ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out) {
   out.clear();
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not blocking: opening a FIFO would otherwise wait for a writer for ever.
+  // The type is checked before the first read.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return ReadResult::CannotOpen;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::CannotOpen;
+  try {
+    return ReadRegular(fd.get(), st, maxBytes, out);
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    out.shrink_to_fit();
+    return ReadResult::ReadError;
+  }
+}
+
+namespace {
+ReadResult ReadRegular(int fdRaw, const struct stat& st, size_t maxBytes, std::vector<uint8_t>& out) {
   if (static_cast<uint64_t>(st.st_size) > maxBytes) return ReadResult::TooLarge;
   // The size is only a first guess: the file is read to its end, since it
   // may have grown since fstat (and some files report no size at all). One
@@ -66,7 +85,7 @@ ReadResult ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<u
       }
       out.resize(got + std::min(cap - got, std::max<size_t>(got, 4096)));
     }
-    ssize_t n = ::read(fd.get(), out.data() + got, out.size() - got);
+    ssize_t n = ::read(fdRaw, out.data() + got, out.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       out.clear();
@@ -78,6 +97,7 @@ ReadResult ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<u
   out.resize(got);
   return ReadResult::Ok;
 }
+}  // namespace
 
 namespace {
 bool WriteWholeFileAt(const std::string& path, const void* data, size_t size);
@@ -152,6 +172,22 @@ bool WildcardMatchNoCase(std::string_view pattern, std::string_view name) {
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
+}
+
+bool CreateDirectory(const std::string& path) { return !path.empty() && ::mkdir(path.c_str(), 0777) == 0; }
+
+bool RemoveDirectory(const std::string& path) { return !path.empty() && ::rmdir(path.c_str()) == 0; }
+
+std::string GetCurrentDirectory() {
+  std::string buf(256, '\0');
+  for (;;) {
+    if (::getcwd(buf.data(), buf.size()) != nullptr) {
+      buf.resize(std::char_traits<char>::length(buf.c_str()));
+      return buf;
+    }
+    if (errno != ERANGE || buf.size() > (1u << 24)) return {};
+    buf.resize(buf.size() * 2);
+  }
 }
 
 bool ResolvePathNoCase(const std::string& path, std::string& resolved) {

@@ -14,7 +14,9 @@ namespace plat {
 enum class ReadResult { Ok, CannotOpen, TooLarge, ReadError };
 
 // Reads the whole file at path into out. A file larger than maxBytes is not
-// read (TooLarge) and out is left empty.
+// read (TooLarge) and out is left empty. Only regular files are read:
+// folders, FIFOs and devices give CannotOpen without blocking. A read
+// error or a failed allocation gives ReadError.
 ReadResult ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out);
 
 // Size of a regular file, or -1 when it cannot be opened.
@@ -46,6 +48,14 @@ std::vector<std::string> ListMatchingFiles(const std::string& folder, std::strin
 // True when name matches the wildcard pattern, letters regardless of ASCII
 // case.
 bool WildcardMatchNoCase(std::string_view pattern, std::string_view name);
+
+// Creates one folder; its parent must exist. False when it exists already
+// or cannot be made.
+bool CreateDirectory(const std::string& path);
+// Removes a folder only when it is empty; never recursive.
+bool RemoveDirectory(const std::string& path);
+// The current folder, whatever its length ("" when it cannot be read).
+std::string GetCurrentDirectory();
 
 // Test hook: while set, WriteWholeFile asks it first and fails without
 // touching the disk when it answers true for the path. Tests run as root,

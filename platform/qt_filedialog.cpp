@@ -57,9 +57,10 @@ std::unique_ptr<QFileDialog> BuildQtFileDialog(const FileDialogRequest& request,
   dlg->setOption(QFileDialog::DontConfirmOverwrite, true);
   dlg->setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   if (request.open) {
+    const bool anyName = !request.mustExist || (request.flags & OFN_CREATEPROMPT) != 0;
     dlg->setFileMode((request.flags & OFN_ALLOWMULTISELECT) != 0 ? QFileDialog::ExistingFiles
-                     : (request.flags & OFN_CREATEPROMPT) != 0  ? QFileDialog::AnyFile
-                                                                : QFileDialog::ExistingFile);
+                     : anyName                                   ? QFileDialog::AnyFile
+                                                                 : QFileDialog::ExistingFile);
   } else {
     dlg->setFileMode(QFileDialog::AnyFile);
   }

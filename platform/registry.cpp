@@ -22,18 +22,24 @@ bool IsKeyOrBelow(std::string_view section, std::string_view keyPath) {
   return section.size() > keyPath.size() && section[keyPath.size()] == '\\' &&
          EqualsNoCaseAscii(section.substr(0, keyPath.size()), keyPath);
 }
+std::string& ProgramName() {
+  static std::string name = "lumavane";
+  return name;
+}
 }  // namespace
+
+void SetConfigProgramName(std::string name) { ProgramName() = std::move(name); }
 
 std::string ConfigDir() {
   std::string dir = FromEnv("LUMAVANE_CONFIG_DIR");
   if (dir.empty()) {
     if (std::string xdg = FromEnv("XDG_CONFIG_HOME"); !xdg.empty()) {
-      dir = xdg + "/lumavane";
+      dir = xdg + "/" + ProgramName();
     } else {
       std::string home = FromEnv("HOME");
       if (home.empty())
         if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
-      dir = home + "/.config/lumavane";
+      dir = home + "/.config/" + ProgramName();
     }
   }
   std::error_code ec;

@@ -9,9 +9,14 @@
 
 namespace plat {
 
-// The settings folder: $LUMAVANE_CONFIG_DIR when set (tests), else
-// $XDG_CONFIG_HOME/lumavane, else ~/.config/lumavane. Created on first use.
+// The settings folder of the running program: $LUMAVANE_CONFIG_DIR when set
+// (tests), else $XDG_CONFIG_HOME/<program>, else ~/.config/<program>, where
+// <program> is "lumavane" unless the program named itself. Created on first
+// use.
 std::string ConfigDir();
+// Names the running program's settings folder ("lumapull"); call it first
+// thing in main.
+void SetConfigProgramName(std::string name);
 
 class Registry {
 public:

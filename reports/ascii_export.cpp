@@ -2,9 +2,6 @@
 // event table and the data points, each section optional, columns split by
 // the chosen separator. The file is UTF-8 with CR LF line ends.
 
-#include <unistd.h>
-
-#include <climits>
 #include <string>
 
 #include "analysis/measure.h"
@@ -64,8 +61,8 @@ std::string AvgTimeText(int t) {
 }
 
 std::string CurrentFolder() {
-  char buf[PATH_MAX];
-  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+  const std::string cwd = plat::GetCurrentDirectory();
+  return cwd.empty() ? std::string(".") : cwd;
 }
 
 }  // namespace

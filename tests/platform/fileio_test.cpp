@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "platform/fileio.h"
 
@@ -145,6 +146,43 @@ TEST(Wildcard, MatchesRegardlessOfCase) {
 }  // namespace
 
 namespace {
+
+TEST_F(FileIoTest, ReadWholeFileRefusesWhatIsNoRegularFileWithoutBlocking) {
+  std::vector<uint8_t> out{1, 2};
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(plat::ReadWholeFile(fifo, 100, out), plat::ReadResult::CannotOpen);  // would block for ever
+  EXPECT_EQ(plat::ReadWholeFile(dir_, 100, out), plat::ReadResult::CannotOpen);
+  fs::create_symlink(dir_ + "/gone", dir_ + "/dangling");
+  EXPECT_EQ(plat::ReadWholeFile(dir_ + "/dangling", 100, out), plat::ReadResult::CannotOpen);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST_F(FileIoTest, FoldersAreMadeAndRemovedOneLevelAtATime) {
+  const std::string a = dir_ + "/a";
+  EXPECT_TRUE(plat::CreateDirectory(a));
+  EXPECT_FALSE(plat::CreateDirectory(a));             // exists
+  EXPECT_FALSE(plat::CreateDirectory(dir_ + "/x/y"));  // no parent
+  { std::ofstream(a + "/f") << "x"; }
+  EXPECT_FALSE(plat::RemoveDirectory(a));  // not empty: never recursive
+  EXPECT_TRUE(fs::exists(a + "/f"));
+  fs::remove(a + "/f");
+  EXPECT_TRUE(plat::RemoveDirectory(a));
+  EXPECT_FALSE(fs::exists(a));
+}
+
+TEST_F(FileIoTest, CurrentFolderOfAnyLength) {
+  const fs::path old = fs::current_path();
+  std::string deep = dir_;
+  while (deep.size() < 600) {
+    deep += "/" + std::string(60, 'd');
+    ASSERT_TRUE(plat::CreateDirectory(deep));
+  }
+  fs::current_path(deep);
+  const std::string got = plat::GetCurrentDirectory();
+  fs::current_path(old);
+  EXPECT_EQ(got, fs::canonical(deep).string());
+}
 
 TEST_F(FileIoTest, ResolvePathNoCaseFindsTheOneEntryOfEachComponent) {
   fs::create_directories(dir_ + "/Traces/Sub");
