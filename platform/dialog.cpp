@@ -728,6 +728,7 @@ void Dialog::RightClickListRow(int id, int row) {
     item->setSelected(true);
   }
   Notify(id, NM_RCLICK);
+}
 
 namespace {
 int Clamp(int v, int lo, int hi) { return lo <= hi ? std::clamp(v, lo, hi) : std::clamp(v, hi, lo); }
