@@ -9,6 +9,7 @@
 #include "platform/command_router.h"
 #include "platform/doc_template.h"
 #include "platform/frames.h"
+#include "platform/profile.h"
 #include "platform/recent_files.h"
 #include "platform/registry.h"
 #include "platform/textcodec.h"
@@ -148,6 +149,46 @@ DocTemplate* App::AddDocTemplate(std::unique_ptr<DocTemplate> tmpl) {
 }
 
 std::string App::ProfilePath() const { return ConfigDir() + "/" + profileName_; }
+
+bool App::WriteProfileInt(std::string_view section, std::string_view entry, int value) {
+  return WritePrivateProfileString(section, entry, std::to_string(value), ProfilePath());
+}
+
+int App::GetProfileInt(std::string_view section, std::string_view entry, int def) const {
+  return GetPrivateProfileInt(section, entry, def, ProfilePath());
+}
+
+bool App::WriteProfileBinary(std::string_view section, std::string_view entry, const std::vector<uint8_t>& bytes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (uint8_t b : bytes) {
+    text += kHex[b >> 4];
+    text += kHex[b & 0xF];
+  }
+  return WritePrivateProfileString(section, entry, text, ProfilePath());
+}
+
+bool App::GetProfileBinary(std::string_view section, std::string_view entry, std::vector<uint8_t>* bytes) const {
+  IniFile ini(ProfilePath());
+  if (!ini.Has(section, entry)) return false;
+  const std::string text = ini.Get(section, entry);
+  if (text.size() % 2 != 0) return false;
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::vector<uint8_t> out(text.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const int hi = nibble(text[2 * i]), lo = nibble(text[2 * i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out[i] = static_cast<uint8_t>(hi << 4 | lo);
+  }
+  if (bytes) *bytes = std::move(out);
+  return true;
+}
 
 void App::LoadStdProfileSettings(int maxEntries) {
   recent_ = std::make_unique<RecentFileList>(maxEntries);

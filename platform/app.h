@@ -5,6 +5,7 @@
 // app-wide filter chain that sees every event first, the command line, the
 // document templates and the recent-file list.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,6 +85,13 @@ public:
   // program ("<program>.ini").
   std::string ProfilePath() const;
   void SetProfileName(std::string name) { profileName_ = std::move(name); }
+  // Integers and binary values in the program profile. Binary values are
+  // kept as hexadecimal text; one of odd length or with a character that
+  // is not hexadecimal reads as missing.
+  bool WriteProfileInt(std::string_view section, std::string_view entry, int value);
+  int GetProfileInt(std::string_view section, std::string_view entry, int def) const;
+  bool WriteProfileBinary(std::string_view section, std::string_view entry, const std::vector<uint8_t>& bytes);
+  bool GetProfileBinary(std::string_view section, std::string_view entry, std::vector<uint8_t>* bytes) const;
   // Loads the recent-file list with up to maxEntries entries from the
   // profile.
   void LoadStdProfileSettings(int maxEntries = 4);

@@ -177,4 +177,16 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
   return ini.Set(section, key, value) && ini.Save();
 }
 
+std::string GetPrivateProfileSectionNames(const std::string& path, size_t bufferBytes) {
+  std::string out;
+  if (bufferBytes == 0) return out;
+  for (const std::string& name : IniFile(path).Sections()) {
+    if (out.size() + name.size() + 1 + 1 > bufferBytes) break;
+    out += name;
+    out += '\0';
+  }
+  out += '\0';
+  return out;
+}
+
 }  // namespace plat

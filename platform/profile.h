@@ -61,5 +61,11 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 int GetPrivateProfileInt(std::string_view section, std::string_view key, int def, const std::string& path);
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
                                const std::string& path);
+// The section names of the file as a caller's buffer of bufferBytes would
+// hold them: each name and its zero byte, in file order, then a final zero.
+// A name that does not fit whole (with room left for the final zero) ends
+// the list; names are never cut. A missing file, or one whose first name
+// does not fit, gives just the final zero.
+std::string GetPrivateProfileSectionNames(const std::string& path, size_t bufferBytes);
 
 }  // namespace plat

@@ -22,6 +22,7 @@
 #include "shell/info_frames.h"
 #include "shell/info_views.h"
 #include "shell/main_frame.h"
+#include "shell/pass_fail_dlg.h"
 #include "shell/splash.h"
 #include "shell/ui_text.h"
 
@@ -115,7 +116,21 @@ void COtdrApp::RegisterCommands() {
   OnUpdate(ID_EDIT_ADD_EVENT, [](plat::CmdUI& ui) { ui.Enable(false); });
   OnCommand(ID_OTDR_REANALYSIS, [this] { OnTraceReanalysis(); });
   OnUpdate(ID_OTDR_REANALYSIS, [](plat::CmdUI& ui) { ui.Enable(false); });
+  OnCommand(ID_OTDR_PASS_FAIL, [this] { OnPassFail(); });
+  OnUpdate(ID_OTDR_PASS_FAIL, [this](plat::CmdUI& ui) { OnUpdatePassFail(ui); });
 }
+
+// ---- Pass/Fail ----
+
+void COtdrApp::OnPassFail() {
+  // A fresh dialog each time: it starts from its defaults.
+  CPassFailDlg dlg;
+  dlg.m_strIniFile = CPassFailDlg::DefaultIniFile();
+  dlg.DoModal();
+}
+
+// The thresholds need no trace.
+void COtdrApp::OnUpdatePassFail(plat::CmdUI& ui) { ui.Enable(true); }
 
 // ---- Start ----
 

@@ -121,6 +121,8 @@ public:
   void OnAddEvent();
   void OnTraceReanalysis();
   void OnAppAbout();
+  void OnPassFail();
+  void OnUpdatePassFail(plat::CmdUI& ui);
 
   CMainFrame* GetOtdrMainFrame() const;
 

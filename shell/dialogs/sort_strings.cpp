@@ -16,4 +16,9 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+int CompareStringsNoCase(const std::string& a, const std::string& b) {
+  if (LessNoCase(a, b)) return -1;
+  return LessNoCase(b, a) ? 1 : 0;
+}
+
 void SortStringArray(std::vector<std::string>& names) { std::stable_sort(names.begin(), names.end(), LessNoCase); }

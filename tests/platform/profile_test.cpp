@@ -113,3 +113,43 @@ TEST_F(ProfileTest, FailedWritesAreQuietAndChangeNothing) {
 }
 
 }  // namespace
+
+// ---- The program profile's integers and binary values ----
+
+#include "platform/app.h"
+#include "platform/frames.h"  // the main-frame pointer needs the full type
+#include "support/qt_application.h"
+
+namespace {
+
+TEST(ProgramProfile, IntegersAndHexBinaryValues) {
+  char tmpl[] = "/tmp/luma_profile_XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const char* old = std::getenv("LUMAVANE_CONFIG_DIR");
+  std::string saved = old ? old : "";
+  ::setenv("LUMAVANE_CONFIG_DIR", tmpl, 1);
+  {
+    plat::App app;
+    app.SetProfileName("p.ini");
+    EXPECT_EQ(app.GetProfileInt("S", "n", 7), 7);
+    EXPECT_TRUE(app.WriteProfileInt("S", "n", -12));
+    EXPECT_EQ(app.GetProfileInt("S", "n", 7), -12);
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(app.GetProfileBinary("S", "b", &bytes));
+    EXPECT_TRUE(app.WriteProfileBinary("S", "b", {0x00, 0x1F, 0xA0, 0xFF}));
+    EXPECT_EQ(plat::GetPrivateProfileString("S", "b", "", app.ProfilePath()), "001FA0FF");
+    ASSERT_TRUE(app.GetProfileBinary("S", "b", &bytes));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x00, 0x1F, 0xA0, 0xFF}));
+    for (const char* bad : {"ABC", "0G", "zz"}) {
+      plat::WritePrivateProfileString("S", "b", bad, app.ProfilePath());
+      EXPECT_FALSE(app.GetProfileBinary("S", "b", &bytes)) << bad;
+    }
+    plat::WritePrivateProfileString("S", "b", "", app.ProfilePath());
+    ASSERT_TRUE(app.GetProfileBinary("S", "b", &bytes));
+    EXPECT_TRUE(bytes.empty());
+  }
+  old ? ::setenv("LUMAVANE_CONFIG_DIR", saved.c_str(), 1) : ::unsetenv("LUMAVANE_CONFIG_DIR");
+  std::filesystem::remove_all(tmpl);
+}
+
+}  // namespace
