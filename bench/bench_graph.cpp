@@ -17,6 +17,7 @@
 #include "graphview/otdr_display_view.h"
 #include "platform/dc.h"
 #include "shell/otdr_app.h"
+#include "support/sor_builder.h"
 #include "support/trace_generator.h"
 
 namespace {
@@ -105,6 +106,16 @@ void BM_FullRepaint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_BitmapExport(benchmark::State& state) {
+  Scene scene;
+  scene.view->m_bRedrawGraph = 1;
+  scene.Paint();
+  sorfix::TempDir dir;
+  const std::string path = dir.path() + "/graph.bmp";
+  for (auto _ : state) scene.view->WriteGraphBitmap(path);
+}
+BENCHMARK(BM_BitmapExport)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_MarkerRepaint(benchmark::State& state) {
   Scene scene;

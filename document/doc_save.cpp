@@ -1,8 +1,5 @@
 // Save and Save As of the current trace.
 
-#include <sys/stat.h>
-
-
 #include "document/app_globals.h"
 #include "document/graph_export.h"
 #include "document/otdr_doc.h"
@@ -32,25 +29,9 @@ std::string LowerFileName(const std::string& path) {
   return path.substr(0, start) + plat::AsciiLower(std::string_view(path).substr(start));
 }
 
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 bool ReportWriteFailure() {
   plat::MessageBox(g_uiText[kTextWriteFailed], plat::MB_OK | plat::MB_ICONEXCLAMATION);
   return false;
-}
-
-// The chooser asked about overwriting the name the user typed; the name we
-// write may differ (suffix added, file name lower-cased) and may be another
-// existing file.
-bool MayReplace(const std::string& chosen, const std::string& target) {
-  if (target == chosen || !Exists(target)) return true;
-  const size_t slash = target.find_last_of('/');
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  return plat::MessageBox(name + " already exists.\nDo you want to replace it?",
-                          plat::MB_YESNO | plat::MB_ICONEXCLAMATION) == plat::IDYES;
 }
 
 }  // namespace
@@ -126,11 +107,11 @@ bool COtdrDoc::DoFileSaveAs() {
   if (m_nTraceFileKind == 1) {
     // A .trc trace has nothing in its SorRecord: it is saved as what it is.
     if (!plat::EndsWith(m_strSavePath, ".trc")) m_strSavePath += ".trc";
-    if (!MayReplace(chosen, m_strSavePath)) return false;
+    if (!plat::MayReplace(chosen, m_strSavePath)) return false;
     written = WriteTrcFile(m_trcRecord, m_strSavePath);
   } else {
     if (!plat::EndsWith(m_strSavePath, ".sor")) m_strSavePath += ".sor";
-    if (!MayReplace(chosen, m_strSavePath)) return false;
+    if (!plat::MayReplace(chosen, m_strSavePath)) return false;
     if (g_strSorFileUnit != g_strUnitName) {
       // The distance is scaled for the unit change once per opened trace,
       // not again on every Save As.

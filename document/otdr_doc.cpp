@@ -4,13 +4,15 @@
 
 #include <cstring>
 
+#include "document/report_commands.h"
 #include "document/sor_reader.h"
 #include "document/sor_writer.h"
 #include "document/trc_format.h"
 #include "document/upload_link.h"
 #include "platform/numeric.h"
 
-COtdrDoc::COtdrDoc() : TraceDisplayData{}, m_sorRecord{}, m_trcRecord{}, m_fileBuf{}, m_reportRecord{} {
+COtdrDoc::COtdrDoc()
+    : TraceDisplayData{}, m_sorRecord{}, m_trcRecord{}, m_fileBuf{}, m_reportRecord{}, m_reportBlocks{} {
   for (int i = 0; i < kTraceSlots; ++i) m_crTrace[i] = kTraceSlotColours[i];
   RegisterCommands();
 }
@@ -59,10 +61,14 @@ void COtdrDoc::OnUploadTraceFile() {
   if (IsUploadRunning() || g_pfnUploadCommand == nullptr) return;
   g_pfnUploadCommand(*this);
 }
-void COtdrDoc::OnAsciiExport() {}
+void COtdrDoc::OnAsciiExport() {
+  if (g_pReportCommands) g_pReportCommands->AsciiExport(*this);
+}
 void COtdrDoc::OnBatchEdit() {}
-void COtdrDoc::OnExportReport() {}
-void COtdrDoc::OnUpdateExportReport(plat::CmdUI& ui) { ui.Enable(false); }
+void COtdrDoc::OnExportReport() {
+  if (g_pReportCommands) g_pReportCommands->ExportReport(*this);
+}
+void COtdrDoc::OnUpdateExportReport(plat::CmdUI& ui) { ui.Enable(true); }
 void COtdrDoc::OnAnalysisSettings() {
   if (HasTrace() && g_pAnalysisSettings != nullptr) g_pAnalysisSettings->AskAnalysisSettings(*this);
 }

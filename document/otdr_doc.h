@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "document/report_records.h"
 #include "document/sor_record.h"
 #include "document/trace_display.h"
 #include "document/trc_record.h"
@@ -181,6 +182,14 @@ public:
   std::string m_reportFiles[kReportFiles];
   int m_bReportFileDone[kReportFiles] = {};
   SorRecord m_reportRecord;
+  ReportFileBlock m_reportBlocks[kReportSlots];
+
+  // 10. CSV reports: the rows chosen in the Export Report Options dialog
+  // (their count is m_nReportFileCount).
+  std::string m_strCsvFileNames[kReportFiles];
+  std::string m_strCsvFilePaths[kReportFiles];
+  int m_nCsvRowIndex[kReportFiles] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  std::string m_strCsvCable, m_strCsvCorrelation;
 
   // The name rule of the file commands: a trace is loaded.
   bool HasTrace() const { return m_strTraceName != "space" && !m_strTraceName.empty(); }
@@ -273,6 +282,20 @@ public:
   // with the port closed.
   int OpenUploadPort();
   // End of instrument upload
+  // Exports and reports (reports/; the commands above reach them through
+  // document/report_commands.h).
+  // Asks for the text file and writes the current trace into it.
+  void WriteAsciiExport();
+  // The text of the enabled sections, with line ends as "\n".
+  std::string BuildAsciiExport() const;
+  void RunExportReportDialog();
+  void ExportExcelReport(const std::string& workbook);
+  int LoadReportTrace(const std::string& path, SorRecord& rec);
+  int FindPartnerFile(const std::string& path) const;
+  static int GetFiberNumber(const std::string& path);
+  static int IsEndAFile(const std::string& path, std::string& endA, std::string& endB);
+  static void FillReportDirection(const SorRecord& rec, ReportDirection& dir);
+  void OnCsvReport();
 
   // Measurement maths and display preparation (analysis/)
   // File kinds of the conversions and the preparation: 0 .sor, 1 .trc.

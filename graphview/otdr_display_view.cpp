@@ -70,7 +70,6 @@ void COtdrDisplayView::FitGraphToWindow() {
   Invalidate(true);
 }
 
-void COtdrDisplayView::SaveGraphAsBitmap(const std::string&) {}
 
 // ---- View update ----
 

@@ -524,6 +524,42 @@ Size Dc::GetTextExtent(std::string_view text) const {
   return DPtoLP(Size{fm.horizontalAdvance(Qs(text)), fm.height()});
 }
 
+namespace {
+
+// Shrinks src to at most w x h the way the platform's default stretch mode
+// does on bitmaps: the pixels a shrink drops are ANDed into the one kept,
+// so one-pixel dark lines on white survive. A dimension that grows keeps
+// its size here; the drawing repeats its pixels.
+QImage AndShrink(const QImage& src, int w, int h) {
+  const QImage in = src.convertToFormat(QImage::Format_RGB32);
+  const int sw = in.width(), sh = in.height();
+  const int ow = std::min(w, sw), oh = std::min(h, sh);
+  QImage cols(ow, sh, QImage::Format_RGB32);
+  for (int y = 0; y < sh; ++y) {
+    const auto* s = reinterpret_cast<const QRgb*>(in.constScanLine(y));
+    auto* d = reinterpret_cast<QRgb*>(cols.scanLine(y));
+    for (int x = 0; x < ow; ++x) {
+      const int a = static_cast<int>(int64_t{x} * sw / ow), b = static_cast<int>(int64_t{x + 1} * sw / ow);
+      QRgb v = 0xFFFFFFFFu;
+      for (int k = a; k < b; ++k) v &= s[k];
+      d[x] = v;
+    }
+  }
+  QImage out(ow, oh, QImage::Format_RGB32);
+  for (int y = 0; y < oh; ++y) {
+    const int a = static_cast<int>(int64_t{y} * sh / oh), b = static_cast<int>(int64_t{y + 1} * sh / oh);
+    auto* d = reinterpret_cast<QRgb*>(out.scanLine(y));
+    std::fill(d, d + ow, 0xFFFFFFFFu);
+    for (int k = a; k < b; ++k) {
+      const auto* s = reinterpret_cast<const QRgb*>(cols.constScanLine(k));
+      for (int x = 0; x < ow; ++x) d[x] &= s[x];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 void Dc::DrawImage(const Rect& dst, const Rect& srcDev, const QImage& src) {
   // dst and srcDev are device corners in the order the caller gave them:
   // where their directions differ, the picture is mirrored.
@@ -542,6 +578,10 @@ void Dc::DrawImage(const Rect& dst, const Rect& srcDev, const QImage& src) {
   if (mirrorX || mirrorY) piece = piece.mirrored(mirrorX, mirrorY);
   const QRect dstRect = Normalized(Point{dst.left, dst.top}, Point{dst.right, dst.bottom});
   QPainter& p = *painter_;
+  // Onto a bitmap a shrink keeps the dark pixels it drops.
+  if (p.device() && p.device()->devType() == QInternal::Image &&
+      (dstRect.width() < piece.width() || dstRect.height() < piece.height()))
+    piece = AndShrink(piece, dstRect.width(), dstRect.height());
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
   p.setCompositionMode(QPainter::CompositionMode_Source);
   p.drawImage(dstRect, piece);

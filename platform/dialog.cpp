@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cfloat>
@@ -325,6 +326,21 @@ int Dialog::DoModal() {
           Notify(id, CBN_SELCHANGE);
         });
         widget = cb;
+        break;
+      }
+      case ControlKind::ListView: {
+        auto* lv = new QTreeWidget(w);
+        lv->setRootIsDecorated(false);
+        lv->setItemsExpandable(false);
+        lv->setUniformRowHeights(true);
+        lv->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        lv->setColumnCount(0);
+        lv->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(lv, &QTreeWidget::customContextMenuRequested, w, [this, id, lv](const QPoint& pos) {
+          QTreeWidgetItem* item = lv->itemAt(pos);
+          if (item) RightClickListRow(id, lv->indexOfTopLevelItem(item));
+        });
+        widget = lv;
         break;
       }
       case ControlKind::Progress: {
@@ -650,6 +666,109 @@ std::string Dialog::ComboGetLBText(int id, int index) const {
   auto* cb = d_->As<QComboBox>(id);
   if (cb == nullptr || index < 0 || index >= cb->count()) return {};
   return cb->itemText(index).toStdString();
+}
+
+int Dialog::ListInsertColumn(int id, int column, std::string_view heading, int width) {
+  auto* lv = d_->As<QTreeWidget>(id);
+  if (lv == nullptr || column < 0) return -1;
+  QStringList headings;
+  for (int i = 0; i < lv->columnCount(); ++i) headings << lv->headerItem()->text(i);
+  column = std::min(column, static_cast<int>(headings.size()));
+  headings.insert(column, Q(heading));
+  lv->setColumnCount(static_cast<int>(headings.size()));
+  lv->setHeaderLabels(headings);
+  if (width > 0) lv->setColumnWidth(column, width);
+  return column;
+}
+
+int Dialog::ListInsertItem(int id, int row, std::string_view text) {
+  auto* lv = d_->As<QTreeWidget>(id);
+  if (lv == nullptr || row < 0) return -1;
+  if (lv->columnCount() == 0) lv->setColumnCount(1);
+  row = std::min(row, lv->topLevelItemCount());
+  auto* item = new QTreeWidgetItem();
+  item->setText(0, Q(text));
+  item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<qlonglong>(0)));
+  lv->insertTopLevelItem(row, item);
+  return row;
+}
+
+bool Dialog::ListSetItemText(int id, int row, int column, std::string_view text) {
+  auto* lv = d_->As<QTreeWidget>(id);
+  QTreeWidgetItem* item = lv ? lv->topLevelItem(row) : nullptr;
+  if (item == nullptr || column < 0 || column >= std::max(1, lv->columnCount())) return false;
+  item->setText(column, Q(text));
+  return true;
+}
+
+std::string Dialog::ListGetItemText(int id, int row, int column) const {
+  auto* lv = d_->As<QTreeWidget>(id);
+  QTreeWidgetItem* item = lv ? lv->topLevelItem(row) : nullptr;
+  return item ? item->text(column).toStdString() : std::string();
+}
+
+bool Dialog::ListSetItemData(int id, int row, intptr_t data) {
+  auto* lv = d_->As<QTreeWidget>(id);
+  QTreeWidgetItem* item = lv ? lv->topLevelItem(row) : nullptr;
+  if (item == nullptr) return false;
+  item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<qlonglong>(data)));
+  return true;
+}
+
+intptr_t Dialog::ListGetItemData(int id, int row) const {
+  auto* lv = d_->As<QTreeWidget>(id);
+  QTreeWidgetItem* item = lv ? lv->topLevelItem(row) : nullptr;
+  return item ? static_cast<intptr_t>(item->data(0, Qt::UserRole).toLongLong()) : -1;
+}
+
+int Dialog::ListGetItemCount(int id) const {
+  auto* lv = d_->As<QTreeWidget>(id);
+  return lv ? lv->topLevelItemCount() : -1;
+}
+
+bool Dialog::ListDeleteItem(int id, int row) {
+  auto* lv = d_->As<QTreeWidget>(id);
+  if (lv == nullptr || row < 0 || row >= lv->topLevelItemCount()) return false;
+  delete lv->takeTopLevelItem(row);
+  return true;
+}
+
+void Dialog::ListDeleteAllItems(int id) {
+  if (auto* lv = d_->As<QTreeWidget>(id)) lv->clear();
+}
+
+void Dialog::ListSetSelected(int id, int row, bool selected) {
+  auto* lv = d_->As<QTreeWidget>(id);
+  if (QTreeWidgetItem* item = lv ? lv->topLevelItem(row) : nullptr) item->setSelected(selected);
+}
+
+std::vector<int> Dialog::ListGetSelectedItems(int id) const {
+  std::vector<int> rows;
+  auto* lv = d_->As<QTreeWidget>(id);
+  if (lv == nullptr) return rows;
+  for (int i = 0; i < lv->topLevelItemCount(); ++i)
+    if (lv->topLevelItem(i)->isSelected()) rows.push_back(i);
+  return rows;
+}
+
+void Dialog::SelectListRows(int id, const std::vector<int>& rows) {
+  auto* lv = d_->As<QTreeWidget>(id);
+  if (lv == nullptr || !lv->isEnabled()) return;
+  d_->focusId = id;
+  lv->clearSelection();
+  for (int r : rows) ListSetSelected(id, r, true);
+}
+
+void Dialog::RightClickListRow(int id, int row) {
+  auto* lv = d_->As<QTreeWidget>(id);
+  QTreeWidgetItem* item = lv ? lv->topLevelItem(row) : nullptr;
+  if (item == nullptr || !lv->isEnabled()) return;
+  d_->focusId = id;
+  if (!item->isSelected()) {
+    lv->clearSelection();
+    item->setSelected(true);
+  }
+  Notify(id, NM_RCLICK);
 }
 
 namespace {

@@ -32,8 +32,22 @@ class QWidget;
 namespace plat {
 
 // Progress is a bar with a range and a position (no percentage text); Icon
-// is a static that shows a picture.
-enum class ControlKind { Static, Edit, PushButton, DefPushButton, CheckBox, RadioButton, GroupBox, ComboBox, TreeCtrl, Progress, Icon };
+// is a static that shows a picture; ListView is a list in report style (a
+// header, one line a row) that allows choosing several rows.
+enum class ControlKind {
+  Static,
+  Edit,
+  PushButton,
+  DefPushButton,
+  CheckBox,
+  RadioButton,
+  GroupBox,
+  ComboBox,
+  TreeCtrl,
+  Progress,
+  Icon,
+  ListView
+};
 
 // Control styles.
 enum : unsigned {
@@ -55,7 +69,7 @@ inline constexpr int IDC_STATIC = -1;
 // an edit gains or loses the focus inside the dialog, whether a person
 // moved it (Tab, a click) or the code did (GotoDlgCtrl); the dialog window
 // losing and regaining activation (a message box over it) sends neither.
-enum : int { CBN_SELCHANGE = 1, EN_SETFOCUS = 0x100, EN_KILLFOCUS = 0x200, EN_CHANGE = 0x300 };
+enum : int { CBN_SELCHANGE = 1, EN_SETFOCUS = 0x100, EN_KILLFOCUS = 0x200, EN_CHANGE = 0x300, NM_RCLICK = -5 };
 
 struct ControlSpec {
   int id = IDC_STATIC;
@@ -146,6 +160,21 @@ public:
   intptr_t ComboGetItemData(int id, int index) const;
   std::string ComboGetLBText(int id, int index) const;
 
+  // List views. Rows are 0-based; each has a text per column and a data
+  // value. -1 is "none" and the error answer.
+  int ListInsertColumn(int id, int column, std::string_view heading, int width);
+  int ListInsertItem(int id, int row, std::string_view text);  // past the end appends
+  bool ListSetItemText(int id, int row, int column, std::string_view text);
+  std::string ListGetItemText(int id, int row, int column = 0) const;
+  bool ListSetItemData(int id, int row, intptr_t data);
+  intptr_t ListGetItemData(int id, int row) const;
+  int ListGetItemCount(int id) const;
+  bool ListDeleteItem(int id, int row);
+  void ListDeleteAllItems(int id);
+  void ListSetSelected(int id, int row, bool selected);
+  // The selected rows in ascending order.
+  std::vector<int> ListGetSelectedItems(int id) const;
+
   // Progress bars. The range is 0-100 until set; a position outside the
   // range is clamped into it, and a new range clamps the position.
   // SetRange takes 16-bit bounds, SetRange32 full ints. SetPos returns the
@@ -203,6 +232,11 @@ public:
   void Click(int id);
   void TypeText(int id, std::string_view text);
   void ChooseComboItem(int id, int index);
+  // Selects exactly these rows of a list view, as clicks with Ctrl would.
+  void SelectListRows(int id, const std::vector<int>& rows);
+  // A right click on a row: the row is selected when it was not (the
+  // others then cleared), and the list sends NM_RCLICK.
+  void RightClickListRow(int id, int row);
   // The default button's command (IDOK when there is none); a focused push
   // button's own command.
   void PressEnter();
@@ -217,7 +251,8 @@ protected:
   // the dialog is "shown" to it.
   virtual void OnExposed();
 
-  // Runs fn when control id sends code (EN_CHANGE, CBN_SELCHANGE). Button
+  // Runs fn when control id sends code (EN_CHANGE, CBN_SELCHANGE,
+  // NM_RCLICK). Button
   // clicks are commands: register them with OnCommand.
   void OnNotify(int id, int code, std::function<void()> fn);
 

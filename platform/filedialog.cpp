@@ -1,7 +1,10 @@
 #include "platform/filedialog.h"
 
+#include <sys/stat.h>
+
 #include <utility>
 
+#include "platform/fileio.h"
 #include "platform/msgbox.h"
 #include "platform/textcodec.h"
 
@@ -106,10 +109,23 @@ int FileDialog::DoModal() {
   return IDOK;
 }
 
+std::vector<std::string> FileDialog::GetPathNames() const {
+  if (!answer_.ok) return {};
+  if (answer_.paths.empty()) return {answer_.path};
+  return answer_.paths;
+}
+
 std::string FileDialog::GetFileName() const {
   const std::string& p = answer_.path;
   size_t slash = p.find_last_of('/');
   return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+bool MayReplace(const std::string& chosen, const std::string& target) {
+  struct stat st {};
+  if (target == chosen || ::stat(target.c_str(), &st) != 0) return true;
+  return MessageBox(FileNameOfPath(target) + " already exists.\nDo you want to replace it?",
+                    MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
 }  // namespace plat

@@ -25,6 +25,7 @@ enum : unsigned {
   OFN_OVERWRITEPROMPT = 0x2,
   OFN_HIDEREADONLY = 0x4,
   OFN_ENABLETEMPLATE = 0x40,
+  OFN_ALLOWMULTISELECT = 0x200,  // an open chooser may return several files
   OFN_CREATEPROMPT = 0x2000,
   OFN_ENABLESIZING = 0x800000,
 };
@@ -70,6 +71,9 @@ struct FileDialogAnswer {
   bool ok = false;  // false: cancelled
   std::string path;
   int filterIndex = 0;  // 1-based filter selected when the user confirmed
+  // Every chosen path, in the order chosen (path is the first). Empty
+  // means path alone.
+  std::vector<std::string> paths{};
 };
 
 using FileDialogHandler = std::function<FileDialogAnswer(const FileDialogRequest&)>;
@@ -94,11 +98,19 @@ public:
   const std::string& GetPathName() const { return answer_.path; }
   // The chosen path's last component.
   std::string GetFileName() const;
+  // Every chosen path: several with OFN_ALLOWMULTISELECT, else the one.
+  std::vector<std::string> GetPathNames() const;
   int GetFilterIndex() const { return answer_.filterIndex; }
 
 private:
   FileDialogRequest request_;
   FileDialogAnswer answer_;
 };
+
+// The chooser asked about replacing the name the person typed; the name a
+// caller writes may differ (a suffix added, the file name lower-cased) and
+// may be another file that exists. Then this asks "<name> already
+// exists.\nDo you want to replace it?"; true: go on with target.
+bool MayReplace(const std::string& chosen, const std::string& target);
 
 }  // namespace plat

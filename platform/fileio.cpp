@@ -1,6 +1,5 @@
 #include "platform/fileio.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,9 @@
 #include <utility>
 
 #include "platform/textcodec.h"
+#include <dirent.h>
+#include <climits>
+#include <cstdlib>
 
 namespace plat {
 
@@ -98,6 +100,18 @@ ReadResult ReadRegular(int fdRaw, const struct stat& st, size_t maxBytes, std::v
 }  // namespace
 
 namespace {
+bool WriteWholeFileAt(const std::string& path, const void* data, size_t size);
+
+// Where a write of path lands: a symbolic link is followed to its target,
+// so that replacing the file keeps the link.
+std::string WriteTarget(const std::string& path) {
+  struct stat lst {};
+  if (::lstat(path.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return path;
+  char buf[PATH_MAX];
+  if (::realpath(path.c_str(), buf) != nullptr) return buf;
+  return path;
+}
+
 WriteFailureHook& FailureHook() {
   static WriteFailureHook hook;
   return hook;
@@ -110,41 +124,54 @@ WriteFailureHook SetWriteFailureHook(WriteFailureHook hook) {
 
 bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
   if (FailureHook() && FailureHook()(path)) return false;
-  // The temporary file gets a name of its own and is created exclusively:
-  // a stale file or a link planted under a fixed name is never written
-  // through, and two writers of one target never share a temporary file.
-  static std::atomic<unsigned> serial{0};
-  std::string tmp;
-  int raw = -1;
-  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-    tmp = path + ".part~" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (raw < 0 && errno != EEXIST) return false;
+  return WriteWholeFileAt(WriteTarget(path), data, size);
+}
+
+bool WriteTextFile(const std::string& path, std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16 + 16);
+  size_t start = 0;
+  for (;;) {
+    const size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      out.append(text.substr(start));
+      break;
+    }
+    out.append(text.substr(start, nl - start));
+    out.append("\r\n");
+    start = nl + 1;
   }
-  if (raw < 0) return false;
-  Fd fd(raw);
-  auto fail = [&tmp] {
-    ::unlink(tmp.c_str());
-    return false;
-  };
-  // A file that is replaced keeps its permissions.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd.get(), st.st_mode & 07777) != 0)
-    return fail();
-  const auto* p = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd.get(), p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail();
-    done += static_cast<size_t>(n);
+  return WriteWholeFile(path, out.data(), out.size());
+}
+
+std::string FileNameOfPath(std::string_view path) {
+  const size_t cut = path.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+namespace {
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+bool WildcardMatchNoCase(std::string_view pattern, std::string_view name) {
+  // Greedy matching with one back-track point per '*'.
+  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
   }
-  // On disk before the rename, so that a crash leaves the old file or the
-  // new one, never an empty one.
-  if (::fsync(fd.get()) != 0) return fail();
-  if (::close(fd.release()) != 0) return fail();
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) return fail();
-  return true;
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
 }
 
 bool CreateDirectory(const std::string& path) { return !path.empty() && ::mkdir(path.c_str(), 0777) == 0; }
@@ -203,5 +230,73 @@ bool ResolvePathNoCase(const std::string& path, std::string& resolved) {
   resolved = cur;
   return true;
 }
+
+std::vector<std::string> ListMatchingFiles(const std::string& folder, std::string_view pattern) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return {};
+  const std::string prefix = folder.empty() ? std::string() : (folder.back() == '/' ? folder : folder + "/");
+  while (dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == ".." || !WildcardMatchNoCase(pattern, name)) continue;
+    struct stat st {};
+    // stat follows links: a link counts when it leads to a regular file.
+    if (::stat((prefix + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+      const char x = LowerAscii(a[i]), y = LowerAscii(b[i]);
+      if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;  // names that differ only in case keep one order
+  });
+  for (std::string& n : names) n = prefix + n;
+  return names;
+}
+
+namespace {
+bool WriteWholeFileAt(const std::string& path, const void* data, size_t size) {
+  // The temporary file gets a name of its own and is created exclusively:
+  // a stale file or a link planted under a fixed name is never written
+  // through, and two writers of one target never share a temporary file.
+  static std::atomic<unsigned> serial{0};
+  std::string tmp;
+  int raw = -1;
+  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+    tmp = path + ".part~" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (raw < 0 && errno != EEXIST) return false;
+  }
+  if (raw < 0) return false;
+  Fd fd(raw);
+  auto fail = [&tmp] {
+    ::unlink(tmp.c_str());
+    return false;
+  };
+  // A file that is replaced keeps its permissions.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd.get(), st.st_mode & 07777) != 0)
+    return fail();
+  const auto* p = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd.get(), p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail();
+    done += static_cast<size_t>(n);
+  }
+  // On disk before the rename, so that a crash leaves the old file or the
+  // new one, never an empty one.
+  if (::fsync(fd.get()) != 0) return fail();
+  if (::close(fd.release()) != 0) return fail();
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) return fail();
+  return true;
+}
+
+}  // namespace
 
 }  // namespace plat

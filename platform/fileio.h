@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -24,7 +25,29 @@ int64_t FileSize(const std::string& path);
 // Creates (or truncates) the file and writes all bytes; false on any
 // failure. The file is written beside its target and renamed over it, so
 // a failed write never leaves a half-written file in place of a good one.
+//
+// A path that is a symbolic link is written through to the file the link
+// names (the link stays a link), with that file's permissions kept.
 bool WriteWholeFile(const std::string& path, const void* data, size_t size);
+
+// The text export writer: the whole text in memory, every "\n" written as
+// CR LF, through WriteWholeFile. False when the file cannot be written.
+bool WriteTextFile(const std::string& path, std::string_view text);
+
+// The part of path after its last '/' or '\\' (the whole path when it has
+// neither).
+std::string FileNameOfPath(std::string_view path);
+
+// The regular files (and links to regular files) of folder whose names
+// match pattern ('*' any run, '?' one byte, letters regardless of ASCII
+// case), as full paths (folder + '/' + name, no doubled '/' for the root),
+// sorted by name regardless of ASCII case. Empty when the folder cannot be
+// read.
+std::vector<std::string> ListMatchingFiles(const std::string& folder, std::string_view pattern);
+
+// True when name matches the wildcard pattern, letters regardless of ASCII
+// case.
+bool WildcardMatchNoCase(std::string_view pattern, std::string_view name);
 
 // Creates one folder; its parent must exist. False when it exists already
 // or cannot be made.

@@ -119,7 +119,7 @@ QImage Dib16::ToImage() const {
   return img;
 }
 
-std::vector<uint8_t> BuildBmp16(const Dib16& dib) {
+std::vector<uint8_t> BuildBmp16(const Dib16& dib, const BmpHeaderValues& header) {
   constexpr uint32_t kHeaders = 14 + 40;
   const auto imageSize = static_cast<uint32_t>(dib.bits().size());
   std::vector<uint8_t> out;
@@ -138,9 +138,9 @@ std::vector<uint8_t> BuildBmp16(const Dib16& dib) {
   Put16(out, 1);   // planes
   Put16(out, 16);  // bits a pixel
   Put32(out, 0);   // BI_RGB: 5-5-5
-  Put32(out, imageSize);
-  Put32(out, 3780);  // 96 dots an inch
-  Put32(out, 3780);
+  Put32(out, header.sizeImage.value_or(imageSize));
+  Put32(out, static_cast<uint32_t>(header.xPelsPerMeter));
+  Put32(out, static_cast<uint32_t>(header.yPelsPerMeter));
   Put32(out, 0);
   Put32(out, 0);
   out.insert(out.end(), dib.bits().begin(), dib.bits().end());

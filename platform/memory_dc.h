@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,9 +84,15 @@ private:
   std::vector<uint8_t> bits_;
 };
 
+// The info header's values a writer may choose.
+struct BmpHeaderValues {
+  std::optional<uint32_t> sizeImage;  // none: the size of the bits
+  int32_t xPelsPerMeter = 3780;       // 96 dots an inch
+  int32_t yPelsPerMeter = 3780;
+};
 // The whole BMP file of dib: BITMAPFILEHEADER, BITMAPINFOHEADER (BI_RGB,
-// 16 bits, no palette, 3780 pixels a metre), then the bits.
-std::vector<uint8_t> BuildBmp16(const Dib16& dib);
+// 16 bits, no palette, the header values given), then the bits.
+std::vector<uint8_t> BuildBmp16(const Dib16& dib, const BmpHeaderValues& header = {});
 // Writes it to path (UTF-8); false when the file cannot be written.
 bool WriteBmp16(const std::string& path, const Dib16& dib);
 // Reads a BMP file (or anything Qt reads) as an RGB32 image; null when

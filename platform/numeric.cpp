@@ -1,5 +1,6 @@
 #include "platform/numeric.h"
 
+#include <charconv>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -81,6 +82,22 @@ std::optional<long> ParseLong(std::string_view text) {
   long v = std::strtol(s.c_str(), &end, 10);
   if (end != s.c_str() + s.size() || errno == ERANGE) return std::nullopt;
   return v;
+}
+
+void AppendFixed(std::string& out, double v, int precision) {
+  if (!std::isfinite(v)) {
+    // printf's spelling; to_chars would agree, but the sign of NaN is
+    // printf's too.
+    out += Format("%.*f", precision, v);
+    return;
+  }
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
+  if (r.ec != std::errc()) {
+    out += Format("%.*f", precision, v);
+    return;
+  }
+  out.append(buf, r.ptr);
 }
 
 }  // namespace plat

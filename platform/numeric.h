@@ -18,6 +18,11 @@ int32_t TruncToInt32(double v);
 // process locale is).
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// Appends "%.<precision>f" of v, the same text the C-locale printf gives,
+// without building a string per number (ties, -0.0, infinities and NaN
+// included).
+void AppendFixed(std::string& out, double v, int precision);
+
 // Parses a whole decimal number in the C locale; blanks around it are
 // allowed, anything else makes it fail.
 std::optional<double> ParseDouble(std::string_view text);

@@ -58,7 +58,9 @@ std::unique_ptr<QFileDialog> BuildQtFileDialog(const FileDialogRequest& request,
   dlg->setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   if (request.open) {
     const bool anyName = !request.mustExist || (request.flags & OFN_CREATEPROMPT) != 0;
-    dlg->setFileMode(anyName ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg->setFileMode((request.flags & OFN_ALLOWMULTISELECT) != 0 ? QFileDialog::ExistingFiles
+                     : anyName                                   ? QFileDialog::AnyFile
+                                                                 : QFileDialog::ExistingFile);
   } else {
     dlg->setFileMode(QFileDialog::AnyFile);
   }
@@ -128,7 +130,9 @@ void InstallQtFileDialogs(std::function<QWidget*()> parent) {
       if (chosen.isEmpty()) continue;
       const std::string path = chosen.front().toStdString();
       if (!ConfirmChosenPath(request, path)) continue;
-      return FileDialogAnswer{true, path, QtSelectedFilterIndex(*dlg)};
+      FileDialogAnswer answer{true, path, QtSelectedFilterIndex(*dlg), {}};
+      for (const QString& p : chosen) answer.paths.push_back(p.toStdString());
+      return answer;
     }
     return FileDialogAnswer{};
   });

@@ -27,6 +27,9 @@ enum : int {
   ID_VIEW_LENGTH_UNITS = 32918,
   ID_VIEW_ZOOM_OUT = 32926,
 
+  // "Remove" of the report options' file list (menu 236).
+  ID_LIST_REMOVE = 237,
+
   // The trace graph's context menu (menu 136) carries its own ids for three
   // of the view commands above.
   ID_CONTEXT_LOCK_MARKERS = 32832,
@@ -107,5 +110,6 @@ enum : int {
   IDR_TOOLBAR = 130,        // the main toolbar
   IDR_EVENT_TABLE_MENU = 135,
   IDR_TRACE_MENU = 136,
+  IDR_LIST_MENU = 236,      // the report options' file list
   IDR_TRACE_TYPE = 249,     // the child windows' menu and icon
 };

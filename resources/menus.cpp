@@ -174,6 +174,11 @@ const plat::MenuResource& EventTableContextMenu() {
   return menu;
 }
 
+const plat::MenuResource& ListContextMenu() {
+  static const MenuResource menu{IDR_LIST_MENU, {Popup("List", {Item("Remove", ID_LIST_REMOVE)})}};
+  return menu;
+}
+
 const plat::MenuResource& TraceContextMenu() {
   static const MenuResource menu = BuildTraceContextMenu();
   return menu;

@@ -20,4 +20,8 @@ const plat::MenuResource& EventTableContextMenu();
 // Menu 136: the trace graph's context menu, one popup "Trace".
 const plat::MenuResource& TraceContextMenu();
 
+// Menu 236: the context menu of the report options' file list, one entry
+// "Remove" (237).
+const plat::MenuResource& ListContextMenu();
+
 }  // namespace res

@@ -16,6 +16,7 @@
 #include "platform/registry.h"
 #include "platform/single_instance.h"
 #include "platform/textcodec.h"
+#include "reports/report_commands.h"
 #include "resources/command_ids.h"
 #include "resources/menus.h"
 #include "shell/about_dlg.h"
@@ -173,6 +174,7 @@ bool COtdrApp::InitInstance() {
   }
 
   if (!m_pDoc) m_pDoc = std::make_unique<COtdrDoc>();
+  InstallReportCommands();
   OpenDocumentFile(m_strCmdLine.empty() ? std::string("space") : m_strCmdLine);
   return true;
 }

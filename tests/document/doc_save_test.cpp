@@ -391,13 +391,19 @@ TEST_F(DocCommands, TheNameRuleIsExactAndCaseSensitive) {
 
 TEST_F(DocCommands, CommandsOfLaterWorkAreRoutedHereAndStayDisabled) {
   doc->m_strTraceName = "/data/trace.sor";
-  for (int id : {ID_FILE_PRINT_OPTION, ID_FILE_BATCH_EDIT, ID_FILE_EXPORT_REPORT}) {
+  for (int id : {ID_FILE_PRINT_OPTION, ID_FILE_BATCH_EDIT}) {
     EXPECT_TRUE(doc->OnCmdMsg(id)) << id;
     plat::CmdUI ui(id);
     ASSERT_TRUE(doc->OnUpdateCmdUI(ui)) << id;
     EXPECT_FALSE(ui.enabled()) << id;
   }
   for (int id : {ID_EDIT_TRACE_INFO, ID_FILE_ASCII_EXPORT}) EXPECT_TRUE(doc->OnCmdMsg(id)) << id;
+  // Export Report is always enabled; without the reports library's seam
+  // its command does nothing.
+  plat::CmdUI report(ID_FILE_EXPORT_REPORT);
+  ASSERT_TRUE(doc->OnUpdateCmdUI(report));
+  EXPECT_TRUE(report.enabled());
+  EXPECT_TRUE(doc->OnCmdMsg(ID_FILE_EXPORT_REPORT));
   // Printing itself belongs to the trace graph.
   EXPECT_FALSE(doc->OnCmdMsg(ID_FILE_PRINT_TRACE));
   EXPECT_FALSE(doc->OnCmdMsg(ID_FILE_PRINT_PREVIEW_TRACE));

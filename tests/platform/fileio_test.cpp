@@ -92,6 +92,57 @@ TEST_F(FileIoTest, ReplacingAFileKeepsItsPermissionsAndWritesNoThroughLinks) {
   EXPECT_EQ(Names(), (std::set<std::string>{"store.ini", "store.ini.part~", "victim"}));
 }
 
+TEST_F(FileIoTest, WritingThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
+  const std::string target = dir_ + "/book.xlsx";
+  std::ofstream(target, std::ios::binary) << "old";
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  fs::create_symlink(target, dir_ + "/link.xlsx");
+  ASSERT_TRUE(plat::WriteWholeFile(dir_ + "/link.xlsx", "new", 3));
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/link.xlsx"));
+  EXPECT_EQ(Text(target), "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(FileIoTest, TextFilesGetCrLfLineEnds) {
+  const std::string path = dir_ + "/t.txt";
+  ASSERT_TRUE(plat::WriteTextFile(path, "a\nb\r\n\n"));
+  EXPECT_EQ(Text(path), "a\r\nb\r\r\n\r\n");
+  ASSERT_TRUE(plat::WriteTextFile(path, ""));
+  EXPECT_EQ(Text(path), "");
+  EXPECT_FALSE(plat::WriteTextFile(dir_ + "/no/t.txt", "x\n"));
+}
+
+TEST(FileNameOfPath, CutsAtEitherSeparator) {
+  EXPECT_EQ(plat::FileNameOfPath("/a/b/c.sor"), "c.sor");
+  EXPECT_EQ(plat::FileNameOfPath("C:\\data\\x.sor"), "x.sor");
+  EXPECT_EQ(plat::FileNameOfPath("a\\b/c"), "c");
+  EXPECT_EQ(plat::FileNameOfPath("plain"), "plain");
+  EXPECT_EQ(plat::FileNameOfPath("dir/"), "");
+}
+
+TEST_F(FileIoTest, WildcardListingIsSortedAndTakesRegularFilesOnly) {
+  for (const char* n : {"b.sor", "A.sor", "c.SOR", "Z.SOR", "note.txt", "x.sorx"})
+    std::ofstream(dir_ + "/" + n, std::ios::binary) << "x";
+  fs::create_directory(dir_ + "/d.sor");
+  fs::create_symlink(dir_ + "/b.sor", dir_ + "/link.sor");
+  fs::create_symlink(dir_ + "/gone", dir_ + "/dangling.sor");
+  EXPECT_EQ(plat::ListMatchingFiles(dir_, "*.sor"),
+            (std::vector<std::string>{dir_ + "/A.sor", dir_ + "/b.sor", dir_ + "/c.SOR", dir_ + "/link.sor",
+                                      dir_ + "/Z.SOR"}));
+  EXPECT_EQ(plat::ListMatchingFiles(dir_ + "/", "?.SOR").size(), 4u);
+  EXPECT_TRUE(plat::ListMatchingFiles(dir_ + "/missing", "*").empty());
+}
+
+TEST(Wildcard, MatchesRegardlessOfCase) {
+  EXPECT_TRUE(plat::WildcardMatchNoCase("*.sor", "A.B.SOR"));
+  EXPECT_TRUE(plat::WildcardMatchNoCase("a*b?c", "AxxbYc"));
+  EXPECT_FALSE(plat::WildcardMatchNoCase("*.sor", "a.sorx"));
+  EXPECT_TRUE(plat::WildcardMatchNoCase("*", ""));
+  EXPECT_FALSE(plat::WildcardMatchNoCase("?", ""));
+}
+
 }  // namespace
 
 namespace {

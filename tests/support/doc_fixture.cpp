@@ -24,7 +24,13 @@ ScriptedFileDialogs::ScriptedFileDialogs() {
 ScriptedFileDialogs::~ScriptedFileDialogs() { plat::SetFileDialogHandler(std::move(previous_)); }
 
 ScriptedFileDialogs& ScriptedFileDialogs::Choose(const std::string& path, int filterIndex) {
-  script_.push_back({true, path, filterIndex});
+  script_.push_back({true, path, filterIndex, {}});
+  return *this;
+}
+
+ScriptedFileDialogs& ScriptedFileDialogs::ChooseMany(const std::vector<std::string>& paths) {
+  plat::FileDialogAnswer a{true, paths.empty() ? std::string() : paths.front(), 1, paths};
+  script_.push_back(a);
   return *this;
 }
 

@@ -41,6 +41,8 @@ public:
   // The next chooser returns path with the 1-based filter index.
   ScriptedFileDialogs& Choose(const std::string& path, int filterIndex = 1);
   ScriptedFileDialogs& Cancel();
+  // The next chooser returns several paths (a multiple selection).
+  ScriptedFileDialogs& ChooseMany(const std::vector<std::string>& paths);
 
   const std::vector<plat::FileDialogRequest>& seen() const { return seen_; }
   int unanswered() const { return static_cast<int>(script_.size()); }

@@ -1,0 +1,127 @@
+// The graph as a bitmap file: the last screen picture of the graph shrunk
+// into the top of a 552 x 376 picture, an information block below it, saved
+// as a 16-bit 5-5-5 BMP of 415,158 bytes.
+
+#include "document/app_globals.h"
+#include "document/otdr_doc.h"
+#include "graphview/otdr_display_view.h"
+#include "platform/filedialog.h"
+#include "platform/fileio.h"
+#include "platform/memory_dc.h"
+#include "platform/msgbox.h"
+#include "platform/numeric.h"
+#include "platform/textcodec.h"
+#include "shell/ui_text.h"
+
+namespace {
+
+constexpr int kWidth = 552;
+constexpr int kHeight = 376;
+constexpr int kGraphHeight = 282;
+constexpr int kTextWriteFailed = 310;
+constexpr int kInfoFontHeight = 14;
+
+}  // namespace
+
+void COtdrDisplayView::SaveGraphAsBitmap(const std::string& path) {
+  // The suffix test is exact: "x.bMp" gets ".BMP" after it.
+  std::string target = path;
+  if (!plat::EndsWith(target, ".BMP") && !plat::EndsWith(target, ".Bmp") && !plat::EndsWith(target, ".bmp"))
+    target += ".BMP";
+  if (!plat::MayReplace(path, target)) return;
+  WriteGraphBitmap(target);
+}
+
+void COtdrDisplayView::WriteGraphBitmap(const std::string& path) {
+  plat::Bitmap picture;
+  picture.CreateBitmap(kWidth, kHeight);
+  plat::MemoryDc dc(m_pSnapshotDC.get());
+  dc.SelectBitmap(&picture);
+  dc.SetBkMode(plat::TRANSPARENT);
+  dc.FillSolidRect(plat::Rect{0, 0, kWidth, kHeight}, plat::RGB(255, 255, 255));
+  // The snapshot's window origin is the scroll position: its logical client
+  // rectangle is what the screen showed.
+  const plat::Rect& src = m_rcLogClient;
+  if (m_pSnapshotDC)
+    dc.StretchBlt(0, 0, kWidth, kGraphHeight, *m_pSnapshotDC, src.left, src.top, src.right - src.left,
+                  src.bottom - src.top, plat::SRCCOPY);
+  const plat::Pen oldPen = dc.SelectPen(plat::Pen{plat::PS_SOLID, 1, plat::RGB(0, 0, 0)});
+  dc.MoveTo(0, kGraphHeight);
+  dc.LineTo(kWidth, kGraphHeight);
+  dc.SelectPen(oldPen);
+  DrawExportInfoBlock(&dc, kGraphHeight, 0, kHeight, kWidth);
+  dc.SelectBitmap(nullptr);
+
+  plat::BmpHeaderValues header;
+  header.sizeImage = 0;
+  header.xPelsPerMeter = 0;
+  header.yPelsPerMeter = 0;
+  const std::vector<uint8_t> bytes = plat::BuildBmp16(plat::Dib16::FromImage(picture.image()), header);
+  if (!plat::WriteWholeFile(path, bytes.data(), bytes.size()))
+    plat::MessageBox(g_uiText[kTextWriteFailed], plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
+void COtdrDisplayView::DrawExportInfoBlock(plat::Dc* dc, int top, int left, int bottom, int right) {
+  (void)bottom;
+  const COtdrDoc* doc = GetDocument();
+  if (!doc) return;
+  // The report font: Arial at the block's height, normal weight.
+  const plat::LogFont oldFont = dc->SelectFont(plat::CreateFont(kInfoFontHeight, 0, plat::FW_NORMAL, false, false, "Arial"));
+
+  const std::string& scale = doc->m_strGraphCaption;
+  dc->TextOut(left + 3, top + 3, scale);
+  const int cy = dc->GetTextExtent(scale.empty() ? std::string("A") : scale).cy;
+  dc->MoveTo(left, top + cy + 2);
+  dc->LineTo(right, top + cy + 2);
+
+  const SorGenParams& gen = doc->m_sorRecord.gen;
+  const MeasureTime& t = doc->m_measureTime;
+  const TraceSummary& s = doc->m_summary;
+  const LossSummary& loss = doc->m_lossSummary;
+  const std::string* lines = doc->m_strMarkerInfoLines;
+  const std::string& unit = g_strUnitName;
+  const bool noLength = loss.fFiberLength == 0.0f;
+
+  const std::vector<std::string> columns[4] = {
+      {
+          g_uiText[231] + ": " + plat::FileNameOfPath(doc->m_strTraceName),
+          g_uiText[99] + ": " + plat::GbkToUtf8(gen.CableID),
+          g_uiText[100] + ": " + plat::GbkToUtf8(gen.FiberID),
+          g_uiText[104] + ": " + plat::GbkToUtf8(gen.operatorName),
+          g_uiText[87] + ": " +
+              plat::Format("%02d-%02d-%02d %02d:%02d:%02d", t.nMonth, t.nMday, t.nYear, t.nHour, t.nMin, t.nSec),
+      },
+      {
+          g_uiText[86] + plat::Format("%6.1f", s.fDistance),
+          g_uiText[89] + plat::Format("%6d ns", s.nWidthPlus),
+          g_uiText[90] + plat::Format("%6d nm", s.nWavelength),
+          g_uiText[91] + plat::Format(" %8.5f", s.fIor),
+          g_uiText[92] + plat::Format("%5.2f dB", s.fBackscatter),
+      },
+      {
+          g_uiText[220] + plat::Format("%d: ", doc->m_nMarkerEventNo) + lines[4],
+          g_uiText[222] + (doc->m_nActiveMarker == 1 ? "B: " : "A: ") + lines[6],
+          g_uiText[215] + lines[0],
+          g_uiText[216] + lines[1],
+          "2pt. Attn.:" + lines[2],
+      },
+      {
+          g_uiText[69] + (noLength ? std::string("---.---")
+                                   : plat::Format("%.5f ", loss.fFiberLength * g_dUnitFactor) + unit),
+          g_uiText[70] + (noLength ? std::string("---.---") : plat::Format("%.3f dB", loss.fTotalLoss)),
+          g_uiText[71] +
+              (noLength ? std::string("-.--- dB/") : plat::Format("%.3f dB/", loss.fAvgAttenuation / g_dUnitFactor)) +
+              unit,
+          "LSA-Attn:" + lines[3],
+      },
+  };
+  // Each column starts after the last line of the one before it.
+  constexpr int kGaps[4] = {0, 10, 10, 25};
+  int x = left + 3;
+  for (int c = 0; c < 4; ++c) {
+    if (c > 0) x += dc->GetTextExtent(columns[c - 1].back()).cx + kGaps[c];
+    for (size_t k = 0; k < columns[c].size(); ++k)
+      dc->TextOut(x, top + 18 + static_cast<int>(k) * cy, columns[c][k]);
+  }
+  dc->SelectFont(oldFont);
+}

@@ -1,0 +1,224 @@
+// ASCII export of the current trace: trace information, parameters, the
+// event table and the data points, each section optional, columns split by
+// the chosen separator. The file is UTF-8 with CR LF line ends.
+
+#include <string>
+
+#include "analysis/measure.h"
+#include "document/app_globals.h"
+#include "document/otdr_doc.h"
+#include "graphview/otdr_display_view.h"
+#include "platform/filedialog.h"
+#include "platform/fileio.h"
+#include "platform/msgbox.h"
+#include "platform/numeric.h"
+#include "platform/profile.h"
+#include "platform/textcodec.h"
+#include "reports/export_options_dlg.h"
+#include "reports/report_commands.h"
+#include "shell/ui_text.h"
+
+namespace {
+
+constexpr char kIniName[] = "ConfigOutputAscii.ini";
+constexpr char kIniSection[] = "ConfigOutputAscii";
+constexpr char kTxtFilter[] = "Txt File(*.txt)| *.txt||";
+constexpr int kTextWriteFailed = 310;
+constexpr int kTextUnlimited = 67;
+// An averaging time above two hours.
+constexpr char kOverLimit[] = "超限";
+constexpr int kMaxAvgTime = 7200;
+
+const char* Separator(int type) {
+  switch (type) {
+    case 0: return " ";
+    case 2: return "\t";
+    default: return ",";  // 1 and anything else
+  }
+}
+
+// Fibre type names of the GenParams codes.
+const std::string* FiberTypeName(int code) {
+  switch (code) {
+    case 651: return &g_uiText[15];
+    case 652: return &g_uiText[16];
+    case 653: return &g_uiText[17];
+    case 655: return &g_uiText[14];
+    default: return nullptr;
+  }
+}
+
+std::string Text(const char* gbk) { return plat::GbkToUtf8(gbk); }
+
+void AppendDb(std::string& out, double v) { plat::AppendFixed(out, v, 3); }
+void AppendKm(std::string& out, double v) { plat::AppendFixed(out, v, 5); }
+
+std::string AvgTimeText(int t) {
+  if (t == 0) return g_uiText[kTextUnlimited];
+  if (t > kMaxAvgTime) return kOverLimit;
+  const int h = t / 3600, m = t % 3600 / 60, s = t % 60;
+  return plat::Format("%d%d:%d%d:%d%d", h / 10, h % 10, m / 10, m % 10, s / 10, s % 10);
+}
+
+std::string CurrentFolder() {
+  const std::string cwd = plat::GetCurrentDirectory();
+  return cwd.empty() ? std::string(".") : cwd;
+}
+
+}  // namespace
+
+std::string COtdrDoc::BuildAsciiExport() const {
+  const AsciiExportOptions& o = m_asciiOptions;
+  const std::string S = Separator(o.IntervalType);
+  const int kind = TraceKindFromName(m_strTraceName);
+  const std::string& unit = g_strUnitName;
+  std::string out;
+
+  if (o.OutputTraceInfo) {
+    const MeasureTime& t = m_measureTime;
+    out += g_uiText[154];
+    out += g_uiText[155];
+    out += g_uiText[156] +
+           plat::Format("%4d-%02d-%02d %02d:%02d:%02d", t.nYear, t.nMonth, t.nMday, t.nHour, t.nMin, t.nSec) + "\n";
+    if (kind == 0) {
+      const SorGenParams& g = m_sorRecord.gen;
+      const std::string* type = FiberTypeName(g.fiberType);
+      out += g_uiText[157] + Text(g.CableID) + "\n";
+      out += g_uiText[158] + Text(g.FiberID) + "\n";
+      out += g_uiText[159] + (type ? *type : std::string()) + "\n";
+      out += g_uiText[160] + Text(g.origLocation) + "\n";
+      out += g_uiText[161] + Text(g.termLocation) + "\n";
+      out += g_uiText[162] + Text(g.operatorName) + "\n";
+    } else if (kind == 1) {
+      const TrcRecord& r = m_trcRecord;
+      out += g_uiText[157] + Text(r.cableId) + "\n";
+      out += g_uiText[158] + Text(r.fiberId) + "\n";
+      out += g_uiText[159] + Text(r.fiberType) + "\n";
+      out += g_uiText[160] + Text(r.origLocation) + "\n";
+      out += g_uiText[161] + Text(r.termLocation) + "\n";
+      out += g_uiText[162] + Text(r.operatorName) + "\n";
+    }
+    out += "\n";
+  }
+
+  if (o.OutputPara) {
+    const TraceSummary& s = m_summary;
+    out += g_uiText[163];
+    out += g_uiText[165];
+    // The range is the acquisition range distance of the SR-4731 record,
+    // even for a .trc trace (whose open clears that record).
+    if (s.fDistance == 0.0f)
+      out += g_uiText[164];
+    else
+      out += plat::Format("%.1f ", m_sorRecord.fxd.acquisitionRangeDistance / 10000.0) + unit;
+    out += "\n";
+    out += g_uiText[166] + plat::Format("%d ", s.nWidthPlus) + "ns\n";
+    out += g_uiText[167] + plat::Format("%d ", s.nWavelength) + "nm\n";
+    out += g_uiText[168] + plat::Format("%.5f", s.fIor) + "\n";
+    out += g_uiText[169] + plat::Format("%.1f ", s.fBackscatter) + "dB\n";
+    out += g_uiText[170] + AvgTimeText(s.nAvgTime) + "\n";
+    out += g_uiText[171] + plat::Format("%.3f ", s.fEndThreshold) + "dB\n";
+    out += g_uiText[172] + plat::Format("%.3f ", s.fNonReflThreshold) + "dB\n";
+    out += g_uiText[173] + plat::Format("-%.3f ", s.fReflThreshold) + "dB\n";
+    out += "\n";
+  }
+
+  if (o.OutputEvent) {
+    out += g_uiText[174];
+    out += g_uiText[175] + S + g_uiText[176] + S + g_uiText[177] + unit + "]  " + g_uiText[178] + S + g_uiText[179] +
+           S + g_uiText[180] + unit + "]    " + g_uiText[181];
+    const int count = m_nEventCount < 0 ? 0 : (m_nEventCount > kMaxEventRows ? kMaxEventRows : m_nEventCount);
+    for (int k = 0; k < count; ++k) {
+      const EventRow& e = m_events[k];
+      out += "    " + IntToString(k + 1) + S + "   ";
+      if (e.nType >= 0 && e.nType <= 3) out += g_uiText[182 + e.nType] + S;
+      AppendKm(out, e.fLocation * g_dUnitFactor);
+      out += "     " + S;
+      if (e.nType == 3)
+        out += "--.---";
+      else
+        AppendDb(out, e.fReflectance);
+      out += "       " + S;
+      if (e.nType == 0 || e.nType == 1)
+        out += "-.---";
+      else
+        AppendDb(out, e.fLoss);
+      out += "         " + S;
+      if (e.nType == 0)
+        out += "-.---";
+      else
+        AppendDb(out, e.fAttenuation / g_dUnitFactor);
+      out += "          " + S;
+      if (e.fCumLoss == kNoValue)
+        out += "-.---";
+      else
+        AppendDb(out, e.fCumLoss);
+      out += "\n";
+    }
+    out += "\n";
+  }
+
+  if (o.OutputTraceData) {
+    out += g_uiText[186];
+    const int n = m_nPoints < 0 ? 0 : (m_nPoints > kMaxLevels ? kMaxLevels : m_nPoints);
+    out.reserve(out.size() + static_cast<size_t>(n) * 20);
+    if (kind == 0) {
+      double highest = -1000.0;
+      for (int i = 1; i < n; ++i)
+        if (m_dLevel[i] > highest) highest = m_dLevel[i];
+      for (int i = 0; i < n; ++i) {
+        AppendDb(out, GetDistance_Position(i, 0, m_sorRecord, m_trcRecord, m_dRange));
+        out += S;
+        AppendDb(out, highest - m_dLevel[i]);
+        out += '\n';
+      }
+    } else if (kind == 1) {
+      const int stored = n < kTrcMaxPoints ? n : kTrcMaxPoints;
+      for (int i = 0; i < stored; ++i) {
+        AppendDb(out, GetDistance_Position(i, 1, m_sorRecord, m_trcRecord, m_dRange));
+        out += S;
+        AppendDb(out, m_trcRecord.points[i].value);
+        out += '\n';
+      }
+    }
+  }
+  return out;
+}
+
+void COtdrDoc::WriteAsciiExport() {
+  plat::FileDialog dlg(false, "", "", plat::OFN_OVERWRITEPROMPT | plat::OFN_ENABLESIZING, kTxtFilter);
+  if (dlg.DoModal() != plat::IDOK) return;
+  const std::string chosen = dlg.GetPathName();
+  std::string path = chosen;
+  if (!plat::EndsWithNoCaseAscii(path, ".txt")) path += ".txt";
+  if (!plat::MayReplace(chosen, path)) return;
+  if (!plat::WriteTextFile(path, BuildAsciiExport()))
+    plat::MessageBox(g_uiText[kTextWriteFailed], plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
+void RunAsciiExportCommand(COtdrDoc& doc) {
+  AsciiExportOptions& o = doc.m_asciiOptions;
+  CExportOptionsDlg dlg;
+  dlg.m_bTraceInfo = o.OutputTraceInfo;
+  dlg.m_bPara = o.OutputPara;
+  dlg.m_bEvent = o.OutputEvent;
+  dlg.m_bTraceData = o.OutputTraceData;
+  dlg.m_nSeparator = o.IntervalType;
+  if (dlg.DoModal() != plat::IDOK) return;
+  o.OutputTraceInfo = dlg.m_bTraceInfo;
+  o.OutputPara = dlg.m_bPara;
+  o.OutputEvent = dlg.m_bEvent;
+  o.OutputTraceData = dlg.m_bTraceData;
+  o.IntervalType = dlg.m_nSeparator;
+
+  // Written before the file is asked for, and read by nothing.
+  plat::IniFile ini(CurrentFolder() + "/" + kIniName);
+  ini.Set(kIniSection, "OutputTraceInfo", plat::Format("%d", o.OutputTraceInfo));
+  ini.Set(kIniSection, "OutputPara", plat::Format("%d", o.OutputPara));
+  ini.Set(kIniSection, "OutputEvent", plat::Format("%d", o.OutputEvent));
+  ini.Set(kIniSection, "OutputTraceData", plat::Format("%d", o.OutputTraceData));
+  ini.Set(kIniSection, "IntervalType", plat::Format("%d", o.IntervalType));
+  ini.Save();
+
+  doc.WriteAsciiExport();
+}

@@ -1,0 +1,212 @@
+// The graph bitmap: the file's size, header and pixels at any window size,
+// the information block's texts and places, the suffix rule, and Save As
+// with the bitmap type on the real view.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "graph_fixture.h"
+#include "platform/fileio.h"
+#include "shell/ui_text.h"
+#include "platform/memory_dc.h"
+#include "support/doc_fixture.h"
+#include "support/scripted_boxes.h"
+#include "support/sor_builder.h"
+
+namespace {
+
+using gvdraw::GraphTest;
+
+constexpr size_t kFileSize = 415158;
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+// The 5-5-5 pixel at (x, y) from the top.
+uint16_t Pixel(const std::vector<uint8_t>& b, int x, int y) {
+  return U16(b, 54 + static_cast<size_t>(375 - y) * 1104 + static_cast<size_t>(x) * 2);
+}
+
+class GraphExport : public GraphTest {
+protected:
+  GraphExport() {
+    InitLanguageStrings();
+    SelectLanguage(0);
+  }
+  std::vector<uint8_t> Export(const std::string& name = "g.bmp") {
+    const std::string path = dir.path() + "/" + name;
+    view->WriteGraphBitmap(path);
+    std::vector<uint8_t> bytes;
+    plat::ReadWholeFile(path, SIZE_MAX, bytes);
+    return bytes;
+  }
+  sorfix::TempDir dir;
+};
+
+TEST_F(GraphExport, FileIsAlways415158BytesWithTheExactHeader) {
+  AddTrace("/t/a.sor", 0);
+  for (const auto& size : {std::pair{640, 400}, std::pair{300, 200}, std::pair{1280, 800}}) {
+    SCOPED_TRACE(size.first);
+    view->resize(size.first, size.second);
+    view->SetGraphSize({size.first, size.second});
+    const QImage screen = Paint();
+    int onScreen = 0;
+    for (int y = 0; y < screen.height(); ++y)
+      for (int x = 0; x < screen.width(); ++x) onScreen += screen.pixel(x, y) == qRgb(255, 0, 0);
+    const std::vector<uint8_t> b = Export();
+    ASSERT_EQ(b.size(), kFileSize);
+    EXPECT_EQ(b[0], 'B');
+    EXPECT_EQ(b[1], 'M');
+    EXPECT_EQ(U32(b, 2), kFileSize);
+    EXPECT_EQ(U32(b, 6), 0u);
+    EXPECT_EQ(U32(b, 10), 54u);
+    EXPECT_EQ(U32(b, 14), 40u);
+    EXPECT_EQ(U32(b, 18), 552u);
+    EXPECT_EQ(U32(b, 22), 376u);
+    EXPECT_EQ(U16(b, 26), 1);
+    EXPECT_EQ(U16(b, 28), 16);
+    for (size_t at : {30u, 34u, 38u, 42u, 46u, 50u}) EXPECT_EQ(U32(b, at), 0u) << at;
+    // The rule under the graph, black from x 0 to 551.
+    for (int x = 0; x < 552; ++x) ASSERT_EQ(Pixel(b, x, 282), 0) << x;
+    // The white background of the information block.
+    EXPECT_EQ(Pixel(b, 551, 374), 0x7FFF);
+    // The trace in its slot colour, cut to 5 bits a channel, wherever the
+    // screen showed it.
+    const uint16_t slot = plat::Dib16::Pack(plat::RGB(255, 0, 0));
+    EXPECT_EQ(slot, 0x7C00);
+    int found = 0;
+    for (int y = 0; y < 282; ++y)
+      for (int x = 0; x < 552; ++x) found += Pixel(b, x, y) == slot;
+    if (size.first != 300) {
+      EXPECT_GT(onScreen, 0);
+    }
+    EXPECT_EQ(found > 0, onScreen > 0);
+  }
+}
+
+TEST_F(GraphExport, NeverDrawnGivesAWhiteGraphArea) {
+  const std::vector<uint8_t> b = Export();
+  ASSERT_EQ(b.size(), kFileSize);
+  for (int y = 0; y < 282; y += 7)
+    for (int x = 0; x < 552; x += 5) ASSERT_EQ(Pixel(b, x, y), 0x7FFF) << x << "," << y;
+  EXPECT_EQ(Pixel(b, 10, 282), 0);
+}
+
+TEST_F(GraphExport, ScrolledGraphExportsWhatTheScreenShowed) {
+  AddTrace("/t/a.sor", 0);
+  view->SetGraphSize({kWidth * 4, kHeight});
+  ScrollTo(0);
+  Paint();
+  const std::vector<uint8_t> left = Export("left.bmp");
+  ScrollTo(kWidth * 2);
+  Paint();
+  const std::vector<uint8_t> middle = Export("middle.bmp");
+  ASSERT_EQ(left.size(), kFileSize);
+  ASSERT_EQ(middle.size(), kFileSize);
+  EXPECT_NE(std::vector<uint8_t>(left.begin() + 54 + 94 * 1104, left.end()),
+            std::vector<uint8_t>(middle.begin() + 54 + 94 * 1104, middle.end()));
+}
+
+TEST(StretchShrink, OnePixelDarkLinesSurviveOnBitmaps) {
+  QImage src(1280, 800, QImage::Format_RGB32);
+  src.fill(Qt::white);
+  for (int x = 0; x < 1280; ++x) src.setPixel(x, 401, qRgb(0, 0, 0));
+  for (int y = 0; y < 800; ++y) src.setPixel(777, y, qRgb(0, 0, 255));
+  QImage dst(552, 282, QImage::Format_RGB32);
+  dst.fill(Qt::white);
+  {
+    plat::Dc dc(&dst);
+    dc.StretchBlt(0, 0, 552, 282, src, 0, 0, 1280, 800);
+  }
+  int darkRows = 0, blueColumns = 0;
+  for (int y = 0; y < 282; ++y) darkRows += dst.pixel(100, y) == qRgb(0, 0, 0);
+  for (int x = 0; x < 552; ++x) blueColumns += dst.pixel(x, 10) == qRgb(0, 0, 255);
+  EXPECT_EQ(darkRows, 1);
+  EXPECT_EQ(blueColumns, 1);
+  // Enlarging repeats pixels.
+  QImage big(100, 100, QImage::Format_RGB32);
+  big.fill(Qt::white);
+  {
+    plat::Dc dc(&big);
+    dc.StretchBlt(0, 0, 100, 100, src, 0, 400, 10, 10);
+  }
+  EXPECT_EQ(big.pixel(50, 15), qRgb(0, 0, 0));  // source row 401 -> rows 10..19
+  EXPECT_EQ(big.pixel(50, 5), qRgb(255, 255, 255));
+}
+
+TEST_F(GraphExport, InformationBlockTextsAndPlaces) {
+  AddTrace("/t/data/a.sor", 0);
+  std::strcpy(doc->m_sorRecord.gen.CableID, "CAB");
+  std::strcpy(doc->m_sorRecord.gen.FiberID, "F7");
+  std::strcpy(doc->m_sorRecord.gen.operatorName, "Op");
+  doc->m_strGraphCaption = "1.000km/div 5.0dB/div";
+  doc->m_measureTime = {5, 4, 3, 2, 1, 2024, 0, 0, 0};
+  doc->m_summary.fDistance = 20.0f;
+  doc->m_summary.nWidthPlus = 100;
+  doc->m_summary.nWavelength = 1550;
+  doc->m_summary.fIor = 1.468f;
+  doc->m_summary.fBackscatter = -79.5f;
+  doc->m_nMarkerEventNo = 2;
+  doc->m_nActiveMarker = 1;
+  for (int i = 0; i < kMarkerInfoLines; ++i) doc->m_strMarkerInfoLines[i] = "v" + std::to_string(i);
+  doc->m_lossSummary = {};  // no fibre length: the placeholders
+  plat::RecordingDc rec;
+  view->DrawExportInfoBlock(&rec, 282, 0, 376, 552);
+  const auto texts = rec.CallsOf(plat::DrawCall::Op::TextOut);
+  ASSERT_EQ(texts.size(), 20u);
+  EXPECT_EQ(texts[0].text, "1.000km/div 5.0dB/div");
+  EXPECT_EQ(texts[0].pts[0], (plat::Point{3, 285}));
+  EXPECT_EQ(texts[0].font.faceName, "Arial");
+  // Measured in the block's font.
+  rec.SelectFont(texts[0].font);
+  const int cy = rec.GetTextExtent("1.000km/div 5.0dB/div").cy;
+  const std::vector<std::string> want = {
+      "File: a.sor", "Cable ID: CAB", "Fiber ID: F7", "Operator: Op", "Test Date: 01-02-2024 03:04:05",
+      "Range :   20.0", "PulseWidth :    100 ns", "Wavelength :   1550 nm", "IOR :   1.46800",
+      "Scatter Coef. : -79.50 dB", "Ins. Loss at #2: v4", "Cum.Loss to B: v6", "A-B: v0", "2pt. Loss: v1",
+      "2pt. Attn.:v2", "Total Length:---.---", "Total Loss:---.---", "Total Attn.:-.--- dB/km", "LSA-Attn:v3"};
+  int x = 3;
+  for (size_t i = 0; i < want.size(); ++i) {
+    const size_t col = i < 5 ? 0 : i < 10 ? 1 : i < 15 ? 2 : 3;
+    const size_t row = i < 15 ? i % 5 : i - 15;
+    if (row == 0 && col > 0) x += rec.GetTextExtent(want[i - 1]).cx + (col == 3 ? 25 : 10);
+    EXPECT_EQ(texts[i + 1].text, want[i]);
+    EXPECT_EQ(texts[i + 1].pts[0], (plat::Point{x, 282 + 18 + static_cast<int>(row) * cy})) << want[i];
+  }
+  // The rule under the scale text.
+  const auto lines = rec.CallsOf(plat::DrawCall::Op::LineTo);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].pts[0], (plat::Point{0, 282 + cy + 2}));
+  EXPECT_EQ(lines[0].pts[1], (plat::Point{552, 282 + cy + 2}));
+}
+
+TEST_F(GraphExport, SuffixRuleAndSaveAsWithTheBitmapType) {
+  AddTrace("/t/a.sor", 0);
+  Paint();
+  ScriptedMessageBoxes boxes;
+  ScriptedFileDialogs choosers;
+  const struct {
+    const char* typed;
+    const char* written;
+  } names[] = {{"x", "x.BMP"}, {"y.bmp", "y.bmp"}, {"z.Bmp", "z.Bmp"}, {"w.BMP", "w.BMP"}, {"v.bMp", "v.bMp.BMP"}};
+  for (const auto& n : names) {
+    choosers.Choose(dir.path() + "/" + n.typed, 2);
+    EXPECT_FALSE(doc->DoFileSaveAs());  // the trace itself stays unsaved
+    EXPECT_EQ(plat::FileSize(dir.path() + "/" + n.written), static_cast<int64_t>(kFileSize)) << n.written;
+  }
+  // An appended suffix naming another existing file asks first.
+  choosers.Choose(dir.path() + "/x", 2);
+  boxes.Answer(plat::IDNO);
+  doc->DoFileSaveAs();
+  EXPECT_EQ(boxes.texts().back(), "x.BMP already exists.\nDo you want to replace it?");
+  // A folder that cannot be written.
+  choosers.Choose(dir.path() + "/missing/g", 2);
+  boxes.AcceptOk();
+  doc->DoFileSaveAs();
+  EXPECT_EQ(boxes.texts().back(), "Create file or directory failed!");
+  EXPECT_EQ(plat::FileSize(dir.path() + "/missing/g.BMP"), -1);
+}
+
+}  // namespace
