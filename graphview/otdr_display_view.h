@@ -243,7 +243,6 @@ public:
   // ".BMP" appended unless the name ends in ".BMP", ".Bmp" or ".bmp"; the
   // replace question when that names another existing file.
   void SaveGraphAsBitmap(const std::string& path) override;
-<<<<<<< HEAD
   // Copies the top-left pixel of bitmap resource 226 to (x, y). The
   // program has no such bitmap, so nothing is drawn.
   void DrawBitmapPixel(plat::Dc* pDC, int x, int y);
@@ -327,12 +326,10 @@ public:
   // The event table, or the slice of it that belongs to page `page`.
   void PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect, int* cursor, int page, const EventRow* rows,
                              int count);
-=======
   // The 552 x 376 picture as a 16-bit BMP file; text 310 when it cannot be
   // written.
   void WriteGraphBitmap(const std::string& path);
   void DrawExportInfoBlock(plat::Dc* dc, int top, int left, int bottom, int right);
->>>>>>> i15
 
   // ---- Members, in the order of the view object ----
   plat::LogFont m_lfText;
