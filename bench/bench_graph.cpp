@@ -176,9 +176,12 @@ void BM_ScrollStep(benchmark::State& state) {
   PaintScrolled(scene);
   bool right = true;
   for (auto _ : state) {
-    // A line to the right or back; the window is painted at once.
+    // A line to the right or back, then the paint it asks for (the offscreen
+    // window is never exposed here, so the paint is made directly).
     scene.view->OnScroll(plat::ScrollCode(right ? plat::SB_LINEDOWN : plat::SB_LINEUP, plat::kScrollNone), 0, true);
     right = !right;
+    PaintScrolled(scene);
+    benchmark::DoNotOptimize(scene.image.constBits());
   }
 }
 BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
