@@ -76,7 +76,7 @@ void BM_UsbUpload100(benchmark::State& state) {
   s.count = 100;
   const ptyfix::Bytes body = Body(kOldBodyLength);
   for (int i = 0; i < 100; ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "T%04d.SOR", i);
     s.files.push_back(usbsim::OldFile(name, body));
   }

@@ -1,5 +1,7 @@
 #include "reports/print_option_dlg.h"
 
+#include "document/doc_dialogs.h"
+#include "document/otdr_doc.h"
 #include "platform/filedialog.h"
 #include "shell/ui_text.h"
 
@@ -215,3 +217,36 @@ void CPrintOptionDlg::UncheckRange(int firstId, int lastId) {
 void CPrintOptionDlg::CheckPerPage(int index) {
   for (int i = 0; i < 4; ++i) CheckDlgButton(IDC_PER_PAGE_2 + i, i == index ? 1 : 0);
 }
+
+int RunPrintOptionDialog(PrintOptions& o) {
+  CPrintOptionDlg dlg;
+  dlg.m_bTraceInfo = o.bTraceInfo;
+  dlg.m_bTrace = o.bTrace;
+  dlg.m_bShowGrid = o.bShowGrid;
+  dlg.m_bShowMarker = o.bShowMarker;
+  dlg.m_bFiberInfo = o.bFiberInfo;
+  dlg.m_bEventTable = o.bEventTable;
+  dlg.m_bMarkerInfo = o.bMarkerInfo;
+  dlg.m_nLayout = o.nLayout;
+  dlg.m_nEventOption = o.nEventOption;
+  dlg.m_nPerPage = o.nTracesPerPage;
+  dlg.m_bLogo = o.bLogo;
+  dlg.m_strLogoFile = o.strLogoPath;
+  const int result = dlg.DoModal();
+  if (result != plat::IDOK) return result;
+  o.bTraceInfo = dlg.m_bTraceInfo;
+  o.bTrace = dlg.m_bTrace;
+  o.bShowGrid = dlg.m_bShowGrid;
+  o.bShowMarker = dlg.m_bShowMarker;
+  o.bFiberInfo = dlg.m_bFiberInfo;
+  o.bEventTable = dlg.m_bEventTable;
+  o.bMarkerInfo = dlg.m_bMarkerInfo;
+  o.nLayout = dlg.m_nLayout;
+  o.nEventOption = dlg.m_nEventOption;
+  o.nTracesPerPage = dlg.m_nPerPage;
+  o.bLogo = dlg.m_bLogo;
+  o.strLogoPath = dlg.m_strLogoFile;
+  return result;
+}
+
+void InstallPrintOptionDialog() { g_runPrintOptionDlg = RunPrintOptionDialog; }

@@ -9,6 +9,14 @@
 
 #include "platform/dialog.h"
 
+struct PrintOptions;
+
+// Installs the dialog behind the document's Print Option command: the
+// dialog opens on the document's options and hands them back on OK.
+void InstallPrintOptionDialog();
+// The one run the command makes: preset, show, copy back on IDOK.
+int RunPrintOptionDialog(PrintOptions& options);
+
 // How often the Combined layout's state has been applied since Normal or
 // Multi Trace was last chosen. It survives the dialog.
 extern int g_nCombinedClicks;

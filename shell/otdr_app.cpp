@@ -27,6 +27,7 @@
 #include "shell/main_frame.h"
 #include "shell/pass_fail_dlg.h"
 #include "shell/splash.h"
+#include "reports/print_option_dlg.h"
 #include "shell/trace_info_dlg.h"
 #include "shell/ui_text.h"
 
@@ -156,6 +157,7 @@ bool COtdrApp::InitInstance() {
   CreateTemplates();
   InstallUploadCommand();
   InstallTraceInfoDialogs();
+  InstallPrintOptionDialog();
 
   auto* frame = new CMainFrame();
   SetMainFrame(frame);

@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "document/otdr_doc.h"
 #include "platform/filedialog.h"
 #include "reports/print_option_dlg.h"
 #include "shell/ui_text.h"
@@ -252,6 +253,25 @@ TEST_F(PrintOptionDlgTest, BrowseTakesTheChosenBitmapAndCancelKeepsThePath) {
   EXPECT_EQ(asked[0].filters[0].description, "Image Files (*.Bmp)");
   EXPECT_EQ(shownAfterCancel, "/logos/Company.Bmp");
   EXPECT_EQ(dlg.m_strLogoFile, "/logos/Company.Bmp");
+}
+
+TEST_F(PrintOptionDlgTest, TheCommandsRunCopiesTheOptionsInAndBackOnlyOnOk) {
+  PrintOptions options;  // the document's defaults: Normal, every item on
+  options.bLogo = 1;
+  options.strLogoPath = "/logos/a.bmp";
+  dialogs.Next().Click(D::IDC_LAYOUT_MULTI).Click(D::IDC_PER_PAGE_8).Ok();
+  ASSERT_EQ(RunPrintOptionDialog(options), plat::IDOK);
+  EXPECT_EQ(options.nLayout, 1);
+  EXPECT_EQ(options.nTracesPerPage, 3);
+  EXPECT_EQ(options.bEventTable, 0);
+  EXPECT_EQ(options.bTraceInfo, 1);  // greyed, not cleared
+  EXPECT_EQ(options.strLogoPath, "/logos/a.bmp");
+
+  const PrintOptions before = options;
+  dialogs.Next().Click(D::IDC_LAYOUT_NORMAL).Cancel();
+  ASSERT_EQ(RunPrintOptionDialog(options), plat::IDCANCEL);
+  EXPECT_EQ(options.nLayout, before.nLayout);
+  EXPECT_EQ(options.nTracesPerPage, before.nTracesPerPage);
 }
 
 }  // namespace
