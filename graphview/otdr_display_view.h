@@ -184,6 +184,8 @@ public:
   void OnUpdateZoomOut(plat::CmdUI& ui);
   // Print, Print Preview, Print Setup and Print Option: always enabled.
   void OnUpdateFilePrint(plat::CmdUI& ui);
+  // ---- Print jobs and the print commands ----
+  // ---- end of print jobs ----
   bool OnScroll(unsigned code, int pos, bool doScroll = true) override;
   bool OnScrollBy(plat::Size size, bool doScroll = true) override;
   void OnPrepareDC(plat::Dc& dc, plat::PrintInfo* info = nullptr) override;
@@ -326,6 +328,8 @@ public:
   // The event table, or the slice of it that belongs to page `page`.
   void PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect, int* cursor, int page, const EventRow* rows,
                              int count);
+  // ---- Print page layouts and the multi-trace panels ----
+  // ---- end of print page layouts ----
   // The 552 x 376 picture as a 16-bit BMP file; text 310 when it cannot be
   // written.
   void WriteGraphBitmap(const std::string& path);

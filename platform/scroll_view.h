@@ -138,6 +138,25 @@ public:
   using WidgetView::OnDraw;
   void OnDraw(Dc& dc) override;
   virtual void OnPrepareDC(Dc& dc, PrintInfo* info = nullptr);
+  // The print loop's hooks, in the order a job calls them: preparation
+  // (false ends the job before anything else runs), begin once, then per
+  // page OnPrepareDC and OnPrint, end once.
+  virtual bool OnPreparePrinting(PrintInfo* info) {
+    (void)info;
+    return false;
+  }
+  virtual void OnBeginPrinting(Dc& dc, PrintInfo* info) {
+    (void)dc;
+    (void)info;
+  }
+  virtual void OnPrint(Dc& dc, PrintInfo* info) {
+    (void)info;
+    OnDraw(dc);
+  }
+  virtual void OnEndPrinting(Dc& dc, PrintInfo* info) {
+    (void)dc;
+    (void)info;
+  }
   // Erases the client area with the background colour before OnDraw;
   // false leaves what was on the surface.
   virtual bool OnEraseBkgnd(Dc& dc);
