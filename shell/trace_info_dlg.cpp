@@ -1,5 +1,7 @@
 #include "shell/trace_info_dlg.h"
 
+#include <utility>
+
 #include "document/doc_dialogs.h"
 #include "shell/ui_text.h"
 
@@ -145,45 +147,39 @@ void CTraceInfo2Dlg::OnOK() { plat::Dialog::OnOK(); }
 
 // ---- The seam ----
 
+namespace {
+
+// Runs a Dlg filled from info and copies the fields back on OK. Each pair
+// names a dialog member and the field of info it edits.
+template <class Dlg, class Info, class... Pairs>
+int EditThroughDialog(Info& info, Pairs... pairs) {
+  Dlg dlg;
+  ((dlg.*(pairs.first) = info.*(pairs.second)), ...);
+  const int result = dlg.DoModal();
+  if (result == plat::IDOK) ((info.*(pairs.second) = dlg.*(pairs.first)), ...);
+  return result;
+}
+
+}  // namespace
+
 void InstallTraceInfoDialogs() {
   g_editSorTraceInfo = [](SorTraceInfo& info) {
-    CTraceInfoDlg dlg;
-    dlg.m_nFiberType = info.fiberTypeIndex;
-    dlg.m_strCableId = info.cableId;
-    dlg.m_strFiberId = info.fiberId;
-    dlg.m_strOperator = info.operatorName;
-    dlg.m_strOrigLocation = info.origLocation;
-    dlg.m_strTermLocation = info.termLocation;
-    dlg.m_strDevice = info.device;
-    const int result = dlg.DoModal();
-    if (result == plat::IDOK) {
-      info.fiberTypeIndex = dlg.m_nFiberType;
-      info.cableId = dlg.m_strCableId;
-      info.fiberId = dlg.m_strFiberId;
-      info.operatorName = dlg.m_strOperator;
-      info.origLocation = dlg.m_strOrigLocation;
-      info.termLocation = dlg.m_strTermLocation;
-      info.device = dlg.m_strDevice;
-    }
-    return result;
+    using D = CTraceInfoDlg;
+    using I = SorTraceInfo;
+    return EditThroughDialog<D>(info, std::pair{&D::m_nFiberType, &I::fiberTypeIndex},
+                                std::pair{&D::m_strCableId, &I::cableId}, std::pair{&D::m_strFiberId, &I::fiberId},
+                                std::pair{&D::m_strOperator, &I::operatorName},
+                                std::pair{&D::m_strOrigLocation, &I::origLocation},
+                                std::pair{&D::m_strTermLocation, &I::termLocation},
+                                std::pair{&D::m_strDevice, &I::device});
   };
   g_editTrcTraceInfo = [](TrcTraceInfo& info) {
-    CTraceInfo2Dlg dlg;
-    dlg.m_strCableId = info.cableId;
-    dlg.m_strFiberId = info.fiberId;
-    dlg.m_strFiberType = info.fiberType;
-    dlg.m_strOrigLocation = info.origLocation;
-    dlg.m_strTermLocation = info.termLocation;
-    dlg.m_strOperator = info.operatorName;
-    const int result = dlg.DoModal();
-    if (result == plat::IDOK) {
-      info.cableId = dlg.m_strCableId;
-      info.fiberId = dlg.m_strFiberId;
-      info.fiberType = dlg.m_strFiberType;
-      info.origLocation = dlg.m_strOrigLocation;
-      info.termLocation = dlg.m_strTermLocation;
-      info.operatorName = dlg.m_strOperator;
-    }
-    return result;
+    using D = CTraceInfo2Dlg;
+    using I = TrcTraceInfo;
+    return EditThroughDialog<D>(info, std::pair{&D::m_strCableId, &I::cableId}, std::pair{&D::m_strFiberId, &I::fiberId},
+                                std::pair{&D::m_strFiberType, &I::fiberType},
+                                std::pair{&D::m_strOrigLocation, &I::origLocation},
+                                std::pair{&D::m_strTermLocation, &I::termLocation},
+                                std::pair{&D::m_strOperator, &I::operatorName});
   };
 }
