@@ -251,11 +251,7 @@ TEST_F(SerialUpload, SeededGarbageScripts) {
     std::vector<InstrumentFile> files;
     std::vector<ptyfix::Bytes> bodies;
     for (int f = 0; f < nfiles; ++f) {
-      std::string name;
-      const int len = static_cast<int>(pick(30));
-      const char special[] = {'\0', '/', '\\', '.', '.', 0x01, 0x11, 0x13, 0x7f, static_cast<char>(0x80),
-                              static_cast<char>(0xb9), static_cast<char>(0xe2), 'A', 'z'};
-      for (int c = 0; c < len; ++c) name += special[pick(sizeof special)];
+      const std::string name = HostileName(pick);
       if (row >= 2) {
         const uint32_t L = pick(3) == 0 ? kUploadBufferSize - 2 + pick(5) : pick(3000);
         const ptyfix::Bytes body = Body(std::min<uint32_t>(L, kUploadBufferSize), run);
@@ -285,17 +281,6 @@ TEST_F(SerialUpload, SeededGarbageScripts) {
       s.cutAfter = std::min(s.cutAfter, s.answer.size());
     }
     Run(s);
-    const int status = Status(), index = Index();
-    EXPECT_TRUE(status == -3 || status == -212 || (status >= 0 && index == status)) << status << " " << index;
-    for (const std::string& name : Listing(upload)) {
-      EXPECT_EQ(name.find(".upload-"), std::string::npos) << "temporary file left: " << name;
-      EXPECT_NE(std::find(bodies.begin(), bodies.end(), Stored(name)), bodies.end()) << name;
-    }
-    if (status < 0) {
-      EXPECT_EQ(UploadFolderExists(), !Listing(upload).empty());
-    } else {
-      EXPECT_TRUE(UploadFolderExists());
-    }
-    EXPECT_EQ(Listing(dir.path()), UploadFolderExists() ? std::vector<std::string>{"up"} : std::vector<std::string>{});
+    ExpectSoundOutcome(bodies);
   }
 }

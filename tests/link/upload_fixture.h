@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,37 @@ protected:
       }
     }
     return b;
+  }
+
+  // A file name the instrument might send: up to 29 bytes of path
+  // separators, dots, control and high bytes, NULs and letters.
+  template <class Pick>
+  static std::string HostileName(Pick& pick) {
+    static const char special[] = {'\0', '/', '\\', '.', '.', 0x01, 0x11, 0x13, 0x1f, 0x7f, static_cast<char>(0x80),
+                                   static_cast<char>(0xb9), static_cast<char>(0xe2), 'A', 'z'};
+    std::string name;
+    const int len = static_cast<int>(pick(30));
+    for (int c = 0; c < len; ++c) name += special[pick(sizeof special)];
+    return name;
+  }
+
+  // What any upload, however it ended, must leave: a status that is an
+  // error or the count of files stored, no temporary file, every stored
+  // file one of `sentWhole`, and nothing beside the upload folder, which
+  // exists after a success and, after a failure, only when it holds files.
+  void ExpectSoundOutcome(const std::vector<sorfix::Bytes>& sentWhole) const {
+    const int status = Status(), index = Index();
+    EXPECT_TRUE(status == -3 || status == -212 || (status >= 0 && index == status)) << status << " " << index;
+    for (const std::string& name : Listing(upload)) {
+      EXPECT_EQ(name.find(".upload-"), std::string::npos) << "temporary file left: " << name;
+      EXPECT_NE(std::find(sentWhole.begin(), sentWhole.end(), Stored(name)), sentWhole.end()) << name;
+    }
+    if (status < 0) {
+      EXPECT_EQ(UploadFolderExists(), !Listing(upload).empty());
+    } else {
+      EXPECT_TRUE(UploadFolderExists());
+    }
+    EXPECT_EQ(Listing(dir.path()), UploadFolderExists() ? std::vector<std::string>{"up"} : std::vector<std::string>{});
   }
 
   int Status() const { return g_nUploadStatus.load(); }

@@ -271,13 +271,7 @@ TEST_F(UsbUpload, SeededGarbageScripts) {
     s.count = pick(10) == 0 ? static_cast<uint32_t>(rng()) : bases[row] + static_cast<uint32_t>(files);
     s.headerLength = hs[row];
     for (int f = 0; f < files; ++f) {
-      std::string name;
-      const int len = static_cast<int>(pick(30));
-      for (int c = 0; c < len; ++c) {
-        const char special[] = {'\0', '/', '\\', '.', '.', 0x01, 0x1f, 0x7f, static_cast<char>(0x80),
-                                static_cast<char>(0xb9), static_cast<char>(0xe2), 'A', 'z'};
-        name += special[pick(sizeof special)];
-      }
+      const std::string name = HostileName(pick);
       if (row >= 2) {
         uint32_t L = pick(3) == 0 ? kUploadBufferSize - 2 + pick(5) : pick(3000);
         s.files.push_back(usbsim::NewFile(name, Body(std::min<uint32_t>(L, kUploadBufferSize), run), hs[row], L));
@@ -294,19 +288,7 @@ TEST_F(UsbUpload, SeededGarbageScripts) {
     sim.reset();
     sim = std::make_unique<Simulator>(s);
     UsbUploadThreadProc(doc.get());
-    const int status = Status(), index = Index();
-    EXPECT_TRUE(status == -3 || status == -212 || (status >= 0 && index == status)) << status << " " << index;
-    const auto whole = sim->bodiesSentWhole();
-    for (const std::string& name : Listing(upload)) {
-      EXPECT_EQ(name.find(".upload-"), std::string::npos) << "temporary file left: " << name;
-      EXPECT_NE(std::find(whole.begin(), whole.end(), Stored(name)), whole.end()) << name;
-    }
-    if (status < 0) {
-      EXPECT_EQ(UploadFolderExists(), !Listing(upload).empty());
-    } else {
-      EXPECT_TRUE(UploadFolderExists());
-    }
-    EXPECT_EQ(Listing(dir.path()), UploadFolderExists() ? std::vector<std::string>{"up"} : std::vector<std::string>{});
+    ExpectSoundOutcome(sim->bodiesSentWhole());
     EXPECT_EQ(plat::usb::OpenHandleCount(), 0);
     sim.reset();
   }
