@@ -94,15 +94,6 @@ int COtdrDisplayView::ReadBatchFile(const std::string& path, bool followUnit) {
   }
   g_nBatchLoadResult = result;
 
-  if (followUnit) {
-    const std::string unit = kind == 1 ? std::string("mt")
-                                       : std::string(g_batchSorRecord.fxd.distanceUnit,
-                                                     strnlen(g_batchSorRecord.fxd.distanceUnit, 2));
-    if (unit == "mi") SetLengthUnit("mi");
-    else if (unit == "ft") SetLengthUnit("kft");
-    else if (unit == "mt") SetLengthUnit("km");
-  }
-
   if (result == 0) {
     // Nothing of the file before may pass for this one's data.
     std::memset(static_cast<void*>(&g_batchSorRecord), 0, sizeof g_batchSorRecord);
@@ -112,6 +103,15 @@ int COtdrDisplayView::ReadBatchFile(const std::string& path, bool followUnit) {
     g_dBatchLevelMin = g_dBatchLevelSpan = 0.0;
     if (m_bDrawingPage && !reported) m_reportedBadFiles.push_back(path);
     return 0;
+  }
+  if (followUnit) {
+    // The pages show the file's own unit, and it stays so after the job.
+    const std::string unit = kind == 1 ? std::string("mt")
+                                       : std::string(g_batchSorRecord.fxd.distanceUnit,
+                                                     strnlen(g_batchSorRecord.fxd.distanceUnit, 2));
+    if (unit == "mi") SetLengthUnit("mi");
+    else if (unit == "ft") SetLengthUnit("kft");
+    else if (unit == "mt") SetLengthUnit("km");
   }
   doc->PrepareTraceDisplay(kind, g_batchSorRecord, g_batchTrcRecord, g_batchValues);
   TraceDisplayData& v = g_batchValues;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -512,6 +513,36 @@ TEST_F(CellGraph, OpenTraceCellDrawsWithoutItsOffsetFromItsOwnSamples) {
   EXPECT_EQ(v5[0].pts[0], (plat::Point{40 + 200, v0[0].pts[0].y}));
   EXPECT_EQ(v14[0].pts[0].x, 40 + 400);
   EXPECT_EQ(v0[0].pts[0].y, bottom - 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrintPanels, MultiTracePageDrawsEachTraceInItsCell) {
+  tracegen::TraceSpec spec = tracegen::SampleLinkSpec();
+  AddTrace("/t/one.sor", 0, spec);
+  AddTrace("/t/two.sor", 1, spec);
+  doc->m_printOptions.nLayout = 1;
+  doc->m_printOptions.nTracesPerPage = 0;  // 2 a page
+  view->m_strPrintTraceName = doc->m_strTraceName;
+  view->m_nPrintCellCount = 2;
+  view->FillTracePanels();
+  auto page = MakePageImage();
+  view->OnPrint(*page.dc, &info);
+  page.dc.reset();
+  if (const char* out = std::getenv("LUMA_PAGE_PNG")) page.image.save(out);
+  // Each cell holds green curve pixels inside its graph.
+  auto greenIn = [&](int top, int bottom) {
+    int green = 0;
+    for (int y = top; y > bottom; y -= 2) {
+      for (int x = 40; x < 40 + 679; x += 2) green += page.At(x, y) == plat::RGB(0, 155, 78);
+    }
+    return green;
+  };
+  EXPECT_GT(greenIn(-83, -583), 50);
+  EXPECT_GT(greenIn(-583, -1083), 50);
+  EXPECT_EQ(greenIn(-1083, -1136), 0);
 }
 
 }  // namespace
