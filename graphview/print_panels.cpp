@@ -80,10 +80,11 @@ void COtdrDisplayView::PrintMarkerValues(int panel, double range, int markerA, i
   t.strValues[6] = g_uiText[222] + (m_nPrintActiveMarker == 0 ? "A: " : "B: ") +
                    (cumulative == kNoValue ? std::string("  --.--- dB") : plat::Format("%.3f dB", cumulative));
   const bool none = summary.fFiberLength == 0.0f;
-  t.strValues[10] = g_uiText[69] + (none ? std::string("---.---") : plat::Format("%.5f ", summary.fFiberLength * factor) + unit);
+  const std::string length = plat::Format("%.5f ", summary.fFiberLength * factor) + unit;
+  const std::string attenuation = plat::Format("%.3f dB/", summary.fAvgAttenuation / factor);
+  t.strValues[10] = g_uiText[69] + (none ? std::string("---.---") : length);
   t.strValues[11] = g_uiText[70] + (none ? std::string("---.---") : plat::Format("%.3f dB", summary.fTotalLoss));
-  t.strValues[12] =
-      g_uiText[71] + (none ? std::string("-.--- dB/") : plat::Format("%.3f dB/", summary.fAvgAttenuation / factor)) + unit;
+  t.strValues[12] = g_uiText[71] + (none ? std::string("-.--- dB/") : attenuation) + unit;
 }
 
 namespace {

@@ -118,6 +118,15 @@ TEST_F(PrintLayouts, BatchFileSpanningPagesIsReadOnce) {
   // A page beyond the table is empty.
   auto beyond = PrintPage(3);
   EXPECT_TRUE(beyond->calls().empty());
+
+  // The same file listed twice in a row is read once too.
+  tracegen::WriteTraceWithEvents(dir.path() + "/twice.sor", 4);
+  ListBatch({"twice.sor", "twice.sor"}, {{0, 1}, {1, 1}});
+  PrintPage(1);
+  std::remove((dir.path() + "/twice.sor").c_str());
+  PrintPage(2);
+  EXPECT_TRUE(boxes.seen().empty());
+  EXPECT_EQ(g_batchValues.m_nEventCount, 4);
 }
 
 TEST_F(PrintLayouts, BatchFileUnitAndKindFollowTheFile) {
@@ -208,7 +217,9 @@ TEST_F(PrintLayouts, MultiTraceCellsOfAPage) {
   view->m_nPrintCellCount = 9;
   auto page1 = PrintPage(1);
   EXPECT_EQ(view->m_bPrintShowMarker, 0);
-  for (int c = 0; c < 9; ++c) EXPECT_EQ(TextCalls(*page1, "Event Table  cell" + std::to_string(c)).size(), c < 8 ? 1u : 0u);
+  for (int c = 0; c < 9; ++c) {
+    EXPECT_EQ(TextCalls(*page1, "Event Table  cell" + std::to_string(c)).size(), c < 8 ? 1u : 0u);
+  }
   auto page2 = PrintPage(2);
   EXPECT_EQ(TextCalls(*page2, "Event Table  cell8").size(), 1u);
   EXPECT_EQ(view->m_nPanelLeft, 40);
