@@ -404,6 +404,24 @@ TEST_F(BatchEdit, AddAllTakesNamesFromTheTopAndMovesOneAnsweredYes) {
   }
 }
 
+TEST_F(BatchEdit, RemoveTakesBackEveryChosenName) {
+  D dlg;
+  int left = 0, right = 0;
+  Run(
+      dlg,
+      [&](D& d) {
+        for (int i = 0; i < 1500; ++i) d.m_listSelected.AddString("n" + std::to_string(i) + ".sor");
+        d.m_listSelected.SetSel(-1);
+        d.UpdateButtons();
+        d.Click(D::IDC_REMOVE);
+        left = d.m_listFolder.GetCount();
+        right = d.m_listSelected.GetCount();
+      },
+      false);
+  EXPECT_EQ(right, 0);
+  EXPECT_EQ(left, 1500);
+}
+
 TEST_F(BatchEdit, TheFilesLeftAloneForUnreadBlocksAreSummedUpInOneMessage) {
   std::vector<std::string> names;
   for (int i = 0; i < 12; ++i) {

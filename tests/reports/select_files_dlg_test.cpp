@@ -193,6 +193,22 @@ TEST_F(SelectFiles, RemovePutsNamesBackAtTheEndUnsortedAndRemoveAllEmptiesTheCho
   EXPECT_EQ(afterRemoveAll, (std::vector<std::string>{"broken.sor", "alpha.sor", "zeta.sor", "Beta.sor", "TRACE01.SOR"}));
 }
 
+TEST_F(SelectFiles, RemoveTakesBackAtMostAThousandChosenNames) {
+  D dlg;
+  int left = 0, right = 0;
+  Run(dlg, [&](D& d) {
+    for (int i = 0; i < 1500; ++i) d.m_listSelected.AddString("n" + std::to_string(i) + ".sor");
+    d.m_listSelected.SetSel(-1);
+    d.UpdateButtons();
+    d.Click(D::IDC_REMOVE);
+    left = d.m_listFolder.GetCount();
+    right = d.m_listSelected.GetCount();
+    EXPECT_EQ(d.m_listSelected.GetText(0), "n1000.sor");
+  });
+  EXPECT_EQ(right, 500);
+  EXPECT_EQ(left, 5 + 1000);
+}
+
 TEST_F(SelectFiles, ButtonsFollowTheListsAndTheirChoices) {
   struct Case {
     std::vector<int> left;  // chosen on the left; -1 alone: the left list empty
