@@ -11,41 +11,12 @@
 #include "document/app_globals.h"
 #include "document/doc_dialogs.h"
 #include "document/otdr_doc.h"
+#include "document/record_text.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/textcodec.h"
 
 namespace {
-
-// The most bytes a record text holds before its terminator.
-constexpr size_t kRecordTextBytes = 100;
-
-template <size_t N>
-std::string FromRecord(const char (&field)[N]) {
-  return plat::GbkToUtf8(std::string_view(field, strnlen(field, N)));
-}
-
-// The longest start of GBK bytes that fits max bytes without splitting a
-// two-byte character.
-size_t GbkCut(std::string_view gbk, size_t max) {
-  size_t i = 0;
-  while (i < gbk.size()) {
-    const auto b = static_cast<unsigned char>(gbk[i]);
-    const size_t len = b >= 0x81 && b <= 0xFE && i + 1 < gbk.size() ? 2 : 1;
-    if (i + len > max) break;
-    i += len;
-  }
-  return i;
-}
-
-template <size_t N>
-void ToRecord(char (&field)[N], const std::string& utf8) {
-  static_assert(N > kRecordTextBytes);
-  const std::string gbk = plat::Utf8ToGbk(utf8);
-  const size_t n = GbkCut(gbk, kRecordTextBytes);
-  std::memcpy(field, gbk.data(), n);
-  field[n] = '\0';
-}
 
 int FiberTypeIndex(int code) {
   switch (code) {
@@ -75,18 +46,18 @@ void COtdrDoc::OnEditTraceInfo() {
     if (!g_editSorTraceInfo) return;
     SorGenParams& gen = m_sorRecord.gen;
     SorTraceInfo info;
-    info.cableId = FromRecord(gen.CableID);
-    info.fiberId = FromRecord(gen.FiberID);
+    info.cableId = FromRecordText(gen.CableID);
+    info.fiberId = FromRecordText(gen.FiberID);
     info.fiberTypeIndex = FiberTypeIndex(gen.fiberType);
-    info.origLocation = FromRecord(gen.origLocation);
-    info.termLocation = FromRecord(gen.termLocation);
-    info.operatorName = FromRecord(gen.operatorName);
+    info.origLocation = FromRecordText(gen.origLocation);
+    info.termLocation = FromRecordText(gen.termLocation);
+    info.operatorName = FromRecordText(gen.operatorName);
     if (g_editSorTraceInfo(info) != plat::IDOK) return;
-    ToRecord(gen.CableID, info.cableId);
-    ToRecord(gen.FiberID, info.fiberId);
-    ToRecord(gen.origLocation, info.origLocation);
-    ToRecord(gen.termLocation, info.termLocation);
-    ToRecord(gen.operatorName, info.operatorName);
+    ToRecordText(gen.CableID, info.cableId);
+    ToRecordText(gen.FiberID, info.fiberId);
+    ToRecordText(gen.origLocation, info.origLocation);
+    ToRecordText(gen.termLocation, info.termLocation);
+    ToRecordText(gen.operatorName, info.operatorName);
     // No choice keeps the code the trace has.
     static constexpr int16_t kCodes[] = {651, 652, 653, 655};
     if (info.fiberTypeIndex >= 0 && info.fiberTypeIndex <= 3) gen.fiberType = kCodes[info.fiberTypeIndex];
@@ -96,19 +67,19 @@ void COtdrDoc::OnEditTraceInfo() {
     if (!g_editTrcTraceInfo) return;
     TrcRecord& trc = m_trcRecord;
     TrcTraceInfo info;
-    info.cableId = FromRecord(trc.cableId);
-    info.fiberId = FromRecord(trc.fiberId);
-    info.fiberType = FromRecord(trc.fiberType);
-    info.origLocation = FromRecord(trc.origLocation);
-    info.termLocation = FromRecord(trc.termLocation);
-    info.operatorName = FromRecord(trc.operatorName);
+    info.cableId = FromRecordText(trc.cableId);
+    info.fiberId = FromRecordText(trc.fiberId);
+    info.fiberType = FromRecordText(trc.fiberType);
+    info.origLocation = FromRecordText(trc.origLocation);
+    info.termLocation = FromRecordText(trc.termLocation);
+    info.operatorName = FromRecordText(trc.operatorName);
     if (g_editTrcTraceInfo(info) != plat::IDOK) return;
-    ToRecord(trc.cableId, info.cableId);
-    ToRecord(trc.fiberId, info.fiberId);
-    ToRecord(trc.fiberType, info.fiberType);
-    ToRecord(trc.origLocation, info.origLocation);
-    ToRecord(trc.termLocation, info.termLocation);
-    ToRecord(trc.operatorName, info.operatorName);
+    ToRecordText(trc.cableId, info.cableId);
+    ToRecordText(trc.fiberId, info.fiberId);
+    ToRecordText(trc.fiberType, info.fiberType);
+    ToRecordText(trc.origLocation, info.origLocation);
+    ToRecordText(trc.termLocation, info.termLocation);
+    ToRecordText(trc.operatorName, info.operatorName);
     SetModifiedFlag();
   }
 }

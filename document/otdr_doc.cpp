@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "document/batch_edit_link.h"
 #include "document/report_commands.h"
 #include "document/sor_reader.h"
 #include "document/sor_writer.h"
@@ -34,10 +35,8 @@ void COtdrDoc::RegisterCommands() {
                  ID_FILE_PRINT_PREVIEW_TRACE})
     OnUpdate(id, [this](plat::CmdUI& ui) { OnUpdateNameRule(ui); });
 
-  // Their work comes with later parts of the program; until then the
-  // commands are routed here and stay disabled (those above under the
-  // name rule keep it).
-  auto disabled = [](plat::CmdUI& ui) { ui.Enable(false); };
+  // Commands whose work lives in other libraries are enabled while their
+  // seam is installed.
   OnCommand(ID_FILE_PRINT_OPTION, [this] { OnPrintOption(); });
   OnUpdate(ID_FILE_PRINT_OPTION, [this](plat::CmdUI& ui) { OnUpdatePrintOption(ui); });
   OnCommand(ID_EDIT_TRACE_INFO, [this] { OnEditTraceInfo(); });
@@ -45,7 +44,7 @@ void COtdrDoc::RegisterCommands() {
   OnUpdate(ID_FILE_UPLOAD_TRACE, [this](plat::CmdUI& ui) { OnUpdateUploadTraceFile(ui); });
   OnCommand(ID_FILE_ASCII_EXPORT, [this] { OnAsciiExport(); });
   OnCommand(ID_FILE_BATCH_EDIT, [this] { OnBatchEdit(); });
-  OnUpdate(ID_FILE_BATCH_EDIT, disabled);
+  OnUpdate(ID_FILE_BATCH_EDIT, [](plat::CmdUI& ui) { ui.Enable(static_cast<bool>(g_runBatchEdit)); });
   OnCommand(ID_FILE_EXPORT_REPORT, [this] { OnExportReport(); });
   OnUpdate(ID_FILE_EXPORT_REPORT, [this](plat::CmdUI& ui) { OnUpdateExportReport(ui); });
   OnCommand(ID_OTDR_ANALYSIS, [this] { OnAnalysisSettings(); });
@@ -64,7 +63,9 @@ void COtdrDoc::OnUploadTraceFile() {
 void COtdrDoc::OnAsciiExport() {
   if (g_pReportCommands) g_pReportCommands->AsciiExport(*this);
 }
-void COtdrDoc::OnBatchEdit() {}
+void COtdrDoc::OnBatchEdit() {
+  if (g_runBatchEdit) g_runBatchEdit(*this);
+}
 void COtdrDoc::OnExportReport() {
   if (g_pReportCommands) g_pReportCommands->ExportReport(*this);
 }

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QPixmap>
@@ -33,6 +34,7 @@
 
 #include "platform/command_router.h"
 #include "platform/dc.h"
+#include "platform/list_box.h"
 #include "platform/modal.h"
 #include "platform/msgbox.h"
 #include "platform/numeric.h"
@@ -358,6 +360,9 @@ int Dialog::DoModal() {
         widget = l;
         break;
       }
+      case ControlKind::ListBox:
+        widget = CreateListBoxWidget(w);
+        break;
       case ControlKind::TreeCtrl: {
         auto* t = new QTreeWidget(w);
         t->setColumnCount(1);

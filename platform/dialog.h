@@ -33,7 +33,8 @@ namespace plat {
 
 // Progress is a bar with a range and a position (no percentage text); Icon
 // is a static that shows a picture; ListView is a list in report style (a
-// header, one line a row) that allows choosing several rows.
+// header, one line a row) that allows choosing several rows; ListBox is a
+// column of texts driven through plat::ListBox (platform/list_box.h).
 enum class ControlKind {
   Static,
   Edit,
@@ -46,7 +47,8 @@ enum class ControlKind {
   TreeCtrl,
   Progress,
   Icon,
-  ListView
+  ListView,
+  ListBox
 };
 
 // Control styles.

@@ -27,6 +27,7 @@
 #include "shell/main_frame.h"
 #include "shell/pass_fail_dlg.h"
 #include "shell/splash.h"
+#include "reports/batch_edit_dlg.h"
 #include "reports/print_option_dlg.h"
 #include "shell/trace_info_dlg.h"
 #include "shell/ui_text.h"
@@ -158,6 +159,7 @@ bool COtdrApp::InitInstance() {
   InstallUploadCommand();
   InstallTraceInfoDialogs();
   InstallPrintOptionDialog();
+  InstallBatchEdit();
 
   auto* frame = new CMainFrame();
   SetMainFrame(frame);
