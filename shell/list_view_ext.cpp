@@ -93,7 +93,11 @@ public:
       opt.backgroundBrush = QBrush(ColorOf(bk));
       opt.palette.setColor(QPalette::Text, ColorOf(text));
     }
-    QStyledItemDelegate::paint(painter, opt, index);
+    // Drawn through the style directly: the base paint would fill the
+    // option in again from the model and lose the colours.
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
     if (view_->m_bCellMode && focusRow) {
       QRect r = opt.rect;
       if (view_->m_nFocusColumn < 0 || cellFocus) {
@@ -681,6 +685,17 @@ void CCListViewExt::TypeAhead(const QString& text, Qt::KeyboardModifiers modifie
 }
 
 bool CCListViewExt::PreTranslateKey(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+  if (m_hAccel) {
+    plat::ChildFrame* frame = GetParentFrame();
+    if (!frame || frame->GetActiveView() == static_cast<plat::View*>(this)) {
+      uint8_t mods = 0;
+      if (modifiers & Qt::ControlModifier) mods |= plat::kAccelCtrl;
+      if (modifiers & Qt::ShiftModifier) mods |= plat::kAccelShift;
+      if (modifiers & Qt::AltModifier) mods |= plat::kAccelAlt;
+      for (const plat::Accelerator& acc : *m_hAccel)
+        if (acc.key == key && acc.modifiers == mods && plat::CommandRouter::Execute(acc.id)) return true;
+    }
+  }
   if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
     // Both keep the text: the edit ends here, before the hook sees Escape.
     EndEdit(1);

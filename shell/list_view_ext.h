@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/report_list.h"
+#include "platform/resource_types.h"
 #include "shell/inplace_edit_hook.h"
 
 class CCListViewExt;
@@ -152,7 +153,13 @@ public:
 
   void OnInitialUpdate() override;
 
-  // What a person does with a key (Qt key code, text for characters).
+  // The accelerators tried first for the frame while this view is its
+  // active view (a view without a frame is its own window and always
+  // active); null for none. The table must outlive the view.
+  void SetAccelerators(const std::vector<plat::Accelerator>* table) { m_hAccel = table; }
+
+  // What a person does with a key (Qt key code, text for characters);
+  // true when the key was used up.
   bool PreTranslateKey(int key, Qt::KeyboardModifiers modifiers, const QString& text);
 
 protected:
@@ -172,6 +179,7 @@ private:
   void MoveFocusColumn(int direction);
   void ClearRecords();
 
+  const std::vector<plat::Accelerator>* m_hAccel = nullptr;
   std::vector<std::unique_ptr<CListItemData>> m_itemRecords;
   std::vector<std::unique_ptr<ListColumnRecord>> m_columnRecords;
   EditorBinding* m_pActiveEditor = nullptr;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTableView>
 
 #include <cstdlib>
@@ -24,6 +25,11 @@
 #include "support/qt_application.h"
 
 namespace {
+
+// The application, with its command table open to the test.
+struct TestApp : plat::App {
+  using plat::CmdTarget::OnCommand;
+};
 
 // An offscreen view of 4 columns and 6 rows, and a program profile in a
 // temporary settings folder.
@@ -63,7 +69,7 @@ protected:
     return out;
   }
 
-  plat::App app_;
+  TestApp app_;
   CCListViewExt* view = nullptr;
 
 private:
@@ -125,6 +131,64 @@ TEST_F(ListExtTest, ColoursComeFromTheFirstLevelThatSetsOne) {
   view->GetCellColors(0, 0, &bk, &text);
   EXPECT_EQ(bk, defBk);
   EXPECT_EQ(text, 0x222222);
+}
+
+TEST_F(ListExtTest, CellsArePaintedInTheirRecordsColours) {
+  view->SetColumnColors(1, 0x0000FF, -1);    // red background
+  view->SetCellColors(2, 1, 0x00FF00, -1);   // green
+  view->SetItemColors(3, 0xFF0000, -1);      // blue, over the column's
+  view->SelectItem(-1, false);
+  QTableView* t = view->table();
+  const QImage img = t->viewport()->grab().toImage();
+  // A pixel near a cell's bottom-right corner, clear of its text.
+  auto probe = [&](int row, int column) {
+    const QRect r = t->visualRect(t->model()->index(row, column));
+    const QColor c = img.pixelColor(r.right() - 3, r.bottom() - 2);
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+  };
+  EXPECT_EQ(probe(0, 1), 0x0000FF);
+  EXPECT_EQ(probe(2, 1), 0x00FF00);
+  EXPECT_EQ(probe(3, 1), 0xFF0000);
+  int32_t bk, text;
+  view->GetCellColors(0, 0, &bk, &text);
+  EXPECT_EQ(probe(0, 0), bk);
+}
+
+TEST_F(ListExtTest, CellModeDoubleClickEditsAndAcceleratorsComeFirst) {
+  auto* editor = new QLineEdit;
+  view->SetDefaultEditor(editor);
+  QTableView* t = view->table();
+  const QPoint at = t->visualRect(t->model()->index(4, 2)).center();
+  auto doubleClick = [&] {
+    QMouseEvent e(QEvent::MouseButtonDblClick, at, t->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(t->viewport(), &e);
+  };
+  doubleClick();
+  EXPECT_FALSE(view->IsEditing()) << "only in cell mode";
+  view->SetCellMode(true);
+  doubleClick();
+  ASSERT_TRUE(view->IsEditing());
+  EXPECT_EQ(view->editItem(), 4);
+  EXPECT_EQ(view->editSubItem(), 2);
+  EXPECT_EQ(editor->text().toStdString(), "3.3");
+  view->EndEdit(0);
+
+  int ran = 0;
+  app_.OnCommand(40001, [&] { ++ran; });
+  const std::vector<plat::Accelerator> table = {{Qt::Key_F2, 0, 40001}};
+  view->SetAccelerators(&table);
+  view->SetFocusItem(1);
+  view->SelectItem(1, true);
+  EXPECT_TRUE(view->PreTranslateKey(Qt::Key_F2, Qt::NoModifier, QString()));
+  EXPECT_EQ(ran, 1);
+  EXPECT_FALSE(view->IsEditing()) << "the accelerator took the key";
+  view->SetAccelerators(nullptr);
+  view->SetFocusColumn(2);
+  view->PreTranslateKey(Qt::Key_F2, Qt::NoModifier, QString());
+  EXPECT_TRUE(view->IsEditing()) << "F2 edits the first selected row";
+  EXPECT_EQ(view->editItem(), 1);
+  view->EndEdit(0);
 }
 
 TEST_F(ListExtTest, HeaderMenuOnlyWithAColumnThatMayNotHide) {
