@@ -87,13 +87,38 @@ TEST_F(UnreachablePieces, TotalOrlCases) {
     const float r = 1.0f / t <= 0.0f ? rb : 10.0f * std::log10(1.0f / t);
     return std::isfinite(r) ? r : 0.0f;
   };
-  const EventRow rows[] = {row(0, 0, -40), row(2, 5, -45), row(3, 7, -50), row(2, 9, -80), row(1, 12, -30)};
+  // Rows up to the End row count when not non-reflective and strictly
+  // between 6 and 70 dB: -40, -45 and -30 here (-6 and -70 do not).
   const float s = std::pow(10.0f, -4.0f) + std::pow(10.0f, -4.5f) + std::pow(10.0f, -3.0f);
-  EXPECT_FLOAT_EQ(view->CalcTotalOrl(rows, 5, 1310), expect(s, 12, 0.3f, 0.7187f, -0.0264f, false));
-  EXPECT_FLOAT_EQ(view->CalcTotalOrl(rows, 5, 1550), expect(s, 12, 0.19f, 0.7978f, -0.008599f, false));
-  EXPECT_EQ(view->CalcTotalOrl(rows, 4, 1310), 0.0f) << "no End row";
+  auto rowsTo = [&](float end) {
+    return std::vector<EventRow>{row(0, 0, -40), row(2, end * 0.2f, -45), row(3, end * 0.3f, -50),
+                                 row(2, end * 0.4f, -6),  row(2, end * 0.5f, -70), row(2, end * 0.6f, -80),
+                                 row(1, end, -30),        row(2, end * 2, -20)};
+  };
+  struct Case {
+    float wavelength, span, alpha, c0, c1;
+    bool minus3;
+  } cases[] = {
+      {1310, 1.0f, 0.3f, 0.981f, -0.1877f, false},      {1310, 12.0f, 0.3f, 0.7187f, -0.0264f, false},
+      {1310, 50.0f, 0.3f, -0.006375f, 0.000455f, false}, {1310, 90.0f, 0.3f, 0.0f, 0.0f, false},
+      {1550, 27.0f, 0.19f, 0.7978f, -0.008599f, false},  {1550, 28.0f, 0.19f, 0.0f, 0.0f, true},
+      {1490, 1.0f, 0.19f, 1.525f, -0.9418f, false},      {1490, 50.0f, 0.19f, 0.00309f, 0.000241f, false},
+      {1490, 90.0f, 0.19f, 0.0f, 0.0f, true},            {1551, 12.0f, 0.19f, 0.4022f, -0.00501f, false},
+      {1625, 81.0f, 0.19f, 0.0f, 0.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.wavelength << " nm, " << c.span << " km");
+    const std::vector<EventRow> rows = rowsTo(c.span);
+    EXPECT_FLOAT_EQ(view->CalcTotalOrl(rows.data(), static_cast<int>(rows.size()), c.wavelength),
+                    expect(s, c.span, c.alpha, c.c0, c.c1, c.minus3));
+  }
+  const std::vector<EventRow> rows = rowsTo(12.0f);
+  EXPECT_EQ(view->CalcTotalOrl(rows.data(), 6, 1310), 0.0f) << "no End row";
   const EventRow endFirst[] = {row(1, 3, -30)};
   EXPECT_EQ(view->CalcTotalOrl(endFirst, 1, 1310), 0.0f) << "End row at index 0";
+  // A span too short for the float sum has no finite result: 0.
+  const EventRow tiny[] = {row(0, 0, -80), row(1, 1e-12f, -80)};
+  EXPECT_EQ(view->CalcTotalOrl(tiny, 2, 1310), 0.0f);
 }
 
 TEST_F(UnreachablePieces, MarkerOrlFromTheDocumentKeepsItsOwnCoefficients) {
@@ -218,28 +243,60 @@ TEST_F(UnreachablePieces, BlockStepperAndCaption) {
 
 TEST_F(UnreachablePieces, OldPanelTextsAndGrid) {
   SorRecord sor{};
-  std::memset(sor.gen.CableID, 'C', sizeof sor.gen.CableID);  // no terminator at all
-  sor.gen.fiberType = 652;
+  std::memset(sor.gen.CableID, 'C', sizeof sor.gen.CableID);  // 101 bytes, no terminator at all
+  std::strncpy(sor.gen.FiberID, "\xB9\xE2\xC0\xC2-7", sizeof sor.gen.FiberID - 1);  // GBK
   TraceSummary sum{};
   sum.nWavelength = 1550;
   const int date[6] = {3, 14, 2026, 9, 26, 53};
-  auto dc = RecordingPage();
-  int y = -100;
-  view->PrintTraceInfoPanelOld(dc.get(), plat::Rect{0, 0, 779, -1136}, &y, &sor, &sum, date, "a\\b.sor", "x", nullptr);
-  EXPECT_EQ(view->m_szParamText[5], g_uiText[16]);
-  EXPECT_EQ(view->m_szParamText[0].size(), 100u) << "first 100 characters, never past the field";
+  const plat::Rect panel{0, 0, 779, -1136};
+  // The fibre-type text by its code; another code keeps the text before.
+  const struct {
+    int code, text;
+  } codes[] = {{651, 15}, {652, 16}, {653, 17}, {655, 14}, {654, 14}, {0, 14}};
+  for (const auto& c : codes) {
+    SCOPED_TRACE(c.code);
+    sor.gen.fiberType = static_cast<int16_t>(c.code);
+    auto dc = RecordingPage();
+    int y = -100;
+    view->PrintTraceInfoPanelOld(dc.get(), panel, &y, &sor, &sum, date, "a\\b.sor", "x", nullptr);
+    EXPECT_EQ(view->m_szParamText[5], g_uiText[c.text]);
+    EXPECT_EQ(TextCalls(*dc, g_uiText[43] + " : " + g_uiText[c.text]).size(), 1u);
+  }
+  EXPECT_EQ(view->m_szParamText[0], std::string(100, 'C')) << "first 100 characters, never past the field";
+  EXPECT_EQ(view->m_szParamText[1], "光缆-7");
   EXPECT_EQ(view->m_strInfoLines[0], g_uiText[86] + "Autokm");
   EXPECT_EQ(view->m_strInfoLines[2], g_uiText[90] + "  1550 nm");
-  sor.gen.fiberType = 654;  // unknown: the text stays
-  view->PrintTraceInfoPanelOld(dc.get(), plat::Rect{0, 0, 779, -1136}, &y, &sor, &sum, date, "a", "b", nullptr);
-  EXPECT_EQ(view->m_szParamText[5], g_uiText[16]);
-  EXPECT_EQ(TextCalls(*dc, g_uiText[231] + " : b.sor").size(), 1u);
+
+  auto dc = RecordingPage();
+  int y = -100;
+  view->m_strMarkerLines[0] = "kept";
+  view->PrintTraceInfoPanelOld(dc.get(), panel, &y, &sor, &sum, date, "dir/b.sor", "x", nullptr);
+  EXPECT_EQ(TextCalls(*dc, g_uiText[231] + " : b.sor").size(), 1u) << "the name after the last separator";
+  EXPECT_EQ(view->m_strMarkerLines[0], "kept") << "another trace's panel leaves the marker lines";
+  // The left column moves the cursor; the second starts level with its
+  // first line.
+  const auto cable = TextCalls(*dc, g_uiText[47] + " : " + std::string(100, 'C'));
+  const auto when = TextCalls(*dc, g_uiText[87] + " : 03-14-2026   09:26:53");
+  ASSERT_EQ(cable.size(), 1u);
+  ASSERT_EQ(when.size(), 1u);
+  EXPECT_EQ(when[0].pts[0].y, cable[0].pts[0].y);
+  EXPECT_EQ(when[0].pts[0].x, view->m_nPanelLeft + (779 - 100) / 3);
+  view->PrintTraceInfoPanelOld(dc.get(), panel, &y, &sor, &sum, date, "/T/B.SOR", "/t/b.sor", nullptr);
+  EXPECT_NE(view->m_strMarkerLines[0], "kept") << "the same path, compared through its lower-cased key";
+
   auto grid = RecordingPage();
   int gy = 0;
-  view->DrawInfoTextGrid(grid.get(), plat::Rect{0, 0, 779, -1136}, &gy);
+  view->DrawInfoTextGrid(grid.get(), panel, &gy);
   const auto lines = TextCalls(*grid, view->m_strInfoLines[2]);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].pts[0].x, view->m_nPanelLeft);
+  const auto marker = TextCalls(*grid, view->m_strMarkerLines[2]);
+  const auto fiber = TextCalls(*grid, view->m_strFiberLines[2]);
+  ASSERT_EQ(marker.size(), 1u);
+  ASSERT_EQ(fiber.size(), 1u);
+  EXPECT_EQ(marker[0].pts[0].x, view->m_nPanelLeft + 779 / 3);
+  EXPECT_EQ(fiber[0].pts[0].x, view->m_nPanelLeft + 2 * 779 / 3);
+  EXPECT_EQ(marker[0].pts[0].y, lines[0].pts[0].y);
 }
 
 }  // namespace
