@@ -422,6 +422,83 @@ public:
   void WriteGraphBitmap(const std::string& path);
   void DrawExportInfoBlock(plat::Dc* dc, int top, int left, int bottom, int right);
 
+  // ---- Older and sample report pages ----
+  // Report pieces that no page calls: an older information panel whose
+  // measurement parameters wait in m_strInfoLines for a three-column text
+  // grid, numbered block frames stepping through the two columns of the
+  // multi-trace layout, two more return-loss computations and a small axis
+  // frame. Coordinates as in the live pieces (MM_LOENGLISH, y down into
+  // negative values, panel left edge m_nPanelLeft).
+  void PrintTraceInfoPanelOld(plat::Dc* dc, const plat::Rect& panel, int* y, const SorRecord* sor,
+                              const TraceSummary* summary, const int date[6], const std::string& path,
+                              const std::string& path2, const LossSummary* loss);
+  void DrawInfoTextGrid(plat::Dc* dc, const plat::Rect& panel, int* y);
+  void DrawBlockGrid(plat::Dc* dc, const plat::Rect& panel, int y, int count, int perRow);
+  void NextBlockPosition(int* x, int* y, int bottom, int blockNo, int perRow);
+  // ORL of the fibre up to its first End row, and between the document's
+  // markers; 0 where there is nothing to measure or no finite result.
+  static float CalcTotalOrl(const EventRow* events, int count, float wavelength);
+  static float CalcTotalOrl2(const COtdrDoc* doc, const EventRow* events, int count, float wavelength);
+  // Two axes with tick labels in m_rcClient; leaves the window origin at
+  // its top-left corner. A range or span too small for one step draws no
+  // ticks.
+  void DrawScaleFrame(plat::Dc* dc, double range, double levelSpan);
+  void DrawDistanceTicks(plat::Dc* dc, plat::Point origin, plat::Point end, double range);
+  void DrawLevelTicks(plat::Dc* dc, plat::Point origin, plat::Point top, double levelSpan);
+  // Range, pulse width, wavelength, IOR and scatter coefficient lines of
+  // the older panel; empty until it runs.
+  std::string m_strInfoLines[5];
+
+  // The older page composer. PrintAllTraces draws every listed trace onto
+  // one page, each read quietly into the batch records: printing never
+  // re-opens a trace, changes the document or reorders the list.
+  void PrintAllTraces(plat::Dc* dc, plat::PrintInfo* info);
+  // The header, then the blocks that batch mode, the layout word and the
+  // number of open traces call for; v holds the levels, markers and events
+  // of the trace drawn.
+  void PrintPage(plat::Dc* dc, plat::PrintInfo* info, int kind, const SorRecord* sor, const TrcRecord* trc,
+                 const TraceDisplayData& v, int loadResult, const std::string& fileName);
+  // Clears the four slot selections.
+  void ResetTraceSlots();
+  void PrintMeasureInfo(plat::Dc* dc, const plat::Rect& page, int* y, int kind, const SorRecord* sor,
+                        const TrcRecord* trc, const TraceDisplayData& v);
+  void PrintMeasureParameters(plat::Dc* dc, const plat::Rect& page, int* y, int kind, const SorRecord* sor,
+                              const TraceDisplayData& v);
+  void PrintParameterBlock(plat::Dc* dc, const plat::Rect& page, int* y, int kind, const SorRecord* sor,
+                           const TrcRecord* trc, const TraceDisplayData& v, bool secondForm);
+  // The graph panel of the trace drawn (single), or of the listed traces
+  // (pair, group).
+  void PrintGraphPanel(plat::Dc* dc, const plat::Rect& page, int* y, int kind, const SorRecord* sor, const TrcRecord* trc,
+                       const TraceDisplayData& v);
+  void PrintGraphPanel2(plat::Dc* dc, const plat::Rect& page, int* y, int kind, const SorRecord* sor, const TrcRecord* trc,
+                        const TraceDisplayData& v);
+  void PrintGraphPanel3(plat::Dc* dc, const plat::Rect& page, int* y, int kind, const SorRecord* sor, const TrcRecord* trc,
+                        const TraceDisplayData& v);
+  // variant 1 single, 2 pair, 3 group.
+  void PrintGraphCurves(plat::Dc* dc, const plat::Rect& box, const TraceDisplayData& v, int variant);
+  void PrintGridAndScale(plat::Dc* dc, const plat::Rect& box, int* y, const TraceDisplayData& v, int variant);
+  void PrintMarkerFlags(plat::Dc* dc, const plat::Rect& box, const TraceDisplayData& v, int kind,
+                        const SorRecord* sor, const TrcRecord* trc);
+  void PrintMarkerLabels(plat::Dc* dc, const plat::Rect& box, const TraceDisplayData& v, int kind,
+                         const SorRecord* sor, const TrcRecord* trc, int variant);
+  void PrintMarkerEventBlock(plat::Dc* dc, const plat::Rect& page, int* y, const TraceDisplayData& v,
+                             double distanceA, double distanceB);
+  void PrintMarkerABLine(plat::Dc* dc, const plat::Rect& page, int* y, const TraceDisplayData& v, double distanceA,
+                         double distanceB);
+  // The page's slice of the event rows, clamped to the rows there are;
+  // nothing while the report's event-table flag is off.
+  void PrintEventRows(plat::Dc* dc, const plat::Rect& page, int* y, int pageNo, const TraceDisplayData& v);
+  void PrintEventTable(plat::Dc* dc, const plat::Rect& page, int* y, int pageNo, const TraceDisplayData& v,
+                       double distanceA, double distanceB);
+  void PrintMarkerAndEventTable(plat::Dc* dc, const plat::Rect& page, int* y, int pageNo,
+                                const TraceDisplayData& v, double distanceA, double distanceB);
+  // Rule and print time at the foot of the page.
+  void PrintDateLine(plat::Dc* dc, const plat::Rect& page);
+
+  // A model report page: fixed demonstration values around the record's
+  // header texts.
+  void PrintSamplePage(plat::Dc* dc, plat::PrintInfo* info, const SorRecord* sor, const std::string& fileName);
+
   // ---- Members, in the order of the view object ----
   plat::LogFont m_lfText;
   plat::LogFont m_fontText;

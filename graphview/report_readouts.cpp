@@ -11,6 +11,7 @@
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
 #include "graphview/display_globals.h"
+#include "graphview/orl_formula.h"
 #include "graphview/otdr_display_view.h"
 #include "platform/numeric.h"
 #include "shell/ui_text.h"
@@ -66,34 +67,7 @@ float COtdrDisplayView::CalcTwoPointOrl(int /*pointCount*/, const EventRow* even
     sum += std::pow(10.0f, -std::fabs(row.fReflectance) / 10.0f);
   }
 
-  auto near = [wavelength](float nm) { return std::fabs(wavelength - nm) < 1.0f; };
-  float alpha = 0.19f, c0 = 0.0f, c1 = 0.0f;
-  bool minus3 = false;
-  if (near(1310.0f)) {
-    alpha = 0.3f;
-    if (span <= 1.6f) c0 = 0.981f, c1 = -0.1877f;
-    else if (span <= 27.0f) c0 = 0.7187f, c1 = -0.0264f;
-    else if (span <= 85.0f) c0 = -0.006375f, c1 = 0.000455f;
-  } else if (near(1550.0f)) {
-    if (span <= 27.0f) c0 = 0.7978f, c1 = -0.008599f;
-    else minus3 = true;
-  } else if (near(1490.0f)) {
-    if (span <= 1.6f) c0 = 1.525f, c1 = -0.9418f;
-    else if (span <= 27.0f) c0 = 0.7665f, c1 = -0.01f;
-    else if (span <= 85.0f) c0 = 0.00309f, c1 = 0.000241f;
-    else minus3 = true;
-  } else {
-    if (span <= 80.0f) c0 = 0.4022f, c1 = -0.00501f;
-    else minus3 = true;
-  }
-
-  float rb = -10.0f * std::log10((1.0f - std::exp(-0.46f * alpha * span)) * 0.0005f);
-  if (minus3) rb -= 3.0f;
-  const float total = (c1 * span + c0) * sum + 1.0f / std::pow(10.0f, rb / 10.0f);
-  // A span too short for the float sum leaves the backscatter term
-  // infinite; such a result means nothing and shows as equal distances do.
-  const float result = 1.0f / total <= 0.0f ? rb : 10.0f * std::log10(1.0f / total);
-  return std::isfinite(result) ? result : 0.0f;
+  return OrlFromReflections(sum, span, TwoPointOrlCoefficients(wavelength, span));
 }
 
 void COtdrDisplayView::PrintMarkerReadout(plat::Dc* dc, plat::Rect* pageRect, int* cursor, int markerA, int markerB,

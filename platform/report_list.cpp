@@ -117,6 +117,8 @@ public:
     return &r[static_cast<size_t>(column)];
   }
   using QAbstractTableModel::beginInsertColumns;
+  using QAbstractTableModel::changePersistentIndexList;
+  using QAbstractTableModel::persistentIndexList;
   using QAbstractTableModel::beginInsertRows;
   using QAbstractTableModel::beginRemoveColumns;
   using QAbstractTableModel::beginRemoveRows;
@@ -134,6 +136,7 @@ public:
 
   std::vector<Column> columns;
   std::vector<ListRow> rows;
+  std::vector<intptr_t> rowData;  // one per row
   std::vector<QIcon> icons;
   std::vector<QImage> images;
 };
@@ -263,6 +266,7 @@ int ReportListView::InsertItem(int index, const std::string& text, int image) {
   index = std::min(index, n);
   model_->beginInsertRows({}, index, index);
   model_->rows.insert(model_->rows.begin() + index, ListRow{ListCell{text, image}});
+  model_->rowData.insert(model_->rowData.begin() + index, 0);
   model_->endInsertRows();
   if (selectionMark_ >= index) ++selectionMark_;
   return index;
@@ -299,6 +303,7 @@ bool ReportListView::DeleteItem(int item) {
   if (item < 0 || item >= GetItemCount()) return false;
   model_->beginRemoveRows({}, item, item);
   model_->rows.erase(model_->rows.begin() + item);
+  model_->rowData.erase(model_->rowData.begin() + item);
   model_->endRemoveRows();
   if (selectionMark_ == item) {
     selectionMark_ = -1;
@@ -313,11 +318,59 @@ void ReportListView::DeleteAllItems() { SetAllItems({}); }
 void ReportListView::SetAllItems(std::vector<ListRow> rows) {
   model_->beginResetModel();
   model_->rows = std::move(rows);
+  model_->rowData.assign(model_->rows.size(), 0);
   model_->endResetModel();
   selectionMark_ = -1;
 }
 
 int ReportListView::GetItemCount() const { return static_cast<int>(model_->rows.size()); }
+
+intptr_t ReportListView::GetRowData(int item) const {
+  if (item < 0 || item >= GetItemCount()) return 0;
+  return model_->rowData[static_cast<size_t>(item)];
+}
+
+bool ReportListView::SetRowData(int item, intptr_t value) {
+  if (item < 0 || item >= GetItemCount()) return false;
+  model_->rowData[static_cast<size_t>(item)] = value;
+  return true;
+}
+
+void ReportListView::SortRows(const std::function<bool(intptr_t, intptr_t)>& less) {
+  const size_t n = model_->rows.size();
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return less(model_->rowData[a], model_->rowData[b]); });
+  // A layout change, not a reset: the header keeps its sections, and the
+  // selection, the focus and the selection mark move with their rows.
+  std::vector<int> newRowOf(n);
+  for (size_t i = 0; i < n; ++i) newRowOf[order[i]] = static_cast<int>(i);
+  emit model_->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  std::vector<ListRow> rows(n);
+  std::vector<intptr_t> values(n);
+  for (size_t i = 0; i < n; ++i) {
+    rows[i] = std::move(model_->rows[order[i]]);
+    values[i] = model_->rowData[order[i]];
+  }
+  model_->rows = std::move(rows);
+  model_->rowData = std::move(values);
+  const QModelIndexList from = model_->persistentIndexList();
+  QModelIndexList to;
+  to.reserve(from.size());
+  for (const QModelIndex& i : from) {
+    const bool inside = i.isValid() && i.row() >= 0 && static_cast<size_t>(i.row()) < n;
+    to.append(inside ? model_->index(newRowOf[static_cast<size_t>(i.row())], i.column()) : QModelIndex());
+  }
+  model_->changePersistentIndexList(from, to);
+  emit model_->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  if (selectionMark_ >= 0 && static_cast<size_t>(selectionMark_) < n)
+    selectionMark_ = newRowOf[static_cast<size_t>(selectionMark_)];
+}
+
+int ReportListView::GetStringWidth(const std::string& text) const {
+  return table_->fontMetrics().horizontalAdvance(Q(text));
+}
 
 int ReportListView::SetSelectionMark(int item) {
   const int old = selectionMark_;

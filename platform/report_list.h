@@ -16,6 +16,8 @@
 //   screen position of the request.
 
 #include <QImage>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +67,15 @@ public:
   // Replaces every row at once; rows shorter than the columns are padded.
   void SetAllItems(std::vector<ListRow> rows);
   int GetItemCount() const;
+  // A value of the caller's kept with each row (0 for a new row); it moves
+  // with its row when the rows are sorted.
+  intptr_t GetRowData(int item) const;
+  bool SetRowData(int item, intptr_t value);
+  // Puts the rows in the order of less over their row values; rows that
+  // compare equal keep their order.
+  void SortRows(const std::function<bool(intptr_t, intptr_t)>& less);
+  // The width of a text in the list's font, in pixels.
+  int GetStringWidth(const std::string& text) const;
 
   // Selection, without running any hook.
   int GetSelectionMark() const { return selectionMark_; }
