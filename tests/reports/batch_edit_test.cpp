@@ -184,6 +184,19 @@ TEST_F(BatchEdit, FromTheDialogToTheRewrittenFiles) {
   EXPECT_EQ(g_strBatchLoadedFile, "");
 }
 
+TEST_F(BatchEdit, ANameThatIsNotUtf8IsRewrittenUnderItsOwnBytes) {
+  const std::string name = "\xB9\xE2-01.sor";  // a name in GBK bytes
+  Write(name, FileWith(Gen("G", 651)));
+  InstallBatchEdit();
+  dialogs.Next().Click(D::IDC_ADD_ALL).Click(D::IDC_CHANGE_OPERATOR).Type(D::IDC_OPERATOR, "Lee").Ok();
+  doc->OnCmdMsg(ID_FILE_BATCH_EDIT);
+  EXPECT_EQ(Text(ReadBack(Path(name))->gen.operatorName), "Lee");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(root)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{name});
+  EXPECT_TRUE(boxes.seen().empty());
+}
+
 TEST_F(BatchEdit, CancelWritesNothing) {
   Write("a1.sor", FileWith(Gen("A1", 651)));
   const sorfix::Bytes bytes = Bytes(Path("a1.sor"));
