@@ -159,7 +159,7 @@ TEST_F(BatchEdit, FromTheDialogToTheRewrittenFiles) {
   EXPECT_EQ(boxes.texts(),
             (std::vector<std::string>{
                 "Can't find file !", "Create file or directory failed!\nlocked.sor",
-                "1 file was left unchanged: some of their data blocks could not be read, and rewriting them would "
+                "1 file was left unchanged: some of its data blocks could not be read, and rewriting it would "
                 "lose those blocks.\n\nvendor.sor"}));
   // Numbers go by list order, the files left alone included.
   const std::map<std::string, std::string> numbers = {
