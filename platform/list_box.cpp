@@ -88,16 +88,19 @@ void ListBox::Attach(QListWidget* list) {
   Detach();
   list_ = list;
   if (list == nullptr) return;
-  QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] {
+  connections_.push_back(QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] {
     if (quiet_ == 0) PersonChangedSelection();
-  });
-  QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this] {
+  }));
+  connections_.push_back(QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this] {
     if (quiet_ == 0 && dblClk_) dblClk_();
-  });
+  }));
 }
 
 void ListBox::Detach() {
-  if (list_) QObject::disconnect(list_, nullptr, list_, nullptr);
+  // Only our own connections: the list widget wires some of its signals to
+  // itself.
+  for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
+  connections_.clear();
   list_ = nullptr;
 }
 

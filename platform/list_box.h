@@ -14,6 +14,7 @@
 // InsertString, DeleteString, ...) never raise them.
 
 #include <QListWidget>
+#include <QMetaObject>
 #include <QPointer>
 
 #include <functional>
@@ -102,6 +103,7 @@ private:
   void PersonChangedSelection();
 
   QPointer<QListWidget> list_;
+  std::vector<QMetaObject::Connection> connections_;
   std::function<void()> selChange_;
   std::function<void()> dblClk_;
   int quiet_ = 0;

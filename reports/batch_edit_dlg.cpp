@@ -247,10 +247,11 @@ void BatchEditFiles(COtdrDoc& doc, const BatchEditRequest& request) {
       plat::MessageBox(g_uiText[kTextWriteFailed] + "\n" + name, plat::MB_OK | plat::MB_ICONEXCLAMATION);
   }
   if (leftAlone.empty()) return;
+  const bool one = leftAlone.size() == 1;
   std::string text = std::to_string(leftAlone.size()) +
-                     (leftAlone.size() == 1 ? " file was" : " files were") +
-                     " left unchanged: some of their data blocks could not be read, and rewriting them would lose "
-                     "those blocks.\n";
+                     (one ? " file was left unchanged: some of its data blocks could not be read, and rewriting it"
+                          : " files were left unchanged: some of their data blocks could not be read, and rewriting them") +
+                     " would lose those blocks.\n";
   for (size_t i = 0; i < leftAlone.size() && i < kSummaryNames; ++i) text += "\n" + leftAlone[i];
   if (leftAlone.size() > kSummaryNames) text += "\n... and " + std::to_string(leftAlone.size() - kSummaryNames) + " more";
   plat::MessageBox(text, plat::MB_OK | plat::MB_ICONEXCLAMATION);

@@ -144,6 +144,26 @@ TEST(ListBox, SelectionByCodeIsQuietAndReadWithACap) {
   });
 }
 
+TEST(ListBox, ADetachedBoxHearsNothingAndTheListStillWorksForTheNext) {
+  WithList([](plat::ListBox& list) {
+    list.AddString("a.sor");
+    int first = 0, second = 0;
+    list.SetDblClkHandler([&] { ++first; });
+    QListWidget* widget = list.widget();
+    list.Detach();
+    plat::ListBox other;
+    other.Attach(widget);
+    other.SetDblClkHandler([&] { ++second; });
+    other.SetSelChangeHandler([&] { second += 10; });
+    // What the widget's own mouse handling sends on a double click.
+    const QModelIndex index = widget->model()->index(0, 0);
+    emit widget->doubleClicked(index);
+    widget->setCurrentRow(0);  // a selection change the person made
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 11);
+  });
+}
+
 TEST(ListBox, TopIndexAndHorizontalExtent) {
   WithList([](plat::ListBox& list) {
     for (int i = 0; i < 200; ++i) list.AddString("name" + std::to_string(i));

@@ -159,7 +159,7 @@ TEST_F(BatchEdit, FromTheDialogToTheRewrittenFiles) {
   EXPECT_EQ(boxes.texts(),
             (std::vector<std::string>{
                 "Can't find file !", "Create file or directory failed!\nlocked.sor",
-                "1 file was left unchanged: some of their data blocks could not be read, and rewriting them would "
+                "1 file was left unchanged: some of its data blocks could not be read, and rewriting it would "
                 "lose those blocks.\n\nvendor.sor"}));
   // Numbers go by list order, the files left alone included.
   const std::map<std::string, std::string> numbers = {
@@ -182,6 +182,19 @@ TEST_F(BatchEdit, FromTheDialogToTheRewrittenFiles) {
   for (const auto& e : fs::directory_iterator(root)) names.insert(e.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"a1.sor", "a2.sor", "b3.sor", "locked.sor", "UPPER.SOR", "vendor.sor"}));
   EXPECT_EQ(g_strBatchLoadedFile, "");
+}
+
+TEST_F(BatchEdit, ANameThatIsNotUtf8IsRewrittenUnderItsOwnBytes) {
+  const std::string name = "\xB9\xE2-01.sor";  // a name in GBK bytes
+  Write(name, FileWith(Gen("G", 651)));
+  InstallBatchEdit();
+  dialogs.Next().Click(D::IDC_ADD_ALL).Click(D::IDC_CHANGE_OPERATOR).Type(D::IDC_OPERATOR, "Lee").Ok();
+  doc->OnCmdMsg(ID_FILE_BATCH_EDIT);
+  EXPECT_EQ(Text(ReadBack(Path(name))->gen.operatorName), "Lee");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(root)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{name});
+  EXPECT_TRUE(boxes.seen().empty());
 }
 
 TEST_F(BatchEdit, CancelWritesNothing) {

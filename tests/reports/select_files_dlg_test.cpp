@@ -209,6 +209,23 @@ TEST_F(SelectFiles, RemoveTakesBackAtMostAThousandChosenNames) {
   EXPECT_EQ(left, 5 + 1000);
 }
 
+TEST_F(SelectFiles, DoubleClicksMoveANameEachWay) {
+  D dlg;
+  std::vector<std::string> afterAdd, afterRemove;
+  Run(
+      dlg,
+      [&](D& d) {
+        d.m_listFolder.DoubleClickItem(4);  // zeta.sor
+        afterAdd = Texts(d.m_listSelected);
+        EXPECT_TRUE(d.IsWindowEnabled(plat::IDOK));
+        d.m_listSelected.DoubleClickItem(0);
+        afterRemove = Texts(d.m_listFolder);
+      },
+      false);
+  EXPECT_EQ(afterAdd, std::vector<std::string>{"zeta.sor"});
+  EXPECT_EQ(afterRemove, kListed);
+}
+
 TEST_F(SelectFiles, ButtonsFollowTheListsAndTheirChoices) {
   struct Case {
     std::vector<int> left;  // chosen on the left; -1 alone: the left list empty
