@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QTableView>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -111,6 +112,14 @@ TEST_F(ListExtTest, SortTypesAndTheToggleSequence) {
   view->SetColumnSortType(0, kSortAscending, kSortTextNoCase);
   view->SortColumn(0, 1);
   EXPECT_EQ(Column(0), (std::vector<std::string>{"alpha", "Beta", "delta", "Echo", "foxtrot", "gamma"}));
+  // A column's own function, its result turned round for a descending
+  // column: only its sign counts, so INT_MIN does not overflow.
+  view->SetColumnSortFunction(3, kSortDescending, [](intptr_t a, intptr_t b, intptr_t) {
+    return a < b ? INT_MIN : (a > b ? INT_MAX : 0);
+  });
+  view->SortColumn(3, 1);
+  EXPECT_EQ(view->GetItemData(0), 105);
+  EXPECT_EQ(view->GetItemData(5), 100);
   // A caller's function, with and without a parameter.
   view->SortItems([](intptr_t a, intptr_t b, intptr_t) { return static_cast<int>(b - a); }, 1);
   EXPECT_EQ(view->GetItemData(0), 105);
