@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 
 #include "platform/app.h"
@@ -78,7 +79,8 @@ private:
 };
 
 TEST_F(ListExtTest, RecordsAndFindByData) {
-  EXPECT_NE(plat::FindRuntimeClass("CCListViewExt"), nullptr);
+  std::unique_ptr<QObject> made(plat::CreateObject("CCListViewExt"));
+  EXPECT_NE(dynamic_cast<CCListViewExt*>(made.get()), nullptr) << "made by its class name";
   EXPECT_EQ(view->GetItemData(2), 102);
   EXPECT_EQ(view->FindItem(CCListViewExt::kFindByData, 104), 4);
   EXPECT_EQ(view->FindItem(CCListViewExt::kFindByData, 104, 4), -1) << "searches after the start row";
