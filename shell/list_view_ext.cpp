@@ -466,19 +466,38 @@ int CCListViewExt::CompareRows(intptr_t a, intptr_t b) const {
   const ListColumnRecord* col = ColumnRecord(m_nSortColumn);
   const int flags = col ? col->nSortFlags : 0;
   const int sign = (flags & 7) == 0 ? 0 : ((flags & kSortAscending) ? 1 : -1);
+  // Only the sign of a comparison counts: a caller's INT_MIN turned round
+  // would overflow.
+  auto directed = [sign](int r) { return r < 0 ? -sign : (r > 0 ? sign : 0); };
   const auto* ra = reinterpret_cast<const CListItemData*>(a);
   const auto* rb = reinterpret_cast<const CListItemData*>(b);
   const intptr_t da = ra ? ra->lParam : 0, db = rb ? rb->lParam : 0;
   if (m_pfnSort) {
     // A caller's own comparison with a parameter is used as it is.
     if (m_sortParam != 0) return m_pfnSort(da, db, m_sortParam);
-    return m_pfnSort(da, db, m_nSortColumn) * sign;
+    return directed(m_pfnSort(da, db, m_nSortColumn));
   }
-  if (col && col->pfnCompare) return col->pfnCompare(da, db, m_nSortColumn) * sign;
+  if (col && col->pfnCompare) return directed(col->pfnCompare(da, db, m_nSortColumn));
   if (sign == 0) return 0;
-  const int rowA = RowOf(ra), rowB = RowOf(rb);
+  const int rowA = SortRowOf(ra), rowB = SortRowOf(rb);
   if (rowA < 0 || rowB < 0) return 0;
-  return CompareSortTexts(col->nSortType, GetItemText(rowA, m_nSortColumn), GetItemText(rowB, m_nSortColumn)) * sign;
+  return directed(CompareSortTexts(col->nSortType, GetItemText(rowA, m_nSortColumn), GetItemText(rowB, m_nSortColumn)));
+}
+
+int CCListViewExt::SortRowOf(const CListItemData* rec) const {
+  if (m_sortRows.empty()) return RowOf(rec);
+  const auto it = m_sortRows.find(rec);
+  return it == m_sortRows.end() ? -1 : it->second;
+}
+
+void CCListViewExt::SortByRecords() {
+  // The rows keep their places until the sort is done, so each record's
+  // row is looked up once, not for every comparison.
+  m_sortRows.clear();
+  for (int r = 0; r < GetItemCount(); ++r)
+    if (const auto* rec = reinterpret_cast<const CListItemData*>(GetRowData(r))) m_sortRows[rec] = r;
+  SortRows([this](intptr_t a, intptr_t b) { return CompareRows(a, b) < 0; });
+  m_sortRows.clear();
 }
 
 void CCListViewExt::SortColumn(int column, int toggle) {
@@ -497,7 +516,7 @@ void CCListViewExt::SortColumn(int column, int toggle) {
   m_nSortColumn = column;
   // The rows themselves move, with their records; the edit position
   // follows its row.
-  SortRows([this](intptr_t a, intptr_t b) { return CompareRows(a, b) < 0; });
+  SortByRecords();
   const bool up = (col->nSortFlags & kSortAscending) != 0;
   m_pHeader->setSortIndicator(column, up ? Qt::AscendingOrder : Qt::DescendingOrder);
   m_pHeader->setSortIndicatorShown(true);
@@ -510,7 +529,7 @@ bool CCListViewExt::SortItems(ListCompareFn fn, intptr_t param) {
   CListItemData* editRow = m_pEditRow;
   m_pfnSort = fn;
   m_sortParam = param;
-  SortRows([this](intptr_t a, intptr_t b) { return CompareRows(a, b) < 0; });
+  SortByRecords();
   m_pfnSort = nullptr;
   m_sortParam = 0;
   if (editRow) m_nEditItem = RowOf(editRow);

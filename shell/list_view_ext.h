@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/report_list.h"
@@ -175,6 +176,8 @@ private:
   ListCellRecord* CellRecord(int row, int column, bool create);
   int RowOf(const CListItemData* rec) const;
   int CompareRows(intptr_t a, intptr_t b) const;
+  int SortRowOf(const CListItemData* rec) const;
+  void SortByRecords();
   void TypeAhead(const QString& text, Qt::KeyboardModifiers modifiers);
   void MoveFocusColumn(int direction);
   void ClearRecords();
@@ -204,4 +207,5 @@ private:
   uint32_t m_nSearchTime = 0;
   std::string m_strSearch;
   bool m_bInitialised = false;
+  std::unordered_map<const CListItemData*, int> m_sortRows;  // during a sort
 };

@@ -69,9 +69,9 @@ TEST_F(SamplePage, TextsInOrderTitleCentredAndColumns) {
   EXPECT_TRUE(ruleAfterLabel);
 }
 
-class UnreachablePieces : public ReportTest {};
+class SpareReportPieces : public ReportTest {};
 
-TEST_F(UnreachablePieces, TotalOrlCases) {
+TEST_F(SpareReportPieces, TotalOrlCases) {
   auto row = [](int type, float loc, float refl) {
     EventRow e{};
     e.nType = type;
@@ -121,7 +121,7 @@ TEST_F(UnreachablePieces, TotalOrlCases) {
   EXPECT_EQ(view->CalcTotalOrl(tiny, 2, 1310), 0.0f);
 }
 
-TEST_F(UnreachablePieces, MarkerOrlFromTheDocumentKeepsItsOwnCoefficients) {
+TEST_F(SpareReportPieces, MarkerOrlFromTheDocumentKeepsItsOwnCoefficients) {
   AddTrace("/t/a.sor", 0);
   auto expect = [](float sum, float span, float alpha, float c0, float c1) {
     const float rb = -10.0f * std::log10((1.0f - std::exp(-0.46f * alpha * span)) * 0.0005f);
@@ -191,7 +191,7 @@ TEST_F(UnreachablePieces, MarkerOrlFromTheDocumentKeepsItsOwnCoefficients) {
   EXPECT_EQ(view->CalcTotalOrl2(doc.get(), early.data(), 2, 1310), 0.0f);
 }
 
-TEST_F(UnreachablePieces, ScaleFrameTicks) {
+TEST_F(SpareReportPieces, ScaleFrameTicks) {
   view->m_rcClient = plat::Rect{0, 0, 400, 300};
   struct Case {
     double range;
@@ -222,7 +222,7 @@ TEST_F(UnreachablePieces, ScaleFrameTicks) {
   }
 }
 
-TEST_F(UnreachablePieces, BlockStepperAndCaption) {
+TEST_F(SpareReportPieces, BlockStepperAndCaption) {
   auto dc = RecordingPage();
   view->m_nPanelLeft = 40;
   view->m_nPanelTop = -83;
@@ -241,7 +241,7 @@ TEST_F(UnreachablePieces, BlockStepperAndCaption) {
   EXPECT_EQ(y, -1100);
 }
 
-TEST_F(UnreachablePieces, OldPanelTextsAndGrid) {
+TEST_F(SpareReportPieces, OldPanelTextsAndGrid) {
   SorRecord sor{};
   std::memset(sor.gen.CableID, 'C', sizeof sor.gen.CableID);  // 101 bytes, no terminator at all
   std::strncpy(sor.gen.FiberID, "\xB9\xE2\xC0\xC2-7", sizeof sor.gen.FiberID - 1);  // GBK

@@ -9,8 +9,10 @@
 #include <QMouseEvent>
 #include <QTableView>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 
 #include "platform/app.h"
@@ -77,7 +79,8 @@ private:
 };
 
 TEST_F(ListExtTest, RecordsAndFindByData) {
-  EXPECT_NE(plat::FindRuntimeClass("CCListViewExt"), nullptr);
+  std::unique_ptr<QObject> made(plat::CreateObject("CCListViewExt"));
+  EXPECT_NE(dynamic_cast<CCListViewExt*>(made.get()), nullptr) << "made by its class name";
   EXPECT_EQ(view->GetItemData(2), 102);
   EXPECT_EQ(view->FindItem(CCListViewExt::kFindByData, 104), 4);
   EXPECT_EQ(view->FindItem(CCListViewExt::kFindByData, 104, 4), -1) << "searches after the start row";
@@ -111,6 +114,14 @@ TEST_F(ListExtTest, SortTypesAndTheToggleSequence) {
   view->SetColumnSortType(0, kSortAscending, kSortTextNoCase);
   view->SortColumn(0, 1);
   EXPECT_EQ(Column(0), (std::vector<std::string>{"alpha", "Beta", "delta", "Echo", "foxtrot", "gamma"}));
+  // A column's own function, its result turned round for a descending
+  // column: only its sign counts, so INT_MIN does not overflow.
+  view->SetColumnSortFunction(3, kSortDescending, [](intptr_t a, intptr_t b, intptr_t) {
+    return a < b ? INT_MIN : (a > b ? INT_MAX : 0);
+  });
+  view->SortColumn(3, 1);
+  EXPECT_EQ(view->GetItemData(0), 105);
+  EXPECT_EQ(view->GetItemData(5), 100);
   // A caller's function, with and without a parameter.
   view->SortItems([](intptr_t a, intptr_t b, intptr_t) { return static_cast<int>(b - a); }, 1);
   EXPECT_EQ(view->GetItemData(0), 105);
@@ -211,6 +222,15 @@ TEST_F(ListExtTest, HeaderMenuOnlyWithAColumnThatMayNotHide) {
   EXPECT_FALSE(shown[0].items[0].enabled);
   EXPECT_TRUE(shown[0].items[2].enabled);
   EXPECT_FALSE(view->header()->IsColumnVisible(2)) << "the chosen column was hidden";
+  // A heading of 63 bytes or more is cut at its last whole character.
+  std::string longHead = "a";
+  for (int i = 0; i < 40; ++i) longHead += "\xC3\xA9";  // "a" and 40 of "é": 81 bytes
+  view->InsertColumn(4, longHead, 50);
+  answer = 0;
+  view->OnHeaderRightClick(10, 10);
+  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(shown[1].items.size(), 5u);
+  EXPECT_EQ(shown[1].items[4].text, longHead.substr(0, 61)) << "62 bytes would split an \"é\"";
   EXPECT_EQ(view->header()->GetItemWidth(2), 0);
   plat::SetPopupMenuHandler(previous);
 }
@@ -261,6 +281,15 @@ TEST_F(ListExtTest, EditorChoiceAndEnterAndEscapeKeepTheText) {
   ASSERT_EQ(view->BeginEdit(0, 2), 1);
   view->EndEdit(1);
   EXPECT_EQ(view->GetItemText(view->GetItemCount() - 1, 2), "99");
+  // A new edit ends the running one first; when that re-sorts, the row
+  // asked for is found again by its record.
+  view->SortColumn(2, 0);
+  const intptr_t second = view->GetItemData(1);
+  ASSERT_EQ(view->BeginEdit(0, 2), 1);
+  ASSERT_EQ(view->BeginEdit(1, 2), 1);
+  EXPECT_EQ(view->GetItemData(view->editItem()), second);
+  EXPECT_EQ(view->editItem(), 0) << "the first row moved to the end";
+  view->EndEdit(0);
 }
 
 TEST_F(ListExtTest, TypeAheadInTheFocusColumn) {
