@@ -216,6 +216,23 @@ void COtdrDisplayView::DrawMarkerFlag4(int x, int y, plat::Dc* dc) {
   DrawStrokes(dc, x, y, 1, kStrokes);
 }
 
+void COtdrDisplayView::DrawEventFlag(int type, int x, int y, plat::Dc* dc) {
+  switch (type) {
+    case kEventStart:
+      DrawMarkerFlag(x, y, dc);
+      break;
+    case kEventEnd:
+      DrawMarkerFlag2(x, y, dc);
+      break;
+    case kEventReflective:
+      DrawMarkerFlag3(x, y, dc);
+      break;
+    default:
+      DrawMarkerFlag4(x, y, dc);
+      break;
+  }
+}
+
 void COtdrDisplayView::PlaceLabel(int x, const plat::Rect& rect, int width, int* out) {
   if (!out) return;
   if (x > (rect.left + rect.right) / 2) *out = std::min(x - width, rect.right - width);

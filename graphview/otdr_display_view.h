@@ -144,6 +144,8 @@ public:
   void DrawMarkerFlag2(int x, int y, plat::Dc* dc);
   void DrawMarkerFlag3(int x, int y, plat::Dc* dc);
   void DrawMarkerFlag4(int x, int y, plat::Dc* dc);
+  // The flag of an event type: start, end, reflective, else non-reflective.
+  void DrawEventFlag(int type, int x, int y, plat::Dc* dc);
   // Left edge of a label of `width` at x within rect: left of x in the
   // right half (at most right - width), else at x (at least left).
   void PlaceLabel(int x, const plat::Rect& rect, int width, int* out);

@@ -36,19 +36,6 @@ std::string First100(const std::string& text) {
   return text;
 }
 
-std::string TypeText(int type) {
-  switch (type) {
-    case kEventStart:
-      return g_uiText[41];
-    case kEventEnd:
-      return g_uiText[40];
-    case kEventReflective:
-      return g_uiText[39];
-    default:
-      return g_uiText[38];
-  }
-}
-
 }  // namespace
 
 std::string COtdrDisplayView::FormatDistanceText(double value) {
@@ -142,7 +129,7 @@ void COtdrDisplayView::FillEventTableText(int cell, int firstRow, int endRow, co
     std::string* out = t.strRows[i - first];
     const bool start = row.nType == kEventStart;
     out[0] = plat::Format("%d", i + 1);
-    out[1] = TypeText(row.nType);
+    out[1] = EventTypeText(row.nType);
     out[2] = FormatDistanceText(row.fLocation * factor);
     out[3] = row.nType == kEventNonReflective ? std::string(kNone) : FormatValueText(row.fReflectance);
     out[4] = start || row.nType == kEventEnd ? std::string(kNone) : FormatValueText(row.fLoss);

@@ -293,20 +293,7 @@ void COtdrDisplayView::PrintReportEvents(plat::Dc* dc, const plat::Rect& box, in
     const int x = kBoxLeft + plat::TruncToInt32((static_cast<double>(index) - first) * scale) - 6;
     const int y = box.bottom + 16;
     if (x < 44 || x > kBoxLeft + kBoxWidth) continue;
-    switch (row.nType) {
-      case kEventStart:
-        DrawMarkerFlag(x, y, dc);
-        break;
-      case kEventEnd:
-        DrawMarkerFlag2(x, y, dc);
-        break;
-      case kEventReflective:
-        DrawMarkerFlag3(x, y, dc);
-        break;
-      default:
-        DrawMarkerFlag4(x, y, dc);
-        break;
-    }
+    DrawEventFlag(row.nType, x, y, dc);
   }
 }
 

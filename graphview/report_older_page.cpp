@@ -70,19 +70,6 @@ std::vector<std::string> ParameterValues(int kind, const SorRecord* sor, const T
 }
 constexpr int kParameterLabels[] = {86, 89, 90, 91, 92, 93, 96, 95, 94};
 
-std::string TypeText(int type) {
-  switch (type) {
-    case kEventStart:
-      return g_uiText[41];
-    case kEventEnd:
-      return g_uiText[40];
-    case kEventReflective:
-      return g_uiText[39];
-    default:
-      return g_uiText[38];
-  }
-}
-
 // The marker's distance (km) of a trace drawn from v's records.
 double MarkerDistance(int marker, int kind, const SorRecord* sor, const TrcRecord* trc, const TraceDisplayData& v) {
   if (!sor || !trc) return 0.0;
@@ -420,20 +407,7 @@ void COtdrDisplayView::PrintMarkerFlags(plat::Dc* dc, const plat::Rect& box, con
     const int x = plat::TruncToInt32(box.left + row.fLocation / v.m_dRange * box.Width()) - 6;
     const int y = box.bottom + 16;
     if (x < box.left - 6 || x > box.right) continue;
-    switch (row.nType) {
-      case kEventStart:
-        DrawMarkerFlag(x, y, dc);
-        break;
-      case kEventEnd:
-        DrawMarkerFlag2(x, y, dc);
-        break;
-      case kEventReflective:
-        DrawMarkerFlag3(x, y, dc);
-        break;
-      default:
-        DrawMarkerFlag4(x, y, dc);
-        break;
-    }
+    DrawEventFlag(row.nType, x, y, dc);
   }
 }
 
@@ -554,7 +528,7 @@ void COtdrDisplayView::PrintEventRows(plat::Dc* dc, const plat::Rect& page, int*
   for (int i = from; i < to; ++i) {
     const EventRow& e = v.m_events[i];
     const int type = e.nType;
-    cells({plat::Format("%d", i + 1), TypeText(type), plat::Format("%7.5f", e.fLocation * g_dUnitFactor),
+    cells({plat::Format("%d", i + 1), EventTypeText(type), plat::Format("%7.5f", e.fLocation * g_dUnitFactor),
            type == kEventNonReflective ? "-.---" : plat::Format("%6.3f", e.fReflectance),
            type == kEventStart || type == kEventEnd ? "-.---" : plat::Format("%6.3f", e.fLoss),
            type == kEventStart ? "-.---" : plat::Format("%6.3f", e.fAttenuation / g_dUnitFactor),

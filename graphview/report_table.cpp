@@ -23,19 +23,6 @@ constexpr char kNone[] = "-.---";
 // the trace that follows them.
 bool IsSeparator(const EventRow& row) { return row.nSpare2 >= 10 && row.nSpare2 <= 13; }
 
-std::string TypeText(int type) {
-  switch (type) {
-    case kEventStart:
-      return g_uiText[41];
-    case kEventEnd:
-      return g_uiText[40];
-    case kEventReflective:
-      return g_uiText[39];
-    default:
-      return g_uiText[38];
-  }
-}
-
 }  // namespace
 
 void COtdrDisplayView::PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect, int* cursor, int page,
@@ -125,7 +112,7 @@ void COtdrDisplayView::PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect,
 
     const std::string cells[kColumns] = {
         plat::Format("%d", combined ? row.nIndex + 1 : i + 1),
-        TypeText(row.nType),
+        EventTypeText(row.nType),
         FormatKmValue(row.fLocation * factor),
         row.nType == kEventNonReflective ? std::string(kNone) : FormatDbValue(row.fReflectance),
         row.nType == kEventStart || row.nType == kEventEnd ? std::string(kNone) : FormatDbValue(row.fLoss),

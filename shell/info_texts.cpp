@@ -218,20 +218,7 @@ void EventCellTexts(const EventCellInput& in, std::string c[11]) {
   const bool first = in.index == 0;
   const std::string none = "-.---";
   c[0] = Format("%d", r.nIndex + 1);
-  switch (r.nType) {
-    case kEventStart:
-      c[1] = g_uiText[41];
-      break;
-    case kEventEnd:
-      c[1] = g_uiText[40];
-      break;
-    case kEventReflective:
-      c[1] = g_uiText[39];
-      break;
-    default:
-      c[1] = g_uiText[38];
-      break;
-  }
+  c[1] = EventTypeText(r.nType);
   c[2] = r.fLocation > in.range ? none : FormatKmValue(r.fLocation * in.factor);
   c[3] = (r.nType == kEventNonReflective || std::fabs(r.fReflectance) < 1e-6f) ? none : FormatDbValue(r.fReflectance);
   c[4] = (r.nType == kEventStart || r.nType == kEventEnd || std::fabs(r.fLoss) < 1e-6f) ? none : FormatDbValue(r.fLoss);
