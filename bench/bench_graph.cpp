@@ -4,21 +4,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "document/app_globals.h"
-#include "document/otdr_doc.h"
-#include "document/trace_record.h"
-#include "graphview/otdr_display_view.h"
 #include "platform/dc.h"
-#include "shell/otdr_app.h"
+#include "scene.h"
 #include "support/sor_builder.h"
-#include "support/trace_generator.h"
 
 namespace {
 
@@ -26,17 +19,6 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 constexpr int kTraces = 4;
 constexpr int kPoints = 64000;
-
-QApplication& Qt() {
-  static int argc = 1;
-  static char name[] = "bench_graph";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
 
 tracegen::TraceSpec BenchTraceSpec(int n) {
   tracegen::TraceSpec cfg;
@@ -53,47 +35,19 @@ tracegen::TraceSpec BenchTraceSpec(int n) {
 
 // The application, document and view with four traces open, the last one
 // current, as after Add Trace.
-struct Scene {
-  Scene() {
-    Qt();
-    app = std::make_unique<COtdrApp>(std::vector<std::string>{});
-    doc = std::make_unique<COtdrDoc>();
-    view = new COtdrDisplayView;
-    view->resize(kWidth, kHeight);
-    view->show();
-    doc->AddView(view);
-    view->SetGraphSize({kWidth, kHeight});
-    for (int n = 0; n < kTraces; ++n) {
-      tracegen::GeneratedTrace t = tracegen::Generate(BenchTraceSpec(n));
-      const std::string path = "/bench/trace" + std::to_string(n) + ".sor";
-      auto rec = TraceRecord::Create(path);
-      rec->m_sorRecord = *t.record;
-      doc->PrepareTraceDisplay(0, rec->m_sorRecord, rec->m_trcRecord, *rec);
-      rec->TakeSlot(n, doc->m_crTrace);
-      doc->m_sorRecord = rec->m_sorRecord;
-      doc->PrepareTraceDisplay(0);
-      doc->m_strTraceName = path;
-      app->m_traceList.AddTail(std::move(rec));
-    }
-    g_nOpenTraceCount = kTraces;
+struct Scene : benchscene::GraphScene {
+  Scene() : GraphScene(kWidth, kHeight) {
+    for (int n = 0; n < kTraces; ++n) Open(BenchTraceSpec(n), "/bench/trace" + std::to_string(n) + ".sor", n);
     g_bOpenReplaces = 0;
     view->OnUpdate(nullptr, 0);
     image = QImage(kWidth, kHeight, QImage::Format_RGB32);
     Paint();  // the first paint takes the file's markers over
-  }
-  ~Scene() {
-    delete view;
-    doc.reset();
-    app.reset();
   }
   void Paint() {
     plat::Dc dc(&image);
     view->OnDraw(dc);
   }
 
-  std::unique_ptr<COtdrApp> app;
-  std::unique_ptr<COtdrDoc> doc;
-  COtdrDisplayView* view = nullptr;
   QImage image;
 };
 

@@ -5,36 +5,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "document/app_globals.h"
-#include "document/otdr_doc.h"
-#include "document/trace_record.h"
-#include "graphview/otdr_display_view.h"
 #include "platform/dc.h"
 #include "platform/dialog.h"
+#include "scene.h"
 #include "shell/info_views.h"
-#include "shell/otdr_app.h"
 #include "shell/ui_text.h"
-#include "support/trace_generator.h"
 
 namespace {
-
-QApplication& Qt() {
-  static int argc = 1;
-  static char name[] = "bench_info";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
 
 // 64,000 points; with splices, 251 events with the launch and the end.
 tracegen::TraceSpec Spec(int splices) {
@@ -52,61 +35,38 @@ tracegen::TraceSpec Spec(int splices) {
   return cfg;
 }
 
-struct Scene {
-  explicit Scene(int splices) {
-    Qt();
+struct Scene : benchscene::GraphScene {
+  explicit Scene(int splices) : GraphScene(1024, 600, false) {
     InitLanguageStrings();
     SelectLanguage(0);
-    app = std::make_unique<COtdrApp>(std::vector<std::string>{});
     table = new COtdrTableView;
     para = new COtdrParaView;
     gxd = new COtdrGxdView;
     gxl = new COtdrGxlView;
-    doc = std::make_unique<COtdrDoc>();
-    graph = new COtdrDisplayView;
-    graph->resize(1024, 600);
-    doc->AddView(graph);
-    graph->SetGraphSize({1024, 600});
     for (plat::WidgetView* v : Infos()) {
       v->resize(500, 220);
       v->show();
       doc->AddView(v);
     }
-    tracegen::GeneratedTrace t = tracegen::Generate(Spec(splices));
-    const std::string path = "/bench/info.sor";
-    auto rec = TraceRecord::Create(path);
-    rec->m_sorRecord = *t.record;
-    doc->PrepareTraceDisplay(0, rec->m_sorRecord, rec->m_trcRecord, *rec);
-    rec->TakeSlot(0, doc->m_crTrace);
-    doc->m_sorRecord = rec->m_sorRecord;
-    doc->PrepareTraceDisplay(0);
-    doc->m_strTraceName = path;
-    app->m_traceList.AddTail(std::move(rec));
-    g_nOpenTraceCount = 1;
+    Open(Spec(splices), "/bench/info.sor", 0);
     for (plat::WidgetView* v : Infos()) v->OnInitialUpdate();
-    graph->OnUpdate(nullptr, 0);
+    view->OnUpdate(nullptr, 0);
     image = QImage(1024, 600, QImage::Format_RGB32);
     small = QImage(500, 220, QImage::Format_RGB32);
     PaintGraph();
   }
   ~Scene() {
-    delete graph;
     for (plat::WidgetView* v : Infos()) delete v;
-    doc.reset();
-    app.reset();
   }
   std::vector<plat::WidgetView*> Infos() { return {table, para, gxd, gxl}; }
   void PaintGraph() {
     plat::Dc dc(&image);
-    graph->OnDraw(dc);
+    view->OnDraw(dc);
   }
   void PaintInfos() {
     for (plat::WidgetView* v : Infos()) v->render(&small);
   }
 
-  std::unique_ptr<COtdrApp> app;
-  std::unique_ptr<COtdrDoc> doc;
-  COtdrDisplayView* graph = nullptr;
   COtdrTableView* table = nullptr;
   COtdrParaView* para = nullptr;
   COtdrGxdView* gxd = nullptr;
@@ -124,7 +84,7 @@ void BM_FillAndRefreshAfterMarkerMove(benchmark::State& state) {
     marker = marker == 1000 ? 2000 : 1000;
     scene.doc->m_nMarkerA = marker;
     g_dMarkerADist = marker * scene.doc->m_dRange / (scene.doc->m_nPoints - 1);
-    scene.doc->UpdateAllViews(scene.graph, 0);
+    scene.doc->UpdateAllViews(scene.view, 0);
     scene.PaintInfos();
     benchmark::DoNotOptimize(scene.small.constBits());
   }

@@ -7,40 +7,23 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "document/app_globals.h"
-#include "document/otdr_doc.h"
-#include "document/trace_record.h"
 #include "graphview/display_globals.h"
-#include "graphview/otdr_display_view.h"
 #include "graphview/report_paging.h"
 #include "platform/dc.h"
 #include "platform/print_info.h"
-#include "shell/otdr_app.h"
-#include "support/trace_generator.h"
+#include "scene.h"
 
 namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 constexpr int kDpi = 300;
-
-QApplication& Qt() {
-  static int argc = 1;
-  static char name[] = "bench_report";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
 
 // 64,000 samples of 2 m, 99 splices and connectors and the fibre end.
 tracegen::TraceSpec BenchTraceSpec() {
@@ -56,27 +39,9 @@ tracegen::TraceSpec BenchTraceSpec() {
   return cfg;
 }
 
-struct Scene {
-  Scene() {
-    Qt();
-    app = std::make_unique<COtdrApp>(std::vector<std::string>{});
-    doc = std::make_unique<COtdrDoc>();
-    view = new COtdrDisplayView;
-    view->resize(kWidth, kHeight);
-    view->show();
-    doc->AddView(view);
-    view->SetGraphSize({kWidth, kHeight});
-    tracegen::GeneratedTrace t = tracegen::Generate(BenchTraceSpec());
-    const std::string path = "/bench/report.sor";
-    auto rec = TraceRecord::Create(path);
-    rec->m_sorRecord = *t.record;
-    doc->PrepareTraceDisplay(0, rec->m_sorRecord, rec->m_trcRecord, *rec);
-    rec->TakeSlot(0, doc->m_crTrace);
-    doc->m_sorRecord = rec->m_sorRecord;
-    doc->PrepareTraceDisplay(0);
-    doc->m_strTraceName = path;
-    app->m_traceList.AddTail(std::move(rec));
-    g_nOpenTraceCount = 1;
+struct Scene : benchscene::GraphScene {
+  Scene() : GraphScene(kWidth, kHeight) {
+    Open(BenchTraceSpec(), "/bench/report.sor", 0);
     g_bOpenReplaces = 0;
     view->OnUpdate(nullptr, 0);
     QImage window(kWidth, kHeight, QImage::Format_RGB32);
@@ -91,12 +56,6 @@ struct Scene {
     sheet.setDotsPerMeterX(dpm);
     sheet.setDotsPerMeterY(dpm);
   }
-  ~Scene() {
-    delete view;
-    doc.reset();
-    app.reset();
-  }
-
   void Clear() { sheet.fill(Qt::white); }
   void Compose(int page) {
     plat::Dc dc(&sheet);
@@ -114,9 +73,6 @@ struct Scene {
     view->PrintReportFooter(&dc, &info);
   }
 
-  std::unique_ptr<COtdrApp> app;
-  std::unique_ptr<COtdrDoc> doc;
-  COtdrDisplayView* view = nullptr;
   QImage sheet;
 };
 

@@ -89,8 +89,8 @@ void BM_ExcelReport10Files(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     sorfix::WriteBytes(path, book);
-    doc->m_strEndA = "a";
-    doc->m_strEndB = "b";
+    doc->m_strEndA = 'a';
+    doc->m_strEndB = 'b';
     doc->m_nReportFileCount = 10;
     for (int i = 0; i < 10; ++i) {
       doc->m_reportFiles[i] = files[static_cast<size_t>(i)];

@@ -22,8 +22,9 @@ void QuietBoxes() {
 }
 
 void Put(char* dst, size_t cap, const char* s) {
-  std::strncpy(dst, s, cap - 1);
-  dst[cap - 1] = '\0';
+  const size_t len = ::strnlen(s, cap - 1);
+  std::memcpy(dst, s, len);
+  std::memset(dst + len, 0, cap - len);
 }
 
 // One full scale group of 64,000 points, a few events and the long UserName

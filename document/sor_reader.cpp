@@ -53,8 +53,10 @@ void ReadPair(plat::ByteReader& r, char (&dst)[3]) {
 
 template <size_t N>
 void CopyName(char (&dst)[N], const char* name) {
-  std::strncpy(dst, name, N - 1);
-  dst[N - 1] = '\0';
+  // The name is cut to the field and always terminated.
+  const size_t len = ::strnlen(name, N - 1);
+  std::memcpy(dst, name, len);
+  std::memset(dst + len, 0, N - len);
 }
 
 class ImageReader {

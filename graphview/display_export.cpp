@@ -65,8 +65,9 @@ void COtdrDisplayView::DrawExportInfoBlock(plat::Dc* dc, int top, int left, int 
   (void)bottom;
   const COtdrDoc* doc = GetDocument();
   if (!doc) return;
-  // The report font: Arial at the block's height, normal weight.
-  const plat::LogFont oldFont = dc->SelectFont(plat::CreateFont(kInfoFontHeight, 0, plat::FW_NORMAL, false, false, "Arial"));
+  plat::LogFont font;
+  CreateReportFont(&font, kInfoFontHeight, 0, false);
+  const plat::LogFont oldFont = dc->SelectFont(font);
 
   const std::string& scale = doc->m_strGraphCaption;
   dc->TextOut(left + 3, top + 3, scale);

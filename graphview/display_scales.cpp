@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "analysis/measure.h"
+#include "analysis/trace_units.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
@@ -25,14 +26,14 @@ int COtdrDisplayView::ComputeTraceLevels(int kind, const SorRecord* sor, const T
   if (kind == 0) {
     *rangeOut = *range;
     const ScaleGroup& group = sor->data.groups[0];
-    // A scale factor of 0 reads as 1000, as the display preparation reads
-    // it; any other keeps its sign.
+    // The document's own sample-to-level rule (a factor of 0 reads as 1000),
+    // so the curve and the readouts agree at any scale factor; the factor
+    // keeps its sign here.
     const int16_t stored = static_cast<int16_t>(group.scaleFactor);
-    const double scale = stored == 0 ? 1000.0 : stored;
     const int count = std::min(n, kSorGroupSamples);
     double lo = 0.0, hi = 0.0;
     for (int i = 0; i < count; ++i) {
-      levels[i] = group.samples[i] / scale;
+      levels[i] = SampleLevelDb(group.samples[i], stored);
       if (i == 0) {
         lo = hi = levels[0];
       } else if (levels[i] < lo) {

@@ -12,15 +12,6 @@
 
 namespace plat {
 
-int32_t TruncToInt32(double v) {
-  if (!std::isfinite(v)) return std::numeric_limits<int32_t>::min();
-  double t = std::trunc(v);
-  if (t < static_cast<double>(std::numeric_limits<int32_t>::min()) ||
-      t > static_cast<double>(std::numeric_limits<int32_t>::max()))
-    return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(t);
-}
-
 namespace {
 locale_t CLocale() {
   static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));

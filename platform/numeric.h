@@ -12,7 +12,12 @@ namespace plat {
 // Truncates toward zero. NaN, +-infinity and values outside the int32 range
 // give INT32_MIN, which is what a 32-bit x86 conversion yields, so files we
 // write stay deterministic where the arithmetic has no meaningful answer.
-int32_t TruncToInt32(double v);
+// Inline: the graph converts every point of every curve with it.
+inline int32_t TruncToInt32(double v) {
+  // Exactly the values whose truncation fits; NaN fails both tests.
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
 
 // printf-style formatting in the C locale (decimal point '.', whatever the
 // process locale is).

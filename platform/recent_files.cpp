@@ -30,7 +30,11 @@ void RecentFileList::Remove(int index) {
 }
 
 std::string RecentFileList::MenuText(int index) const {
-  std::string text = "&" + std::to_string(index + 1) + " ";
+  // Appended piece by piece: a literal + temporary chain trips a false
+  // -Wrestrict in GCC 12's inlined insert.
+  std::string text = "&";
+  text += std::to_string(index + 1);
+  text += ' ';
   for (char c : entries_[static_cast<size_t>(index)]) {
     if (c == '&') text += '&';
     text += c;

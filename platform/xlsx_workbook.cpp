@@ -34,7 +34,13 @@ constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes | pug
                                    pugi::parse_doctype;
 constexpr unsigned kSaveOptions = pugi::format_raw | pugi::format_no_declaration;
 
-std::string Quoted(const std::string& path) { return "\"" + FileNameOfPath(path) + "\""; }
+std::string Quoted(const std::string& path) {
+  // Appended, not "literal" + temporary: GCC 12 warns of a false overlap there.
+  std::string quoted = "\"";
+  quoted += FileNameOfPath(path);
+  quoted += '"';
+  return quoted;
+}
 
 std::string_view LocalName(const char* name) {
   std::string_view n(name);

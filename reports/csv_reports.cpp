@@ -31,7 +31,12 @@ constexpr char kCsvFilter[] = "CSV File(*.csv)| *.csv||";
 constexpr char kVersionLine[] = "\"OTDR Corvanta Version 3.20\"\n";
 constexpr int kTextWriteFailed = 310;
 
-std::string Q(const std::string& s) { return "\"" + s + "\""; }
+std::string Q(const std::string& s) {
+  std::string quoted = "\"";
+  quoted += s;
+  quoted += '"';
+  return quoted;
+}
 std::string F(const char* fmt, double v) { return plat::Format(fmt, v); }
 
 const char* FiberTypeShort(int code) {
@@ -223,7 +228,10 @@ bool SpliceSummaryBody(const CsvReportInput& in, bool bidir, std::string& s) {
   const double window = CorrelationFraction(in.correlation) * ref->m_lossSummary.fFiberLength;
 
   s += Q("Fiber");
-  for (size_t k = 0; k < splices.size(); ++k) s += "," + Q(plat::Format("%04d", static_cast<int>(k + 1)));
+  for (size_t k = 0; k < splices.size(); ++k) {
+    s += ',';
+    s += Q(plat::Format("%04d", static_cast<int>(k + 1)));
+  }
   s += ",,,Total,,\n";
   s += Q("Number") + ",";
   for (double at : splices) s += F("%.5f", at) + ",";
@@ -251,9 +259,16 @@ bool SpliceSummaryBody(const CsvReportInput& in, bool bidir, std::string& s) {
     }
     const double total = b ? (a.rec->m_lossSummary.fTotalLoss + b->rec->m_lossSummary.fTotalLoss) / 2.0
                            : a.rec->m_lossSummary.fTotalLoss;
-    line += "," + st.Avg() + "," + st.Min() + "," + st.Max() + "," + F("%.3f", total) + "," + a.name;
-    if (bidir) line += "," + (b ? b->name : std::string());
-    s += line + "\n";
+    for (const std::string& cell : {st.Avg(), st.Min(), st.Max(), F("%.3f", total), a.name}) {
+      line += ',';
+      line += cell;
+    }
+    if (bidir) {
+      line += ',';
+      if (b) line += b->name;
+    }
+    s += line;
+    s += '\n';
   };
   if (bidir)
     for (const auto& p : pairs) fibre(*p.first, p.second);
@@ -261,8 +276,10 @@ bool SpliceSummaryBody(const CsvReportInput& in, bool bidir, std::string& s) {
     for (const CsvChosen& c : in.chosen) fibre(c, nullptr);
   for (const char* what : {"Average", "Min", "Max"}) {
     s += Q(what);
-    for (const Stats& st : perSplice)
-      s += "," + (what[0] == 'A' ? st.Avg() : what[1] == 'i' ? st.Min() : st.Max());
+    for (const Stats& st : perSplice) {
+      s += ',';
+      s += what[0] == 'A' ? st.Avg() : what[1] == 'i' ? st.Min() : st.Max();
+    }
     s += "\n";
   }
   return true;

@@ -51,7 +51,11 @@ std::string AbsoluteLine(const std::string& line) {
   if (!rest.empty() && rest[0] == '/') return line;
   char cwd[4096];
   if (!::getcwd(cwd, sizeof cwd)) return line;
-  return (quoted ? "\"" : "") + std::string(cwd) + "/" + rest;
+  std::string absolute = quoted ? "\"" : "";
+  absolute += cwd;
+  absolute += '/';
+  absolute += rest;
+  return absolute;
 }
 
 // The registration switch: the last argument, whole, after '-' or '/', in

@@ -148,11 +148,10 @@ void CPassFailDlg::OnDefault() {
     for (const Threshold& t : kDefaults) ini.Set(section, t.key, t.value);
   ini.Save();
 
-  m_strSpliceLoss = "1";
-  m_strConnectorLoss = "1";
-  m_strEventRelf = "40";
-  m_strEventAtte = "0.5";
-  m_strLinkLoss = "45";
-  m_strLinkOrl = "30";
+  // The fields take the values just written, row for row.
+  std::string* const fields[] = {&m_strSpliceLoss, &m_strConnectorLoss, &m_strEventRelf,
+                                 &m_strEventAtte,   &m_strLinkLoss,       &m_strLinkOrl};
+  static_assert(std::size(fields) == std::size(kDefaults));
+  for (size_t i = 0; i < std::size(kDefaults); ++i) *fields[i] = kDefaults[i].value;
   UpdateData(false);
 }

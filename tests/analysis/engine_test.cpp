@@ -453,6 +453,25 @@ TEST(AnalyzeTraceScenario, FibreRunningPastTheTraceHasNoEnd) {
   EXPECT_EQ(r.params.nEndDistance, -1);
 }
 
+// A break with no echo: the search for non-reflective events stops three
+// samples short of the data end, which is where the drop lies, so the break
+// is no event of its own. The end goes to the last real reflection in front
+// of it (the connector), and the user corrects it by editing.
+TEST(AnalyzeTraceScenario, BreakWithoutEchoEndsTheFibreAtTheLastReflection) {
+  tracegen::TraceSpec cfg = TraceOf(100);
+  cfg.events.push_back({EventKind::Reflective, 5.0, 0.5, -45.0});
+  cfg.events.push_back({EventKind::Break, 18.0, 0.0});
+  const EngineRun r = Analyze(cfg);
+  ASSERT_EQ(r.m, 2);
+  EXPECT_EQ(r.events[0].nType, kAnalysisStart);
+  const AnalysisEvent& connector = r.events[1];
+  EXPECT_NEAR(connector.fDistance, 5.0, r.toleranceKm);
+  EXPECT_EQ(connector.nType, kAnalysisReflective);
+  EXPECT_EQ(connector.nEndFlag, kAnalysisEndFlag);
+  EXPECT_NEAR(r.params.nEndDistance / 1000.0, 5.0, r.toleranceKm + 0.001);
+  for (int i = 0; i < r.m; ++i) EXPECT_GT(std::fabs(r.events[i].fDistance - 18.0), 1.0) << i;
+}
+
 // Echoes of the connector and the end lie behind the end, in the noise.
 // The end stays the end; with bCutAtEnd nothing behind it is returned.
 TEST(AnalyzeTraceScenario, GhostsBehindTheEnd) {

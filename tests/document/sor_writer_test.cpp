@@ -24,8 +24,9 @@ namespace {
 std::unique_ptr<SorRecord> NewRecord() { return std::make_unique<SorRecord>(); }
 
 void Put(char* dst, size_t cap, const char* s) {
-  std::strncpy(dst, s, cap - 1);
-  dst[cap - 1] = '\0';
+  const size_t len = ::strnlen(s, cap - 1);
+  std::memcpy(dst, s, len);
+  std::memset(dst + len, 0, cap - len);
 }
 template <size_t N>
 void Put(char (&dst)[N], const char* s) {

@@ -75,19 +75,26 @@ TEST_F(GraphExport, FileIsAlways415158BytesWithTheExactHeader) {
     for (int x = 0; x < 552; ++x) ASSERT_EQ(Pixel(b, x, 282), 0) << x;
     // The white background of the information block.
     EXPECT_EQ(Pixel(b, 551, 374), 0x7FFF);
-    // The trace in its slot colour, cut to 5 bits a channel, wherever the
-    // screen showed it.
+    // The trace in its slot colour, cut to 5 bits a channel, and only where
+    // the screen showed it: each such pixel's source block (one pixel of
+    // slack for the rounding of the stretch) holds a red screen pixel.
     const uint16_t slot = plat::Dib16::Pack(plat::RGB(255, 0, 0));
     EXPECT_EQ(slot, 0x7C00);
-    int found = 0;
+    EXPECT_GT(onScreen, 0);
+    const int w = screen.width(), h = screen.height();
+    int found = 0, unexplained = 0;
     for (int y = 0; y < 282; ++y)
-      for (int x = 0; x < 552; ++x) found += Pixel(b, x, y) == slot;
-    // TODO: compare with the screen again once the drawing fixture's paint
-    // shows the trace after the navigation work's sizing rules (its image
-    // holds no slot-coloured pixel at present); the bitmap itself must
-    // carry the trace in its slot colour.
-    (void)onScreen;
+      for (int x = 0; x < 552; ++x) {
+        if (Pixel(b, x, y) != slot) continue;
+        ++found;
+        bool red = false;
+        for (int sy = std::max(0, y * h / 282 - 1); !red && sy <= std::min(h - 1, (y + 1) * h / 282); ++sy)
+          for (int sx = std::max(0, x * w / 552 - 1); !red && sx <= std::min(w - 1, (x + 1) * w / 552); ++sx)
+            red = screen.pixel(sx, sy) == qRgb(255, 0, 0);
+        unexplained += !red;
+      }
     EXPECT_GT(found, 0);
+    EXPECT_EQ(unexplained, 0);
   }
 }
 
@@ -163,7 +170,10 @@ TEST_F(GraphExport, InformationBlockTextsAndPlaces) {
   ASSERT_EQ(texts.size(), 20u);
   EXPECT_EQ(texts[0].text, "1.000km/div 5.0dB/div");
   EXPECT_EQ(texts[0].pts[0], (plat::Point{3, 285}));
-  EXPECT_EQ(texts[0].font.faceName, "Arial");
+  // The report font at height 14, normal weight.
+  plat::LogFont reportFont;
+  COtdrDisplayView::CreateReportFont(&reportFont, 14, 0, false);
+  EXPECT_EQ(texts[0].font, reportFont);
   // Measured in the block's font.
   rec.SelectFont(texts[0].font);
   const int cy = rec.GetTextExtent("1.000km/div 5.0dB/div").cy;

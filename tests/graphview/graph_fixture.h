@@ -118,9 +118,11 @@ protected:
     return out;
   }
 
-  // The whole picture painted into a white image of the client size.
+  // The whole picture painted into a white image of the client size, as a
+  // window's paint covers its client: the view may have been resized.
   QImage Paint() {
-    QImage img(kWidth, kHeight, QImage::Format_RGB32);
+    const plat::Rect client = view->GetClientRect();
+    QImage img(client.right - client.left, client.bottom - client.top, QImage::Format_RGB32);
     img.fill(Qt::white);
     plat::Dc dc(&img);
     view->OnPrepareDC(dc);  // the scroll position becomes the drawing origin

@@ -141,20 +141,38 @@ TEST_F(Scales, SorLevelsKeepTheirMinimumAndMaximumAndClearTheTail) {
   EXPECT_EQ(levels[kMaxLevels - 1], 0.0);
 }
 
-TEST_F(Scales, SorLevelsUseTheScaleFactorAsSignedAndReadZeroAsAThousand) {
+TEST_F(Scales, SorLevelsFollowTheScaleFactorAsTheDocumentDoes) {
   LoadSorTrace(2, 1.0, [](int) { return 2.0; });  // samples 2000
   auto levels = std::make_unique<double[]>(kMaxLevels);
   double range = 0, lo = 0, hi = 0, span = 0;
   const double r = 1.0;
   const int points = 2;
-  doc->m_sorRecord.data.groups[0].scaleFactor = static_cast<uint16_t>(-500);
-  view->ComputeTraceLevels(0, &doc->m_sorRecord, &doc->m_trcRecord, &r, &points, levels.get(), &range, &lo, &hi,
-                           &span);
-  EXPECT_DOUBLE_EQ(levels[1], -4.0);
-  doc->m_sorRecord.data.groups[0].scaleFactor = 0;
-  view->ComputeTraceLevels(0, &doc->m_sorRecord, &doc->m_trcRecord, &r, &points, levels.get(), &range, &lo, &hi,
-                           &span);
-  EXPECT_DOUBLE_EQ(levels[1], 2.0);
+  auto levelAt = [&](uint16_t factor) {
+    doc->m_sorRecord.data.groups[0].scaleFactor = factor;
+    view->ComputeTraceLevels(0, &doc->m_sorRecord, &doc->m_trcRecord, &r, &points, levels.get(), &range, &lo, &hi,
+                             &span);
+    return levels[1];
+  };
+  // A sample is in 0.001 dB and the factor is 1000 x its multiplier.
+  EXPECT_DOUBLE_EQ(levelAt(1000), 2.0);
+  EXPECT_DOUBLE_EQ(levelAt(1470), 2.94);
+  EXPECT_DOUBLE_EQ(levelAt(0), 2.0);  // 0 reads as 1000
+  EXPECT_DOUBLE_EQ(levelAt(static_cast<uint16_t>(-500)), -1.0);  // signed
+}
+
+TEST_F(Scales, TheCurveMatchesTheDocumentsLevelsAtAnyScaleFactor) {
+  for (uint16_t factor : {uint16_t{1000}, uint16_t{1470}}) {
+    SCOPED_TRACE(factor);
+    LoadSorTrace(6, 2.0, [](int k) { return 1.5 + 0.25 * k; });
+    doc->m_sorRecord.data.groups[0].scaleFactor = factor;
+    doc->PrepareTraceDisplay(0);
+    auto levels = std::make_unique<double[]>(kMaxLevels);
+    double range = 0, lo = 0, hi = 0, span = 0;
+    const int points = doc->m_nPoints;
+    view->ComputeTraceLevels(0, &doc->m_sorRecord, &doc->m_trcRecord, &doc->m_dRange, &points, levels.get(), &range,
+                             &lo, &hi, &span);
+    for (int i = 0; i < points; ++i) EXPECT_DOUBLE_EQ(levels[i], doc->m_dLevel[i]) << i;
+  }
 }
 
 TEST_F(Scales, TrcLevelsAlwaysReportTheSameMaximum) {

@@ -19,18 +19,17 @@
 #include <vector>
 
 #include "platform/modal.h"
+#include "support/event_pump.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using plat::SingleInstance;
 
-// Handles events until done() holds; a cap on the rounds keeps a broken
-// hand-over from hanging the run.
-bool PumpUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 20000 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
+// Handles events until done() holds. The bound is time, not rounds: a round
+// takes microseconds when no event is due, so a round count gave a slow
+// hand-over on a loaded machine far less than it seemed to.
+bool PumpUntil(const std::function<bool()>& done) { return testsupport::PumpUntil(done, 60000); }
 
 // A second start on a thread of its own: it blocks the way the real one does.
 class SecondStart {
@@ -192,13 +191,13 @@ TEST_F(SingleInstanceTest, LinesOverTheCapAreRefused) {
   SecondStart raw([&] {
     QLocalSocket s;
     s.connectToServer(QString::fromStdString(path));
-    if (!s.waitForConnected(5000)) return SingleInstance::Send::NoInstance;
+    if (!s.waitForConnected(20000)) return SingleInstance::Send::NoInstance;
     const uint32_t n = SingleInstance::kMaxLine + 1;
     const char header[4] = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
                             static_cast<char>((n >> 16) & 0xFF), static_cast<char>(n >> 24)};
     s.write(header, 4);
     s.write(std::string(1000, 'a').c_str(), 1000);
-    s.waitForBytesWritten(5000);
+    s.waitForBytesWritten(20000);
     while (s.state() == QLocalSocket::ConnectedState && s.bytesAvailable() == 0) s.waitForReadyRead(20000);
     return s.bytesAvailable() > 0 ? SingleInstance::Send::Delivered : SingleInstance::Send::Failed;
   });

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -134,9 +135,11 @@ TEST(CmdDispatch, CodesAndLengthsTable) {
 }
 
 std::vector<uint8_t> Chunk(uint32_t total, uint8_t phase, const std::vector<uint8_t>& bytes) {
-  std::vector<uint8_t> p = {8, static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8),
-                            static_cast<uint8_t>(total >> 16), static_cast<uint8_t>(total >> 24), phase};
-  p.insert(p.end(), bytes.begin(), bytes.end());
+  std::vector<uint8_t> p(bytes.size() + 6);
+  p[0] = 8;
+  for (int k = 0; k < 4; ++k) p[1 + k] = static_cast<uint8_t>(total >> (8 * k));
+  p[5] = phase;
+  std::copy(bytes.begin(), bytes.end(), p.begin() + 6);
   return p;
 }
 

@@ -244,7 +244,12 @@ TEST_F(CsvReports, ClearListEmptiesTheTraceListAndRowsStopAtTen) {
   ScriptedDialogs forms;
   Open(WriteFile("a.sor", CsvTrace(100, "F1")));
   std::vector<std::string> eleven;
-  for (int i = 0; i < 11; ++i) eleven.push_back(WriteFile("n" + std::to_string(10 + i) + ".sor", CsvTrace(100, "F1")));
+  for (int i = 0; i < 11; ++i) {
+    std::string name = "n";
+    name += std::to_string(10 + i);
+    name += ".sor";
+    eleven.push_back(WriteFile(name, CsvTrace(100, "F1")));
+  }
   forms.Next()
       .Click(CExportReportDlg::kIdClearList)
       .Do([&](plat::Dialog& d) {

@@ -21,10 +21,12 @@
 #include "platform/single_instance.h"
 #include "platform/window_title.h"
 #include "resources/command_ids.h"
+#include "shell/analysis_dlg.h"
 #include "shell/app_fixture.h"
 #include "shell/child_frame.h"
 #include "shell/info_frames.h"
 #include "shell/main_frame.h"
+#include "shell/modify_event_dlg.h"
 #include "support/scripted_dialogs.h"
 
 namespace {
@@ -275,6 +277,56 @@ TEST_F(AppTest, AboutBoxShowsTheProgramNameAndItsTexts) {
   EXPECT_EQ(line1, "");
   EXPECT_EQ(line2, "");
   EXPECT_EQ(ok, "OK");
+}
+
+// ---- Add Event and Trace Reanalysis ----
+
+// Both run in the event table window: they follow the trace and that
+// window, and a greyed command does nothing.
+TEST_F(AppTest, AddEventAndReanalysisFollowTheTraceAndTheEventTableWindow) {
+  ScriptedDialogs modal;
+  auto state = [] {
+    return std::make_pair(plat::CommandRouter::Query(ID_EDIT_ADD_EVENT).enabled(),
+                          plat::CommandRouter::Query(ID_OTDR_REANALYSIS).enabled());
+  };
+  using Both = std::pair<bool, bool>;
+  sorfix::Builder b;
+  b.Gen().Sup().Fxd().Data(sorfix::Ramp(200)).Key().User();
+  ASSERT_TRUE(Start({WriteSor("a.sor", b)}));
+  EXPECT_EQ(state(), Both(true, true));
+
+  // The run reaches the table's own command: its dialog comes up.
+  modal.Next().Cancel();
+  EXPECT_TRUE(plat::CommandRouter::Execute(ID_OTDR_REANALYSIS));
+  modal.Next().Cancel();
+  EXPECT_TRUE(plat::CommandRouter::Execute(ID_EDIT_ADD_EVENT));
+  ASSERT_EQ(modal.shown().size(), 2u);
+  EXPECT_EQ(modal.shown()[0].templateId, CAnalysisDlg::IDD);
+  EXPECT_EQ(modal.shown()[1].templateId, CModifyEventDlg::IDD);
+
+  // A full table takes no more events; the reanalysis may still run.
+  doc().m_nEventCount = 1000;
+  EXPECT_EQ(state(), Both(false, true));
+  doc().m_nEventCount = 2;
+  // A trace the engine cannot analyse.
+  const int32_t gi = doc().m_sorRecord.fxd.groupIndex;
+  doc().m_sorRecord.fxd.groupIndex = 0;
+  EXPECT_EQ(state(), Both(true, false));
+  doc().m_sorRecord.fxd.groupIndex = gi;
+
+  // Without the event table window neither runs.
+  ASSERT_TRUE(app->m_pEventTableFrame->Close());
+  FlushDeletes();
+  EXPECT_EQ(state(), Both(false, false));
+  EXPECT_FALSE(plat::CommandRouter::Execute(ID_EDIT_ADD_EVENT));
+  EXPECT_FALSE(plat::CommandRouter::Execute(ID_OTDR_REANALYSIS));
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_WINDOW_EVENT_TABLE));
+  EXPECT_EQ(state(), Both(true, true));
+
+  // A .trc trace is neither edited nor analysed.
+  ASSERT_TRUE(Start({WriteTrc("b.trc")}));
+  EXPECT_EQ(state(), Both(false, false));
+  EXPECT_EQ(modal.shown().size(), 2u);
 }
 
 // ---- End ----

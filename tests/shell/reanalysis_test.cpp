@@ -17,6 +17,7 @@
 #include "platform/numeric.h"
 #include "resources/command_ids.h"
 #include "shell/info_fixture.h"
+#include "support/trace_folder.h"
 #include "support/trace_generator.h"
 
 namespace {
@@ -120,6 +121,40 @@ TEST_F(Reanalysis, FindsTheTrueEventsAndRewritesRowsAndKeyEvents) {
   LossSummary reread{};
   COtdrDoc::CalcLossSummary(0, *rec, doc->m_trcRecord, reread, doc->m_nPoints, doc->m_dRange);
   EXPECT_FLOAT_EQ(reread.fTotalLoss, shownTotal);
+}
+
+// The sample the run command shows, analysed again with its own settings
+// and a threshold below its splices, gives back the events it was made
+// with: its front echo bounds the launch, so the nearby connector stays an
+// event of its own.
+TEST_F(Reanalysis, TheSampleLinkGivesBackItsOwnEvents) {
+  const tracegen::TraceSpec cfg = tracegen::SampleLinkSpec();
+  path = Path("sample.sor");
+  ASSERT_TRUE(tracegen::WriteSampleLink(path));
+  Open(path);
+  const int before = doc->m_nEventCount;
+  std::vector<float> truth;
+  std::vector<int> types;
+  for (int i = 0; i < before; ++i) {
+    truth.push_back(doc->m_events[i].fLocation);
+    types.push_back(doc->m_events[i].nType);
+  }
+  modal.Next()
+      .Type(D::kIdIor, plat::Format("%.5f", cfg.groupIndex / 100000.0))
+      .Type(D::kIdBackscatter, plat::Format("%.1f", cfg.backscatterDb))
+      .Type(D::kIdNonRefl, "0.05")
+      .Ok();
+  table->TraceReanalysis();
+  // A reflection within a pulse length; a splice's small step within half
+  // the engine's 21-sample smoothing window (2 m samples).
+  const double pulseKm = cfg.pulseNs * 1e-9 * 299792.458 / (cfg.groupIndex / 100000.0) / 2;
+  ASSERT_EQ(doc->m_nEventCount, before);
+  for (int i = 0; i < before; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(doc->m_events[i].fLocation, truth[i], types[i] == kEventNonReflective ? 0.021 : pulseKm);
+    EXPECT_EQ(doc->m_events[i].nType, types[i]);
+  }
+  EXPECT_NEAR(doc->m_events[1].fReflectance, -48.0, 0.5);
 }
 
 TEST_F(Reanalysis, FewerEventsLeaveNoOldRowsOrKeyEvents) {

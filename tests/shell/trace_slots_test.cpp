@@ -36,7 +36,10 @@ protected:
       fx.pointsPerPulse = {static_cast<uint32_t>(points)};
       sorfix::Builder b;
       b.Gen().Sup().Fxd(fx).Data(sorfix::Ramp(points)).Key().User();
-      out.push_back(WriteSor("t" + std::to_string(i) + ".sor", b));
+      std::string name = "t";
+      name += std::to_string(i);
+      name += ".sor";
+      out.push_back(WriteSor(name, b));
     }
     return out;
   }

@@ -13,17 +13,21 @@
 namespace testsupport {
 
 std::vector<uint8_t> MakeFrame(const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> f{0xFF, 0x00, static_cast<uint8_t>(payload.size() & 0xFF),
-                         static_cast<uint8_t>((payload.size() >> 8) & 0xFF)};
-  f.insert(f.end(), payload.begin(), payload.end());
-  f.push_back(0x00);
-  f.push_back(0xFF);
+  std::vector<uint8_t> f(payload.size() + 6);
+  f[0] = 0xFF;
+  f[1] = 0x00;
+  f[2] = static_cast<uint8_t>(payload.size() & 0xFF);
+  f[3] = static_cast<uint8_t>((payload.size() >> 8) & 0xFF);
+  std::copy(payload.begin(), payload.end(), f.begin() + 4);
+  f[f.size() - 2] = 0x00;
+  f[f.size() - 1] = 0xFF;
   return f;
 }
 
 std::vector<uint8_t> MakePayload(uint8_t code, const std::vector<uint8_t>& rest) {
-  std::vector<uint8_t> p{code};
-  p.insert(p.end(), rest.begin(), rest.end());
+  std::vector<uint8_t> p(rest.size() + 1);
+  p[0] = code;
+  std::copy(rest.begin(), rest.end(), p.begin() + 1);
   return p;
 }
 

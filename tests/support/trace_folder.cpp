@@ -14,6 +14,9 @@ TraceSpec SampleLinkSpec() {
   cfg.noiseSigmaDb = 0.4;
   cfg.seed = 7;
   cfg.events = {
+      // The instrument's own front connector: every real trace starts with
+      // its echo, and the analysis finds the launch's dead zone by it.
+      {EventKind::Reflective, 0.0, 0.0, -45.0},
       {EventKind::Reflective, 0.8, 0.45, -48.0},
       {EventKind::NonReflective, 4.6, 0.12, 0.0},
       {EventKind::NonReflective, 9.3, 0.08, 0.0},

@@ -68,6 +68,7 @@ uint32_t RoundU32(double v) {
 }
 
 bool HasEcho(EventKind k) { return k == EventKind::Reflective || k == EventKind::Ghost || k == EventKind::FiberEnd; }
+bool IsEnd(EventKind k) { return k == EventKind::FiberEnd || k == EventKind::Break; }
 bool HasStep(EventKind k) {
   return k == EventKind::Reflective || k == EventKind::NonReflective || k == EventKind::Gain;
 }
@@ -127,7 +128,7 @@ std::vector<double> CleanLevels(const TraceSpec& cfg, const std::vector<TrueEven
   for (const TrueEvent& e : events) {
     const int from = std::min(n, e.sample + (HasEcho(e.kind) ? width : 0));
     if (HasStep(e.kind)) stepAt[from] += e.lossDb;
-    if (e.kind == EventKind::FiberEnd) end = std::min(end, from);
+    if (IsEnd(e.kind)) end = std::min(end, from);
   }
   std::vector<double> line(static_cast<size_t>(n));
   double steps = 0.0;
@@ -242,7 +243,7 @@ void FillKeyEvents(SorRecord& rec, const TraceSpec& cfg, const std::vector<TrueE
     ev.eventLoss = RoundI16(t->lossDb * 1000.0);
     ev.reflectance = RoundI32(t->reflectanceDb * 1000.0);
     const bool echo = HasEcho(t->kind);
-    CopyText(ev.eventCode, t->kind == EventKind::FiberEnd ? "1E9999" : echo ? "1F9999" : "0F9999");
+    CopyText(ev.eventCode, IsEnd(t->kind) ? (echo ? "1E9999" : "0E9999") : echo ? "1F9999" : "0F9999");
     if (t->kind == EventKind::Ghost) CopyText(ev.comment, "ghost");
 
     // Fit start, event start, event end, fit end, middle of the echo.
@@ -253,7 +254,7 @@ void FillKeyEvents(SorRecord& rec, const TraceSpec& cfg, const std::vector<TrueE
     const int marks[5] = {prevStop, t->sample, stop, nextStart, (t->sample + stop) / 2};
     for (int m = 0; m < 5; ++m) ev.markerLocations[m] = static_cast<int32_t>(SampleToTime(marks[m], cfg));
 
-    if (t->kind == EventKind::FiberEnd && !endSeen) {
+    if (IsEnd(t->kind) && !endSeen) {
       endSeen = true;
       k.endToEndLoss = RoundI32(list[i].cumLoss * 1000.0);
       k.endToEndMarkers[1] = static_cast<int32_t>(ev.propagationTime);

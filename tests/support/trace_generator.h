@@ -39,6 +39,7 @@ enum class EventKind {
   Gain,           // a step up: its loss is taken as -|lossDb|
   Ghost,          // echo only, no step; place it at a sum of reflective distances
   FiberEnd,       // echo, then the fibre's backscatter stops: only the floor is left
+  Break,          // the backscatter stops with no echo (a clean break): only the floor is left
 };
 
 struct Event {

@@ -342,8 +342,14 @@ std::string ShellWord(const std::string& s) {
 
 std::string CheckWithOpenpyxl(const std::string& path, const std::vector<std::string>& checks) {
   // The system's interpreter: the one scripts/setup installs openpyxl for.
-  std::string cmd = "/usr/bin/python3 " + ShellWord(LUMA_TESTS_DIR "/support/xlsx_check.py") + " " + ShellWord(path);
-  for (const std::string& c : checks) cmd += " " + ShellWord(c);
+  std::string cmd = "/usr/bin/python3 ";
+  cmd += ShellWord(LUMA_TESTS_DIR "/support/xlsx_check.py");
+  cmd += ' ';
+  cmd += ShellWord(path);
+  for (const std::string& c : checks) {
+    cmd += ' ';
+    cmd += ShellWord(c);
+  }
   cmd += " 2>&1";
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return "cannot run /usr/bin/python3";

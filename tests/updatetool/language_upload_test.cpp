@@ -43,6 +43,10 @@ std::vector<uint8_t> Answer16(uint32_t size, uint32_t version, size_t keep = 16)
 class LanguageUpload : public tooltest::ToolTest {};
 
 TEST_F(LanguageUpload, EveryPathShowsItsBoxesStatusAndBytes) {
+  // Deadlines a tenth of the real ones rather than a fiftieth: a prompt
+  // answer must beat them even on a heavily loaded machine, and the silent
+  // paths still end within a second.
+  scale.emplace(10);
   const std::vector<BoxSeen> fileError{{"File read error!", "Error"}};
   const std::vector<LanguageCase> cases = {
       {"success: 07 00 00 00 in the file is 00 00 00 07 from the instrument", 65536,

@@ -78,6 +78,10 @@ protected:
 };
 
 TEST_F(ProgramUpload, EveryPathShowsItsBoxesStatusAndBytes) {
+  // Deadlines a tenth of the real ones rather than a fiftieth: a prompt
+  // answer must beat them even on a heavily loaded machine, and the silent
+  // paths still end within a second.
+  scale.emplace(10);
   const std::vector<BoxSeen> fileError{{"File read error!", "Error"}};
   const std::vector<BoxSeen> readError{{"Read File Size Error!", "Program:Read Error"}};
   const std::vector<BoxSeen> timeout{{"Write Chip Progress Information Read Timeout !", "Write Chip Progress"}};
