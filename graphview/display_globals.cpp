@@ -25,3 +25,5 @@ const auto g_batchTables = std::make_unique<BatchTables>();
 char (&g_batchFileNames)[kBatchMaxFiles][kBatchFileNameSize] = g_batchTables->fileNames;
 BatchPage (&g_batchPages)[kBatchMaxPages + 1] = g_batchTables->pages;
 TraceDisplayData& g_batchValues = g_batchTables->values;
+double g_dBatchLevelMin = 0.0;
+double g_dBatchLevelSpan = 0.0;

@@ -42,3 +42,7 @@ extern int g_nBatchLoadResult;
 // The display values of the print trace: what the display preparation made
 // of g_batchSorRecord / g_batchTrcRecord.
 extern TraceDisplayData& g_batchValues;
+// The lowest level and the level span that the levels computation gives
+// for the batch records, kept beside g_batchValues.
+extern double g_dBatchLevelMin;
+extern double g_dBatchLevelSpan;

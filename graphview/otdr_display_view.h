@@ -369,6 +369,92 @@ public:
   void PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect, int* cursor, int page, const EventRow* rows,
                              int count);
   // ---- Print page layouts and the multi-trace panels ----
+  // The print loop's call for each page: the page scales, the logo path,
+  // then the page of the layout chosen in the print options (Normal,
+  // Multi Trace, Combined Trace). Pages are drawn in MM_LOENGLISH.
+  void OnPrint(plat::Dc& dc, plat::PrintInfo* info) override;
+  // Normal page: the current trace's report, or in batch mode the page of
+  // the listed file that the page table names (read once for all its
+  // pages).
+  void PrintSingleTracePage(plat::Dc* dc, plat::PrintInfo* info);
+  // Combined Trace page of the current trace outside batch mode; its event
+  // table prints the combined list the page count built.
+  void PrintDocumentPage(plat::Dc* dc, plat::PrintInfo* info);
+  // Multi Trace page: title, rule, logo, the page's cells, footer.
+  void PrintMultiTracePage(plat::Dc* dc, plat::PrintInfo* info);
+  // Draws cell `panel` at (m_nPanelLeft, m_nPanelTop); cell is (0, 0, W, H).
+  void PrintTraceGraphPanel(plat::Dc* dc, const plat::Rect& cell, int panel);
+  // A batch graph cell is read from its file again first.
+  void PrintBatchTracePanel(plat::Dc* dc, const plat::Rect& cell, int panel);
+  // strValues 6 to 14 of a graph cell: the results between the markers and
+  // the link summary.
+  void PrintMarkerValues(int panel, double range, int markerA, int markerB, const SorRecord* sor,
+                         const LossSummary* loss, int points, const double* levels);
+  // Graph cells of the open traces (or of the listed files in batch mode),
+  // one per trace, without event-table parts; at most kTraceTextCells.
+  void FillTracePanels();
+  // A graph cell and the event-table parts (20 rows each) of every open
+  // trace (batch: of every listed file that reads); returns the cells made
+  // and stores them in m_nPrintCellCount. Outside batch mode
+  // m_reportValues receives each trace's number of parts.
+  int FillEventTablePanels(int batch);
+  // Information and value texts of graph cell `cell`.
+  void ComposeTraceInfoPanel(int cell, const SorRecord* sor, const TraceSummary* summary, const MeasureTime* time,
+                             const std::string& path, const LossSummary* loss);
+  // Event-table part `cell` from rows firstRow .. endRow - 1 (at most 20) of
+  // a table of rowCount rows.
+  void FillEventTableText(int cell, int firstRow, int endRow, const EventRow* rows, int rowCount = kMaxEventRows);
+  // "%7.5f" and "%6.3f" without leading blanks.
+  static std::string FormatDistanceText(double value);
+  static std::string FormatValueText(double value);
+  // Cell graph: rule, scale caption, grid (view preference), curve at 6 dB a
+  // division from the highest level; *y ends below the graph.
+  void PrintGraphScale(plat::Dc* dc, const plat::Rect& cell, int* y, double range, double maxLevel, double minLevel,
+                       const double* levels, int points);
+  // Markers A and B with their labels, and the event symbols, in the graph
+  // whose top is y. The over-limit mark tests the cell trace's own rows,
+  // end event and optical module number.
+  void PrintGraphMarkers(plat::Dc* dc, const plat::Rect& cell, int y, double range, int sorPoints, int points,
+                         int maxLevel, int minLevel, const EventRow* events, int count, int markerA, int markerB,
+                         int module = 0, int endEvent = kNoEndEvent);
+  // Lowest level over samples 1 .. n - 1 of the first data group; 10000.0
+  // for n <= 1.
+  static double GetMinSampleLevel(const SorRecord* sor, int n);
+  // Reads path into the batch records and prepares them by the kind of its
+  // extension; the read's result (0 failed: records and values cleared).
+  int LoadBatchTrace(const std::string& path);
+  // The first sample j < n whose distance j * range / (n - 1) exceeds km,
+  // or n when none does.
+  static int FirstSampleBeyond(double km, double range, int n);
+
+  // Per cell: the optical module number and end event of the cell's trace,
+  // for the over-limit mark.
+  int m_nPanelModule[kTraceTextCells] = {};
+  int m_nPanelEndEvent[kTraceTextCells] = {};
+  // Graph cells of the open traces built with the event table hold their
+  // own copy of the trace's levels and rows, released when the cells are
+  // built again.
+  struct PanelTraceCopy {
+    std::unique_ptr<double[]> levels;  // kMaxLevels
+    std::unique_ptr<EventRow[]> events;  // kMaxEventRows
+  };
+  std::unique_ptr<PanelTraceCopy> m_panelCopies[kTraceTextCells];
+  // Batch files whose reader message this print job has shown already, so
+  // that a preview that draws its pages again does not show it again.
+  unsigned m_nReportedPrintJob = 0;
+  std::vector<std::string> m_reportedBadFiles;
+  int m_bDrawingPage = 0;  // set while OnPrint runs
+
+private:
+  // Reads a batch file into the batch records and prepares them; the
+  // length unit follows the file when followUnit is set.
+  int ReadBatchFile(const std::string& path, bool followUnit);
+  // The batch path of listed file i: folder + name, nothing between.
+  static std::string BatchFilePath(int i);
+  // Releases every cell's own copy of levels and rows.
+  void ReleasePanelCopies();
+
+public:
   // ---- end of print page layouts ----
   // The 552 x 376 picture as a 16-bit BMP file; text 310 when it cannot be
   // written.

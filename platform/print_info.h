@@ -13,6 +13,9 @@ struct PrintInfo {
   Rect m_rectDraw;
   int m_nCurPage = 1;
   bool m_bPreview = false;
+  // Tells print jobs apart: every PrintInfo made gets a number of its own,
+  // which a copy keeps (a preview's replays share their job's).
+  unsigned m_nJob = NextJobNumber();
 
   void SetMinPage(int page) { minPage_ = page; }
   int GetMinPage() const { return minPage_; }
@@ -28,6 +31,10 @@ struct PrintInfo {
   int GetToPage() const { return toPage_ > 0 ? toPage_ : maxPage_; }
 
 private:
+  static unsigned NextJobNumber() {
+    static unsigned last = 0;
+    return ++last;
+  }
   int minPage_ = 1;
   int maxPage_ = 0xFFFF;
   int fromPage_ = 0;  // 0: from the first page

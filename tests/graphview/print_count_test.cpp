@@ -118,7 +118,7 @@ TEST_F(PrintCount, MultiTraceWithTheTableMakesAGraphCellAndAPartPer20Rows) {
   options().nLayout = 1;
   options().bEventTable = 1;
   options().nTracesPerPage = 0;
-  ListTrace("/t/a.sor", 45);
+  ListTrace(Trace("a.sor", 45), 45);  // the cells read the trace's file
   EXPECT_EQ(PreparedPages(), 2);
   EXPECT_EQ(view->m_nPrintCellCount, 4);
   EXPECT_EQ(view->m_reportValues, std::vector<int>{3});

@@ -71,6 +71,23 @@ protected:
     return path;
   }
 
+  // Opens a trace file into the list as the open path does: the last one
+  // opened is the current trace, held by the document too.
+  TraceRecord& OpenTrace(const std::string& path) {
+    auto rec = TraceRecord::Create(path);
+    EXPECT_TRUE(doc->OpenTraceFile(path, 0, rec->m_sorRecord, rec->m_trcRecord)) << path;
+    doc->PrepareTraceDisplay(0, rec->m_sorRecord, rec->m_trcRecord, *rec);
+    rec->TakeSlot(app->m_traceList.GetCount(), doc->m_crTrace);
+    doc->m_sorRecord = rec->m_sorRecord;
+    doc->PrepareTraceDisplay(0);
+    doc->m_strTraceName = path;
+    TraceRecord& out = *rec;
+    app->m_traceList.AddTail(std::move(rec));
+    g_nOpenTraceCount = app->m_traceList.GetCount();
+    view->OnUpdate(nullptr, 0);
+    return out;
+  }
+
   std::vector<BatchPage> PageTable() const {
     return std::vector<BatchPage>(g_batchPages + 1, g_batchPages + 1 + g_nBatchPageCount);
   }

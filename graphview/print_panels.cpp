@@ -1,0 +1,361 @@
+// The cells of the Multi Trace layout: building them before a job (a graph
+// cell per trace, and with the event table the parts of 20 rows that
+// follow it), the marker values of a graph cell, and drawing a cell on its
+// page.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "document/app_globals.h"
+#include "document/otdr_doc.h"
+#include "document/trace_record.h"
+#include "graphview/display_globals.h"
+#include "graphview/otdr_display_view.h"
+#include "platform/numeric.h"
+#include "shell/trace_list.h"
+#include "shell/ui_text.h"
+
+namespace {
+
+constexpr int kPartRows = 20;
+constexpr int kColumns = 11;
+
+int SorPoints(const SorRecord& sor) { return std::clamp<int>(sor.data.groups[0].pointCount, 0, kSorGroupSamples); }
+
+int ModuleNumber(const SorRecord& sor) { return std::atoi(sor.sup.text[3]); }
+
+// "Ins. Loss at #n: " and the loss of event n (1-based); no event found
+// shows the placeholder.
+std::string EventLossLine(int eventNo, const EventRow* rows, int count) {
+  const std::string head = g_uiText[220] + plat::Format("%d: ", eventNo);
+  if (!rows || eventNo < 1 || eventNo > std::clamp(count, 0, kMaxEventRows)) return head + "  -.--- dB";
+  return head + plat::Format("%7.3f dB", rows[eventNo - 1].fLoss);
+}
+
+std::string ListedName(int i) {
+  const char* name = g_batchFileNames[i];
+  return std::string(name, strnlen(name, kBatchFileNameSize));
+}
+
+}  // namespace
+
+void COtdrDisplayView::ReleasePanelCopies() {
+  for (auto& copy : m_panelCopies) copy.reset();
+}
+
+void COtdrDisplayView::PrintMarkerValues(int panel, double range, int markerA, int markerB, const SorRecord* sor,
+                                         const LossSummary* loss, int points, const double* levels) {
+  if (panel < 0 || panel >= kTraceTextCells || !m_traceTexts) return;
+  TraceTextTable& t = m_traceTexts[panel];
+  const bool batch = g_bBatchMode != 0;
+  const LossSummary summary = loss ? *loss : LossSummary{};
+  const double factor = g_dUnitFactor;
+  const std::string& unit = g_strUnitName;
+
+  const double dA = points > 1 ? markerA * range / (points - 1) : 0.0;
+  const double dB = points > 1 ? markerB * range / (points - 1) : 0.0;
+  const double span = dB - dA;
+  auto level = [&](int i) {
+    if (!sor) return 0.0;
+    const ScaleGroup& group = sor->data.groups[0];
+    const int n = SorPoints(*sor);
+    if (n == 0) return 0.0;
+    const double scale = group.scaleFactor == 0 ? 1000.0 : group.scaleFactor;
+    return group.samples[std::clamp(i, 0, n - 1)] / scale;
+  };
+  const double lA = level(markerA), lB = level(markerB);
+  const int count = std::clamp(points, 0, kMaxLevels);
+
+  t.strValues[7] = g_uiText[215] + plat::Format("%.5f", std::fabs(dA - dB) * factor) + " " + unit;
+  const double twoPoint = markerA < markerB ? lB - lA : lA - lB;
+  t.strValues[8] = g_uiText[216] + plat::Format("%.3f", twoPoint) + " dB";
+  t.strValues[9] = g_uiText[217] + plat::Format("%.3f", span == 0.0 ? 0.0 : twoPoint / span / factor) + " dB/" + unit;
+  t.strValues[14] = g_uiText[251] + plat::Format("%.3f dB", summary.fOrl);
+  const double lsa = batch ? LsaLoss(markerA, markerB) : LsaLossIn(markerA, markerB, count, levels);
+  t.strValues[13] = g_uiText[218] + plat::Format("%.3f", span == 0.0 ? 0.0 : lsa / span / factor) + " dB/" + unit;
+  const float cumulative = batch ? LsaEventAttenuation(markerA, markerB)
+                                 : LsaEventAttenuationIn(markerA, markerB, t.pEvents, count, levels);
+  t.strValues[6] = g_uiText[222] + (m_nPrintActiveMarker == 0 ? "A: " : "B: ") +
+                   (cumulative == kNoValue ? std::string("  --.--- dB") : plat::Format("%.3f dB", cumulative));
+  const bool none = summary.fFiberLength == 0.0f;
+  const std::string length = plat::Format("%.5f ", summary.fFiberLength * factor) + unit;
+  const std::string attenuation = plat::Format("%.3f dB/", summary.fAvgAttenuation / factor);
+  t.strValues[10] = g_uiText[69] + (none ? std::string("---.---") : length);
+  t.strValues[11] = g_uiText[70] + (none ? std::string("---.---") : plat::Format("%.3f dB", summary.fTotalLoss));
+  t.strValues[12] = g_uiText[71] + (none ? std::string("-.--- dB/") : attenuation) + unit;
+}
+
+namespace {
+
+// What a graph cell of an open trace is filled from: the trace record's
+// own display data, or the batch records it was read into again.
+struct CellSource {
+  const SorRecord* sor;
+  const TraceDisplayData* values;
+  const double* levels;
+  const EventRow* events;
+};
+
+}  // namespace
+
+// The graph cell of an open trace: its data, texts, the event at its
+// stored markers and the marker values.
+static void FillOpenTraceCell(COtdrDisplayView& view, int k, const TraceRecord& rec, const CellSource& src) {
+  TraceTextTable& t = view.m_traceTexts[k];
+  const TraceDisplayData& v = *src.values;
+  t = TraceTextTable{};
+  t.dRange = v.m_dRange;
+  t.pLevels = src.levels;
+  t.nPoints = v.m_nPoints;
+  t.nSorPoints = SorPoints(*src.sor);
+  t.pEvents = src.events;
+  t.nEvents = v.m_nEventCount;
+  t.dMinLevel = COtdrDisplayView::GetMinSampleLevel(src.sor, v.m_nPoints);
+  t.dMaxLevel = rec.m_dMaxLevel;
+  t.dLevelOffset = rec.m_dLevelOffset;
+  view.ComposeTraceInfoPanel(k, src.sor, &v.m_summary, &v.m_measureTime, rec.m_strPath, &v.m_lossSummary);
+  view.m_nPanelModule[k] = ModuleNumber(*src.sor);
+  view.m_nPanelEndEvent[k] = v.m_nEndEvent;
+
+  const int storedA = rec.m_sorRecord.user.markerA, storedB = rec.m_sorRecord.user.markerB;
+  view.m_nPrintEventIndex =
+      storedA == -1 ? view.FindEventAtPosition(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints)
+                    : view.FindEventAtPosition2(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints, storedA,
+                                                storedB);
+  view.m_strMarkerLines[0] = EventLossLine(view.m_nPrintEventIndex, t.pEvents, t.nEvents);
+  t.strValues[5] = view.m_strMarkerLines[0];
+
+  int a, b;
+  if (storedA < 0 || storedB < 0) {
+    a = t.nSorPoints / 5;
+    b = 2 * a;
+  } else if (storedA < t.nPoints && storedB < t.nPoints) {
+    a = storedA;
+    b = storedB;
+  } else {
+    a = t.nPoints / 5;
+    b = 2 * a;
+  }
+  view.PrintMarkerValues(k, t.dRange, a, b, src.sor, &v.m_lossSummary, t.nPoints, t.pLevels);
+  t.nMarkerA = a;
+  t.nMarkerB = b;
+}
+
+void COtdrDisplayView::FillTracePanels() {
+  ReleasePanelCopies();
+  if (!m_traceTexts) return;
+  if (g_bBatchMode) {
+    // Batch cells are read from their files when they are printed.
+    const int files = std::clamp(g_nBatchFileCount, 0, std::min(kTraceTextCells, kBatchMaxFiles));
+    for (int i = 0; i < files; ++i) {
+      m_traceTexts[i] = TraceTextTable{};
+      m_traceTexts[i].bGraph = 1;
+      m_traceTexts[i].strName = ListedName(i);
+    }
+    return;
+  }
+  const TraceList* list = OpenTraceList();
+  if (!list) return;
+  int k = 0;
+  for (const auto& rec : *list) {
+    if (k >= kTraceTextCells) break;
+    FillOpenTraceCell(*this, k, *rec, {&rec->m_sorRecord, rec.get(), rec->m_dLevel, rec->m_events});
+    ++k;
+  }
+}
+
+int COtdrDisplayView::FillEventTablePanels(int batch) {
+  ReleasePanelCopies();
+  m_reportValues.clear();
+  m_nPrintCellCount = 0;
+  if (!m_traceTexts) return 0;
+  int cells = 0;
+
+  // The parts of 20 rows of a table of e rows, after its graph cell; false
+  // when the cells ran out.
+  auto addParts = [&](const EventRow* rows, int e) {
+    m_nPanelEventCount = e;
+    const int parts = e <= kPartRows ? 1 : e / kPartRows + (e % kPartRows != 0 ? 1 : 0);
+    int made = 0;
+    for (int p = 0; p < parts && cells < kTraceTextCells; ++p, ++made) {
+      const int first = p * kPartRows;
+      m_traceTexts[cells] = TraceTextTable{};
+      FillEventTableText(cells++, first, std::min(first + kPartRows, e), rows, e);
+    }
+    return made;
+  };
+
+  if (batch) {
+    const int files = std::clamp(g_nBatchFileCount, 0, kBatchMaxFiles);
+    for (int i = 0; i < files && cells < kTraceTextCells; ++i) {
+      const std::string path = BatchFilePath(i);
+      g_strBatchLoadedFile.clear();
+      if (!ReadBatchFile(path, true)) continue;
+      const TraceDisplayData& v = g_batchValues;
+      const int k = cells++;
+      TraceTextTable& t = m_traceTexts[k];
+      t = TraceTextTable{};
+      t.strName = ListedName(i);
+      t.dRange = v.m_dRange;
+      t.pLevels = v.m_dLevel;
+      t.nPoints = v.m_nPoints;
+      t.nSorPoints = SorPoints(g_batchSorRecord);
+      t.nEvents = v.m_nEventCount;
+      t.pEvents = v.m_events;
+      t.dMinLevel = GetMinSampleLevel(&g_batchSorRecord, v.m_nPoints);
+      t.dMaxLevel = v.m_dMaxLevel;
+      ComposeTraceInfoPanel(k, &g_batchSorRecord, &v.m_summary, &v.m_measureTime, path, &v.m_lossSummary);
+      m_nPanelModule[k] = ModuleNumber(g_batchSorRecord);
+      m_nPanelEndEvent[k] = v.m_nEndEvent;
+      addParts(v.m_events, std::clamp(v.m_nEventCount, 0, kMaxEventRows));
+    }
+  } else if (const TraceList* list = OpenTraceList()) {
+    for (const auto& rec : *list) {
+      if (cells >= kTraceTextCells) break;
+      // The cell draws the trace as its file holds it.
+      if (!LoadBatchTrace(rec->m_strPath)) continue;
+      const TraceDisplayData& v = g_batchValues;
+      const int k = cells++;
+      auto copy = std::make_unique<PanelTraceCopy>();
+      copy->levels = std::make_unique<double[]>(kMaxLevels);
+      copy->events = std::make_unique<EventRow[]>(kMaxEventRows);
+      std::copy(v.m_dLevel, v.m_dLevel + kMaxLevels, copy->levels.get());
+      std::copy(v.m_events, v.m_events + kMaxEventRows, copy->events.get());
+      FillOpenTraceCell(*this, k, *rec, {&g_batchSorRecord, &v, copy->levels.get(), copy->events.get()});
+      const EventRow* rows = copy->events.get();
+      m_panelCopies[k] = std::move(copy);
+      m_reportValues.push_back(addParts(rows, std::clamp(v.m_nEventCount, 0, kMaxEventRows)));
+    }
+  }
+  m_nPrintCellCount = cells;
+  return cells;
+}
+
+void COtdrDisplayView::PrintBatchTracePanel(plat::Dc* dc, const plat::Rect& cell, int panel) {
+  if (!dc || panel < 0 || panel >= kTraceTextCells || !m_traceTexts) return;
+  TraceTextTable& t = m_traceTexts[panel];
+  if (t.bGraph) {
+    const std::string path = g_strBatchFolder + t.strName;
+    g_strBatchLoadedFile.clear();
+    ReadBatchFile(path, true);
+    const TraceDisplayData& v = g_batchValues;
+    t.dRange = v.m_dRange;
+    t.pLevels = v.m_dLevel;
+    t.nPoints = v.m_nPoints;
+    t.dMinLevel = g_dBatchLevelMin;
+    t.dMaxLevel = v.m_dMaxLevel;
+    t.nSorPoints = SorPoints(g_batchSorRecord);
+    t.pEvents = v.m_events;
+    t.nEvents = v.m_nEventCount;
+    ComposeTraceInfoPanel(panel, &g_batchSorRecord, &v.m_summary, &v.m_measureTime, path, &v.m_lossSummary);
+    m_nPanelModule[panel] = ModuleNumber(g_batchSorRecord);
+    m_nPanelEndEvent[panel] = v.m_nEndEvent;
+    m_nPrintEventIndex =
+        FindEventAtPosition2(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints, v.m_nMarkerA, v.m_nMarkerB);
+    m_strMarkerLines[0] = EventLossLine(m_nPrintEventIndex, t.pEvents, t.nEvents);
+    t.strValues[5] = m_strMarkerLines[0];
+    PrintMarkerValues(panel, t.dRange, v.m_nMarkerA, v.m_nMarkerB, &g_batchSorRecord, &v.m_lossSummary, t.nPoints,
+                      t.pLevels);
+    t.nMarkerA = v.m_nMarkerA;
+    t.nMarkerB = v.m_nMarkerB;
+  }
+  PrintTraceGraphPanel(dc, cell, panel);
+}
+
+void COtdrDisplayView::PrintTraceGraphPanel(plat::Dc* dc, const plat::Rect& cell, int panel) {
+  if (!dc || panel < 0 || panel >= kTraceTextCells || !m_traceTexts) return;
+  const TraceTextTable& t = m_traceTexts[panel];
+  const int x0 = m_nPanelLeft, y0 = m_nPanelTop;
+  const int w = cell.right;
+  auto lineAcross = [&](int y) {
+    dc->MoveTo(x0, y);
+    dc->LineTo(x0 + w, y);
+  };
+  auto pitch = [&](const std::string& text) { return dc->GetTextExtent(text).cy + 3; };
+
+  if (!t.bGraph) {
+    lineAcross(y0);
+    int y = y0 - 3;
+    const std::string heading = g_uiText[236] + "  " + t.strName;
+    dc->TextOut(x0 + w / 2 - dc->GetTextExtent(heading).cx / 2, y, heading);
+    y -= pitch(heading);
+    lineAcross(y);
+    y -= 3;
+
+    int columnX[kColumns];
+    for (int c = 0, x = x0; c < kColumns; ++c) {
+      columnX[c] = x;
+      x += c == 0 ? 15 : 32;
+    }
+    const std::string& unit = g_strUnitName;
+    const std::string names[kColumns] = {g_uiText[73], g_uiText[74], g_uiText[75], g_uiText[76],
+                                         g_uiText[77], g_uiText[78], g_uiText[79], g_uiText[37],
+                                         g_uiText[36], g_uiText[230], g_uiText[72]};
+    const std::string units[kColumns] = {"(" + plat::Format("%d", t.nTotalEvents) + ")",
+                                         " ",
+                                         "[" + unit + "]",
+                                         "[dB]",
+                                         "[dB]",
+                                         "[dB/" + unit + "]",
+                                         "[dB]",
+                                         "[" + unit + "]",
+                                         "[" + unit + "]",
+                                         "[dB]",
+                                         " "};
+    for (int c = 0; c < kColumns; ++c) dc->TextOut(columnX[c], y, names[c]);
+    y -= pitch(names[0]);
+    for (int c = 0; c < kColumns; ++c) dc->TextOut(columnX[c], y, units[c]);
+    y -= pitch(units[0]);
+    lineAcross(y);
+    const int rows = std::clamp(t.nLastRow - t.nFirstRow, 0, kPartRows);
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < kColumns; ++c) dc->TextOut(columnX[c], y, t.strRows[r][c]);
+      y -= pitch(t.strRows[r][0]);
+    }
+    return;
+  }
+
+  lineAcross(y0);
+  int y = y0 - 3;
+  int yRight = y;
+  for (int i = 0; i < 4; ++i) {
+    dc->TextOut(x0, y, t.strInfo[i]);
+    y -= pitch(t.strInfo[i]);
+    dc->TextOut((w - 100) / 3 + x0, yRight, t.strInfo[4 + i]);
+    yRight -= pitch(t.strInfo[4 + i]);
+  }
+
+  // Outside batch mode the open traces print without the shift a drag gave
+  // them; only this cell's samples are kept, the rest of the scratch is 0,
+  // so the highest level is this trace's.
+  const double* levels = t.pLevels;
+  if (!g_bBatchMode) {
+    double* scratch = m_dPanelLevels.get();
+    const int n = t.pLevels ? std::clamp(t.nPoints, 0, kMaxLevels) : 0;
+    for (int i = 0; i < n; ++i) scratch[i] = t.pLevels[i] - t.dLevelOffset;
+    std::fill(scratch + n, scratch + kMaxLevels, 0.0);
+    levels = scratch;
+  }
+  // The graph's top lies below the rule and the caption that the scale
+  // draws first.
+  const int graphTop = y - (dc->GetTextExtent(plat::Format("%s %6.3f Km/Div %6.3f dB/Div", g_uiText[80].c_str(),
+                                                           t.dRange / 10.0 * g_dUnitFactor, 6.0))
+                                .cy +
+                            6);
+  PrintGraphScale(dc, cell, &y, t.dRange, t.dMaxLevel, t.dMinLevel, levels, t.nPoints);
+  PrintGraphMarkers(dc, cell, graphTop, t.dRange, t.nSorPoints, t.nPoints, plat::TruncToInt32(t.dMaxLevel),
+                    plat::TruncToInt32(t.dMinLevel), t.pEvents, t.nEvents, t.nMarkerA, t.nMarkerB,
+                    m_nPanelModule[panel], m_nPanelEndEvent[panel]);
+
+  const int columnX[3] = {x0, x0 + w / 3, x0 + 2 * (w / 3)};
+  for (int c = 0; c < 3; ++c) {
+    int row = y;
+    for (int i = 0; i < 5; ++i) {
+      const std::string& text = t.strValues[5 * c + i];
+      dc->TextOut(columnX[c], row, text);
+      row -= pitch(text);
+    }
+  }
+}

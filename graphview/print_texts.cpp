@@ -1,0 +1,159 @@
+// The texts of the Multi Trace cells: the information and value lines of a
+// trace's graph cell, the rows of an event-table part, and the two number
+// formats they use.
+
+#include <algorithm>
+
+#include "document/app_globals.h"
+#include "document/otdr_doc.h"
+#include "graphview/otdr_display_view.h"
+#include "platform/numeric.h"
+#include "platform/path_name.h"
+#include "platform/textcodec.h"
+#include "shell/ui_text.h"
+
+namespace {
+
+constexpr char kNone[] = "-.---";
+constexpr char kPlaceholder[] = " --.----";
+constexpr int kPartRows = 20;
+constexpr int kColumns = 11;
+
+std::string StripLeadingBlanks(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+// The first 100 characters of a UTF-8 text.
+std::string First100(const std::string& text) {
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (chars == static_cast<size_t>(kParamTextLength)) return text.substr(0, i);
+      ++chars;
+    }
+  }
+  return text;
+}
+
+std::string TypeText(int type) {
+  switch (type) {
+    case kEventStart:
+      return g_uiText[41];
+    case kEventEnd:
+      return g_uiText[40];
+    case kEventReflective:
+      return g_uiText[39];
+    default:
+      return g_uiText[38];
+  }
+}
+
+}  // namespace
+
+std::string COtdrDisplayView::FormatDistanceText(double value) {
+  return StripLeadingBlanks(plat::Format("%7.5f", value));
+}
+
+std::string COtdrDisplayView::FormatValueText(double value) {
+  return StripLeadingBlanks(plat::Format("%6.3f", value));
+}
+
+void COtdrDisplayView::ComposeTraceInfoPanel(int cell, const SorRecord* sor, const TraceSummary* summary,
+                                             const MeasureTime* time, const std::string& path,
+                                             const LossSummary* loss) {
+  if (cell < 0 || cell >= kTraceTextCells || !m_traceTexts) return;
+  TraceTextTable& t = m_traceTexts[cell];
+  t.bGraph = 1;
+  const TraceSummary sum = summary ? *summary : TraceSummary{};
+  const MeasureTime when = time ? *time : MeasureTime{};
+
+  // The header texts always come from the SR-4731 record: a .trc trace's
+  // record has none, and its cell shows them empty.
+  if (sor) RefreshParamText(0, sor, nullptr);
+  auto field = [&](int i) { return First100(m_szParamText[i]); };
+
+  m_strPrintFileLine = g_uiText[231] + " : " + plat::NameAfterLastSeparator(path);
+  t.strInfo[0] = m_strPrintFileLine;
+  t.strInfo[1] = g_uiText[47] + " : " + field(0);
+  t.strInfo[2] = g_uiText[46] + " : " + field(1);
+  t.strInfo[3] = g_uiText[88] + " : " + field(6);
+  t.strInfo[4] = g_uiText[87] + " : " +
+                 plat::Format("%02d-%02d-%02d   %02d:%02d:%02d", when.nMonth, when.nMday, when.nYear, when.nHour,
+                              when.nMin, when.nSec);
+  t.strInfo[5] = g_uiText[45] + " : " + field(2);
+  t.strInfo[6] = g_uiText[44] + " : " + field(3);
+  t.strInfo[7] = g_uiText[43] + " : " + field(5);
+
+  std::string range = "Auto";
+  if (sum.fDistance != 0.0f) {
+    // A record without a group index (every .trc trace's) has no range.
+    const double groupIndex = sor ? sor->fxd.groupIndex : 0.0;
+    const double km = groupIndex == 0.0 ? 0.0 : 2.99792458 / groupIndex * sor->fxd.acquisitionRange;
+    range = plat::Format("%6.1f ", km * g_dUnitFactor);
+  }
+  t.strValues[0] = g_uiText[86] + range + g_strUnitName;
+  t.strValues[1] = g_uiText[89] + plat::Format("%6d ns", sum.nWidthPlus);
+  t.strValues[2] = g_uiText[90] + plat::Format("%6d nm", sum.nWavelength);
+  t.strValues[3] = g_uiText[91] + plat::Format(" %8.5f", sum.fIor);
+  t.strValues[4] = g_uiText[92] + plat::Format("%5.2f dB", sum.fBackscatter);
+
+  if (plat::AsciiLower(path) == plat::AsciiLower(m_strPrintTraceName)) {
+    FormatMarkerInfoLines();
+    FormatFiberInfoLines(loss);
+  } else {
+    m_strMarkerLines[0] = g_uiText[220] + kPlaceholder;
+    m_strMarkerLines[1] = g_uiText[222] + (m_nPrintActiveMarker == 1 ? "B: --.----" : "A: --.----");
+    m_strMarkerLines[2] = g_uiText[215] + kPlaceholder;
+    m_strMarkerLines[3] = g_uiText[216] + kPlaceholder;
+    m_strMarkerLines[4] = g_uiText[217] + kPlaceholder;
+    m_strFiberLines[0] = g_uiText[69] + kPlaceholder;
+    m_strFiberLines[1] = g_uiText[70] + kPlaceholder;
+    m_strFiberLines[2] = g_uiText[71] + kPlaceholder;
+    m_strFiberLines[4] = g_uiText[63] + kPlaceholder;
+    // Line 3 (the ORL) keeps the text it has.
+  }
+  for (int i = 0; i < 5; ++i) t.strValues[5 + i] = m_strMarkerLines[i];
+  for (int i = 0; i < 3; ++i) t.strValues[10 + i] = m_strFiberLines[i];
+  t.strValues[13] = m_strFiberLines[4];
+  t.strValues[14] = m_strFiberLines[3];
+}
+
+void COtdrDisplayView::FillEventTableText(int cell, int firstRow, int endRow, const EventRow* rows, int rowCount) {
+  if (cell < 0 || cell >= kTraceTextCells || !m_traceTexts) return;
+  TraceTextTable& t = m_traceTexts[cell];
+  // A part holds at most 20 rows, all inside the table given.
+  const int count = rows ? std::clamp(rowCount, 0, kMaxEventRows) : 0;
+  const int first = std::clamp(firstRow, 0, count);
+  const int end = std::clamp(endRow, first, std::min(count, first + kPartRows));
+  t.bGraph = 0;
+  t.nRowCount = end - first;
+  t.nFirstRow = first;
+  t.nLastRow = end;
+  t.strName = m_strPrintFileLine;
+  t.nTotalEvents = m_nPanelEventCount;
+  for (auto& line : t.strRows) {
+    for (auto& text : line) text.clear();
+  }
+
+  const double factor = g_dUnitFactor;
+  for (int i = first; i < end; ++i) {
+    const EventRow& row = rows[i];
+    std::string* out = t.strRows[i - first];
+    const bool start = row.nType == kEventStart;
+    out[0] = plat::Format("%d", i + 1);
+    out[1] = TypeText(row.nType);
+    out[2] = FormatDistanceText(row.fLocation * factor);
+    out[3] = row.nType == kEventNonReflective ? std::string(kNone) : FormatValueText(row.fReflectance);
+    out[4] = start || row.nType == kEventEnd ? std::string(kNone) : FormatValueText(row.fLoss);
+    out[5] = start ? std::string(kNone) : FormatValueText(row.fAttenuation / factor);
+    out[6] = start || row.fCumLoss == kNoValue ? std::string(kNone) : FormatValueText(row.fCumLoss);
+    out[7] = FormatValueText(row.fDistPrev * factor);
+    out[8] = FormatValueText(row.fDistEnd * factor);
+    out[9] = i == 0 ? std::string(kNone) : FormatValueText(row.fLossPrev);
+    out[10] = row.nOrigin == kOriginUserAdded   ? g_uiText[3]
+              : row.nOrigin == kOriginUserMoved ? g_uiText[2]
+                                                : std::string(kNone);
+  }
+  static_assert(kColumns == 11);
+}
