@@ -23,6 +23,7 @@
 #include "platform/print_job.h"
 #include "platform/printer.h"
 #include "shell/otdr_app.h"
+#include "shell/ui_text.h"
 #include "support/trace_folder.h"
 
 namespace {
@@ -40,11 +41,24 @@ QApplication& Qt() {
   return *app;
 }
 
+// The folder of traces goes when the program ends.
+struct FolderCleanup {
+  std::string path;
+  ~FolderCleanup() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+FolderCleanup g_cleanup;
+
 struct Scene {
   Scene() {
     Qt();
+    InitLanguageStrings();
+    SelectLanguage(0);
     char tmpl[] = "/tmp/bench_print_XXXXXX";
     folder = ::mkdtemp(tmpl);
+    g_cleanup.path = folder;
     for (int i = 0; i < kFiles; ++i) {
       names.push_back("trace" + std::to_string(1000 + i) + ".sor");
       tracegen::WriteSampleLink(folder + "/" + names.back());
@@ -72,8 +86,6 @@ struct Scene {
     delete view;
     doc.reset();
     app.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
   }
 
   std::string folder;

@@ -105,6 +105,7 @@ void RunPrintJob(ScrollView& view) {
     view.OnBeginPrinting(dc, &info);
   }
   const int from = info.GetFromPage(), to = info.GetToPage();
+  WaitCursor wait;
   for (int page = from; page <= to; ++page) {
     if (page > from) printer.newPage();
     Dc dc(&painter);
