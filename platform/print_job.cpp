@@ -5,6 +5,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 
 #include <algorithm>
 #include <utility>
@@ -47,6 +48,29 @@ private:
 // A4 in 0.01 inch.
 constexpr int kSheetWidth = 827;
 constexpr int kSheetHeight = 1169;
+
+// A page's preparation may map the view's scroll sizes for the printer;
+// the window must go on painting in its own mapping meanwhile (a preview
+// stays open over it), so the sizes are put back once the pages are drawn.
+class ScrollSizesKept {
+public:
+  explicit ScrollSizesKept(ScrollView& view)
+      : view_(view), mode_(view.GetMapMode()), total_(view.GetTotalSize()), page_(view.GetPageSize()),
+        line_(view.GetLineSize()) {}
+  ~ScrollSizesKept() {
+    if (view_.GetMapMode() == mode_ && view_.GetTotalSize() == total_) return;
+    view_.SetScrollSizes(mode_, total_);
+    view_.SetPageAndLineSize(page_, line_);
+    view_.Invalidate(true);
+  }
+  ScrollSizesKept(const ScrollSizesKept&) = delete;
+  ScrollSizesKept& operator=(const ScrollSizesKept&) = delete;
+
+private:
+  ScrollView& view_;
+  int mode_;
+  Size total_, page_, line_;
+};
 
 }  // namespace
 
@@ -105,11 +129,14 @@ void RunPrintJob(ScrollView& view) {
     view.OnBeginPrinting(dc, &info);
   }
   const int from = info.GetFromPage(), to = info.GetToPage();
-  WaitCursor wait;
-  for (int page = from; page <= to; ++page) {
-    if (page > from) printer.newPage();
-    Dc dc(&painter);
-    PrintOnePage(view, info, dc, printer, page);
+  {
+    WaitCursor wait;
+    ScrollSizesKept kept(view);
+    for (int page = from; page <= to; ++page) {
+      if (page > from) printer.newPage();
+      Dc dc(&painter);
+      PrintOnePage(view, info, dc, printer, page);
+    }
   }
   {
     Dc dc(&painter);
@@ -128,6 +155,7 @@ int PrintPreview::GetMaxPage() const { return info_.GetMaxPage(); }
 void PrintPreview::Paint(QPrinter* target) {
   if (!target) return;
   WaitCursor wait;
+  ScrollSizesKept kept(view_);
   QPainter painter;
   if (!painter.begin(target)) return;
   const int first = info_.GetMinPage(), last = info_.GetMaxPage();
@@ -141,6 +169,7 @@ void PrintPreview::Paint(QPrinter* target) {
 
 std::vector<QImage> PrintPreview::RenderPages(int dpi) {
   WaitCursor wait;
+  ScrollSizesKept kept(view_);
   std::vector<QImage> pages;
   const int first = info_.GetMinPage(), last = info_.GetMaxPage();
   const int dpm = static_cast<int>(dpi / 0.0254 + 0.5);
@@ -202,6 +231,11 @@ void InstallQtPrintDialogs(std::function<QWidget*()> parent) {
     QPrintPreviewDialog dialog(&preview.printer(), owner());
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&preview](QPrinter* target) { preview.Paint(target); });
+    // Large enough to read a page, also where no window manager maximises.
+    if (const QScreen* screen = dialog.screen()) {
+      const QRect area = screen->availableGeometry();
+      dialog.setGeometry(area.adjusted(area.width() / 20, area.height() / 20, -area.width() / 20, -area.height() / 20));
+    }
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     ModalScope modal;
     dialog.exec();

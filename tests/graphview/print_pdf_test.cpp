@@ -153,4 +153,19 @@ TEST_F(PrintPdf, PreviewPagesMatchThePrintedPages) {
   }
 }
 
+TEST_F(PrintPdf, TheTraceWindowDrawsAsBeforeWhileAndAfterAPreviewIsOpen) {
+  OpenTrace(Trace("window.sor", 8));
+  const QImage before = Paint();
+  bool checked = false;
+  printing.Preview(20, {}, [&] {
+    EXPECT_EQ(view->GetMapMode(), plat::MM_TEXT);
+    EXPECT_EQ(view->GetTotalSize(), view->GetGraphSize());
+    EXPECT_TRUE(Paint() == before);
+    checked = true;
+  });
+  view->OnCmdMsg(ID_FILE_PRINT_PREVIEW);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(Paint() == before);
+}
+
 }  // namespace

@@ -43,6 +43,7 @@ ScriptedPrinting::ScriptedPrinting() {
       printer.setOutputFileName(QString::fromStdString(step.printPdf));
       preview.Paint(&printer);
     }
+    if (step.whileOpen) step.whileOpen();
   });
 }
 
@@ -73,7 +74,7 @@ ScriptedPrinting& ScriptedPrinting::CancelSetup() {
   return *this;
 }
 
-ScriptedPrinting& ScriptedPrinting::Preview(int dpi, const std::string& printPdf) {
-  preview_.push_back(PreviewStep{dpi, printPdf});
+ScriptedPrinting& ScriptedPrinting::Preview(int dpi, const std::string& printPdf, std::function<void()> whileOpen) {
+  preview_.push_back(PreviewStep{dpi, printPdf, std::move(whileOpen)});
   return *this;
 }

@@ -11,6 +11,7 @@
 //   view->OnCmdMsg(ID_FILE_PRINT);
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ public:
   // The next preview draws its pages into A4 images at dpi (kept in
   // previews()); with a PDF path it then presses its print button, which
   // prints the prepared pages into that file.
-  ScriptedPrinting& Preview(int dpi = 100, const std::string& printPdf = {});
+  // whileOpen runs once the pages are drawn, before the window closes.
+  ScriptedPrinting& Preview(int dpi = 100, const std::string& printPdf = {}, std::function<void()> whileOpen = {});
 
   // Every print dialog shown, and every preview's pages.
   const std::vector<plat::PrintDialogRequest>& dialogs() const { return dialogs_; }
@@ -49,6 +51,7 @@ private:
   struct PreviewStep {
     int dpi = 100;
     std::string printPdf;
+    std::function<void()> whileOpen;
   };
   std::deque<plat::PrintDialogAnswer> print_;
   std::deque<std::string> setup_;  // empty: cancel
