@@ -408,7 +408,8 @@ public:
   static std::string FormatDistanceText(double value);
   static std::string FormatValueText(double value);
   // Cell graph: rule, scale caption, grid (view preference), curve at 6 dB a
-  // division from the highest level; *y ends below the graph.
+  // division from the highest of all kMaxLevels entries of levels; *y ends
+  // below the graph.
   void PrintGraphScale(plat::Dc* dc, const plat::Rect& cell, int* y, double range, double maxLevel, double minLevel,
                        const double* levels, int points);
   // Markers A and B with their labels, and the event symbols, in the graph

@@ -293,7 +293,7 @@ void COtdrDisplayView::PrintTraceGraphPanel(plat::Dc* dc, const plat::Rect& cell
     const std::string names[kColumns] = {g_uiText[73], g_uiText[74], g_uiText[75], g_uiText[76],
                                          g_uiText[77], g_uiText[78], g_uiText[79], g_uiText[37],
                                          g_uiText[36], g_uiText[230], g_uiText[72]};
-    const std::string units[kColumns] = {"(" + plat::Format("%d", t.nTotalEvents) + ")",
+    const std::string units[kColumns] = {plat::Format("(%d)", t.nTotalEvents),
                                          " ",
                                          "[" + unit + "]",
                                          "[dB]",
