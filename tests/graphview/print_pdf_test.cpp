@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <QPrinter>
+
 #include "print_support.h"
 #include "resources/command_ids.h"
 #include "support/pdf_reader.h"
@@ -166,6 +168,54 @@ TEST_F(PrintPdf, TheTraceWindowDrawsAsBeforeWhileAndAfterAPreviewIsOpen) {
   view->OnCmdMsg(ID_FILE_PRINT_PREVIEW);
   EXPECT_TRUE(checked);
   EXPECT_TRUE(Paint() == before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrintPdf, AFileGoneAfterListingIsReportedOncePerJobAndItsPageStillPrints) {
+  Trace("ten.sor", 10);
+  const std::string gone = Trace("gone.sor", 10);
+  Trace("last.sor", 10);
+  SelectFiles({"ten.sor", "gone.sor", "last.sor"});
+  // The file goes once the list is made. The window draws its pages, then
+  // its print button draws them again: the file is read at both, its
+  // message shows at the first only.
+  int drawn = 0;
+  const plat::PrintPreviewHandler scripted = plat::SetPrintPreviewHandler([&](plat::PrintPreview& preview) {
+    std::filesystem::remove(gone);
+    drawn = static_cast<int>(preview.RenderPages(20).size());
+    QPrinter& printer = preview.printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(Path("gone.pdf")));
+    preview.Paint(&printer);
+  });
+  boxes.AcceptOk();
+  view->OnCmdMsg(ID_FILE_BATCH_PRINT_PREVIEW);
+  plat::SetPrintPreviewHandler(scripted);
+  EXPECT_EQ(drawn, 3);
+  EXPECT_EQ(boxes.seen().size(), 1u);
+  PdfFile pdf(Path("gone.pdf"));
+  ASSERT_EQ(pdf.PageCount(), 3);
+  EXPECT_TRUE(Has(pdf.PageText(1), "gone.sor"));
+  EXPECT_TRUE(Has(pdf.PageText(2), "last.sor"));
+}
+
+TEST_F(PrintPdf, MultiTraceWithTheTableCutsAtTheCellsAndSaysSoOnce) {
+  OpenTrace(Trace("full1.sor", 1000));
+  OpenTrace(Trace("full2.sor", 1000));
+  options().nLayout = 1;
+  options().bEventTable = 1;
+  options().nTracesPerPage = 3;
+  boxes.AcceptOk();
+  printing.CancelPrint();
+  view->OnCmdMsg(ID_FILE_PRINT);
+  EXPECT_EQ(view->m_nPrintCellCount, kTraceTextCells);
+  ASSERT_EQ(printing.dialogs().size(), 1u);
+  EXPECT_EQ(printing.dialogs()[0].maxPage, 10);
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0], "Only the first 80 traces can be printed in one Multi Trace job.");
 }
 
 }  // namespace
