@@ -32,6 +32,7 @@ COtdrDisplayView::COtdrDisplayView()
   for (auto& s : m_strReadouts) s = "--.----";
   RegisterCommands();
   RegisterNavigationCommands();
+  RegisterPrintCommands();
 }
 
 COtdrDisplayView::~COtdrDisplayView() {

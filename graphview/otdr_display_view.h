@@ -76,7 +76,9 @@ struct TraceTextTable {
 };
 
 inline constexpr int kTraceTextCells = 80;
-inline constexpr int kReportEventRows = 1000;
+// The combined event list of a Combined Trace job: four full traces and
+// the three heading rows between them.
+inline constexpr int kReportEventRows = 4 * 1000 + 3;
 inline constexpr int kParamTextLines = 7;
 inline constexpr int kParamTextLength = 100;
 
@@ -187,6 +189,44 @@ public:
   // Print, Print Preview, Print Setup and Print Option: always enabled.
   void OnUpdateFilePrint(plat::CmdUI& ui);
   // ---- Print jobs and the print commands ----
+  // The print loop's hooks: the page count of the job and its print dialog,
+  // the print font, and the view put back as it was after the job.
+  bool OnPreparePrinting(plat::PrintInfo* info) override;
+  void OnBeginPrinting(plat::Dc& dc, plat::PrintInfo* info) override;
+  void OnEndPrinting(plat::Dc& dc, plat::PrintInfo* info) override;
+  // Combined Trace with the events of every open trace: the combined list
+  // in m_reportEvents (each further trace after a heading row) and its
+  // page count in *pages.
+  void CalcAllTracePages(int* pages, int layout, int perPageIndex);
+  // Multi Trace: builds the cells and counts the pages; without the event
+  // table an unknown per-page index leaves *pages as it was.
+  void CalcPrintPages(int* pages, int eventTable, int perPageIndex);
+  // Multi Trace with the event table: cells and pages (1 for an unknown
+  // per-page index).
+  int CalcEventTablePages(int batch, int perPageIndex);
+  // Pages of one batch file of `events` events in the one-trace report.
+  int CountReportPages(int events);
+  // The Multi Trace cells of the job: graph cells only, or each trace's
+  // graph cell with its event-table parts; at most kTraceTextCells.
+  // Returns the cells made.
+  int MakeMultiTraceCells(int withTable);
+  // The one message of a Multi Trace job that has more traces than cells.
+  void NoticeCellLimit();
+
+  // Print and Print Preview of the current trace; Batch Print and Batch
+  // Print Preview of the files chosen in Select Files.
+  void OnPrintTrace();
+  void OnFilePrintPreview();
+  void OnPrintTracePreview();
+  void OnBatchPrint();
+  void OnBatchPrintPreview();
+  // Select Files, then the batch list, its page table and batch mode;
+  // false (nothing changed) when the person cancelled.
+  bool PrepareBatchJob();
+  void RegisterPrintCommands();
+
+  // Set once the cell-limit message was shown for the running command.
+  int m_bCellLimitNoticed = 0;
   // ---- end of print jobs ----
   bool OnScroll(unsigned code, int pos, bool doScroll = true) override;
   bool OnScrollBy(plat::Size size, bool doScroll = true) override;

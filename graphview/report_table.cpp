@@ -34,7 +34,7 @@ void COtdrDisplayView::PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect,
   const bool combined =
       doc && doc->m_printOptions.nEventOption == 1 && !g_bBatchMode && m_bReportListBuilt && m_reportEvents;
   const EventRow* table = combined ? m_reportEvents.get() : rows;
-  const int n = table ? std::clamp(combined ? m_nReportEventCount : count, 0, kMaxEventRows) : 0;
+  const int n = table ? std::clamp(combined ? m_nReportEventCount : count, 0, combined ? kReportEventRows : kMaxEventRows) : 0;
   const EventTableSlice slice = EventTablePageRows(page, n, g_nPrintLineCount);
   const int endEvent = g_bBatchMode ? g_batchValues.m_nEndEvent : (doc ? doc->m_nEndEvent : kNoEndEvent);
 

@@ -221,6 +221,15 @@ QFont QtFont(const LogFont& lf) {
   return f;
 }
 
+struct Dc::LineRun {
+  std::vector<QPoint> pts;
+  Pen pen;
+  int deviceWidth = 0;
+  int rop2 = R2_COPYPEN;
+  COLORREF bkColor = 0;
+  int bkMode = OPAQUE;
+};
+
 Dc::Dc() = default;
 
 Dc::Dc(QPaintDevice* device) : own_(std::make_unique<QPainter>(device)), painter_(own_.get()) {
@@ -232,10 +241,40 @@ Dc::Dc(QPainter* painter) : painter_(painter) {
 }
 
 Dc::~Dc() {
+  FlushLines();
   if (own_) own_->end();
 }
 
-void Dc::SetPainter(QPainter* painter) { painter_ = painter; }
+void Dc::SetPainter(QPainter* painter) {
+  FlushLines();
+  painter_ = painter;
+}
+
+bool Dc::OnVectorDevice() const {
+  if (!painter_ || !painter_->device()) return false;
+  const int type = painter_->device()->devType();
+  return type == QInternal::Printer || type == QInternal::Picture || type == QInternal::UnknownDevice;
+}
+
+void Dc::FlushLines() {
+  if (!run_) return;
+  const std::unique_ptr<LineRun> run = std::move(run_);
+  if (!painter_ || run->pts.size() < 2) return;
+  QPainter& p = *painter_;
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setCompositionMode(RopMode(run->rop2));
+  p.setBackground(Qc(run->bkColor));
+  p.setBackgroundMode(run->bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+  QPen pen(Qc(run->pen.color));
+  pen.setStyle(PenStyle(run->pen.style));
+  pen.setWidth(run->deviceWidth <= 1 ? 0 : run->deviceWidth);
+  pen.setCapStyle(Qt::FlatCap);
+  pen.setJoinStyle(Qt::MiterJoin);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  p.drawPolyline(run->pts.data(), static_cast<int>(run->pts.size()));
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
 
 const QImage* Dc::SourceImage() const {
   if (!painter_ || !painter_->device()) return nullptr;
@@ -368,7 +407,7 @@ bool Dc::DrawThinOrWide(const QPoint* dev, int count) {
   const int w = DevicePenWidth();
   if (w > 1 && rop2_ != R2_COPYPEN) return false;
   QImage* img = DirectImage(painter_);
-  if (!img && w > 1) return false;
+  if (!img && (w > 1 || OnVectorDevice())) return false;
   if (img) {
     const PixelWriter put{img->bits(), img->bytesPerLine(), img->width(), img->height(), Rgb32(pen_.color), rop2_};
     for (int i = 1; i < count; ++i) {
@@ -392,6 +431,23 @@ void Dc::LineTo(int x, int y) {
   if (!painter_ || pen_.style == PS_NULL) return;
   const Point a = LPtoDP(from), b = LPtoDP(Point{x, y});
   const QPoint dev[2] = {QPoint(a.x, a.y), QPoint(b.x, b.y)};
+  if (OnVectorDevice()) {
+    const int width = DevicePenWidth();
+    if (run_ && run_->pts.back() == dev[0] && run_->pen == pen_ && run_->deviceWidth == width &&
+        run_->rop2 == rop2_ && run_->bkColor == bkColor_ && run_->bkMode == bkMode_) {
+      run_->pts.push_back(dev[1]);
+      return;
+    }
+    FlushLines();
+    run_ = std::make_unique<LineRun>();
+    run_->pts = {dev[0], dev[1]};
+    run_->pen = pen_;
+    run_->deviceWidth = width;
+    run_->rop2 = rop2_;
+    run_->bkColor = bkColor_;
+    run_->bkMode = bkMode_;
+    return;
+  }
   if (DrawThinOrWide(dev, 2)) return;
   PreparePenDrawing();
   painter_->drawLine(dev[0], dev[1]);
@@ -399,6 +455,7 @@ void Dc::LineTo(int x, int y) {
 }
 
 void Dc::Polyline(const Point* pts, int count) {
+  FlushLines();
   if (!painter_ || count < 2 || pen_.style == PS_NULL) return;
   std::vector<QPoint> dev;
   dev.reserve(static_cast<size_t>(count));
@@ -413,11 +470,12 @@ void Dc::Polyline(const Point* pts, int count) {
 }
 
 void Dc::Rectangle(int left, int top, int right, int bottom) {
+  FlushLines();
   if (!painter_) return;
   const QRect r = Normalized(LPtoDP(Point{left, top}), LPtoDP(Point{right, bottom}));
   if (r.width() < 1 || r.height() < 1) return;
   const int l = r.x(), t = r.y(), rt = r.x() + r.width(), bt = r.y() + r.height();
-  if (pen_.style == PS_SOLID && DevicePenWidth() <= 1) {
+  if (pen_.style == PS_SOLID && DevicePenWidth() <= 1 && !OnVectorDevice()) {
     // Inside first, then each outline pixel exactly once, so that an
     // inverting outline drawn twice leaves no trace.
     if (rt - l > 2 && bt - t > 2 && brush_.kind != Brush::Kind::Null) {
@@ -449,6 +507,7 @@ void Dc::Rectangle(int left, int top, int right, int bottom) {
 }
 
 void Dc::Ellipse(int left, int top, int right, int bottom) {
+  FlushLines();
   if (!painter_) return;
   const QRect r = Normalized(LPtoDP(Point{left, top}), LPtoDP(Point{right, bottom}));
   if (r.width() < 2 || r.height() < 2) return;
@@ -458,6 +517,7 @@ void Dc::Ellipse(int left, int top, int right, int bottom) {
 }
 
 void Dc::FillRect(const Rect& rect, const Brush& brush) {
+  FlushLines();
   if (!painter_ || brush.kind == Brush::Kind::Null) return;
   const QRect r = Normalized(LPtoDP(Point{rect.left, rect.top}), LPtoDP(Point{rect.right, rect.bottom}));
   if (r.isEmpty()) return;
@@ -471,6 +531,7 @@ void Dc::FillRect(const Rect& rect, const Brush& brush) {
 }
 
 void Dc::FillSolidRect(const Rect& rect, COLORREF color) {
+  FlushLines();
   SetBkColor(color);
   if (!painter_) return;
   const QRect r = Normalized(LPtoDP(Point{rect.left, rect.top}), LPtoDP(Point{rect.right, rect.bottom}));
@@ -481,6 +542,7 @@ void Dc::FillSolidRect(const Rect& rect, COLORREF color) {
 }
 
 COLORREF Dc::SetPixel(int x, int y, COLORREF color) {
+  FlushLines();
   if (!painter_) return color;
   const Point d = LPtoDP(Point{x, y});
   if (QImage* img = DirectImage(painter_)) {
@@ -503,6 +565,7 @@ COLORREF Dc::GetPixel(int x, int y) const {
 }
 
 void Dc::TextOut(int x, int y, std::string_view text) {
+  FlushLines();
   if (!painter_) return;
   QPainter& p = *painter_;
   const Point d = LPtoDP(Point{x, y});
@@ -561,6 +624,7 @@ QImage AndShrink(const QImage& src, int w, int h) {
 }  // namespace
 
 void Dc::DrawImage(const Rect& dst, const Rect& srcDev, const QImage& src) {
+  FlushLines();
   // dst and srcDev are device corners in the order the caller gave them:
   // where their directions differ, the picture is mirrored.
   if (!painter_ || src.isNull()) return;

@@ -100,7 +100,11 @@ public:
   Dc& operator=(const Dc&) = delete;
 
   // The painter underneath; only for a Dc that has one (HasPainter).
-  QPainter& painter() { return *painter_; }
+  // Lines still waiting to be joined are drawn first.
+  QPainter& painter() {
+    FlushLines();
+    return *painter_;
+  }
   bool HasPainter() const { return painter_ != nullptr; }
   // The image under the painter when it paints on one, else null: what
   // BitBlt and StretchBlt copy from.
@@ -151,7 +155,13 @@ public:
   Point MoveTo(Point p) { return MoveTo(p.x, p.y); }
   Point GetCurrentPosition() const { return pos_; }
   // From the current position to (x, y), which becomes the current position.
+  // On a printer (or any device that is not a bitmap) consecutive lines of
+  // one pen that meet end to start are joined into one polyline: a curve of
+  // tens of thousands of samples is then one path in a PDF, not one each.
   virtual void LineTo(int x, int y);
+  // Draws the lines LineTo is still joining; every other primitive, a new
+  // painter and the end of the Dc do it too.
+  void FlushLines();
   void LineTo(Point p) { LineTo(p.x, p.y); }
   // Joined lines through the points, without the last point; the current
   // position is neither used nor changed.
@@ -197,6 +207,11 @@ protected:
   virtual int DpiY() const;
 
 private:
+  // A printer, a picture or a PDF writer: lines go to the painter as
+  // paths, never as pixels.
+  bool OnVectorDevice() const;
+  // The lines being joined, with the pen state they started with.
+  struct LineRun;
   // Sets the painter up for pen drawing under the current raster mode.
   void PreparePenDrawing();
   void EndPenDrawing();
@@ -223,6 +238,7 @@ private:
   Point viewportOrg_;
   bool printing_ = false;
   Point pos_;
+  std::unique_ptr<LineRun> run_;
 };
 
 }  // namespace plat

@@ -21,6 +21,14 @@ struct PrintInfo {
   int GetMinPage() const { return minPage_; }
   void SetMaxPage(int page) { maxPage_ = page; }
   int GetMaxPage() const { return maxPage_; }
+  // The pages the person chose in the print dialog; the whole range until
+  // then.
+  void SetPageRange(int from, int to) {
+    fromPage_ = from;
+    toPage_ = to;
+  }
+  int GetFromPage() const { return fromPage_ > 0 ? fromPage_ : minPage_; }
+  int GetToPage() const { return toPage_ > 0 ? toPage_ : maxPage_; }
 
 private:
   static unsigned NextJobNumber() {
@@ -29,6 +37,8 @@ private:
   }
   int minPage_ = 1;
   int maxPage_ = 0xFFFF;
+  int fromPage_ = 0;  // 0: from the first page
+  int toPage_ = 0;    // 0: to the last page
 };
 
 }  // namespace plat

@@ -13,6 +13,7 @@
 #include "graphview/otdr_display_view.h"
 #include "link/upload_command.h"
 #include "platform/doc_template.h"
+#include "platform/printer.h"
 #include "platform/registry.h"
 #include "platform/single_instance.h"
 #include "platform/textcodec.h"
@@ -133,7 +134,10 @@ void COtdrApp::RegisterCommands() {
   });
   OnCommand(ID_OTDR_PASS_FAIL, [this] { OnPassFail(); });
   OnUpdate(ID_OTDR_PASS_FAIL, [this](plat::CmdUI& ui) { OnUpdatePassFail(ui); });
+  OnCommand(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
 }
+
+void COtdrApp::OnFilePrintSetup() { plat::RunPrintSetup(); }
 
 // ---- Pass/Fail ----
 

@@ -125,6 +125,8 @@ public:
   COtdrTableView* EventTableView() const;
   void OnAppAbout();
   void OnPassFail();
+  // Print Setup: the printer set-up dialog on the program's printer.
+  void OnFilePrintSetup();
   void OnUpdatePassFail(plat::CmdUI& ui);
 
   CMainFrame* GetOtdrMainFrame() const;

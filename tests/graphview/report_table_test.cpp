@@ -203,8 +203,10 @@ TEST_F(CombinedTable, OddSeparatorMarksAndCountsAreHeld) {
   EXPECT_TRUE(report::TextCalls(*dc, "EventTable b.sor").empty());
   EXPECT_EQ(Rows()[10].size(), 11u) << "an ordinary row";
   view->m_nReportEventCount = 5000;
-  Draw(17, doc->m_events, 3);  // rows 979 to 1000 of a list held to 1000
-  EXPECT_EQ(Rows().size(), 21u);
+  // Rows 3987 to 4003 of a list held to four full traces and their three
+  // heading rows.
+  Draw(64, doc->m_events, 3);
+  EXPECT_EQ(Rows().size(), 16u);
   view->m_bReportListBuilt = 0;
   SetRows(1000);
   Draw(17, doc->m_events, 5000);
