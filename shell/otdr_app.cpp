@@ -11,13 +11,17 @@
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
+#include "graphview/print_commands.h"
 #include "link/upload_command.h"
 #include "platform/doc_template.h"
 #include "platform/printer.h"
 #include "platform/registry.h"
 #include "platform/single_instance.h"
 #include "platform/textcodec.h"
+#include "reports/batch_edit_dlg.h"
+#include "reports/print_option_dlg.h"
 #include "reports/report_commands.h"
+#include "reports/select_files_dlg.h"
 #include "resources/command_ids.h"
 #include "resources/menus.h"
 #include "shell/about_dlg.h"
@@ -28,8 +32,6 @@
 #include "shell/main_frame.h"
 #include "shell/pass_fail_dlg.h"
 #include "shell/splash.h"
-#include "reports/batch_edit_dlg.h"
-#include "reports/print_option_dlg.h"
 #include "shell/trace_info_dlg.h"
 #include "shell/ui_text.h"
 
@@ -168,6 +170,7 @@ bool COtdrApp::InitInstance() {
   InstallTraceInfoDialogs();
   InstallPrintOptionDialog();
   InstallBatchEdit();
+  g_selectBatchFiles = RunSelectFilesDialog;
 
   auto* frame = new CMainFrame();
   SetMainFrame(frame);

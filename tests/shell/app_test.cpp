@@ -28,6 +28,9 @@
 #include "shell/main_frame.h"
 #include "shell/modify_event_dlg.h"
 #include "support/scripted_dialogs.h"
+#include "support/scripted_printing.h"
+#include "support/scripted_select_files.h"
+#include "support/trace_folder.h"
 
 namespace {
 
@@ -345,3 +348,26 @@ TEST_F(AppTest, ExitKeepsTheRecentFilesForTheNextRun) {
 }
 
 }  // namespace
+
+// ---- Batch printing ----
+
+// The batch commands reach the Select Files dialog the application installs
+// and preview the chosen files, without opening them.
+TEST_F(AppTest, BatchPrintPreviewPrintsTheFilesChosenInSelectFiles) {
+  ASSERT_TRUE(tracegen::WriteTraceWithEvents(Path("ten.sor"), 10, "mt", 2000));
+  ASSERT_TRUE(tracegen::WriteTraceWithEvents(Path("HUNDRED.SOR"), 100, "mt", 2000));
+  ASSERT_TRUE(Start({Path("ten.sor")}));
+  ScriptedSelectFiles pick;
+  pick.Choose(dir.path(), {"ten.sor", "hundred.sor"}).Cancel();
+  ScriptedPrinting printing;
+  printing.Preview(30);
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_BATCH_PRINT_PREVIEW));
+  EXPECT_EQ(pick.shown(), 1);
+  ASSERT_EQ(printing.previews().size(), 1u);
+  EXPECT_EQ(printing.previews()[0].size(), 4u);  // one page, then the 100 events over three
+  EXPECT_EQ(ListPaths(), std::vector<std::string>{Path("ten.sor")});
+  // Cancelled: no job.
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_BATCH_PRINT));
+  EXPECT_EQ(pick.shown(), 2);
+  EXPECT_TRUE(printing.dialogs().empty());
+}
