@@ -16,6 +16,7 @@
 #include "document/otdr_doc.h"
 #include "platform/fileio.h"
 #include "platform/msgbox.h"
+#include "platform/numeric.h"
 #include "shell/ui_text.h"
 #include "support/sor_builder.h"
 #include "support/xlsx_builder.h"
@@ -79,8 +80,8 @@ void BM_ExcelReport10Files(benchmark::State& state) {
   std::vector<std::string> files;
   for (int pair = 0; pair < 5; ++pair) {
     const int nm = pair < 3 ? 1310 : 1550;
-    const std::string stem = "f" + std::to_string(pair);
-    files.push_back(dir.Write(stem + ".a.b.1." + std::to_string(pair) + ".sor", Trace(nm, 12, pair)));
+    const std::string stem = plat::Format("f%d", pair);
+    files.push_back(dir.Write(plat::Format("%s.a.b.1.%d.sor", stem.c_str(), pair), Trace(nm, 12, pair)));
     files.push_back(dir.Write(stem + ".b.a.1." + std::to_string(pair) + ".sor", Trace(nm, 12, pair + 7)));
   }
   const sorfix::Bytes book = xlsxfix::Zip(xlsxfix::SpliceTemplate());

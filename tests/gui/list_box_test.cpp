@@ -12,6 +12,7 @@
 
 #include "platform/dialog.h"
 #include "platform/list_box.h"
+#include "platform/numeric.h"
 #include "support/scripted_dialogs.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST(ListBox, SelectionByCodeIsQuietAndReadWithACap) {
     int dblClicks = 0;
     list.SetSelChangeHandler([&] { ++selChanges; });
     list.SetDblClkHandler([&] { ++dblClicks; });
-    for (int i = 0; i < 10; ++i) list.AddString("f" + std::to_string(i));
+    for (int i = 0; i < 10; ++i) list.AddString(plat::Format("f%d", i));
     EXPECT_EQ(list.GetCaretIndex(), 0);  // nobody has touched it yet
     list.SetSel(7);
     list.SetSel(2);

@@ -21,6 +21,7 @@
 #include "picker_fixture.h"
 #include "platform/command.h"
 #include "platform/fileio.h"
+#include "platform/numeric.h"
 #include "reports/batch_edit_dlg.h"
 
 namespace {
@@ -423,7 +424,7 @@ TEST_F(BatchEdit, RemoveTakesBackEveryChosenName) {
   Run(
       dlg,
       [&](D& d) {
-        for (int i = 0; i < 1500; ++i) d.m_listSelected.AddString("n" + std::to_string(i) + ".sor");
+        for (int i = 0; i < 1500; ++i) d.m_listSelected.AddString(plat::Format("n%d.sor", i));
         d.m_listSelected.SetSel(-1);
         d.UpdateButtons();
         d.Click(D::IDC_REMOVE);
@@ -438,7 +439,7 @@ TEST_F(BatchEdit, RemoveTakesBackEveryChosenName) {
 TEST_F(BatchEdit, TheFilesLeftAloneForUnreadBlocksAreSummedUpInOneMessage) {
   std::vector<std::string> names;
   for (int i = 0; i < 12; ++i) {
-    const std::string name = "v" + std::to_string(10 + i) + ".sor";
+    const std::string name = plat::Format("v%d.sor", 10 + i);
     Write(name, sorfix::Builder().Gen().Fxd().Raw("ARGroup", {1, 2, 3}).Data().Key());
     names.push_back(name);
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/numeric.h"
 #include "reports/select_files_dlg.h"
 #include "picker_fixture.h"
 #include "support/scripted_select_files.h"
@@ -197,7 +198,7 @@ TEST_F(SelectFiles, RemoveTakesBackAtMostAThousandChosenNames) {
   D dlg;
   int left = 0, right = 0;
   Run(dlg, [&](D& d) {
-    for (int i = 0; i < 1500; ++i) d.m_listSelected.AddString("n" + std::to_string(i) + ".sor");
+    for (int i = 0; i < 1500; ++i) d.m_listSelected.AddString(plat::Format("n%d.sor", i));
     d.m_listSelected.SetSel(-1);
     d.UpdateButtons();
     d.Click(D::IDC_REMOVE);
