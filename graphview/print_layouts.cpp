@@ -9,6 +9,7 @@
 #include "analysis/measure.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
+#include "document/sor_writer.h"
 #include "graphview/display_globals.h"
 #include "graphview/otdr_display_view.h"
 #include "platform/fileio.h"
@@ -114,6 +115,10 @@ int COtdrDisplayView::ReadBatchFile(const std::string& path, bool followUnit) {
     else if (unit == "mt") SetLengthUnit("km");
   }
   doc->PrepareTraceDisplay(kind, g_batchSorRecord, g_batchTrcRecord, g_batchValues);
+  // The cumulative losses saved with the file, as the trace window shows
+  // them when the file is opened: a printed table of the same file must not
+  // differ from it.
+  if (kind == 0) RestoreCumulativeLosses(g_batchSorRecord, g_batchValues.m_events, g_batchValues.m_nEventCount);
   TraceDisplayData& v = g_batchValues;
   const double range = v.m_dRange;
   const int points = v.m_nPoints;

@@ -12,6 +12,7 @@
 #include "analysis/measure.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
+#include "document/sor_writer.h"
 #include "document/trace_record.h"
 #include "graphview/display_globals.h"
 #include "graphview/otdr_display_view.h"
@@ -98,6 +99,8 @@ void COtdrDisplayView::PrintAllTraces(plat::Dc* dc, plat::PrintInfo* info) {
     if (!loaded) continue;
     g_strBatchLoadedFile = path;
     doc->PrepareTraceDisplay(kind, g_batchSorRecord, g_batchTrcRecord, g_batchValues);
+    // The saved cumulative losses, as the trace window shows them.
+    if (kind == 0) RestoreCumulativeLosses(g_batchSorRecord, g_batchValues.m_events, g_batchValues.m_nEventCount);
     PrintPage(dc, info, kind, &g_batchSorRecord, &g_batchTrcRecord, g_batchValues, loaded, path);
   }
   g_strBatchLoadedFile.clear();

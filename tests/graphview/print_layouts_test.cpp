@@ -129,6 +129,23 @@ TEST_F(PrintLayouts, BatchFileSpanningPagesIsReadOnce) {
   EXPECT_EQ(g_batchValues.m_nEventCount, 4);
 }
 
+// A batch page prints the cumulative losses saved with the file, as the
+// trace window shows them when the file is opened (the sample's front echo
+// makes the ones computed from the samples differ by several dB).
+TEST_F(PrintLayouts, BatchPageTakesTheCumulativeLossesSavedWithTheFile) {
+  const std::string path = dir.path() + "/sample.sor";
+  ASSERT_TRUE(tracegen::WriteSampleLink(path));
+  ListBatch({"sample.sor"}, {{0, 1}});
+  PrintPage(1);
+  ASSERT_EQ(g_batchValues.m_nEventCount, 6);
+  for (int k = 1; k < 6; ++k) {
+    const float stored = static_cast<float>(g_batchSorRecord.user.cumLoss[k] / 1000.0);
+    EXPECT_NE(stored, 0.0f) << k;
+    EXPECT_FLOAT_EQ(g_batchValues.m_events[k].fCumLoss, stored) << k;
+  }
+  EXPECT_NEAR(g_batchValues.m_events[1].fCumLoss, 0.16, 0.01);  // 0.8 km at 0.2 dB/km
+}
+
 TEST_F(PrintLayouts, BatchFileUnitAndKindFollowTheFile) {
   // Listed names come lower-cased; the files keep their own case.
   tracegen::WriteTraceWithEvents(dir.path() + "/FEET.SOR", 5, "ft");
