@@ -280,6 +280,15 @@ void RestoreCumulativeLosses(SorRecord& rec, EventRow* rows, int count) {
     rows[k].fCumLoss = cum;
     rows[k].fLevel = level0 - cum;
   }
+  // The loss since the previous event is derived from the cumulative
+  // losses: left as the table computed it, it would contradict the restored
+  // ones beside it (several dB on a trace whose launch level the table
+  // misjudged).
+  for (int k = 1; k < std::min(n, restore + 1); ++k) {
+    const EventRow& prev = rows[k - 1];
+    const float prevCum = prev.fCumLoss == kNoValue ? 0.0f : prev.fCumLoss;
+    rows[k].fLossPrev = rows[k].fCumLoss - prevCum - prev.fLoss;
+  }
 }
 
 int32_t GroupIndexFromIor(float ior) { return TruncMagnitude(ior, 100000.0); }

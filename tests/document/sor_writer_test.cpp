@@ -591,6 +591,32 @@ TEST(RestoreCumulativeLosses, LevelsFallFromTheFirstByTheStoredLosses) {
   EXPECT_EQ(rec->user.cumLossCount, 4);
 }
 
+// The loss since the previous event follows the restored cumulative losses
+// it is derived from, not the ones the table computed before.
+TEST(RestoreCumulativeLosses, LossSincePreviousEventFollowsTheRestoredLosses) {
+  auto rec = NewRecord();
+  rec->user.UserVer = 202;
+  rec->user.cumLossCount = 3;
+  const int32_t stored[] = {0, 160, 1370};
+  std::copy(std::begin(stored), std::end(stored), rec->user.cumLoss);
+  std::vector<EventRow> rows(4, EventRow{});
+  rows[0].fCumLoss = kNoValue;
+  for (int k = 1; k < 4; ++k) {
+    rows[k].fCumLoss = 8.0f + k;  // as computed from a misjudged launch level
+    rows[k].fLossPrev = 8.0f;
+  }
+  rows[1].fLoss = 0.45f;
+  rows[2].fLoss = 0.12f;
+
+  RestoreCumulativeLosses(*rec, rows.data(), 4);
+  EXPECT_FLOAT_EQ(rows[1].fLossPrev, 0.160f);
+  EXPECT_FLOAT_EQ(rows[2].fLossPrev, 1.370f - 0.160f - 0.45f);
+  // Row 3 has no stored value: its own loss stays, its stretch follows the
+  // restored row before it.
+  EXPECT_FLOAT_EQ(rows[3].fCumLoss, 11.0f);
+  EXPECT_FLOAT_EQ(rows[3].fLossPrev, 11.0f - 1.370f - 0.12f);
+}
+
 TEST(RestoreCumulativeLosses, RowsWithoutAStoredValueAreLeftAlone) {
   struct Case {
     int32_t storedCount;
