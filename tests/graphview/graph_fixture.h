@@ -106,11 +106,17 @@ protected:
     tracegen::GeneratedTrace t = tracegen::Generate(cfg);
     auto rec = TraceRecord::Create(path);
     rec->m_sorRecord = *t.record;
+    return ListPrepared(std::move(rec), slot);
+  }
+
+  // Lists a record whose SorRecord is filled, as the open path does: it is
+  // prepared, takes colour slot `slot` and becomes the current trace.
+  TraceRecord& ListPrepared(std::unique_ptr<TraceRecord> rec, int slot) {
     doc->PrepareTraceDisplay(0, rec->m_sorRecord, rec->m_trcRecord, *rec);
     rec->TakeSlot(slot, doc->m_crTrace);
     doc->m_sorRecord = rec->m_sorRecord;
     doc->PrepareTraceDisplay(0);
-    doc->m_strTraceName = path;
+    doc->m_strTraceName = rec->m_strPath;
     TraceRecord& out = *rec;
     app->m_traceList.AddTail(std::move(rec));
     g_nOpenTraceCount = app->m_traceList.GetCount();

@@ -76,16 +76,7 @@ protected:
   TraceRecord& OpenTrace(const std::string& path) {
     auto rec = TraceRecord::Create(path);
     EXPECT_TRUE(doc->OpenTraceFile(path, 0, rec->m_sorRecord, rec->m_trcRecord)) << path;
-    doc->PrepareTraceDisplay(0, rec->m_sorRecord, rec->m_trcRecord, *rec);
-    rec->TakeSlot(app->m_traceList.GetCount(), doc->m_crTrace);
-    doc->m_sorRecord = rec->m_sorRecord;
-    doc->PrepareTraceDisplay(0);
-    doc->m_strTraceName = path;
-    TraceRecord& out = *rec;
-    app->m_traceList.AddTail(std::move(rec));
-    g_nOpenTraceCount = app->m_traceList.GetCount();
-    view->OnUpdate(nullptr, 0);
-    return out;
+    return ListPrepared(std::move(rec), app->m_traceList.GetCount());
   }
 
   std::vector<BatchPage> PageTable() const {
