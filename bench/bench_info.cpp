@@ -20,7 +20,7 @@
 namespace {
 
 // 64,000 points; with splices, 251 events with the launch and the end.
-tracegen::TraceSpec Spec(int splices) {
+tracegen::TraceSpec InfoTrace(int splices) {
   tracegen::TraceSpec cfg;
   cfg.points = 64000;
   cfg.noiseSigmaDb = 0.5;
@@ -48,7 +48,7 @@ struct Scene : benchscene::GraphScene {
       v->show();
       doc->AddView(v);
     }
-    Open(Spec(splices), "/bench/info.sor", 0);
+    Open(InfoTrace(splices), "/bench/info.sor", 0);
     for (plat::WidgetView* v : Infos()) v->OnInitialUpdate();
     view->OnUpdate(nullptr, 0);
     image = QImage(1024, 600, QImage::Format_RGB32);

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -19,13 +21,8 @@
 namespace {
 
 int FiberTypeIndex(int code) {
-  switch (code) {
-    case 651: return 0;
-    case 652: return 1;
-    case 653: return 2;
-    case 655: return 3;
-    default: return 4;
-  }
+  const auto* at = std::find(std::begin(kFiberTypeCodes), std::end(kFiberTypeCodes), code);
+  return static_cast<int>(at - std::begin(kFiberTypeCodes));  // 4 for a code the list lacks
 }
 
 std::string CurrentFolder() {
@@ -59,8 +56,7 @@ void COtdrDoc::OnEditTraceInfo() {
     ToRecordText(gen.termLocation, info.termLocation);
     ToRecordText(gen.operatorName, info.operatorName);
     // No choice keeps the code the trace has.
-    static constexpr int16_t kCodes[] = {651, 652, 653, 655};
-    if (info.fiberTypeIndex >= 0 && info.fiberTypeIndex <= 3) gen.fiberType = kCodes[info.fiberTypeIndex];
+    if (info.fiberTypeIndex >= 0 && info.fiberTypeIndex <= 3) gen.fiberType = kFiberTypeCodes[info.fiberTypeIndex];
     g_strDeviceText = info.device;
     SetModifiedFlag();
   } else if (plat::EndsWith(name, "trc")) {

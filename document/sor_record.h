@@ -48,6 +48,10 @@ struct SorMap {
   MapEntry entries[kSorMaxMapEntries];
 };
 
+// GenParams fibre-type codes in the order the fibre-type lists offer them;
+// the last is 655, not 654.
+inline constexpr int16_t kFiberTypeCodes[4] = {651, 652, 653, 655};
+
 struct SorGenParams {
   char blockName[30];
   char languageCode[3];  // 2 bytes in the file, no terminator there

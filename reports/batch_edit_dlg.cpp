@@ -76,9 +76,6 @@ constexpr std::pair<int, int> kCompanions[] = {
     {D::IDC_NUMBER_FIBERS, D::IDC_START_NUMBER},
 };
 
-// GenParams fibre-type codes of the list's entries; the last is 655, not 654.
-constexpr int16_t kFiberTypeCodes[4] = {651, 652, 653, 655};
-
 constexpr int kTextWriteFailed = 310;  // "Create file or directory failed!"
 // Names listed at most in the summary of files left alone.
 constexpr size_t kSummaryNames = 10;

@@ -520,9 +520,9 @@ TEST_F(CellGraph, OpenTraceCellDrawsWithoutItsOffsetFromItsOwnSamples) {
 namespace {
 
 TEST_F(PrintPanels, MultiTracePageDrawsEachTraceInItsCell) {
-  tracegen::TraceSpec spec = tracegen::SampleLinkSpec();
-  AddTrace("/t/one.sor", 0, spec);
-  AddTrace("/t/two.sor", 1, spec);
+  const tracegen::TraceSpec link = tracegen::SampleLinkSpec();
+  AddTrace("/t/one.sor", 0, link);
+  AddTrace("/t/two.sor", 1, link);
   doc->m_printOptions.nLayout = 1;
   doc->m_printOptions.nTracesPerPage = 0;  // 2 a page
   view->m_strPrintTraceName = doc->m_strTraceName;
