@@ -307,39 +307,38 @@ void COtdrDisplayView::PrintParameterBlock(plat::Dc* dc, const plat::Rect& page,
   *y = std::min(left, rightY) - 9;
 }
 
-void COtdrDisplayView::PrintGraphPanel(plat::Dc* dc, const plat::Rect& page, int* y, int kind, const SorRecord* sor,
-                                       const TrcRecord* trc, const TraceDisplayData& v) {
+namespace {
+
+// The three graph panels differ only in the grid's and the curves' variant,
+// whether the event flags show and the markers' labels.
+void PrintGraphPanelAs(COtdrDisplayView& view, plat::Dc* dc, const plat::Rect& page, int* y, int kind,
+                       const SorRecord* sor, const TrcRecord* trc, const TraceDisplayData& v, int gridVariant,
+                       int variant, bool flags) {
   plat::Rect box{kMargin, 0, page.right - kMargin, 0};
-  PrintGridAndScale(dc, box, y, v, 1);
+  view.PrintGridAndScale(dc, box, y, v, gridVariant);
   box.top = *y;
   box.bottom = *y - kGraphHeight;
-  PrintGraphCurves(dc, box, v, 1);
-  PrintMarkerFlags(dc, box, v, kind, sor, trc);
-  PrintMarkerLabels(dc, box, v, kind, sor, trc, 1);
+  view.PrintGraphCurves(dc, box, v, variant);
+  if (flags) view.PrintMarkerFlags(dc, box, v, kind, sor, trc);
+  view.PrintMarkerLabels(dc, box, v, kind, sor, trc, variant);
   *y = box.bottom - 12;
+}
+
+}  // namespace
+
+void COtdrDisplayView::PrintGraphPanel(plat::Dc* dc, const plat::Rect& page, int* y, int kind, const SorRecord* sor,
+                                       const TrcRecord* trc, const TraceDisplayData& v) {
+  PrintGraphPanelAs(*this, dc, page, y, kind, sor, trc, v, 1, 1, true);
 }
 
 void COtdrDisplayView::PrintGraphPanel2(plat::Dc* dc, const plat::Rect& page, int* y, int kind, const SorRecord* sor,
                                         const TrcRecord* trc, const TraceDisplayData& v) {
-  plat::Rect box{kMargin, 0, page.right - kMargin, 0};
-  PrintGridAndScale(dc, box, y, v, 2);
-  box.top = *y;
-  box.bottom = *y - kGraphHeight;
-  PrintGraphCurves(dc, box, v, 2);
-  PrintMarkerFlags(dc, box, v, kind, sor, trc);
-  PrintMarkerLabels(dc, box, v, kind, sor, trc, 2);
-  *y = box.bottom - 12;
+  PrintGraphPanelAs(*this, dc, page, y, kind, sor, trc, v, 2, 2, true);
 }
 
 void COtdrDisplayView::PrintGraphPanel3(plat::Dc* dc, const plat::Rect& page, int* y, int kind, const SorRecord* sor,
                                         const TrcRecord* trc, const TraceDisplayData& v) {
-  plat::Rect box{kMargin, 0, page.right - kMargin, 0};
-  PrintGridAndScale(dc, box, y, v, 2);
-  box.top = *y;
-  box.bottom = *y - kGraphHeight;
-  PrintGraphCurves(dc, box, v, 3);
-  PrintMarkerLabels(dc, box, v, kind, sor, trc, 3);
-  *y = box.bottom - 12;
+  PrintGraphPanelAs(*this, dc, page, y, kind, sor, trc, v, 2, 3, false);
 }
 
 void COtdrDisplayView::PrintGridAndScale(plat::Dc* dc, const plat::Rect& box, int* y, const TraceDisplayData& v,
