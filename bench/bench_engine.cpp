@@ -15,7 +15,7 @@ namespace {
 
 tracegen::GeneratedTrace FullTrace() {
   using tracegen::EventKind;
-  tracegen::TraceSpec cfg;
+  tracegen::TraceRecipe cfg;
   cfg.points = 64000;
   cfg.pulseNs = 1000;
   cfg.launchLevelDb = 12.0;

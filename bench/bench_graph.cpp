@@ -20,8 +20,8 @@ constexpr int kHeight = 800;
 constexpr int kTraces = 4;
 constexpr int kPoints = 64000;
 
-tracegen::TraceSpec BenchTraceSpec(int n) {
-  tracegen::TraceSpec cfg;
+tracegen::TraceRecipe BenchTraceRecipe(int n) {
+  tracegen::TraceRecipe cfg;
   cfg.points = kPoints;
   cfg.noiseSigmaDb = 0.5;
   cfg.seed = static_cast<uint32_t>(n + 1);
@@ -37,7 +37,7 @@ tracegen::TraceSpec BenchTraceSpec(int n) {
 // current, as after Add Trace.
 struct Scene : benchscene::GraphScene {
   Scene() : GraphScene(kWidth, kHeight) {
-    for (int n = 0; n < kTraces; ++n) Open(BenchTraceSpec(n), "/bench/trace" + std::to_string(n) + ".sor", n);
+    for (int n = 0; n < kTraces; ++n) Open(BenchTraceRecipe(n), "/bench/trace" + std::to_string(n) + ".sor", n);
     g_bOpenReplaces = 0;
     view->OnUpdate(nullptr, 0);
     image = QImage(kWidth, kHeight, QImage::Format_RGB32);

@@ -20,8 +20,8 @@
 namespace {
 
 // 64,000 points; with splices, 251 events with the launch and the end.
-tracegen::TraceSpec InfoTrace(int splices) {
-  tracegen::TraceSpec cfg;
+tracegen::TraceRecipe InfoTrace(int splices) {
+  tracegen::TraceRecipe cfg;
   cfg.points = 64000;
   cfg.noiseSigmaDb = 0.5;
   cfg.events = {{tracegen::EventKind::Reflective, 20.0, 0.5, -45.0},

@@ -26,8 +26,8 @@ constexpr int kHeight = 800;
 constexpr int kDpi = 300;
 
 // 64,000 samples of 2 m, 99 splices and connectors and the fibre end.
-tracegen::TraceSpec BenchTraceSpec() {
-  tracegen::TraceSpec cfg;
+tracegen::TraceRecipe BenchTraceRecipe() {
+  tracegen::TraceRecipe cfg;
   cfg.points = 64000;
   cfg.noiseSigmaDb = 0.5;
   for (int i = 0; i < 99; ++i) {
@@ -41,7 +41,7 @@ tracegen::TraceSpec BenchTraceSpec() {
 
 struct Scene : benchscene::GraphScene {
   Scene() : GraphScene(kWidth, kHeight) {
-    Open(BenchTraceSpec(), "/bench/report.sor", 0);
+    Open(BenchTraceRecipe(), "/bench/report.sor", 0);
     g_bOpenReplaces = 0;
     view->OnUpdate(nullptr, 0);
     QImage window(kWidth, kHeight, QImage::Format_RGB32);

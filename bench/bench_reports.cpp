@@ -62,7 +62,7 @@ sorfix::Bytes Trace(int nm, int events, int seed) {
   f.actualWavelength = static_cast<uint16_t>(nm * 10);
   sorfix::KeyEvents k;
   for (int e = 0; e < events; ++e) {
-    sorfix::KeyEventSpec s;
+    sorfix::KeyEventPlan s;
     s.number = static_cast<uint16_t>(e + 1);
     s.propagationTime = static_cast<uint32_t>(40000 * (e + 1) + seed);
     s.loss = static_cast<int16_t>(100 + 37 * e + seed);

@@ -53,7 +53,7 @@ struct GraphScene {
 
   // Opens a generated trace at path into colour slot `slot`; it becomes the
   // current trace, held by the document too, as after Add Trace.
-  void Open(const tracegen::TraceSpec& cfg, const std::string& path, int slot) {
+  void Open(const tracegen::TraceRecipe& cfg, const std::string& path, int slot) {
     tracegen::GeneratedTrace t = tracegen::Generate(cfg);
     auto rec = TraceRecord::Create(path);
     rec->m_sorRecord = *t.record;

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   const char* names[] = {"A0001.SOR", "A0002.SOR", "A0003.SOR"};
   for (int i = 0; i < 3; ++i) {
     using tracegen::EventKind;
-    tracegen::TraceSpec cfg;
+    tracegen::TraceRecipe cfg;
     cfg.wavelengthNm = i == 1 ? 1310.0 : 1550.0;
     cfg.points = 8000 + 2000 * i;
     cfg.seed = static_cast<uint32_t>(11 + i);

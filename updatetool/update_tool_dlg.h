@@ -86,7 +86,7 @@ public:
   explicit CUpdateToolDlg(QWidget* parent = nullptr);
   ~CUpdateToolDlg() override;
 
-  // The Part's fields, in order.
+  // The dialog's members, in the order the dialog declares them.
   plat::SerialPort m_hComPort;
   CProgressCtrl m_ctlLanguageProgress;
   CProgressCtrl m_ctlProgramProgress;

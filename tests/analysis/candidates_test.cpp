@@ -307,7 +307,7 @@ namespace {
 // and the fibre end, each within one pulse length of the truth, and nothing
 // else.
 TEST(CandidatesOnGeneratedTrace, EdgesSitAtTheTrueReflections) {
-  tracegen::TraceSpec cfg;
+  tracegen::TraceRecipe cfg;
   cfg.points = 8000;
   cfg.events = {{tracegen::EventKind::Reflective, 4.0, 0.5, -45.0},
                 {tracegen::EventKind::FiberEnd, 10.0, 0.0, -20.0}};

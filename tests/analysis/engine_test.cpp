@@ -312,12 +312,12 @@ struct EngineRun {
   double toleranceKm = 0.0;
 };
 
-double PulseKm(const tracegen::TraceSpec& cfg) {
+double PulseKm(const tracegen::TraceRecipe& cfg) {
   return 0.299792458 * cfg.pulseNs / 2.0 / (cfg.groupIndex / 100000.0) / 1000.0;
 }
 
-tracegen::TraceSpec TraceOf(int pulseNs, int points = 16000) {
-  tracegen::TraceSpec cfg;
+tracegen::TraceRecipe TraceOf(int pulseNs, int points = 16000) {
+  tracegen::TraceRecipe cfg;
   cfg.pulseNs = pulseNs;
   cfg.points = points;
   cfg.launchLevelDb = 15.0;
@@ -327,7 +327,7 @@ tracegen::TraceSpec TraceOf(int pulseNs, int points = 16000) {
 }
 
 // As the reanalysis fills the parameters from the file.
-EngineRun Analyze(const tracegen::TraceSpec& cfg, int cutAtEnd = 0) {
+EngineRun Analyze(const tracegen::TraceRecipe& cfg, int cutAtEnd = 0) {
   EngineRun r;
   r.trace = tracegen::Generate(cfg);
   const SorRecord& rec = *r.trace.record;
@@ -361,7 +361,7 @@ int Near(const EngineRun& r, double km) {
 
 // Every true event from the first behind the launch up to `upToKm` is found
 // with its kind, loss and reflectance, and nothing else is reported there.
-void ExpectTruth(const EngineRun& r, const tracegen::TraceSpec& cfg, double lossTolerance, double upToKm = 1e9) {
+void ExpectTruth(const EngineRun& r, const tracegen::TraceRecipe& cfg, double lossTolerance, double upToKm = 1e9) {
   int matched = 0;
   for (const tracegen::TrueEvent& t : r.trace.events) {
     if (t.sample == 0 || t.locationKm > upToKm + r.toleranceKm) continue;
@@ -390,7 +390,7 @@ void ExpectTruth(const EngineRun& r, const tracegen::TraceSpec& cfg, double loss
 
 // The end's distance and the total loss: the true losses in front of the
 // end plus the fibre's attenuation.
-void ExpectEnd(const EngineRun& r, const tracegen::TraceSpec& cfg, double totalTolerance) {
+void ExpectEnd(const EngineRun& r, const tracegen::TraceRecipe& cfg, double totalTolerance) {
   double endKm = -1.0;
   double total = 0.0;
   for (const tracegen::TrueEvent& t : r.trace.events) {
@@ -407,7 +407,7 @@ void ExpectEnd(const EngineRun& r, const tracegen::TraceSpec& cfg, double totalT
 }
 
 TEST(AnalyzeTraceScenario, CleanFibreWithEnd) {
-  tracegen::TraceSpec cfg = TraceOf(100);
+  tracegen::TraceRecipe cfg = TraceOf(100);
   cfg.events.push_back({EventKind::FiberEnd, 20.0, 0.0, -30.0});
   const EngineRun r = Analyze(cfg);
   ASSERT_EQ(r.m, 2);
@@ -420,7 +420,7 @@ TEST(AnalyzeTraceScenario, CleanFibreWithEnd) {
 }
 
 TEST(AnalyzeTraceScenario, ConnectorSpliceAndEnd) {
-  tracegen::TraceSpec cfg = TraceOf(300);
+  tracegen::TraceRecipe cfg = TraceOf(300);
   cfg.events.push_back({EventKind::Reflective, 4.0, 0.5, -45.0});
   cfg.events.push_back({EventKind::NonReflective, 9.0, 0.3});
   cfg.events.push_back({EventKind::FiberEnd, 20.0, 0.0, -30.0});
@@ -432,7 +432,7 @@ TEST(AnalyzeTraceScenario, ConnectorSpliceAndEnd) {
 }
 
 TEST(AnalyzeTraceScenario, Gainer) {
-  tracegen::TraceSpec cfg = TraceOf(300);
+  tracegen::TraceRecipe cfg = TraceOf(300);
   cfg.events.push_back({EventKind::Gain, 6.0, 0.3});
   cfg.events.push_back({EventKind::FiberEnd, 20.0, 0.0, -30.0});
   const EngineRun r = Analyze(cfg);
@@ -443,7 +443,7 @@ TEST(AnalyzeTraceScenario, Gainer) {
 // A fibre longer than the trace never sinks into the noise: no end, and
 // the outputs the caller preset stay as they were.
 TEST(AnalyzeTraceScenario, FibreRunningPastTheTraceHasNoEnd) {
-  tracegen::TraceSpec cfg = TraceOf(300);
+  tracegen::TraceRecipe cfg = TraceOf(300);
   cfg.events.push_back({EventKind::Reflective, 4.0, 0.5, -45.0});
   cfg.events.push_back({EventKind::NonReflective, 20.0, 0.4});
   const EngineRun r = Analyze(cfg);
@@ -458,7 +458,7 @@ TEST(AnalyzeTraceScenario, FibreRunningPastTheTraceHasNoEnd) {
 // is no event of its own. The end goes to the last real reflection in front
 // of it (the connector), and the user corrects it by editing.
 TEST(AnalyzeTraceScenario, BreakWithoutEchoEndsTheFibreAtTheLastReflection) {
-  tracegen::TraceSpec cfg = TraceOf(100);
+  tracegen::TraceRecipe cfg = TraceOf(100);
   cfg.events.push_back({EventKind::Reflective, 5.0, 0.5, -45.0});
   cfg.events.push_back({EventKind::Break, 18.0, 0.0});
   const EngineRun r = Analyze(cfg);
@@ -475,7 +475,7 @@ TEST(AnalyzeTraceScenario, BreakWithoutEchoEndsTheFibreAtTheLastReflection) {
 // Echoes of the connector and the end lie behind the end, in the noise.
 // The end stays the end; with bCutAtEnd nothing behind it is returned.
 TEST(AnalyzeTraceScenario, GhostsBehindTheEnd) {
-  tracegen::TraceSpec cfg = TraceOf(100);
+  tracegen::TraceRecipe cfg = TraceOf(100);
   cfg.events.push_back({EventKind::Reflective, 3.0, 0.5, -40.0});
   cfg.events.push_back({EventKind::FiberEnd, 8.0, 0.0, -30.0});
   cfg.events.push_back({EventKind::Ghost, 11.0, 0.0, -45.0});  // 3 + 8
@@ -500,7 +500,7 @@ TEST(AnalyzeTraceScenario, GhostsBehindTheEnd) {
 // finds noisy and loud blocks and smooths the tail harder; events there are
 // still found.
 TEST(AnalyzeTraceScenario, NoisyTail) {
-  tracegen::TraceSpec cfg = TraceOf(1000);
+  tracegen::TraceRecipe cfg = TraceOf(1000);
   cfg.dataSpacing *= 4;  // 8 m samples, 128 km
   cfg.launchLevelDb = 12.0;
   cfg.attenuationDbKm = 0.3;
@@ -526,7 +526,7 @@ TEST(AnalyzeTraceScenario, NoisyTail) {
 // 60 reflections: the candidate list holds 50 (the start and the first 49
 // reflections); what lies behind is not reported.
 TEST(AnalyzeTraceScenario, MoreThanFiftyEdges) {
-  tracegen::TraceSpec cfg = TraceOf(100, 32000);
+  tracegen::TraceRecipe cfg = TraceOf(100, 32000);
   for (int k = 1; k <= 60; ++k) cfg.events.push_back({EventKind::Reflective, 0.5 * k, 0.1, -45.0});
   cfg.events.push_back({EventKind::FiberEnd, 40.0, 0.0, -30.0});
   const EngineRun r = Analyze(cfg);
@@ -544,7 +544,7 @@ TEST(AnalyzeTraceScenario, MoreThanFiftyEdges) {
 TEST(AnalyzeTraceScenario, ShortFibreWithShortAndLongPulses) {
   for (int pulse : {10, 30, 1000}) {
     SCOPED_TRACE(testing::Message() << pulse << " ns");
-    tracegen::TraceSpec cfg = TraceOf(pulse, 10000);
+    tracegen::TraceRecipe cfg = TraceOf(pulse, 10000);
     cfg.dataSpacing = 979333 / 4;
     cfg.events.push_back({EventKind::NonReflective, 1.5, 0.5});
     cfg.events.push_back({EventKind::Reflective, 2.5, 0.4, -45.0});
@@ -564,7 +564,7 @@ TEST(AnalyzeTraceScenario, SingleModeAndMultimodeWavelengths) {
                         {850.0, 3.0, -36.0, 100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.nm << " nm");
-    tracegen::TraceSpec cfg = TraceOf(c.pulse, 4000);
+    tracegen::TraceRecipe cfg = TraceOf(c.pulse, 4000);
     cfg.wavelengthNm = c.nm;
     cfg.attenuationDbKm = c.attenuation;
     cfg.backscatterDb = c.backscatter;

@@ -25,12 +25,12 @@ namespace {
 using tracegen::EventKind;
 using tracegen::Event;
 using tracegen::GeneratedTrace;
-using tracegen::TraceSpec;
+using tracegen::TraceRecipe;
 
 // A 1550 nm link of about 32 km: connector, splice, gainer, a ghost of the
 // connector's echo, the fibre end, then floor.
-TraceSpec Link() {
-  TraceSpec s;
+TraceRecipe Link() {
+  TraceRecipe s;
   s.noiseSigmaDb = 1.0;
   s.seed = 7;
   s.events = {{EventKind::NonReflective, 12.0, 0.12},
@@ -68,11 +68,11 @@ Line Fit(const std::vector<double>& level, double kmPerSample, int a, int b) {
 }
 
 // Echo length of one pulse, c x pulse / (2 x index), in km.
-double PulseKm(const TraceSpec& s) { return 0.299792458 / 2.0 * s.pulseNs / (s.groupIndex / 100000.0) / 1000.0; }
+double PulseKm(const TraceRecipe& s) { return 0.299792458 / 2.0 * s.pulseNs / (s.groupIndex / 100000.0) / 1000.0; }
 
 // The reflectance the engine derives from an echo of height h (before its
 // correction table).
-double ReflectanceOfEcho(const TraceSpec& s, double h) {
+double ReflectanceOfEcho(const TraceRecipe& s, double h) {
   const double b = 30.0 - s.backscatterDb - 10.0 * std::log10(s.pulseNs);
   return 10.0 * std::log10(std::pow(10.0, 2.0 * h / 10.0) - 1.0) - b;
 }
@@ -136,7 +136,7 @@ protected:
 };
 
 TEST_F(TraceGeneratorDocument, DocumentSeesTheTraceAndEventsTheGeneratorMeant) {
-  const TraceSpec cfg = Link();
+  const TraceRecipe cfg = Link();
   const GeneratedTrace t = tracegen::Generate(cfg);
   doc->PrepareTraceDisplay(0, *t.record, *trc, *out);
 
@@ -189,7 +189,7 @@ class TraceGeneratorSlope : public ::testing::TestWithParam<SlopeCase> {};
 
 TEST_P(TraceGeneratorSlope, LevelsRiseByAttenuationTimesDistanceBetweenEvents) {
   const SlopeCase& c = GetParam();
-  TraceSpec s;
+  TraceRecipe s;
   s.wavelengthNm = c.wavelengthNm;
   s.attenuationDbKm = c.attenuation;
   s.pulseNs = c.pulseNs;
@@ -237,7 +237,7 @@ class TraceGeneratorStep : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(TraceGeneratorStep, StepEqualsLossAndEchoGivesReflectance) {
   const StepCase& c = GetParam();
-  TraceSpec s;
+  TraceRecipe s;
   s.noiseSigmaDb = 1.0;
   s.events = {c.event};
   const GeneratedTrace t = tracegen::Generate(s);
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StepCase>& i) { return std::string(i.param.name); });
 
 TEST(TraceGenerator, EndDropsIntoSeededNoiseFloor) {
-  TraceSpec s;
+  TraceRecipe s;
   s.noiseSigmaDb = 0.8;
   s.seed = 11;
   s.events = {{EventKind::FiberEnd, 10.0, 0.0, -14.0}};
@@ -320,38 +320,38 @@ TEST(TraceGenerator, EndDropsIntoSeededNoiseFloor) {
 
 TEST(TraceGenerator, RefusesTracesNoFileCouldHold) {
   const auto base = [] {
-    TraceSpec s;
+    TraceRecipe s;
     s.points = 1000;
     return s;
   };
   const double last = 999 * tracegen::KmPerSample(base());
   struct Case {
     const char* name;
-    void (*change)(TraceSpec&, double last);
+    void (*change)(TraceRecipe&, double last);
     bool ok;
   };
   const Case cases[] = {
-      {"no points", [](TraceSpec& s, double) { s.points = 0; }, false},
-      {"one point", [](TraceSpec& s, double) { s.points = 1; }, true},
-      {"64000 points", [](TraceSpec& s, double) { s.points = 64000; }, true},
-      {"64001 points", [](TraceSpec& s, double) { s.points = 64001; }, false},
-      {"group index 0", [](TraceSpec& s, double) { s.groupIndex = 0; }, false},
-      {"data spacing 0", [](TraceSpec& s, double) { s.dataSpacing = 0; }, false},
-      {"pulse 0", [](TraceSpec& s, double) { s.pulseNs = 0; }, false},
-      {"event before the start", [](TraceSpec& s, double) { s.events = {{EventKind::NonReflective, -0.01, 0.1}}; },
+      {"no points", [](TraceRecipe& s, double) { s.points = 0; }, false},
+      {"one point", [](TraceRecipe& s, double) { s.points = 1; }, true},
+      {"64000 points", [](TraceRecipe& s, double) { s.points = 64000; }, true},
+      {"64001 points", [](TraceRecipe& s, double) { s.points = 64001; }, false},
+      {"group index 0", [](TraceRecipe& s, double) { s.groupIndex = 0; }, false},
+      {"data spacing 0", [](TraceRecipe& s, double) { s.dataSpacing = 0; }, false},
+      {"pulse 0", [](TraceRecipe& s, double) { s.pulseNs = 0; }, false},
+      {"event before the start", [](TraceRecipe& s, double) { s.events = {{EventKind::NonReflective, -0.01, 0.1}}; },
        false},
-      {"event on the last sample", [](TraceSpec& s, double l) { s.events = {{EventKind::FiberEnd, l, 0.0, -14.0}}; },
+      {"event on the last sample", [](TraceRecipe& s, double l) { s.events = {{EventKind::FiberEnd, l, 0.0, -14.0}}; },
        true},
       {"event past the last sample",
-       [](TraceSpec& s, double l) { s.events = {{EventKind::FiberEnd, l + 0.01, 0.0, -14.0}}; }, false},
-      {"999 events", [](TraceSpec& s, double) { s.events.assign(999, {EventKind::NonReflective, 0.5, 0.001}); },
+       [](TraceRecipe& s, double l) { s.events = {{EventKind::FiberEnd, l + 0.01, 0.0, -14.0}}; }, false},
+      {"999 events", [](TraceRecipe& s, double) { s.events.assign(999, {EventKind::NonReflective, 0.5, 0.001}); },
        true},
-      {"1000 events", [](TraceSpec& s, double) { s.events.assign(1000, {EventKind::NonReflective, 0.5, 0.001}); },
+      {"1000 events", [](TraceRecipe& s, double) { s.events.assign(1000, {EventKind::NonReflective, 0.5, 0.001}); },
        false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TraceSpec s = base();
+    TraceRecipe s = base();
     c.change(s, last);
     if (c.ok) {
       const GeneratedTrace t = tracegen::Generate(s);

@@ -258,7 +258,7 @@ std::unique_ptr<SorRecord> RecordFrom(const Specs& s) {
   SorKeyEvents& k = rec->key;
   k.eventCount = static_cast<int16_t>(s.key.events.size());
   for (size_t i = 0; i < s.key.events.size(); ++i) {
-    const sorfix::KeyEventSpec& e = s.key.events[i];
+    const sorfix::KeyEventPlan& e = s.key.events[i];
     KeyEvent& out = k.events[i];
     out.eventNumber = e.number;
     out.propagationTime = e.propagationTime;

@@ -24,7 +24,7 @@ double Line(int k) { return 5.0 + 0.01 * k; }
 class GraphAux : public GraphTest {
 protected:
   GraphAux() {
-    AddTrace("/t/a.sor", 0, gvdraw::LineSpec(kPoints));
+    AddTrace("/t/a.sor", 0, gvdraw::LineRecipe(kPoints));
     for (int k = 0; k < kPoints; ++k) doc->m_dLevel[k] = view->m_dLevel[k] = Line(k);
     view->m_dLevelMax = kLevelMax;
     plat::RecordingDc dc;

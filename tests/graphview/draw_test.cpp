@@ -63,10 +63,10 @@ TEST_F(GraphDraw, AfterFileOpenTheTraceIsRedAndTwoPixelsWide) {
 }
 
 TEST_F(GraphDraw, ATraceWithTwiceTheSpacingLinesUpByDistance) {
-  tracegen::TraceSpec coarse = gvdraw::LineSpec(500);
+  tracegen::TraceRecipe coarse = gvdraw::LineRecipe(500);
   coarse.dataSpacing *= 2;
   TraceRecord& wide = AddTrace("/t/coarse.sor", 0, coarse);
-  AddTrace("/t/fine.sor", 2, gvdraw::LineSpec(1000));
+  AddTrace("/t/fine.sor", 2, gvdraw::LineRecipe(1000));
   plat::RecordingDc dc;
   DrawCurves(dc);
   const auto lines = dc.CallsOf(DrawCall::Op::Polyline);

@@ -70,8 +70,8 @@ inline void ResetGraphGlobals() {
 
 // A clean generated trace of `points` samples: a steep fibre slope (about
 // 20 dB over 1000 samples) and no events.
-inline tracegen::TraceSpec LineSpec(int points) {
-  tracegen::TraceSpec cfg;
+inline tracegen::TraceRecipe LineRecipe(int points) {
+  tracegen::TraceRecipe cfg;
   cfg.points = points;
   cfg.attenuationDbKm = 10.0;
   cfg.noiseSigmaDb = 0.0;
@@ -102,7 +102,7 @@ protected:
 
   // Opens a generated trace into the list at path with colour slot `slot`;
   // the last one added is the current trace, held by the document too.
-  TraceRecord& AddTrace(const std::string& path, int slot, const tracegen::TraceSpec& cfg = LineSpec(1000)) {
+  TraceRecord& AddTrace(const std::string& path, int slot, const tracegen::TraceRecipe& cfg = LineRecipe(1000)) {
     tracegen::GeneratedTrace t = tracegen::Generate(cfg);
     auto rec = TraceRecord::Create(path);
     rec->m_sorRecord = *t.record;

@@ -520,7 +520,7 @@ TEST_F(CellGraph, OpenTraceCellDrawsWithoutItsOffsetFromItsOwnSamples) {
 namespace {
 
 TEST_F(PrintPanels, MultiTracePageDrawsEachTraceInItsCell) {
-  const tracegen::TraceSpec link = tracegen::SampleLinkSpec();
+  const tracegen::TraceRecipe link = tracegen::SampleLinkPlan();
   AddTrace("/t/one.sor", 0, link);
   AddTrace("/t/two.sor", 1, link);
   doc->m_printOptions.nLayout = 1;

@@ -83,10 +83,10 @@ TEST_F(ReportBlocks, OrdinaryMarkerBlockPrintsTheDocumentsTexts) {
 
 TEST_F(ReportBlocks, BatchMarkerBlockComputesFromTheBatchTrace) {
   AddTrace("/t/a.sor", 0);
-  tracegen::TraceSpec spec = gvdraw::LineSpec(4000);
-  spec.attenuationDbKm = 1.0;
-  spec.events = {{tracegen::EventKind::Reflective, 3.0, 0.5, -40.0}, {tracegen::EventKind::FiberEnd, 7.0, 0.0, -14.0}};
-  LoadBatch(spec, "/b/x.sor");
+  tracegen::TraceRecipe recipe = gvdraw::LineRecipe(4000);
+  recipe.attenuationDbKm = 1.0;
+  recipe.events = {{tracegen::EventKind::Reflective, 3.0, 0.5, -40.0}, {tracegen::EventKind::FiberEnd, 7.0, 0.0, -14.0}};
+  LoadBatch(recipe, "/b/x.sor");
   const TraceDisplayData& v = g_batchValues;
   const int a = 500, b = 2500;
   const double da = view->GetDistance_Position(0, &g_batchSorRecord, &g_batchTrcRecord, v.m_dRange, a);

@@ -111,8 +111,8 @@ protected:
 
   // Fills the batch records from a generated trace as the batch print
   // reads a file, and switches batch mode on with page 1 of file 0.
-  void LoadBatch(const tracegen::TraceSpec& spec, const std::string& path) {
-    tracegen::GeneratedTrace t = tracegen::Generate(spec);
+  void LoadBatch(const tracegen::TraceRecipe& recipe, const std::string& path) {
+    tracegen::GeneratedTrace t = tracegen::Generate(recipe);
     std::memcpy(static_cast<void*>(&g_batchSorRecord), t.record.get(), sizeof g_batchSorRecord);
     doc->PrepareTraceDisplay(0, g_batchSorRecord, g_batchTrcRecord, g_batchValues);
     g_bBatchMode = 1;

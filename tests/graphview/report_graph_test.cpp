@@ -44,7 +44,7 @@ protected:
   // A screen state set by hand: one unit per sample and per pixel, 10
   // pixels per dB, a 350-pixel window over samples 0 to 100.
   void SimpleScreen(int points) {
-    AddTrace("/t/a.sor", 0, gvdraw::LineSpec(points));
+    AddTrace("/t/a.sor", 0, gvdraw::LineRecipe(points));
     view->m_dPixPerSample = 1.0;
     view->m_dPixPerDb = 10.0;
     view->m_dScrollX = view->m_dScrollY = 0.0;
@@ -105,7 +105,7 @@ TEST_F(ReportGraph, ShowGridOffKeepsRuleAndCaptionButNoFrame) {
 TEST_F(ReportGraph, BatchPanelShowsTheWholeTraceAtItsOwnScale) {
   AddTrace("/t/a.sor", 0);
   Paint();
-  LoadBatch(gvdraw::LineSpec(10000), "/b/twenty.sor");  // 2 m a sample: 20 km
+  LoadBatch(gvdraw::LineRecipe(10000), "/b/twenty.sor");  // 2 m a sample: 20 km
   ASSERT_NEAR(g_batchValues.m_dRange, 20.0, 0.01);
   DrawBatch();
   ASSERT_NE(Text("Trace"), nullptr);
@@ -186,7 +186,7 @@ TEST_F(ReportGraph, CombinedLayoutDrawsEveryTraceAtItsOwnSpacing) {
   for (int i = 0; i < 300; ++i) trc->m_dLevel[i] = 10.0;
   trc->TakeSlot(4, doc->m_crTrace);
   app->m_traceList.AddTail(std::move(trc));
-  tracegen::TraceSpec fine = gvdraw::LineSpec(1000);
+  tracegen::TraceRecipe fine = gvdraw::LineRecipe(1000);
   fine.dataSpacing = 979333 / 2;
   AddTrace("/t/b.sor", 2, fine);
   AddTrace("/t/a.sor", 0);

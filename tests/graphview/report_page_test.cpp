@@ -133,7 +133,7 @@ TEST_F(ReportPage, BlocksComeInOrderOnPageOneOnly) {
 }
 
 TEST_F(ReportPage, BatchPagesNumberEachFileFromOne) {
-  LoadBatch(gvdraw::LineSpec(2000), "/batch/one.sor");
+  LoadBatch(gvdraw::LineRecipe(2000), "/batch/one.sor");
   g_batchPages[1] = {0, 1};
   g_batchPages[2] = {0, 2};
   g_batchPages[3] = {1, 1};

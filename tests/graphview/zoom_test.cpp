@@ -102,7 +102,7 @@ TEST_F(Zoom, ZoomInHorizontallyCentresTheActiveMarker) {
 }
 
 TEST_F(Zoom, ZoomOutUndoesOneBandStepAndTheLastStepShowsTheWholeTrace) {
-  // Two recorded steps: the second is undone by the Part's sizes.
+  // Two recorded steps: the second is undone by the sizes the step recorded.
   view->SetGraphSize({2560, 1600});
   view->SetScrollSizes(plat::MM_TEXT, view->GetGraphSize());
   const plat::Size zoomed = view->GetGraphSize();

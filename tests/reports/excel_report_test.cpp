@@ -35,7 +35,7 @@ sorfix::Bytes ReportTrace(int nm, const std::vector<Ev>& events) {
   sorfix::KeyEvents k;
   uint16_t n = 1;
   for (const Ev& e : events) {
-    sorfix::KeyEventSpec s;
+    sorfix::KeyEventPlan s;
     s.number = n++;
     s.propagationTime = static_cast<uint32_t>(std::llround(e.km * kGroupIndex / kLight));
     s.loss = e.lossMilliDb;

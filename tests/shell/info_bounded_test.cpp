@@ -57,7 +57,7 @@ private:
 };
 
 TEST_F(InfoBounded, MutatedFilesThroughEveryWindowAndCommand) {
-  tracegen::TraceSpec cfg;
+  tracegen::TraceRecipe cfg;
   cfg.points = 1500;
   cfg.pulseNs = 100;
   cfg.noiseSigmaDb = 0.3;

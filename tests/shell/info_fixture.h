@@ -47,7 +47,7 @@ inline sorfix::Builder TableFile(uint16_t wavelength = 15500) {
   const double km[6] = {0.0, 1.0, 3.0, 5.0, 7.0, 9.0};
   const char* codes[6] = {"1F9999", "1F9999", "0F9999", "1F9999", "0F9999", "1E9999"};
   for (int i = 0; i < 6; ++i) {
-    sorfix::KeyEventSpec e;
+    sorfix::KeyEventPlan e;
     e.number = static_cast<uint16_t>(i);
     e.propagationTime = TimeOf(km[i]);
     e.attenuation = 200;

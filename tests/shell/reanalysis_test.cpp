@@ -27,8 +27,8 @@ using tracegen::EventKind;
 
 // A 20 km fibre behind a front echo: a connector, a splice, the end. 300 ns
 // pulse, floor noise.
-tracegen::TraceSpec Scenario() {
-  tracegen::TraceSpec cfg;
+tracegen::TraceRecipe Scenario() {
+  tracegen::TraceRecipe cfg;
   cfg.pulseNs = 300;
   cfg.points = 16000;
   cfg.launchLevelDb = 15.0;
@@ -51,7 +51,7 @@ protected:
     return p;
   }
   // Apply with the generator's settings.
-  void ScriptApply(const tracegen::TraceSpec& cfg) {
+  void ScriptApply(const tracegen::TraceRecipe& cfg) {
     modal.Next()
         .Type(D::kIdIor, plat::Format("%.5f", cfg.groupIndex / 100000.0))
         .Type(D::kIdBackscatter, plat::Format("%.1f", cfg.backscatterDb))
@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(Reanalysis, FindsTheTrueEventsAndRewritesRowsAndKeyEvents) {
-  const tracegen::TraceSpec cfg = Scenario();
+  const tracegen::TraceRecipe cfg = Scenario();
   const tracegen::GeneratedTrace trace = tracegen::Generate(cfg);
   path = WriteTrace(trace, "gen.sor");
   Open(path);
@@ -128,7 +128,7 @@ TEST_F(Reanalysis, FindsTheTrueEventsAndRewritesRowsAndKeyEvents) {
 // with: its front echo bounds the launch, so the nearby connector stays an
 // event of its own.
 TEST_F(Reanalysis, TheSampleLinkGivesBackItsOwnEvents) {
-  const tracegen::TraceSpec cfg = tracegen::SampleLinkSpec();
+  const tracegen::TraceRecipe cfg = tracegen::SampleLinkPlan();
   path = Path("sample.sor");
   ASSERT_TRUE(tracegen::WriteSampleLink(path));
   Open(path);
@@ -158,7 +158,7 @@ TEST_F(Reanalysis, TheSampleLinkGivesBackItsOwnEvents) {
 }
 
 TEST_F(Reanalysis, FewerEventsLeaveNoOldRowsOrKeyEvents) {
-  tracegen::TraceSpec cfg = Scenario();
+  tracegen::TraceRecipe cfg = Scenario();
   const tracegen::GeneratedTrace trace = tracegen::Generate(cfg);
   Open(WriteTrace(trace, "gen.sor"));
   // Twelve events before the run, the last slots holding leftovers.
@@ -178,7 +178,7 @@ TEST_F(Reanalysis, FewerEventsLeaveNoOldRowsOrKeyEvents) {
 }
 
 TEST_F(Reanalysis, NewSlotsStartAsAddedEventsDo) {
-  tracegen::TraceSpec cfg = Scenario();
+  tracegen::TraceRecipe cfg = Scenario();
   tracegen::GeneratedTrace trace = tracegen::Generate(cfg);
   trace.record->key.eventCount = 1;  // only the start was stored
   Open(WriteTrace(trace, "gen.sor"));
@@ -191,7 +191,7 @@ TEST_F(Reanalysis, NewSlotsStartAsAddedEventsDo) {
 }
 
 TEST_F(Reanalysis, TheAttenuationIsStoredInDbPerKmWhateverTheUnit) {
-  const tracegen::TraceSpec cfg = Scenario();
+  const tracegen::TraceRecipe cfg = Scenario();
   Open(WriteTrace(tracegen::Generate(cfg), "gen.sor"));
   SetLengthUnit("kft");
   ScriptApply(cfg);
@@ -204,7 +204,7 @@ TEST_F(Reanalysis, TheAttenuationIsStoredInDbPerKmWhateverTheUnit) {
 }
 
 TEST_F(Reanalysis, TheStoredWavelengthFormDoesNotChangeTheEvents) {
-  const tracegen::TraceSpec cfg = Scenario();
+  const tracegen::TraceRecipe cfg = Scenario();
   std::vector<std::vector<float>> found;
   for (uint16_t stored : {15500, 15563, 1550}) {
     tracegen::GeneratedTrace t = tracegen::Generate(cfg);
@@ -226,7 +226,7 @@ TEST_F(Reanalysis, TheStoredWavelengthFormDoesNotChangeTheEvents) {
 }
 
 TEST_F(Reanalysis, TheScaleFactorScalesTheSamples) {
-  const tracegen::TraceSpec cfg = Scenario();
+  const tracegen::TraceRecipe cfg = Scenario();
   std::vector<std::vector<float>> found;
   std::vector<double> levels;
   for (uint16_t factor : {1000, 1470}) {
@@ -252,7 +252,7 @@ TEST_F(Reanalysis, TheScaleFactorScalesTheSamples) {
 }
 
 TEST_F(Reanalysis, ATraceThatCannotBeAnalysedIsLeftAlone) {
-  const tracegen::TraceSpec cfg = Scenario();
+  const tracegen::TraceRecipe cfg = Scenario();
   Open(WriteTrace(tracegen::Generate(cfg), "gen.sor"));
   EXPECT_TRUE(CanReanalyse(*doc));
   struct Case {
@@ -276,7 +276,7 @@ TEST_F(Reanalysis, ATraceThatCannotBeAnalysedIsLeftAlone) {
 }
 
 TEST_F(Reanalysis, TheSecondRunPreloadsAndAClosedTraceGetsTheDefaults) {
-  const tracegen::TraceSpec cfg = Scenario();
+  const tracegen::TraceRecipe cfg = Scenario();
   Open(WriteTrace(tracegen::Generate(cfg), "gen.sor"));
   modal.Next().Choose(D::kIdWavelength, 5).Type(D::kIdIor, "1.47").Type(D::kIdNonRefl, "0.3").Ok();
   table->TraceReanalysis();
@@ -358,7 +358,7 @@ TEST_F(Reanalysis, WavelengthsDefaultsAndTheTableMemory) {
   EXPECT_FLOAT_EQ(g_fAnalysisIor[6], 1.4671f);
   EXPECT_EQ(dlg.m_nWavelength, 5);
   // A confirmed reanalysis remembers its IOR for the wavelength.
-  const tracegen::TraceSpec cfg = Scenario();
+  const tracegen::TraceRecipe cfg = Scenario();
   Open(WriteTrace(tracegen::Generate(cfg), "gen.sor"));
   modal.Next().Choose(D::kIdWavelength, 5).Type(D::kIdIor, "1.47").Ok();
   table->TraceReanalysis();
@@ -371,7 +371,7 @@ TEST_F(Reanalysis, WavelengthsDefaultsAndTheTableMemory) {
 }
 
 TEST_F(Reanalysis, AnalysisSettingsStoresOnlyTheEngineParameters) {
-  const tracegen::TraceSpec cfg = Scenario();
+  const tracegen::TraceRecipe cfg = Scenario();
   Open(WriteTrace(tracegen::Generate(cfg), "gen.sor"));
   const int count = doc->m_nEventCount;
   const float loc = doc->m_events[1].fLocation;

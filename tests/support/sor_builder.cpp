@@ -163,7 +163,7 @@ Bytes UserNameBlock(const UserName& u) {
 KeyEvents MakeEvents(int n) {
   KeyEvents k;
   for (int i = 0; i < n; ++i) {
-    KeyEventSpec e;
+    KeyEventPlan e;
     e.number = static_cast<uint16_t>(i + 1);
     e.propagationTime = static_cast<uint32_t>(i) * 1000u;
     e.attenuation = static_cast<int16_t>(200 + i % 50);

@@ -87,7 +87,7 @@ struct FxdParams {
   std::array<int32_t, 4> windowCoords = {1, 2, 3, 4};
 };
 
-struct KeyEventSpec {
+struct KeyEventPlan {
   uint16_t number = 1;
   uint32_t propagationTime = 0;
   int16_t attenuation = 200;
@@ -101,7 +101,7 @@ struct KeyEventSpec {
 
 struct KeyEvents {
   std::string name = "KeyEvents";
-  std::vector<KeyEventSpec> events;
+  std::vector<KeyEventPlan> events;
   std::optional<int16_t> count;  // default: events.size()
   int32_t endToEndLoss = 5123;
   std::array<int32_t, 2> endToEndMarkers = {10, 490};

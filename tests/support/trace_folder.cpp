@@ -6,8 +6,8 @@
 
 namespace tracegen {
 
-TraceSpec SampleLinkSpec() {
-  TraceSpec cfg;
+TraceRecipe SampleLinkPlan() {
+  TraceRecipe cfg;
   cfg.wavelengthNm = 1550.0;
   cfg.pulseNs = 100;
   cfg.points = 16000;
@@ -28,7 +28,7 @@ TraceSpec SampleLinkSpec() {
 
 bool WriteTraceWithEvents(const std::string& path, int events, const char* unitCode, int points, uint32_t seed) {
   if (events < 2 || events > 1000 || points < 2) throw std::invalid_argument("WriteTraceWithEvents: bad counts");
-  TraceSpec cfg;
+  TraceRecipe cfg;
   cfg.points = points;
   cfg.seed = seed;
   const double km = KmPerSample(cfg) * (points - 1);
@@ -44,7 +44,7 @@ bool WriteTraceWithEvents(const std::string& path, int events, const char* unitC
   return WriteSor(trace, path);
 }
 
-bool WriteSampleLink(const std::string& path) { return WriteSor(Generate(SampleLinkSpec()), path); }
+bool WriteSampleLink(const std::string& path) { return WriteSor(Generate(SampleLinkPlan()), path); }
 
 bool WriteInvalidTrace(const std::string& path) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -17,7 +17,7 @@ namespace tracegen {
 
 // The link of the program's sample trace: a connector at 0.8 km, two
 // splices, a reflective joint and the open end at 22 km, in a little noise.
-TraceSpec SampleLinkSpec();
+TraceRecipe SampleLinkPlan();
 
 // A trace of `points` samples whose key events are exactly `events` (2 to
 // 1000): the launch, events - 2 splices spread evenly over the first 90 %

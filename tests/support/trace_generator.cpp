@@ -74,12 +74,12 @@ bool HasStep(EventKind k) {
 }
 
 // Samples covered by the echo of one pulse: c x pulse / (2 x index).
-int EchoSamples(const TraceSpec& cfg) {
+int EchoSamples(const TraceRecipe& cfg) {
   const double km = kLightSpacing * cfg.pulseNs * 50.0 / cfg.groupIndex;
   return static_cast<int>(std::clamp<long>(std::lround(km / KmPerSample(cfg)), 1, cfg.points));
 }
 
-void Validate(const TraceSpec& cfg) {
+void Validate(const TraceRecipe& cfg) {
   if (cfg.points < 1 || cfg.points > kSorMaxPoints) throw std::invalid_argument("tracegen: points out of range");
   if (cfg.groupIndex <= 0) throw std::invalid_argument("tracegen: group index must be positive");
   if (cfg.dataSpacing == 0) throw std::invalid_argument("tracegen: data spacing must be positive");
@@ -95,7 +95,7 @@ void Validate(const TraceSpec& cfg) {
   }
 }
 
-std::vector<TrueEvent> TrueEvents(const TraceSpec& cfg) {
+std::vector<TrueEvent> TrueEvents(const TraceRecipe& cfg) {
   std::vector<Event> sorted = cfg.events;
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const Event& a, const Event& b) { return a.locationKm < b.locationKm; });
@@ -114,7 +114,7 @@ std::vector<TrueEvent> TrueEvents(const TraceSpec& cfg) {
 }
 
 // Levels before noise, in dB.
-std::vector<double> CleanLevels(const TraceSpec& cfg, const std::vector<TrueEvent>& events) {
+std::vector<double> CleanLevels(const TraceRecipe& cfg, const std::vector<TrueEvent>& events) {
   const int n = cfg.points;
   const double perSample = KmPerSample(cfg);
   const int width = EchoSamples(cfg);
@@ -158,11 +158,11 @@ uint16_t ToSample(double levelDb) {
   return static_cast<uint16_t>(v);
 }
 
-uint32_t ToTime(double km, const TraceSpec& cfg) { return RoundU32(km * cfg.groupIndex / kLightTime); }
+uint32_t ToTime(double km, const TraceRecipe& cfg) { return RoundU32(km * cfg.groupIndex / kLightTime); }
 
-uint32_t SampleToTime(int sample, const TraceSpec& cfg) { return RoundU32(sample * (cfg.dataSpacing / 10000.0)); }
+uint32_t SampleToTime(int sample, const TraceRecipe& cfg) { return RoundU32(sample * (cfg.dataSpacing / 10000.0)); }
 
-void FillHeaderBlocks(SorRecord& rec, const TraceSpec& cfg) {
+void FillHeaderBlocks(SorRecord& rec, const TraceRecipe& cfg) {
   SorGenParams& g = rec.gen;
   CopyText(g.blockName, kBlockGenParams);
   CopyText(g.languageCode, "EN");
@@ -208,7 +208,7 @@ void FillHeaderBlocks(SorRecord& rec, const TraceSpec& cfg) {
   CopyText(f.traceType, "ST");
 }
 
-void FillKeyEvents(SorRecord& rec, const TraceSpec& cfg, const std::vector<TrueEvent>& events) {
+void FillKeyEvents(SorRecord& rec, const TraceRecipe& cfg, const std::vector<TrueEvent>& events) {
   // The launch comes first at time 0 unless an event sits there already.
   struct Entry {
     const TrueEvent* truth;  // null for the launch
@@ -274,17 +274,17 @@ void FillKeyEvents(SorRecord& rec, const TraceSpec& cfg, const std::vector<TrueE
 
 }  // namespace
 
-double KmPerSample(const TraceSpec& cfg) {
+double KmPerSample(const TraceRecipe& cfg) {
   if (cfg.groupIndex <= 0) return 0.0;
   return kLightSpacing / cfg.groupIndex * cfg.dataSpacing / 1000.0;
 }
 
-double EchoHeightDb(const TraceSpec& cfg, double reflectanceDb) {
+double EchoHeightDb(const TraceRecipe& cfg, double reflectanceDb) {
   const double b = 30.0 - cfg.backscatterDb - 10.0 * std::log10(static_cast<double>(cfg.pulseNs));
   return 5.0 * std::log10(1.0 + std::pow(10.0, (reflectanceDb + b) / 10.0));
 }
 
-GeneratedTrace Generate(const TraceSpec& cfg) {
+GeneratedTrace Generate(const TraceRecipe& cfg) {
   Validate(cfg);
   GeneratedTrace out;
   out.events = TrueEvents(cfg);

@@ -2,7 +2,7 @@
 // Deterministic synthetic OTDR traces whose true events are known, for the
 // engine's scenario tests and any test that needs a realistic trace:
 //
-//   tracegen::TraceSpec cfg;
+//   tracegen::TraceRecipe cfg;
 //   cfg.events = {{tracegen::EventKind::Reflective, 4.0, 0.5, -45.0},
 //                 {tracegen::EventKind::NonReflective, 9.0, 0.1},
 //                 {tracegen::EventKind::FiberEnd, 20.0, 0.0, -14.0}};
@@ -49,7 +49,7 @@ struct Event {
   double reflectanceDb = -50.0;  // negative; ignored for non-reflective steps and gains
 };
 
-struct TraceSpec {
+struct TraceRecipe {
   double wavelengthNm = 1550.0;  // 850 and 1300 are the multimode wavelengths
   int pulseNs = 100;
   int32_t groupIndex = 146800;  // index of refraction x 100000, as in the file
@@ -98,16 +98,16 @@ struct GeneratedTrace {
 };
 
 // km between two samples.
-double KmPerSample(const TraceSpec& cfg);
+double KmPerSample(const TraceRecipe& cfg);
 
 // Echo height (dB above the line) of a reflectance under cfg's pulse
 // and backscatter coefficient.
-double EchoHeightDb(const TraceSpec& cfg, double reflectanceDb);
+double EchoHeightDb(const TraceRecipe& cfg, double reflectanceDb);
 
 // Throws std::invalid_argument for a trace no file could hold: points
 // outside 1 .. 64000, group index or data spacing not above 0, a pulse
 // width outside 1 .. 65535, more than 999 events, or an event off the trace.
-GeneratedTrace Generate(const TraceSpec& cfg);
+GeneratedTrace Generate(const TraceRecipe& cfg);
 
 // Writes the record through the production writer; false when it fails.
 bool WriteSor(const GeneratedTrace& trace, const std::string& path);

@@ -197,7 +197,7 @@ TEST_F(ToolDialog, BothDownloadButtonsAreDisabledWhileAnUploadRuns) {
 }
 
 TEST_F(ToolDialog, ExitDuringAStalledUploadEndsAtOnceWithoutABoxAndFreesThePort) {
-  scale.reset();  // the Part's own 9 s: the exit must not wait for it
+  scale.reset();  // the real 9 s size-echo wait: the exit must not wait for it
   for (int button : {IDC_DOWNLOAD_PROGRAM, IDC_DOWNLOAD_LANGUAGE}) {
     InstrumentSimulator sim({.answer = InstrumentScript::Answer::Silence});
     sim.MapAs("COM1");
