@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kTextBlank = 18, kTextReceivingNo = 19, kTextTotal = 20, kTextReceived = 21, kTextNoFile = 22,
               kTextConnecting = 23, kTextCannotRead = 24, kTextCannotOpen = 25, kTextOk = 105, kTextCaption = 152,
-              kTextNewVersion = 212;
+              kTextNewVersion = 212, kTextNotStored = 334;
 
 plat::DialogTemplate UploadTemplate() {
   using plat::ControlKind;
@@ -70,7 +70,7 @@ void CUploadDlg::UpdateStatus() {
     // Files that arrived whole but could not be written are not hidden
     // behind "received".
     if (const int k = g_nUploadNotStored.load(); k > 0)
-      m_strStatus += plat::Format("\n%d of them could not be stored in the folder.", k);
+      m_strStatus += "\n" + plat::Format(g_uiText[kTextNotStored].c_str(), k);
   } else if (n == -1) {
     m_strStatus = g_uiText[kTextConnecting];
     final = false;

@@ -17,7 +17,9 @@ struct UiTextRow {
 // callers append values, units or closing brackets, and the padded labels
 // line up the columns of the text export and the preview pane. The Chinese
 // labels are padded to the same display width (a Han character takes two
-// columns). Entries 154 and 203 to 208 have no row: they stay empty.
+// columns). Entries 203 to 208 have no row: they stay empty. Entry 154 opens
+// the text export with its title between empty lines. Entries from 334 on
+// are the program's own messages beyond the original table.
 constexpr UiTextRow kUiTextRows[] = {
     {0, "Delete the Event ?", "删除该事件？"},
     {1, "Can't find file !", "找不到文件！"},
@@ -173,6 +175,7 @@ constexpr UiTextRow kUiTextRows[] = {
     {151, "Print Options", "打印选项"},
     {152, "Upload Trace File", "上传曲线文件"},
     {153, "About M41ZT OTDR Trace Viewer", "关于 M41ZT OTDR 曲线查看器"},
+    {154, "\nOTDR Corvanta Output Data\n\n", "\nOTDR Corvanta 输出数据\n\n"},
     {155, "[Base Information]\n", "[基本信息]\n"},
     {156, "Measure Date   = ", "测量日期       = "},
     {157, "CableID        = ", "光缆编号       = "},
@@ -346,6 +349,7 @@ constexpr UiTextRow kUiTextRows[] = {
     {331, "Link ORL", "链路回损"},
     {332, "Pass", "通过"},
     {333, "Fail", "失败"},
+    {334, "%d of them could not be stored in the folder.", "其中 %d 个文件无法存入文件夹。"},
 };
 
 }  // namespace

@@ -28,6 +28,7 @@ std::string Crlf(const std::string& s) { return Replace(s, "\n", "\r\n"); }
 
 // The export of the test trace with separator '|' and the km unit.
 constexpr char kGolden[] =
+    "\nOTDR Corvanta Output Data\n\n"
     "[Base Information]\n"
     "Measure Date   = 2024-03-07 09:05:01\n"
     "CableID        = C1\n"

@@ -50,7 +50,7 @@ TEST_F(UiTextTable, EnglishColumnKeepsTextsExactly) {
       {49, "Date points morn than 64000 !"},
       {19, " Files, Now Receiving No. "},
       {177, "Loc.["},
-      {154, ""},
+      {154, "\nOTDR Corvanta Output Data\n\n"},
       {203, ""},
       {204, ""},
       {205, ""},
@@ -64,7 +64,7 @@ TEST_F(UiTextTable, EnglishColumnKeepsTextsExactly) {
     EXPECT_EQ(g_uiText[c.index], c.text) << "entry " << c.index;
   }
   // The never-assigned entries are empty in the Chinese column as well.
-  for (int i : {154, 203, 204, 205, 206, 207, 208, 209, 210}) {
+  for (int i : {203, 204, 205, 206, 207, 208, 209, 210}) {
     EXPECT_TRUE(g_uiTextPairs[2 * i + 1].empty()) << "entry " << i;
   }
 }
