@@ -122,9 +122,23 @@ WriteFailureHook SetWriteFailureHook(WriteFailureHook hook) {
   return std::exchange(FailureHook(), std::move(hook));
 }
 
+bool MayReplace(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode)) return false;
+  // A file without any write bit is read-only for everyone, as a file with
+  // the read-only attribute is elsewhere: even root, whom access() lets
+  // write anything, does not replace it.
+  return (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
 bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
   if (FailureHook() && FailureHook()(path)) return false;
-  return WriteWholeFileAt(WriteTarget(path), data, size);
+  const std::string target = WriteTarget(path);
+  // The rename would replace a file the user may not write, or a FIFO or a
+  // device, without a word: refuse them as a write into them would fail.
+  if (!MayReplace(target)) return false;
+  return WriteWholeFileAt(target, data, size);
 }
 
 bool WriteTextFile(const std::string& path, std::string_view text) {

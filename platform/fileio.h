@@ -28,7 +28,16 @@ int64_t FileSize(const std::string& path);
 //
 // A path that is a symbolic link is written through to the file the link
 // names (the link stays a link), with that file's permissions kept.
+//
+// An existing target is replaced only when MayReplace allows it, so a
+// read-only file, a folder, a FIFO or a device is left as it was and the
+// write fails.
 bool WriteWholeFile(const std::string& path, const void* data, size_t size);
+
+// True when path names no file yet, or a regular file that the user may
+// write and that has at least one write bit (a file without any is
+// read-only for everyone, root included).
+bool MayReplace(const std::string& path);
 
 // The text export writer: the whole text in memory, every "\n" written as
 // CR LF, through WriteWholeFile. False when the file cannot be written.

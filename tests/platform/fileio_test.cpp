@@ -105,6 +105,28 @@ TEST_F(FileIoTest, WritingThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) 
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+TEST_F(FileIoTest, ReadOnlyFilesFifosAndDevicesAreNeverReplaced) {
+  // A file without write bits is refused even when the tests run as root,
+  // whom the mode alone would not stop.
+  const std::string locked = dir_ + "/locked.sor";
+  std::ofstream(locked, std::ios::binary) << "keep";
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  fs::create_symlink(locked, dir_ + "/to-locked.sor");
+  const std::string fifo = dir_ + "/pipe.trc";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  for (const std::string& path : {locked, dir_ + "/to-locked.sor", fifo, std::string("/dev/null")}) {
+    EXPECT_FALSE(plat::MayReplace(path)) << path;
+    EXPECT_FALSE(plat::WriteWholeFile(path, "new", 3)) << path;
+  }
+  EXPECT_EQ(Text(locked), "keep");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(Names(), (std::set<std::string>{"locked.sor", "to-locked.sor", "pipe.trc"}));
+  // Writable files and new names are fine.
+  ASSERT_EQ(::chmod(locked.c_str(), 0644), 0);
+  EXPECT_TRUE(plat::MayReplace(locked));
+  EXPECT_TRUE(plat::MayReplace(dir_ + "/new.sor"));
+}
+
 TEST_F(FileIoTest, TextFilesGetCrLfLineEnds) {
   const std::string path = dir_ + "/t.txt";
   ASSERT_TRUE(plat::WriteTextFile(path, "a\nb\r\n\n"));
