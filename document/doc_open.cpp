@@ -178,3 +178,6 @@ bool COtdrDoc::HasUnreadStandardBlocks(const SorRecord& rec) {
   }
   return false;
 }
+
+// Until the writer keeps other blocks, only unread standard blocks are at risk.
+bool COtdrDoc::WouldLoseBlocks(const SorRecord& rec) { return HasUnreadStandardBlocks(rec); }

@@ -245,6 +245,10 @@ public:
   // did not fill, as after another maker's block that makes the reader jump
   // to the checksum. Meaningful for a record cleared before the read.
   static bool HasUnreadStandardBlocks(const SorRecord& rec);
+  // True when rewriting the file of rec from rec would lose bytes of it:
+  // unread standard blocks, or blocks the writer does not write again.
+  // Meaningful for a record cleared before the read.
+  static bool WouldLoseBlocks(const SorRecord& rec);
 
   // Set by an open that replaces the document's own records.
   int m_nTraceFileKind = 0;  // how they were parsed: 0 SR-4731, 1 .trc
