@@ -69,8 +69,10 @@ void CUploadDlg::UpdateStatus() {
     m_strStatus = g_uiText[kTextTotal] + " " + plat::Format("%d", n) + " " + g_uiText[kTextReceived];
     // Files that arrived whole but could not be written are not hidden
     // behind "received".
-    if (const int k = g_nUploadNotStored.load(); k > 0)
-      m_strStatus += "\n" + plat::Format(g_uiText[kTextNotStored].c_str(), k);
+    if (const int k = g_nUploadNotStored.load(); k > 0) {
+      m_strStatus += '\n';
+      m_strStatus += plat::Format(g_uiText[kTextNotStored].c_str(), k);
+    }
   } else if (n == -1) {
     m_strStatus = g_uiText[kTextConnecting];
     final = false;
