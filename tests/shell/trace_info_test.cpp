@@ -207,6 +207,33 @@ TEST_F(EditTraceInfoEndToEnd, SorTextsAreSavedAsGbkAndReadBackAsShown) {
   EXPECT_EQ(doc().m_sorRecord.gen.fiberType, 655);
 }
 
+// Texts that the person left as shown keep their bytes, bytes that GBK
+// cannot read included; OK with nothing changed leaves the document as it
+// was, and a change of one text writes that text alone.
+TEST_F(EditTraceInfoEndToEnd, DISABLED_UntouchedTextsKeepTheirBytes) {
+  sorfix::GenParams g;
+  g.operatorName = "Jos\xE9";
+  g.cableId = "C\xD7\xFA" "1";
+  const std::string path = WriteSor("bytes.sor", sorfix::Builder().Gen(g).Sup().Fxd().Data().Key().Lnk().User());
+  ASSERT_TRUE(Start({path}));
+  ASSERT_EQ(std::string(doc().m_sorRecord.gen.operatorName), g.operatorName);
+  ASSERT_EQ(std::string(doc().m_sorRecord.gen.CableID), g.cableId);
+  dialogBoxes.Next().Ok();
+  doc().OnCmdMsg(ID_EDIT_TRACE_INFO);
+  EXPECT_FALSE(doc().IsModified());
+  EXPECT_EQ(std::string(doc().m_sorRecord.gen.operatorName), g.operatorName);
+  EXPECT_EQ(std::string(doc().m_sorRecord.gen.CableID), g.cableId);
+
+  dialogBoxes.Next().Type(D::kIdFiberId, "F-2").Ok();
+  doc().OnCmdMsg(ID_EDIT_TRACE_INFO);
+  EXPECT_TRUE(doc().IsModified());
+  ASSERT_TRUE(doc().DoFileSave());
+  ASSERT_TRUE(Start({path}));
+  EXPECT_EQ(std::string(doc().m_sorRecord.gen.FiberID), "F-2");
+  EXPECT_EQ(std::string(doc().m_sorRecord.gen.operatorName), g.operatorName);
+  EXPECT_EQ(std::string(doc().m_sorRecord.gen.CableID), g.cableId);
+}
+
 TEST_F(EditTraceInfoEndToEnd, TrcTextsAreSavedAndReadBack) {
   const std::string path = WriteTrc("edit.trc");
   ASSERT_TRUE(Start({path}));
