@@ -102,7 +102,7 @@ public:
     // The focus rectangle, while the focused row is drawn in the focus
     // state: round the focus cell, or with no focus column one rectangle
     // round the whole row (narrowed by a border on the right), of which
-    // each cell draws its own part.
+    // each cell draws the stretch over itself.
     if (!cellMode || !focusRow || !view_->table()->hasFocus()) return;
     if (view_->m_nFocusColumn >= 0 && !cellFocus) return;
     painter->save();
