@@ -119,7 +119,10 @@ EditRefusal ModifyKeyEvent(COtdrDoc& doc, int index, const EventEditValues& ente
   const int count = KeyCount(sor);
   if (index < 0 || index >= count) return EditRefusal::None;
   const EventEditValues v = RoundEntered(entered);
-  const int t = doc.DistanceToEventTime(static_cast<float>(v.location / g_dUnitFactor));
+  // An event whose location was left as shown keeps its time: the shown
+  // value is rounded, and its time would move the event.
+  const int t = locationChanged ? doc.DistanceToEventTime(static_cast<float>(v.location / g_dUnitFactor))
+                                : TimeOf(sor.key.events[index]);
   if (EventNear(sor, t, index)) return EditRefusal::EventHere;
 
   KeyEvent& e = sor.key.events[index];

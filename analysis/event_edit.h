@@ -36,9 +36,10 @@ EventEditValues ModifyPreload(const COtdrDoc& doc, int index);
 
 // Stores v into key event index, keeps the key events in time order and
 // rebuilds the table. locationChanged: the entered location differs from the
-// preloaded one (the event's marker locations are then reset). Refuses
-// when another key event lies within 1.5 samples. Returns the refusal, or
-// None when the document changed.
+// preloaded one (the event then takes the time of v's location and its
+// marker locations are reset); otherwise it keeps its time and markers.
+// Refuses when another key event lies within 1.5 samples. Returns the
+// refusal, or None when the document changed.
 EditRefusal ModifyKeyEvent(COtdrDoc& doc, int index, const EventEditValues& v, bool locationChanged);
 
 // Removes event index (key event of a .sor trace, kind 0; TrcEvent of a

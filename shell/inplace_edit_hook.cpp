@@ -7,6 +7,7 @@
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 
 #include <unordered_map>
@@ -20,6 +21,7 @@ std::unordered_map<QWidget*, CInplaceEditHook*>& Map() {
 }
 
 int g_livingHooks = 0;
+intptr_t g_lastSerial = 0;
 
 bool IsPopupOf(QWidget* popup, QWidget* editor) {
   if (!popup || !editor || !popup->isWindow()) return false;
@@ -57,17 +59,23 @@ protected:
         const int key = k->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
           if (CInplaceEditHook* h = CInplaceEditHook::FindBinding(w)) h->SendEndEdit(key == Qt::Key_Escape ? 0 : 1);
+        } else if (qobject_cast<QMenuBar*>(w) || qobject_cast<QMenu*>(w)) {
+          // A menu walked from the keyboard, as a click on it would.
+          ClickElsewhere(w);
         }
         break;
       }
       case QEvent::Show:
       case QEvent::Hide:
-        // A combo box's list or a date edit's calendar opening or closing.
+        // A combo box's list or a date edit's calendar (or the editor's own
+        // menu) opening or closing.
         if (w->isWindow() && w->windowType() == Qt::Popup) {
           if (CInplaceEditHook* h = CInplaceEditHook::FindBinding(w->parentWidget())) {
             if (IsPopupOf(w, h->editor())) h->m_bDropdownOpen = e->type() == QEvent::Show;
           }
         }
+        // Any other menu, whether a click or a key opened it.
+        if (e->type() == QEvent::Show && qobject_cast<QMenu*>(w)) ClickElsewhere(w);
         break;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
@@ -127,6 +135,7 @@ int CInplaceEditHook::Bind(QWidget* editor, QWidget* owner, QWidget* notify) {
   m_hOwner = owner;
   m_hNotify = notify;
   m_bDropdownOpen = false;
+  m_nSerial = ++g_lastSerial;
   Map()[editor] = this;
   // A destroyed editor loses its binding.
   m_destroyConn = QObject::connect(editor, &QObject::destroyed, [editor] {
@@ -138,6 +147,7 @@ int CInplaceEditHook::Bind(QWidget* editor, QWidget* owner, QWidget* notify) {
     h->m_hOwner.clear();
     h->m_hNotify.clear();
     h->m_bDropdownOpen = false;
+    h->m_nSerial = 0;
   });
   return 1;
 }
@@ -157,6 +167,7 @@ int CInplaceEditHook::Unbind() {
   m_hOwner.clear();
   m_hNotify.clear();
   m_bDropdownOpen = false;
+  m_nSerial = 0;
   return removed;
 }
 
@@ -170,7 +181,7 @@ CInplaceEditHook* CInplaceEditHook::FindBinding(QWidget* w) {
 
 void CInplaceEditHook::SendEndEdit(int keep) {
   QWidget* target = m_hNotify ? m_hNotify.data() : m_hOwner.data();
-  plat::PostMessage(target, WM_INPLACE_END_EDIT, keep, 0);
+  plat::PostMessage(target, WM_INPLACE_END_EDIT, keep, m_nSerial);
 }
 
 bool CInplaceEditHook::EditorPopupOpen() const {

@@ -3,7 +3,9 @@
 // owner when its edit should end: Enter (keep the text), Escape (drop it),
 // loss of focus, or a click, wheel turn, scroll or menu choice elsewhere.
 // The message is posted, so the editor has handled the input first; the
-// input itself is never swallowed.
+// input itself is never swallowed. A posted message names the binding it
+// was raised for (its lParam), so that one that arrives after its edit has
+// ended, and perhaps a new one has begun, can be told apart and dropped.
 //
 // One application event filter serves every hook object: the first living
 // object installs it, the last one removes it. A binding is found for a
@@ -15,7 +17,9 @@
 
 #include "platform/window_message.h"
 
-// wParam 1: end the edit keeping the text; 0: dropping it.
+// wParam 1: end the edit keeping the text; 0: dropping it. lParam: the
+// serial of the binding it was raised for (see CInplaceEditHook::serial),
+// or 0 from a sender that means whatever edit runs.
 inline constexpr int WM_INPLACE_END_EDIT = plat::WM_USER + 10;
 
 class CInplaceEditHook {
@@ -32,6 +36,8 @@ public:
   int Unbind();
 
   QWidget* editor() const { return m_hEditor.data(); }
+  // A number that no other binding of the process had; 0 while unbound.
+  intptr_t serial() const { return m_nSerial; }
   bool dropdownOpen() const { return m_bDropdownOpen; }
 
   // Whether the filter is installed, and how many hook objects live.
@@ -50,5 +56,6 @@ private:
   QPointer<QWidget> m_hOwner;
   QPointer<QWidget> m_hNotify;
   bool m_bDropdownOpen = false;
+  intptr_t m_nSerial = 0;
   QMetaObject::Connection m_destroyConn;
 };

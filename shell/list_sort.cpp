@@ -4,12 +4,13 @@
 #include <QLocale>
 
 #include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 
-#include "platform/numeric.h"
 #include "shell/dialogs/sort_strings.h"
 
 namespace {
@@ -24,10 +25,14 @@ long long ReadInteger(const std::string& s) {
   return v;
 }
 
-// A text that does not read as a finite number counts as 0.
+// The number a text starts with, read in the C locale as strtod reads it
+// (so "3.5 dB" is 3.5); a text that starts with no finite number counts
+// as 0.
 double ReadFloat(const std::string& s) {
-  const std::optional<double> v = plat::ParseDouble(s);
-  return v && std::isfinite(*v) ? *v : 0;
+  static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  char* end = nullptr;
+  const double v = ::strtod_l(s.c_str(), &end, cLocale);
+  return end != s.c_str() && std::isfinite(v) ? v : 0;
 }
 
 // Type 4 and 6: numeric only for two non-zero, different integers whose

@@ -84,7 +84,8 @@ public:
     initStyleOption(&opt, index);
     const int row = index.row(), column = index.column();
     const bool focusRow = row == view_->GetFocusItem();
-    const bool cellFocus = view_->m_bCellMode && focusRow && column == view_->m_nFocusColumn;
+    const bool cellMode = view_->CellModeOn();
+    const bool cellFocus = cellMode && focusRow && column == view_->m_nFocusColumn;
     opt.state &= ~QStyle::State_HasFocus;
     if (cellFocus) opt.state &= ~QStyle::State_Selected;
     if (!(opt.state & QStyle::State_Selected)) {
@@ -98,15 +99,24 @@ public:
     const QWidget* widget = opt.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-    if (view_->m_bCellMode && focusRow) {
-      QRect r = opt.rect;
-      if (view_->m_nFocusColumn < 0 || cellFocus) {
-        painter->save();
-        painter->setPen(QPen(Qt::black, 1, Qt::DotLine));
-        painter->drawRect(r.adjusted(0, 0, -1, -1));
-        painter->restore();
-      }
+    // The focus rectangle, while the focused row is drawn in the focus
+    // state: round the focus cell, or with no focus column one rectangle
+    // round the whole row (narrowed by a border on the right), of which
+    // each cell draws the stretch over itself.
+    if (!cellMode || !focusRow || !view_->table()->hasFocus()) return;
+    if (view_->m_nFocusColumn >= 0 && !cellFocus) return;
+    painter->save();
+    painter->setPen(QPen(Qt::black, 1, Qt::DotLine));
+    if (cellFocus) {
+      painter->drawRect(opt.rect.adjusted(0, 0, -1, -1));
+    } else {
+      const QHeaderView* header = view_->table()->horizontalHeader();
+      const int left = header->sectionViewportPosition(header->logicalIndex(0));
+      const QRect rowRect(left, opt.rect.top(), header->length() - 1, opt.rect.height());
+      painter->setClipRect(opt.rect);
+      painter->drawRect(rowRect.adjusted(0, 0, -1, -1));
     }
+    painter->restore();
   }
 
 private:
@@ -285,12 +295,30 @@ void CCListViewExt::DeleteAllItems() {
   m_pEditRow = nullptr;
 }
 
-int CCListViewExt::FindItem(unsigned flags, intptr_t value, int start) const {
-  if (flags & kFindByData) {
-    for (int r = std::max(start + 1, 0); r < GetItemCount(); ++r) {
+int CCListViewExt::FindItem(const ListFindInfo& find, int start) const {
+  const int count = GetItemCount();
+  const int first = std::clamp(start + 1, 0, count);
+  if (find.flags & kFindByData) {
+    for (int r = first; r < count; ++r) {
       const CListItemData* rec = ItemRecord(r);
-      if (rec && rec->lParam == value) return r;
+      if (rec && rec->lParam == find.lParam) return r;
     }
+  }
+  // The list's own search.
+  auto matches = [&](int r) {
+    if (find.flags & kFindParam) return GetRowData(r) == find.lParam;
+    if (!(find.flags & (kFindString | kFindPartial))) return false;
+    const std::string text = GetItemText(r, 0);
+    if (find.flags & kFindPartial) {
+      return text.size() >= find.text.size() && CompareNoCase(text.substr(0, find.text.size()), find.text) == 0;
+    }
+    return CompareNoCase(text, find.text) == 0;
+  };
+  for (int r = first; r < count; ++r)
+    if (matches(r)) return r;
+  if (find.flags & kFindWrap) {
+    for (int r = 0; r < first; ++r)
+      if (matches(r)) return r;
   }
   return -1;
 }
@@ -546,12 +574,9 @@ int CCListViewExt::BeginEdit(int row, int column) {
     if (rowRec) row = RowOf(rowRec);
   }
   if (row < 0 || row >= GetItemCount() || column < 0 || column >= GetColumnCount()) return 0;
-  const ListColumnRecord* col = ColumnRecord(column);
-  const CListItemData* item = ItemRecord(row);
-  const ListCellRecord* cell = nullptr;
-  if (item)
-    for (const auto& c : item->cells)
-      if (c.nColumn == column) cell = &c;
+  ListColumnRecord* col = ColumnRecord(column, false);
+  CListItemData* item = ItemRecord(row, false);
+  ListCellRecord* cell = item ? item->FindCell(column) : nullptr;
   if ((col && col->editor.bReadOnly) || (item && item->editor.bReadOnly) || IsCellReadOnly(row, column) ||
       !m_pHeader->IsColumnVisible(column))
     return 0;
@@ -565,21 +590,45 @@ int CCListViewExt::BeginEdit(int row, int column) {
   r.setRight(std::min(r.right(), t->viewport()->width() - 1 - 4));
 
   // The most specific binding with an editor wins.
-  const EditorBinding* chosen = &m_defaultEditor;
-  if (col && col->editor.HasEditor()) chosen = &col->editor;
-  if (item && item->editor.HasEditor()) chosen = &item->editor;
-  if (cell && cell->editor.HasEditor()) chosen = &cell->editor;
+  EditorBinding* chosen = &m_defaultEditor;
+  EditLevel level = EditLevel::Default;
+  if (col && col->editor.HasEditor()) {
+    chosen = &col->editor;
+    level = EditLevel::Column;
+  }
+  if (item && item->editor.HasEditor()) {
+    chosen = &item->editor;
+    level = EditLevel::Row;
+  }
+  if (cell && cell->editor.HasEditor()) {
+    chosen = &cell->editor;
+    level = EditLevel::Cell;
+  }
   if (chosen->bReadOnly || !chosen->HasEditor()) return 0;
 
-  m_activeBinding = *chosen;
-  std::string text = GetItemText(row, column);
-  const intptr_t value = item ? item->lParam : 0;
-  if (m_activeBinding.pfnBegin) m_activeBinding.pfnBegin(&m_activeBinding, row, column, text, value);
-  QWidget* editor = m_activeBinding.pEditor.data();
-  if (!editor) return 0;
+  // The position is known to the begin callback, which gets the binding
+  // itself: an editor it makes there is kept for the next edit.
   m_nEditItem = row;
   m_nEditSubItem = column;
+  m_editLevel = level;
+  m_pEditColumn = col;
   m_pEditRow = ItemRecord(row, true);
+  std::string text = GetItemText(row, column);
+  const intptr_t value = m_pEditRow ? m_pEditRow->lParam : 0;
+  if (chosen->pfnBegin) {
+    const BeginEditFn begin = chosen->pfnBegin;  // the callback may replace itself
+    begin(chosen, row, column, text, value);
+    chosen = ActiveBindingRecord();  // its records may have moved
+  }
+  QWidget* editor = chosen ? chosen->pEditor.data() : nullptr;
+  if (!editor) {
+    m_nEditItem = m_nEditSubItem = -1;
+    m_editLevel = EditLevel::Default;
+    m_pEditColumn = nullptr;
+    m_pEditRow = nullptr;
+    return 0;
+  }
+  m_activeBinding = *chosen;
   SelectItem(-1, false);
   if (!m_activeBinding.pfnBegin) SetEditorText(editor, QString::fromStdString(text));
   editor->setParent(t->viewport());
@@ -592,6 +641,22 @@ int CCListViewExt::BeginEdit(int row, int column) {
   m_editHook.Bind(editor, this, nullptr);
   m_pActiveEditor = &m_activeBinding;
   return 1;
+}
+
+EditorBinding* CCListViewExt::ActiveBindingRecord() {
+  switch (m_editLevel) {
+    case EditLevel::Default:
+      return &m_defaultEditor;
+    case EditLevel::Column:
+      return m_pEditColumn ? &m_pEditColumn->editor : nullptr;
+    case EditLevel::Row:
+      return m_pEditRow ? &m_pEditRow->editor : nullptr;
+    case EditLevel::Cell: {
+      ListCellRecord* c = m_pEditRow ? m_pEditRow->FindCell(m_nEditSubItem) : nullptr;
+      return c ? &c->editor : nullptr;
+    }
+  }
+  return nullptr;
 }
 
 void CCListViewExt::EndEdit(int accept) {
@@ -614,7 +679,10 @@ void CCListViewExt::EndEdit(int accept) {
     accept = 0;
   }
   if (m_activeBinding.pfnEnd) {
-    accept = m_activeBinding.pfnEnd(&m_activeBinding, row, column, &text, value, this, accept);
+    EditorBinding* binding = ActiveBindingRecord();
+    if (!binding) binding = &m_activeBinding;
+    const EndEditFn end = m_activeBinding.pfnEnd;
+    accept = end(binding, row, column, &text, value, this, accept);
   } else if (editor) {
     text = EditorText(editor).toStdString();
   }
@@ -624,6 +692,8 @@ void CCListViewExt::EndEdit(int accept) {
   }
   m_pActiveEditor = nullptr;
   m_activeBinding = EditorBinding{};
+  m_editLevel = EditLevel::Default;
+  m_pEditColumn = nullptr;
   m_nEditItem = m_nEditSubItem = -1;
   m_pEditRow = nullptr;
   m_bInEndEdit = false;
@@ -633,8 +703,13 @@ void CCListViewExt::EndEdit(int accept) {
 // ---- Cell focus and keys ----
 
 void CCListViewExt::SetFocusColumn(int column) {
+  if (column < 0 || column >= GetColumnCount()) return;
   m_nFocusColumn = column;
   table()->viewport()->update();
+}
+
+bool CCListViewExt::CellModeOn() const {
+  return m_bCellMode && table()->selectionBehavior() == QAbstractItemView::SelectRows;
 }
 
 void CCListViewExt::EnsureColumnVisible(int column, bool partialOk) {
@@ -700,7 +775,7 @@ void CCListViewExt::TypeAhead(const QString& text, Qt::KeyboardModifiers modifie
       return;
     }
   }
-  m_nSearchRow = focus;
+  // Nothing matched: the last match stays where it was.
 }
 
 bool CCListViewExt::PreTranslateKey(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
@@ -722,7 +797,7 @@ bool CCListViewExt::PreTranslateKey(int key, Qt::KeyboardModifiers modifiers, co
     if (focus >= 0) SelectItem(focus, true);
     return false;
   }
-  if (!m_bCellMode) return false;
+  if (!CellModeOn()) return false;
   switch (key) {
     case Qt::Key_Left:
       MoveFocusColumn(-1);
@@ -753,7 +828,9 @@ bool CCListViewExt::PreTranslateKey(int key, Qt::KeyboardModifiers modifiers, co
 
 bool CCListViewExt::event(QEvent* e) {
   if (e->type() == static_cast<QEvent::Type>(WM_INPLACE_END_EDIT)) {
-    EndEdit(static_cast<int>(static_cast<plat::WindowMessageEvent*>(e)->wParam));
+    // A message raised for an edit that has ended since does nothing.
+    const auto* m = static_cast<plat::WindowMessageEvent*>(e);
+    if (m->lParam == 0 || m->lParam == m_editHook.serial()) EndEdit(static_cast<int>(m->wParam));
     return true;
   }
   return plat::ReportListView::event(e);
@@ -771,7 +848,7 @@ bool CCListViewExt::eventFilter(QObject* watched, QEvent* e) {
     if (watched == table()) return PreTranslateKey(k->key(), k->modifiers(), k->text());
     return false;
   }
-  if (watched == table()->viewport() && m_bCellMode) {
+  if (watched == table()->viewport() && CellModeOn()) {
     if (e->type() == QEvent::MouseButtonPress) {
       auto* m = static_cast<QMouseEvent*>(e);
       if (m->button() == Qt::LeftButton || m->button() == Qt::RightButton) {
@@ -905,6 +982,13 @@ int CCListViewExt::LoadColumnSettings(const std::string& section) {
   // A stored width never opens a hidden column: only showing it does.
   for (int c = 0; c < count; ++c)
     if (!m_pHeader->IsColumnVisible(c)) m_pHeader->SetItemWidth(c, 0);
-  SortColumn(app->GetProfileInt(section, "ColSortNum", 0), app->GetProfileInt(section, "ColSortDir", 0));
+  // The saved direction comes back as it was: a column that toggles takes
+  // it, and the sort runs without a toggle.
+  const int sortColumn = app->GetProfileInt(section, "ColSortNum", 0);
+  if (ListColumnRecord* col = ColumnRecord(sortColumn, false); col && (col->nSortFlags & kSortToggle)) {
+    col->nSortFlags &= ~(kSortAscending | kSortDescending);
+    col->nSortFlags |= app->GetProfileInt(section, "ColSortDir", 0) != 0 ? kSortAscending : kSortDescending;
+  }
+  SortColumn(sortColumn, 0);
   return result;
 }

@@ -5,7 +5,7 @@
 // single cells take the focus from the keyboard and are edited in an editor
 // window chosen per column, row or cell; the layout and the sort can be
 // kept in the program profile. Registered by the class name
-// "CCListViewExt"; nothing in the program makes one yet.
+// "CCListViewExt"; nothing in the program makes one.
 //
 // Colours are 0x00BBGGRR; -1 is "not set".
 
@@ -61,6 +61,15 @@ struct ListColumnRecord {
   ListCompareFn pfnCompare = nullptr;
 };
 
+// A search of FindItem: the list's own flags (by the list's value of a
+// row, by the text of column 0 whole or at its start, wrapping round), and
+// 4, the view's own search by the caller's data of a row.
+struct ListFindInfo {
+  unsigned flags = 0;
+  std::string text;
+  intptr_t lParam = 0;
+};
+
 struct ListCellRecord {
   int nColumn = 0;
   int32_t clrBk = -1;
@@ -90,9 +99,19 @@ public:
   int InsertItem(int index, const std::string& text, intptr_t data = 0);
   bool DeleteItem(int item);
   void DeleteAllItems();
-  // With flag 4: the first row after start whose caller data is data.
-  int FindItem(unsigned flags, intptr_t data, int start = -1) const;
-  static constexpr unsigned kFindByData = 4;
+  // The first row after start (-1: from the first) that the search finds,
+  // or -1. With flag 4 the row whose caller data is lParam; without it, or
+  // when that finds none, the list's own search by the other flags: the
+  // row whose list value is lParam (kFindParam), or whose column-0 text is
+  // the text in any case (kFindString; kFindPartial: begins with it),
+  // going on from the first row when kFindWrap is set.
+  int FindItem(const ListFindInfo& find, int start = -1) const;
+  int FindItem(unsigned flags, intptr_t lParam, int start = -1) const { return FindItem(ListFindInfo{flags, {}, lParam}, start); }
+  static constexpr unsigned kFindParam = 0x1;
+  static constexpr unsigned kFindString = 0x2;
+  static constexpr unsigned kFindByData = 0x4;
+  static constexpr unsigned kFindPartial = 0x8;
+  static constexpr unsigned kFindWrap = 0x20;
 
   // ---- Records ----
   bool SetItemData(int row, intptr_t data);
@@ -131,7 +150,10 @@ public:
   int editSubItem() const { return m_nEditSubItem; }
 
   // ---- Cell focus ----
+  // Takes effect while the list selects whole rows.
   void SetCellMode(bool on) { m_bCellMode = on; }
+  bool CellModeOn() const;
+  // A column out of range changes nothing.
   void SetFocusColumn(int column);
   int GetFocusColumn() const { return m_nFocusColumn; }
   void EnsureColumnVisible(int column, bool partialOk);
@@ -178,6 +200,9 @@ private:
   int CompareRows(intptr_t a, intptr_t b) const;
   int SortRowOf(const CListItemData* rec) const;
   void SortByRecords();
+  // The binding the running edit was chosen from, found again (the records
+  // may have moved since it began); null when it has gone.
+  EditorBinding* ActiveBindingRecord();
   void TypeAhead(const QString& text, Qt::KeyboardModifiers modifiers);
   void MoveFocusColumn(int direction);
   void ClearRecords();
@@ -186,7 +211,11 @@ private:
   std::vector<std::unique_ptr<CListItemData>> m_itemRecords;
   std::vector<std::unique_ptr<ListColumnRecord>> m_columnRecords;
   EditorBinding* m_pActiveEditor = nullptr;
+  // The running edit's binding as it began, and the level it came from.
   EditorBinding m_activeBinding;
+  enum class EditLevel { Default, Column, Row, Cell };
+  EditLevel m_editLevel = EditLevel::Default;
+  ListColumnRecord* m_pEditColumn = nullptr;
   EditorBinding m_defaultEditor;
   CHeaderCtrlExt* m_pHeader = nullptr;
   int32_t m_clrDefaultBk = 0xFFFFFF;

@@ -1,9 +1,19 @@
 #include "shell/modify_event_dlg.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "document/app_globals.h"
 #include "shell/ui_text.h"
 
 namespace {
+
+// The shortest decimal text that reads back as exactly v.
+std::string LocationText(float v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0");
+}
 
 plat::DialogTemplate ModifyTemplate() {
   using plat::ControlKind;
@@ -118,6 +128,17 @@ void CModifyEventDlg::DoDataExchange(plat::DataExchange* pDX) {
     if (sel >= 0) m_values.type = static_cast<int>(ComboGetItemData(kIdType, sel));
   }
   plat::DDX_Text(pDX, kIdLocation, m_values.location);
+  if (!pDX->failed()) {
+    if (!pDX->m_bSaveAndValidate) {
+      // Every digit the value needs: a location read back from a shorter
+      // text would move an event that nobody moved.
+      m_strShownLocation = LocationText(m_values.location);
+      m_fShownLocation = m_values.location;
+      SetDlgItemText(kIdLocation, m_strShownLocation);
+    } else if (GetDlgItemText(kIdLocation) == m_strShownLocation) {
+      m_values.location = m_fShownLocation;
+    }
+  }
   plat::DDV_MinMaxFloat(pDX, m_values.location, 0.0f, m_fMaxLocation);
   plat::DDX_Text(pDX, kIdReflectance, m_values.reflectance);
   plat::DDV_MinMaxFloat(pDX, m_values.reflectance, -65.0f, 0.0f);

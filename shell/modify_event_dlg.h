@@ -46,4 +46,9 @@ private:
   void EnableByType();
   // Every field read back without checks.
   void ReadBack();
+
+  // The location as last shown, and its text: an untouched field gives
+  // back exactly this value.
+  float m_fShownLocation = 0.0f;
+  std::string m_strShownLocation;
 };

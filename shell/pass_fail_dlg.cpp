@@ -66,7 +66,7 @@ int EditOf(int checkId) { return checkId - CPassFailDlg::kIdCheckSplice + CPassF
 
 }  // namespace
 
-CPassFailDlg::CPassFailDlg(QWidget* parent) : plat::Dialog(PassFailTemplate(), parent), m_strAttenUnit("dB/km") {
+CPassFailDlg::CPassFailDlg(QWidget* parent) : plat::Dialog(PassFailTemplate(), parent) {
   OnCommand(kIdAllSelect, [this] { OnAllSelect(); });
   for (int id = kIdCheckSplice; id <= kIdCheckLinkOrl; ++id) OnCommand(id, [this, id] { OnCheckItem(id); });
   OnCommand(kIdDefault, [this] { OnDefault(); });

@@ -44,7 +44,6 @@ CTabCtrlView::CTabCtrlView(QWidget* parent) : plat::WidgetView(parent), m_tabCtr
 CTabCtrlView::~CTabCtrlView() = default;
 
 bool CTabCtrlView::Create(QWidget* parent, unsigned style, int id) {
-  (void)style;
   if (!parent) return false;
   setParent(parent);
   setGeometry(QRect());
@@ -52,7 +51,7 @@ bool CTabCtrlView::Create(QWidget* parent, unsigned style, int id) {
   m_tabCtrl.setGeometry(QRect());
   m_tabCtrl.show();
   InitTabs();
-  show();
+  setVisible((style & kStyleVisible) != 0);
   return true;
 }
 
@@ -94,8 +93,9 @@ int CTabCtrlView::NotifyPageSelected(int index) {
   if (index != 0 && index != 1) return 0;
   plat::App* app = plat::App::Instance();
   plat::MainFrame* main = app ? app->GetMainFrame() : nullptr;
-  if (plat::ChildFrame* active = main ? main->MDIGetActive() : nullptr)
-    plat::SendMessage(active, WM_TAB_SELECT, index + 1, 0);
+  plat::ChildFrame* active = main ? main->MDIGetActive() : nullptr;
+  QObject* frame = active ? static_cast<QObject*>(active) : static_cast<QObject*>(main);
+  if (frame) plat::SendMessage(frame, WM_TAB_SELECT, index + 1, 0);
   return 1;
 }
 

@@ -3,7 +3,7 @@
 // runtime class, on the tab bar's display area. A person choosing a tab is
 // reported to the main window's active frame with WM_TAB_SELECT. The two
 // tabs are "Event Table" and "RemoteControl". Registered by the class name
-// "CTabCtrlView"; nothing in the program makes one yet.
+// "CTabCtrlView"; nothing in the program makes one.
 
 #include <QPointer>
 #include <QTabBar>
@@ -43,12 +43,15 @@ public:
 class CTabCtrlView : public plat::WidgetView {
 public:
   static constexpr int kFrameWidth = 2;
+  // The style bit of Create that shows the window; without it the window
+  // is made hidden.
+  static constexpr unsigned kStyleVisible = 0x10000000u;
 
   explicit CTabCtrlView(QWidget* parent = nullptr);
   ~CTabCtrlView() override;
 
-  // Makes the view a child of parent with the id, then its tab bar; false
-  // without a parent.
+  // Makes the view a child of parent with the style and the id, then its
+  // tab bar; false without a parent.
   bool Create(QWidget* parent, unsigned style, int id);
   void InitTabs();
   // Null when the class cannot be made or is no window; m_pPageView then
@@ -59,7 +62,8 @@ public:
   QWidget* GetPageView() const { return m_pPageView.data(); }
   // Selects the tab without telling anyone.
   void SetActivePage(int index);
-  // WM_TAB_SELECT to the active frame of the main window; 1 for tab 0 or
+  // WM_TAB_SELECT to the active frame of the main window (its active
+  // child, or the main window itself when none is active); 1 for tab 0 or
   // 1, else 0 and nothing sent.
   int NotifyPageSelected(int index);
   void RecalcLayout();

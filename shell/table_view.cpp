@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <QTableView>
+
 #include "analysis/event_edit.h"
 #include "analysis/measure.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
 #include "platform/command_router.h"
+#include "platform/dc.h"
 #include "platform/frames.h"
 #include "platform/msgbox.h"
 #include "platform/scroll_view.h"  // VK_*
@@ -28,6 +31,11 @@ int RowCount(const COtdrDoc* doc) { return doc == nullptr ? 0 : std::clamp(doc->
 }  // namespace
 
 COtdrTableView::COtdrTableView() {
+  // Its own font: the default GUI font at a cell height of 13 pixels, which
+  // the column widths are made for.
+  m_font = plat::DefaultGuiFont();
+  m_font.height = 13;
+  table()->setFont(plat::QtFont(m_font));
   std::vector<QImage> icons;
   for (int id : res::kEventTableIcons) icons.push_back(res::DrawIcon(id, 16));
   SetImageList(std::move(icons));
@@ -209,7 +217,7 @@ bool COtdrTableView::HasEndEvent() const {
 void COtdrTableView::OnUpdateModifyEvent(plat::CmdUI& ui) {
   const COtdrDoc* doc = GetDocument();
   ui.Enable(doc != nullptr && !doc->m_strTraceName.empty() && GetSelectionMark() >= 0 &&
-            TraceKindFromName(doc->m_strTraceName) != 1);
+            TraceKindFromName(doc->m_strTraceName) == 0);
 }
 
 void COtdrTableView::OnUpdateDeleteEvent(plat::CmdUI& ui) {
@@ -226,9 +234,9 @@ void COtdrTableView::OnListContextMenu(plat::Point screen) {
   menu.InsertSeparator(1);
   menu.SetDefaultItem(0);
   const int sel = GetSelectionMark();
-  const bool trc = TraceKindFromName(doc->m_strTraceName) == 1;
+  const bool sor = TraceKindFromName(doc->m_strTraceName) == 0;
   menu.EnableItem(ID_EVENT_ADD, CanAddEvent());
-  menu.EnableItem(ID_CONTEXT_MODIFY_EVENT, sel >= 0 && !trc);
+  menu.EnableItem(ID_CONTEXT_MODIFY_EVENT, sel >= 0 && sor);
   menu.EnableItem(ID_CONTEXT_DELETE_EVENT, sel >= 0 && DeletableRow(sel));
   const int cmd = menu.Track(screen.x, screen.y, plat::TPM_RIGHTALIGN | plat::TPM_RIGHTBUTTON | plat::TPM_RETURNCMD);
   if (cmd == ID_CONTEXT_MODIFY_EVENT) {
@@ -260,8 +268,10 @@ void COtdrTableView::OnModifyEvent() {
   for (;;) {
     dlg.m_values = preload;
     if (dlg.DoModal() != plat::IDOK) return;
-    // The location counts as changed when it differs in the fifth decimal.
-    const bool moved = std::fabs(COtdrDoc::RoundDecimals(dlg.m_values.location, 5) - preload.location) > 0.000005f;
+    // The location counts as changed when it differs in the fifth decimal;
+    // the preloaded value itself never does.
+    const bool moved = dlg.m_values.location != preload.location &&
+                       std::fabs(COtdrDoc::RoundDecimals(dlg.m_values.location, 5) - preload.location) > 0.000005f;
     const EditRefusal r = ModifyKeyEvent(*doc, index, dlg.m_values, moved);
     if (r == EditRefusal::None) return;
     plat::MessageBox(EditRefusalText(r), plat::MB_OK | plat::MB_ICONEXCLAMATION);

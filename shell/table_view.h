@@ -6,6 +6,7 @@
 // Reanalysis.
 
 #include "platform/command.h"
+#include "platform/dc.h"
 #include "platform/report_list.h"
 #include "shell/window_layout.h"
 
@@ -37,6 +38,8 @@ public:
   // Trace Reanalysis: the dialog, the engine, the new events.
   void TraceReanalysis();
 
+  // The list's font: the default GUI font at a cell height of 13.
+  plat::LogFont m_font;
   // The row the arrow keys move; a click does not move it.
   int m_nKeyRow = 0;
   // The wavelength choice of the last confirmed reanalysis.

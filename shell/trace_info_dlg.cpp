@@ -1,8 +1,14 @@
 #include "shell/trace_info_dlg.h"
 
+#include <QLineEdit>
+#include <QValidator>
+
+#include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 #include "document/doc_dialogs.h"
+#include "platform/textcodec.h"
 #include "shell/ui_text.h"
 
 namespace {
@@ -74,6 +80,31 @@ void LimitedText(plat::DataExchange* pDX, int id, std::string& value) {
   plat::DDV_MaxChars(pDX, value, kMaxText);
 }
 
+long RecordBytes(const QString& text) { return static_cast<long>(plat::Utf8ToGbk(text.toStdString()).size()); }
+
+// What a person types into a limited field counts in the record's bytes,
+// as the check at OK does: a two-byte character takes two of the 50. A
+// text that arrived longer may still be shortened, never lengthened.
+class RecordBytesValidator : public QValidator {
+public:
+  RecordBytesValidator(QLineEdit* edit, long max) : QValidator(edit), max_(max), last_(RecordBytes(edit->text())) {
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { last_ = RecordBytes(t); });
+  }
+  State validate(QString& input, int&) const override {
+    return RecordBytes(input) <= std::max(max_, last_) ? Acceptable : Invalid;
+  }
+
+private:
+  long max_;
+  long last_;
+};
+
+void LimitTyping(plat::Dialog& dlg, std::initializer_list<int> ids) {
+  for (int id : ids) {
+    if (auto* edit = qobject_cast<QLineEdit*>(dlg.GetDlgItem(id))) edit->setValidator(new RecordBytesValidator(edit, kMaxText));
+  }
+}
+
 }  // namespace
 
 // ---- .sor ----
@@ -114,6 +145,7 @@ bool CTraceInfoDlg::OnInitDialog() {
   }
   // Again, so that the list follows the index (4 or -1: nothing selected).
   UpdateData(false);
+  LimitTyping(*this, {kIdCableId, kIdFiberId, kIdOperator, kIdOrigLocation, kIdTermLocation});
   return true;
 }
 
@@ -140,6 +172,7 @@ bool CTraceInfo2Dlg::OnInitDialog() {
   for (int i = 0; i < 6; ++i) SetDlgItemText(kIdCableIdLabel + i, g_uiText[110 + i]);
   SetDlgItemText(plat::IDOK, g_uiText[105]);
   SetDlgItemText(plat::IDCANCEL, g_uiText[106]);
+  LimitTyping(*this, {kIdCableId, kIdFiberId, kIdFiberType, kIdOrigLocation, kIdTermLocation, kIdOperator});
   return true;
 }
 

@@ -35,11 +35,13 @@ plat::DialogTemplate RemoveTraceTemplate() {
 std::string ShortenTraceName(const std::string& name, int staticWidth, int textWidth) {
   if (staticWidth >= textWidth) return name;
   const int n = static_cast<int>(staticWidth / 6.5 - 0.5);
-  const int keep = n - 3;
-  if (keep <= 0) return "...";
+  if (n <= 3) return "...";
+  // The last n characters (the whole name when it is shorter), less their
+  // first three.
   const std::u32string chars = QString::fromStdString(name).toStdU32String();
-  const size_t from = chars.size() > static_cast<size_t>(keep) ? chars.size() - static_cast<size_t>(keep) : 0;
-  return "..." + QString::fromStdU32String(chars.substr(from)).toStdString();
+  const size_t last = std::min(chars.size(), static_cast<size_t>(n));
+  if (last <= 3) return "...";
+  return "..." + QString::fromStdU32String(chars.substr(chars.size() - last + 3)).toStdString();
 }
 
 CRemoveTraceDlg::CRemoveTraceDlg() : plat::Dialog(RemoveTraceTemplate()) {
@@ -65,6 +67,11 @@ void CRemoveTraceDlg::EnableRow(int row, bool enable) {
 }
 
 void CRemoveTraceDlg::ShowRows() {
+  NameRows();
+  Invalidate();
+}
+
+void CRemoveTraceDlg::NameRows() {
   const int staticWidth = GetDlgItemRect(kIdName0).Width();
   const int rows = std::min(static_cast<int>(m_items.size()), static_cast<int>(kRows));
   for (int i = 0; i < rows; ++i) {
@@ -74,14 +81,18 @@ void CRemoveTraceDlg::ShowRows() {
       continue;
     }
     EnableRow(i, true);
-    SetDlgItemText(kIdName0 + i, ShortenTraceName(m_scratch.path, staticWidth, GetTextExtent(m_scratch.path).cx));
+    const std::string shown = ShortenTraceName(m_scratch.path, staticWidth, GetTextExtent(m_scratch.path).cx);
+    // Setting an unchanged text would only ask for another paint.
+    if (GetDlgItemText(kIdName0 + i) != shown) SetDlgItemText(kIdName0 + i, shown);
   }
-  Invalidate();
 }
 
 void CRemoveTraceDlg::OnExposed() { ShowRows(); }
 
 void CRemoveTraceDlg::OnPaint(plat::Dc& dc) {
+  // Every paint enables and names the rows again, check boxes that a click
+  // on another box disabled included.
+  NameRows();
   const int rows = std::min(static_cast<int>(m_items.size()), static_cast<int>(kRows));
   for (int i = 0; i < rows; ++i) {
     const TraceSlotItem& item = m_items[static_cast<size_t>(i)];

@@ -18,9 +18,10 @@ struct TraceSlotItem {
 };
 
 // The name shown in a static of staticWidth pixels for a name textWidth
-// pixels wide: whole when it fits, otherwise "..." and the last n - 3
-// characters, n = trunc(staticWidth / 6.5 - 0.5). Characters, not bytes,
-// so that a cut never splits one.
+// pixels wide: whole when it fits, otherwise "..." and the last n
+// characters of the name (all of them when it has fewer) less their first
+// three, n = trunc(staticWidth / 6.5 - 0.5). Characters, not bytes, so
+// that a cut never splits one.
 std::string ShortenTraceName(const std::string& name, int staticWidth, int textWidth);
 
 class CRemoveTraceDlg : public plat::Dialog {
@@ -39,7 +40,7 @@ public:
   bool OnInitDialog() override;
   void OnOK() override;
 
-  // Enables and names the rows that have a named item, as each showing of
+  // Enables and names the rows that have a named item, as each painting of
   // the window does; disables the row of an item without a name.
   void ShowRows();
   // The user message WM_USER + 100: a box that nothing in the program asks
@@ -58,6 +59,7 @@ private:
   void OnCheckRow(int row);
   void OnReSelect();
   void EnableRow(int row, bool enable);
+  void NameRows();
 
   TraceSlotItem m_scratch;
 };

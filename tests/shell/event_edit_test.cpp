@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTableView>
+
 #include <cstring>
 #include <string>
 
 #include "analysis/event_edit.h"
 #include "analysis/measure.h"
+#include "platform/dc.h"
 #include "platform/msgbox.h"
 #include "platform/numeric.h"
 #include "resources/command_ids.h"
@@ -35,6 +40,17 @@ protected:
   }
   std::string path;
 };
+
+// The table's own font: the default GUI font at a cell height of 13
+// pixels, on the list and its headings.
+TEST_F(EventEdit, TheTableHasItsOwnFontOfCellHeight13) {
+  plat::LogFont expected = plat::DefaultGuiFont();
+  expected.height = 13;
+  const QFont want = plat::QtFont(expected);
+  EXPECT_EQ(table->table()->font(), want);
+  EXPECT_LE(QFontMetrics(table->table()->font()).height(), 13);
+  EXPECT_EQ(table->table()->horizontalHeader()->font(), want);
+}
 
 TEST_F(EventEdit, ModifyMovesTheEventPastItsNeighbourWithItsComment) {
   OpenTable();
@@ -114,6 +130,80 @@ TEST_F(EventEdit, AnUntouchedReflectiveEventPassesOk) {
   ExpectEdited();
 }
 
+// A start, one non-reflective event at km and an end 20 km further, on
+// 0.04 km samples; the event's five marker locations all differ.
+sorfix::Builder LongTrace(double km) {
+  sorfix::FxdParams f;
+  f.groupIndex = kGi;
+  f.dataSpacing = {kDs * 20};
+  f.actualWavelength = 15500;
+  f.acquisitionRangeDistance = 2000000;
+  f.distanceUnit = "mt";
+  sorfix::KeyEvents k;
+  const double at[3] = {0.0, km, km + 20.0};
+  const char* codes[3] = {"1F9999", "0F9999", "1E9999"};
+  for (int i = 0; i < 3; ++i) {
+    sorfix::KeyEventPlan e;
+    e.number = static_cast<uint16_t>(i);
+    e.propagationTime = TimeOf(at[i]);
+    e.attenuation = 200;
+    e.loss = 150;
+    e.code = codes[i];
+    const int32_t t = static_cast<int32_t>(e.propagationTime);
+    e.markers = {t - 900, t - 100, t + 100, t + 900, t + 1700};
+    k.events.push_back(e);
+  }
+  k.endToEndMarkers = {0, static_cast<int32_t>(TimeOf(km + 20.0))};
+  k.endToEndLoss = 2500;
+  sorfix::DataPts d;
+  sorfix::DataGroup g;
+  for (int i = 0; i < kPoints; ++i) g.samples.push_back(static_cast<uint16_t>(10000 + 2 * i));
+  d.groups.push_back(g);
+  return sorfix::Builder().Gen().Sup().Fxd(f).Data(d).Key(k).Lnk().User();
+}
+
+// OK on a dialog whose location nobody touched keeps the event where it
+// was, to the last unit of time, with its marker locations, whatever the
+// size of the number or the unit; so does a change of its loss alone.
+TEST_F(EventEdit, AnUnmovedEventKeepsItsTimeAndItsMarkers) {
+  struct Case {
+    const char* unit;
+    double km;
+    int row;             // 1 the event, 2 the end
+    const char* loss;    // typed, or null
+    const char* shown;   // the location the dialog shows
+  };
+  const Case cases[] = {
+      {"km", 123.4567, 1, nullptr, "123.4567"},
+      {"km", 123.4567, 2, nullptr, "143.4567"},
+      {"kft", 40.0, 1, nullptr, "131.2336"},
+      {"km", 3.00004, 1, "0.5", "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.unit) + " " + std::to_string(c.km) + " row " + std::to_string(c.row));
+    SetLengthUnit(c.unit);
+    Open(WriteSor("long.sor", LongTrace(c.km)));
+    const KeyEvent before = Key(c.row);
+    const auto endToEnd = doc->m_sorRecord.key.endToEndMarkers[1];
+    const auto endLoss = doc->m_sorRecord.key.endToEndLoss;
+    table->ClickItem(c.row);
+    auto& step = modal.Next();
+    if (c.loss) step.Type(D::kIdLoss, c.loss);
+    step.Ok();
+    table->OnModifyEvent();
+    ASSERT_FALSE(modal.shown().empty());
+    EXPECT_EQ(modal.shown().back().texts.at(D::kIdLocation), c.shown);
+    EXPECT_EQ(Key(c.row).propagationTime, before.propagationTime);
+    for (int m = 0; m < 5; ++m) EXPECT_EQ(Key(c.row).markerLocations[m], before.markerLocations[m]) << "ML" << m + 1;
+    EXPECT_EQ(doc->m_sorRecord.key.endToEndMarkers[1], endToEnd);
+    EXPECT_EQ(doc->m_sorRecord.key.endToEndLoss, endLoss);
+    if (c.loss) {
+      EXPECT_EQ(Key(c.row).eventLoss, 500);
+    }
+  }
+  SetLengthUnit("km");
+}
+
 TEST_F(EventEdit, DeleteAsksAndRenumbersTheEventsThatMove) {
   OpenTable();
   table->ClickItem(2);
@@ -152,6 +242,23 @@ TEST_F(EventEdit, TheUpdateRulesOfModifyAndDelete) {
   EXPECT_FALSE(ui.enabled());
   EXPECT_TRUE(table->HasStartEvent());
   EXPECT_TRUE(table->HasEndEvent());
+
+  // A name that ends in neither ".sor" nor ".trc": Modify would do
+  // nothing, and the update handler and the context menu say so alike.
+  doc->m_strTraceName = Path("t.dat");
+  table->ClickItem(3);
+  table->OnUpdateModifyEvent(ui);
+  EXPECT_FALSE(ui.enabled());
+  popupAnswers = {ID_CONTEXT_MODIFY_EVENT};
+  table->RequestContextMenu({40, 50});
+  ASSERT_FALSE(menus.empty());
+  for (const plat::PopupMenuItem& i : menus.back().items) {
+    if (i.id == ID_CONTEXT_MODIFY_EVENT) {
+      EXPECT_FALSE(i.enabled);
+    }
+  }
+  EXPECT_TRUE(modal.shown().empty());
+  EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(EventEdit, AddTakesTheMarkerAndTheMeasuredValues) {

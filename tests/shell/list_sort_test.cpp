@@ -32,6 +32,9 @@ TEST(ListSort, TypeTable) {
       {2, "nan", "5", -1},  // not a finite number: 0
       {2, "inf", "0", 0},
       {2, "x", "0.9", 0},
+      {2, "3.5 dB", "10.2 dB", -1},  // the number a text starts with
+      {2, "12.5dB", "10.2 dB", 1},
+      {2, "-0.5 km", "0.7", -1},
       {3, "B", "a", -1},
       {3, "a", "a", 0},
       {4, "10", "9", 1},

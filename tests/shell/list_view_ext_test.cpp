@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTableView>
 
@@ -84,6 +87,17 @@ TEST_F(ListExtTest, RecordsAndFindByData) {
   EXPECT_EQ(view->GetItemData(2), 102);
   EXPECT_EQ(view->FindItem(CCListViewExt::kFindByData, 104), 4);
   EXPECT_EQ(view->FindItem(CCListViewExt::kFindByData, 104, 4), -1) << "searches after the start row";
+  // Without flag 4, or when it finds nothing, the list's own search runs:
+  // by the list's own value of a row, or by the whole text of column 0 in
+  // any case, or by its start.
+  using F = ListFindInfo;
+  EXPECT_EQ(view->FindItem(F{CCListViewExt::kFindString, "BETA"}), 1);
+  EXPECT_EQ(view->FindItem(F{CCListViewExt::kFindString, "Bet"}), -1);
+  EXPECT_EQ(view->FindItem(F{CCListViewExt::kFindString | CCListViewExt::kFindPartial, "GAM"}), 2);
+  EXPECT_EQ(view->FindItem(F{CCListViewExt::kFindString, "alpha"}, 0), -1) << "after the start row";
+  EXPECT_EQ(view->FindItem(F{CCListViewExt::kFindString | CCListViewExt::kFindWrap, "alpha"}, 0), 0);
+  EXPECT_EQ(view->FindItem(F{CCListViewExt::kFindParam, {}, view->GetRowData(3)}), 3);
+  EXPECT_EQ(view->FindItem(F{CCListViewExt::kFindByData | CCListViewExt::kFindString, "delta", 999}), 3);
   EXPECT_EQ(view->FindItem(0, 104), -1);
   EXPECT_TRUE(view->SetCellData(1, 2, 55));
   EXPECT_EQ(view->GetCellData(1, 2), 55);
@@ -303,6 +317,14 @@ TEST_F(ListExtTest, TypeAheadInTheFocusColumn) {
   EXPECT_EQ(view->GetSelectedItems(), std::vector<int>{4});
   type("W");  // "vw" matches nothing: the text grows, the row stays
   EXPECT_EQ(view->searchText(), "vW");
+  // A key that matches nothing leaves the last match where it was, so
+  // once the focus has moved the next key starts a new text.
+  view->SetFocusItem(0);
+  type("q");
+  EXPECT_EQ(view->GetFocusItem(), 0);
+  type("y");
+  EXPECT_EQ(view->searchText(), "y");
+  EXPECT_EQ(view->GetFocusItem(), 1);
   clock.Advance(2000);
   type("u");
   EXPECT_EQ(view->searchText(), "u");
@@ -317,6 +339,163 @@ TEST_F(ListExtTest, TypeAheadInTheFocusColumn) {
   EXPECT_EQ(view->GetFocusColumn(), 0) << "hidden columns go to the end of the order";
   view->PreTranslateKey(Qt::Key_Left, Qt::NoModifier, QString());
   EXPECT_EQ(view->GetFocusColumn(), 0);
+}
+
+// An end message left in the queue by an edit that has ended (Escape, or
+// a press elsewhere, both end the edit before the queue runs) does not end
+// the edit that a caller starts straight after.
+TEST_F(ListExtTest, AnEndLeftOverFromAFinishedEditLeavesTheNextEditRunning) {
+  auto* editor = new QLineEdit;
+  view->SetDefaultEditor(editor);
+  ASSERT_EQ(view->BeginEdit(2, 2), 1);
+  editor->setText("8.5");
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(editor, &esc);
+  EXPECT_FALSE(view->IsEditing());
+  ASSERT_EQ(view->BeginEdit(3, 2), 1);
+  editor->setText("TYPED");
+  QCoreApplication::sendPostedEvents();
+  ASSERT_TRUE(view->IsEditing()) << "the Escape's end message belonged to the first edit";
+  EXPECT_EQ(view->editItem(), 3);
+  view->EndEdit(1);
+  EXPECT_EQ(view->GetItemText(2, 2), "8.5");
+  EXPECT_EQ(view->GetItemText(3, 2), "TYPED");
+
+  QWidget elsewhere;
+  elsewhere.resize(50, 50);
+  auto press = [&] {
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(5, 5), elsewhere.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&elsewhere, &e);
+  };
+  ASSERT_EQ(view->BeginEdit(0, 2), 1);
+  press();
+  ASSERT_EQ(view->BeginEdit(1, 2), 1);  // ends the first edit itself
+  editor->setText("NEW");
+  QCoreApplication::sendPostedEvents();
+  ASSERT_TRUE(view->IsEditing());
+  EXPECT_EQ(view->editItem(), 1);
+  // The running edit's own message still ends it, keeping the text.
+  press();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(view->IsEditing());
+  EXPECT_EQ(view->GetItemText(1, 2), "NEW");
+}
+
+// A begin callback that makes its editor on first use finds it again on
+// every later edit, and knows the cell being edited.
+TEST_F(ListExtTest, AnEditorTheBeginCallbackMadeIsKept) {
+  int made = 0;
+  std::vector<std::pair<int, int>> positions;
+  view->SetColumnEditor(3, nullptr, nullptr, [&](EditorBinding* b, int row, int column, const std::string& text, intptr_t) {
+    positions.emplace_back(view->editItem(), view->editSubItem());
+    if (!b->pEditor) {
+      b->pEditor = new QLineEdit;
+      ++made;
+    }
+    static_cast<QLineEdit*>(b->pEditor.data())->setText(QString::fromStdString(text + "!"));
+    EXPECT_EQ(row, positions.back().first);
+    EXPECT_EQ(column, 3);
+  });
+  for (int r = 0; r < 5; ++r) {
+    ASSERT_EQ(view->BeginEdit(r, 3), 1) << r;
+    view->EndEdit(1);
+  }
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(positions, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}}));
+  EXPECT_EQ(view->GetItemText(4, 3), "v!");
+}
+
+// A menu opened while an edit runs ends it, whether a click or the
+// keyboard opened it; the editor's own menu does not.
+TEST_F(ListExtTest, AMenuOpenedElsewhereEndsTheEdit) {
+  auto* editor = new QLineEdit;
+  view->SetDefaultEditor(editor);
+  ASSERT_EQ(view->BeginEdit(1, 2), 1);
+  editor->setText("7.5");
+  QMenu own(editor);
+  own.addAction("Copy");
+  own.popup(QPoint(0, 0));
+  QCoreApplication::sendPostedEvents();
+  own.hide();
+  EXPECT_TRUE(view->IsEditing()) << "the editor's own menu";
+  QMenu menu;
+  menu.addAction("Open");
+  menu.popup(QPoint(0, 0));
+  QCoreApplication::sendPostedEvents();
+  menu.hide();
+  EXPECT_FALSE(view->IsEditing());
+  EXPECT_EQ(view->GetItemText(1, 2), "7.5");
+
+  // A menu bar walked from the keyboard.
+  QMainWindow frame;
+  QMenu* file = frame.menuBar()->addMenu("&File");
+  file->addAction("New");
+  frame.show();
+  ASSERT_EQ(view->BeginEdit(2, 2), 1);
+  QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  QApplication::sendEvent(frame.menuBar(), &right);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(view->IsEditing());
+}
+
+TEST_F(ListExtTest, CellModeNeedsFullRowSelectAndTheFocusColumnItsRange) {
+  auto* editor = new QLineEdit;
+  view->SetDefaultEditor(editor);
+  view->SetCellMode(true);
+  view->SetFocusColumn(2);
+  view->SetFocusColumn(4);
+  EXPECT_EQ(view->GetFocusColumn(), 2) << "no such column";
+  view->SetFocusColumn(-2);
+  EXPECT_EQ(view->GetFocusColumn(), 2);
+  view->table()->setSelectionBehavior(QAbstractItemView::SelectItems);
+  EXPECT_FALSE(view->PreTranslateKey(Qt::Key_Right, Qt::NoModifier, QString()));
+  EXPECT_EQ(view->GetFocusColumn(), 2);
+  QTableView* t = view->table();
+  const QPoint at = t->visualRect(t->model()->index(4, 2)).center();
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, at, t->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(t->viewport(), &dbl);
+  EXPECT_FALSE(view->IsEditing());
+  view->table()->setSelectionBehavior(QAbstractItemView::SelectRows);
+  EXPECT_TRUE(view->PreTranslateKey(Qt::Key_Right, Qt::NoModifier, QString()));
+  EXPECT_EQ(view->GetFocusColumn(), 3);
+}
+
+// Without a focus column the focused row gets one dotted rectangle round
+// the whole row, not one round each cell, and only while the list has
+// the focus.
+TEST_F(ListExtTest, OneFocusRectangleRoundTheFocusedRow) {
+  view->SetCellMode(true);
+  view->SetFocusItem(1);
+  view->SelectItem(-1, false);
+  QTableView* t = view->table();
+  const QRect cell = t->visualRect(t->model()->index(1, 2));
+  auto darkIn = [](const QImage& img, int x, int y0, int y1) {
+    int dark = 0;
+    for (int y = y0; y <= y1; ++y) dark += qGray(img.pixel(x, y)) < 64;
+    return dark;
+  };
+  // Inner cell edges: no vertical dots; the row's top edge: dots.
+  auto check = [&](bool focused) {
+    const QImage img = t->viewport()->grab().toImage();
+    EXPECT_EQ(darkIn(img, cell.left(), cell.top() + 3, cell.bottom() - 3), 0) << "no box at an inner cell edge";
+    int top = 0;
+    for (int x = cell.left() + 2; x < cell.right() - 2; ++x) top += qGray(img.pixel(x, cell.top())) < 64;
+    if (focused) {
+      EXPECT_GT(top, 0) << "the row's rectangle";
+      const QRect first = t->visualRect(t->model()->index(1, 0));
+      EXPECT_GT(darkIn(img, first.left(), first.top() + 3, first.bottom() - 3), 0) << "its left edge";
+    } else {
+      EXPECT_EQ(top, 0) << "no focus, no rectangle";
+    }
+  };
+  QApplication::setActiveWindow(view->window());
+  t->setFocus();
+  ASSERT_TRUE(t->hasFocus());
+  check(true);
+  t->clearFocus();
+  check(false);
 }
 
 TEST_F(ListExtTest, LayoutSavedAndLoadedIntoAFreshView) {
@@ -334,10 +513,19 @@ TEST_F(ListExtTest, LayoutSavedAndLoadedIntoAFreshView) {
   EXPECT_EQ(fresh->header()->GetItemWidth(0), 123);
   EXPECT_FALSE(fresh->header()->IsColumnVisible(3));
   EXPECT_EQ(fresh->sortColumn(), 1);
-  // The stored direction is passed on as the toggle, so a toggle column
-  // saved ascending comes back descending.
-  EXPECT_EQ(fresh->GetItemText(0, 1), "100");
-  EXPECT_EQ(fresh->sortAscending(), 0);
+  // The stored direction comes back as it was saved, ascending and then
+  // descending, on a column that toggles.
+  EXPECT_EQ(fresh->GetItemText(0, 1), "7");
+  EXPECT_EQ(fresh->sortAscending(), 1);
+  EXPECT_EQ(fresh->SortArrow(1), 1);
+  view->SortColumn(1, 1);
+  ASSERT_EQ(view->sortAscending(), 0);
+  EXPECT_EQ(view->SaveColumnSettings("D"), 1);
+  std::unique_ptr<CCListViewExt> down(MakeView());
+  down->SetColumnSortType(1, kSortAscending | kSortToggle, kSortInteger);
+  down->LoadColumnSettings("D");
+  EXPECT_EQ(down->GetItemText(0, 1), "100");
+  EXPECT_EQ(down->sortAscending(), 0);
 
   const std::string ini = app_.ProfilePath();
   // Another column count, or an order that repeats a column: nothing changes.

@@ -48,7 +48,7 @@ protected:
 
 TEST_F(PassFailTest, OpensWithItsTextsAllCheckedAndEmptyEdits) {
   Dlg dlg;
-  EXPECT_EQ(dlg.m_strAttenUnit, "dB/km");
+  EXPECT_EQ(dlg.m_strAttenUnit, "") << "all strings start empty";
   Run(dlg, [](plat::Dialog&) {});
   const auto& shown = dialogs.shown().at(0);
   EXPECT_EQ(shown.templateId, 248);
@@ -56,7 +56,7 @@ TEST_F(PassFailTest, OpensWithItsTextsAllCheckedAndEmptyEdits) {
   const std::map<int, std::string> texts = {
       {1268, "Wavelength"}, {1306, "All select"}, {1307, "Splice Loss"}, {1308, "Connector Loss"},
       {1309, "Relf"},       {1310, "Atte."},      {1311, "Link loss"},   {1312, "Link ORL"},
-      {1320, "Default"},    {1, "OK"},            {2, "Cancel"},         {1319, "dB/km"},
+      {1320, "Default"},    {1, "OK"},            {2, "Cancel"},         {1319, ""},
   };
   for (const auto& [id, text] : texts) EXPECT_EQ(shown.texts.at(id), text) << id;
   for (int id = 1313; id <= 1318; ++id) EXPECT_EQ(shown.texts.at(id), "") << id;
@@ -64,7 +64,7 @@ TEST_F(PassFailTest, OpensWithItsTextsAllCheckedAndEmptyEdits) {
   EXPECT_EQ(dlg.m_bSpliceLoss + dlg.m_bConnectorLoss + dlg.m_bEventRelf + dlg.m_bEventAtte + dlg.m_bLinkLoss +
                 dlg.m_bLinkOrl,
             6);
-  EXPECT_EQ(dlg.m_strAttenUnit, "dB/km");
+  EXPECT_EQ(dlg.m_strAttenUnit, "") << "the empty member blanked the unit label";
 }
 
 TEST_F(PassFailTest, AllSelectAndRowBoxes) {

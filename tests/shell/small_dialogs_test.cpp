@@ -104,7 +104,9 @@ TEST(TraceNameShortening, KeepsTheEndOfTheName) {
   const Case cases[] = {
       {100, 100, "/data/a.sor", "/data/a.sor"},          // fits
       {100, 101, "/data/abcdefghijklmnop.sor", "...jklmnop.sor"},  // n = 14: the last 11
-      {100, 101, "/x.sor", ".../x.sor"},                 // shorter than n - 3: whole after the dots
+      {100, 101, "/x.sor", "...sor"},                    // shorter than n: its first three go
+      {100, 101, "/abcdefg.sor", "...cdefg.sor"},        // 12 characters, n = 14
+      {100, 101, "/abcdefghi.sor", "...cdefghi.sor"},    // exactly n
       {25, 200, "/data/a.sor", "..."},                   // n = 3: nothing left
       {10, 200, "/data/a.sor", "..."},                   // n < 3
       {65, 300, "/数据/光缆一号.sor", "...一号.sor"},       // n = 9: six characters, none split
@@ -165,8 +167,13 @@ TEST_F(RemoveTrace, NoneOrSeveralCheckedKeepTheDialogOpen) {
       .Ok()
       .Do([](plat::Dialog& d) { EXPECT_FALSE(d.IsEnded()); })
       .Click(Check(0))
-      // An exposure enables the named rows again, so a second box can be checked.
-      .Do([](plat::Dialog& d) { static_cast<CRemoveTraceDlg&>(d).ShowRows(); })
+      // A paint enables the named rows again, so a second box can be checked.
+      .Do([](plat::Dialog& d) {
+        EXPECT_FALSE(d.IsWindowEnabled(Check(2)));
+        d.window()->grab();
+        EXPECT_TRUE(d.IsWindowEnabled(Check(2)));
+        EXPECT_FALSE(d.IsWindowEnabled(Check(1))) << "no name, no row";
+      })
       .Click(Check(2))
       .Ok()
       .Do([](plat::Dialog& d) { EXPECT_FALSE(d.IsEnded()); })

@@ -77,11 +77,42 @@ TEST_F(TabViewTest, TabsAndTheUsersChoiceReachTheActiveFrame) {
   EXPECT_EQ(child->tabs.size(), 3u);
 }
 
-TEST_F(TabViewTest, WithoutAnActiveFrameNothingIsSent) {
-  app.SetMainFrame(nullptr);
+class RecordingMain : public plat::MainFrame {
+public:
+  std::vector<intptr_t> tabs;
+
+protected:
+  bool event(QEvent* e) override {
+    if (e->type() == static_cast<QEvent::Type>(WM_TAB_SELECT)) {
+      tabs.push_back(static_cast<plat::WindowMessageEvent*>(e)->wParam);
+      return true;
+    }
+    return plat::MainFrame::event(e);
+  }
+};
+
+// Without an active child the main window is its own active frame; with
+// no main window nothing is sent.
+TEST_F(TabViewTest, WithoutAnActiveChildTheMainWindowIsTheActiveFrame) {
+  RecordingMain bare;
+  app.SetMainFrame(&bare);
   EXPECT_EQ(view->NotifyPageSelected(1), 1);
+  EXPECT_EQ(bare.tabs, std::vector<intptr_t>{2});
+  EXPECT_TRUE(child->tabs.empty());
+  app.SetMainFrame(nullptr);
+  EXPECT_EQ(view->NotifyPageSelected(0), 1);
+  EXPECT_EQ(bare.tabs.size(), 1u);
   EXPECT_TRUE(child->tabs.empty());
   app.SetMainFrame(main);
+}
+
+TEST_F(TabViewTest, CreateShowsTheWindowOnlyWithTheVisibleStyle) {
+  EXPECT_TRUE(view->isHidden()) << "made with style 0";
+  CTabCtrlView shown;
+  ASSERT_TRUE(shown.Create(host, CTabCtrlView::kStyleVisible, 5));
+  EXPECT_FALSE(shown.isHidden());
+  EXPECT_FALSE(shown.m_tabCtrl.isHidden()) << "the tab bar is always made visible";
+  shown.setParent(nullptr);
 }
 
 TEST_F(TabViewTest, PageViewLayoutAndFailedCreations) {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -57,6 +61,49 @@ TEST_F(TraceInfoDialogs, TheSorDialogLimitsItsTextsButNotTheDevice) {
   EXPECT_EQ(dlg.m_strDevice, std::string(300, 'd'));
   EXPECT_EQ(dlg.m_strFiberId, "F1");
   EXPECT_EQ(dlg.m_strOperator, "Kim");
+}
+
+// Typing counts the bytes the record and the check at OK count: the 26th
+// two-byte character cannot be typed, so OK never refuses what was typed;
+// a text that arrived longer can still be shortened.
+TEST_F(TraceInfoDialogs, TypingStopsWhereTheRecordIsFull) {
+  auto typeKeys = [](plat::Dialog& d, int id, const QString& keys) {
+    QWidget* edit = d.GetDlgItem(id);
+    for (QChar ch : keys) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(edit, &press);
+    }
+  };
+  QString han26, x51;
+  for (int i = 0; i < 26; ++i) han26 += QString::fromUtf8("光");
+  x51.fill('x', 51);
+  D dlg;
+  dlg.m_strFiberId = std::string(60, 'f');  // arrived too long
+  dialogs.Next()
+      .Do([&](plat::Dialog& d) {
+        typeKeys(d, D::kIdOperator, han26);
+        EXPECT_EQ(d.GetDlgItemText(D::kIdOperator), han26.left(25).toStdString());
+        typeKeys(d, D::kIdCableId, x51);
+        EXPECT_EQ(d.GetDlgItemText(D::kIdCableId), std::string(50, 'x'));
+        QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QWidget* fiber = d.GetDlgItem(D::kIdFiberId);
+        static_cast<QLineEdit*>(fiber)->end(false);
+        for (int i = 0; i < 10; ++i) QApplication::sendEvent(fiber, &back);
+        EXPECT_EQ(d.GetDlgItemText(D::kIdFiberId), std::string(50, 'f'));
+      })
+      .Ok();
+  EXPECT_EQ(dlg.DoModal(), plat::IDOK);
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(dlg.m_strOperator, han26.left(25).toStdString());
+
+  CTraceInfo2Dlg trc;
+  dialogs.Next()
+      .Do([&](plat::Dialog& d) {
+        typeKeys(d, CTraceInfo2Dlg::kIdFiberType, han26);
+        EXPECT_EQ(d.GetDlgItemText(CTraceInfo2Dlg::kIdFiberType), han26.left(25).toStdString());
+      })
+      .Ok();
+  EXPECT_EQ(trc.DoModal(), plat::IDOK);
 }
 
 TEST_F(TraceInfoDialogs, TheFibreTypeListFollowsTheIndex) {
@@ -158,6 +205,33 @@ TEST_F(EditTraceInfoEndToEnd, SorTextsAreSavedAsGbkAndReadBackAsShown) {
   EXPECT_EQ(shown.selections.at(D::kIdFiberType), 3);
   EXPECT_EQ(shown.texts.at(D::kIdDevice), "");
   EXPECT_EQ(doc().m_sorRecord.gen.fiberType, 655);
+}
+
+// Texts that the person left as shown keep their bytes, bytes that GBK
+// cannot read included; OK with nothing changed leaves the document as it
+// was, and a change of one text writes that text alone.
+TEST_F(EditTraceInfoEndToEnd, DISABLED_UntouchedTextsKeepTheirBytes) {
+  sorfix::GenParams g;
+  g.operatorName = "Jos\xE9";
+  g.cableId = "C\xD7\xFA" "1";
+  const std::string path = WriteSor("bytes.sor", sorfix::Builder().Gen(g).Sup().Fxd().Data().Key().Lnk().User());
+  ASSERT_TRUE(Start({path}));
+  ASSERT_EQ(std::string(doc().m_sorRecord.gen.operatorName), g.operatorName);
+  ASSERT_EQ(std::string(doc().m_sorRecord.gen.CableID), g.cableId);
+  dialogBoxes.Next().Ok();
+  doc().OnCmdMsg(ID_EDIT_TRACE_INFO);
+  EXPECT_FALSE(doc().IsModified());
+  EXPECT_EQ(std::string(doc().m_sorRecord.gen.operatorName), g.operatorName);
+  EXPECT_EQ(std::string(doc().m_sorRecord.gen.CableID), g.cableId);
+
+  dialogBoxes.Next().Type(D::kIdFiberId, "F-2").Ok();
+  doc().OnCmdMsg(ID_EDIT_TRACE_INFO);
+  EXPECT_TRUE(doc().IsModified());
+  ASSERT_TRUE(doc().DoFileSave());
+  ASSERT_TRUE(Start({path}));
+  EXPECT_EQ(std::string(doc().m_sorRecord.gen.FiberID), "F-2");
+  EXPECT_EQ(std::string(doc().m_sorRecord.gen.operatorName), g.operatorName);
+  EXPECT_EQ(std::string(doc().m_sorRecord.gen.CableID), g.cableId);
 }
 
 TEST_F(EditTraceInfoEndToEnd, TrcTextsAreSavedAndReadBack) {
