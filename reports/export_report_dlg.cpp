@@ -233,7 +233,7 @@ void CExportReportDlg::OnListRightClick() {
 void CExportReportDlg::OnRemove() {
   const std::vector<int> selected = ListGetSelectedItems(kIdList);
   if (selected.empty()) return;
-  // A removed file takes no part in the report: its trace leaves the list
+  // A removed file is out of the report: its trace leaves the list
   // too, where it would still count in the checks and the splice columns.
   if (TraceList* list = OpenTraceList())
     for (int i : selected) {
