@@ -182,7 +182,7 @@ void CBatchEditDlg::OnAddAll() {
 void CBatchEditDlg::OnOK() {
   if (m_listSelected.GetCount() == 0) return;
   if (!UpdateData(true)) return;
-  StoreChosenNames(false);
+  StoreChosenNames();
   EndDialog(plat::IDOK);
 }
 
@@ -221,8 +221,10 @@ void BatchEditFiles(COtdrDoc& doc, const BatchEditRequest& request) {
     if (request.numberFibers) numberText = std::to_string(number++);
     if (!plat::EndsWith(plat::AsciiLower(path), "sor")) continue;
     if (!doc.OpenTraceFile(path, 0, g_batchSorRecord, g_batchTrcRecord)) continue;
-    // Writing it back would drop the blocks the reader did not take in.
-    if (COtdrDoc::HasUnreadStandardBlocks(g_batchSorRecord)) {
+    // The writer rebuilds the file from the record: a block it would not
+    // write again (one the reader did not take in, another maker's, a
+    // LnkParams with content) would be lost.
+    if (COtdrDoc::WouldLoseBlocks(g_batchSorRecord)) {
       leftAlone.push_back(name);
       continue;
     }
@@ -246,9 +248,8 @@ void BatchEditFiles(COtdrDoc& doc, const BatchEditRequest& request) {
   if (leftAlone.empty()) return;
   const bool one = leftAlone.size() == 1;
   std::string text = std::to_string(leftAlone.size()) +
-                     (one ? " file was left unchanged: some of its data blocks could not be read, and rewriting it"
-                          : " files were left unchanged: some of their data blocks could not be read, and rewriting them") +
-                     " would lose those blocks.\n";
+                     (one ? " file was left unchanged: rewriting it would lose some of its data blocks.\n"
+                          : " files were left unchanged: rewriting them would lose some of their data blocks.\n");
   for (size_t i = 0; i < leftAlone.size() && i < kSummaryNames; ++i) text += "\n" + leftAlone[i];
   if (leftAlone.size() > kSummaryNames) text += "\n... and " + std::to_string(leftAlone.size() - kSummaryNames) + " more";
   plat::MessageBox(text, plat::MB_OK | plat::MB_ICONEXCLAMATION);

@@ -105,10 +105,12 @@ struct BatchEditRequest {
 
 BatchEditRequest BatchEditRequestOf(const CBatchEditDlg& dlg);
 
-// Rewrites the listed files through the batch records. A file that cannot
-// be read is reported by the reader and left alone; a file with standard
-// blocks the reader did not take in is left alone too (one summary message
-// after the run); a write that fails says so and the run goes on.
+// Rewrites the listed files through the batch records, each exactly under
+// the name listed. A file that cannot be read is reported by the reader and
+// left alone; a file whose rewrite would lose blocks (the writer writes only
+// the blocks it reads) is left alone too, named in one summary message after
+// the run; a write that fails (a read-only file among them) says so and the
+// run goes on.
 void BatchEditFiles(COtdrDoc& doc, const BatchEditRequest& request);
 
 // The Batch Edit command: the dialog, then the rewrite on OK.

@@ -86,8 +86,9 @@ void CBatchProcessDlg::DoDataExchange(plat::DataExchange* pDX) {
 }
 
 void CBatchProcessDlg::OnBrowseWorkbook() {
-  // One workbook: a multiple selection would hand back a folder.
-  plat::FileDialog dlg(true, "", "", plat::OFN_HIDEREADONLY | plat::OFN_OVERWRITEPROMPT, kWorkbookFilter);
+  // Several files may be chosen; the first one chosen is the workbook.
+  plat::FileDialog dlg(true, "", "", plat::OFN_HIDEREADONLY | plat::OFN_OVERWRITEPROMPT | plat::OFN_ALLOWMULTISELECT,
+                       kWorkbookFilter);
   if (dlg.DoModal() != plat::IDOK) return;
   m_strWorkbook = dlg.GetPathName();
   LoadControls();

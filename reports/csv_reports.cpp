@@ -5,6 +5,7 @@
 // dialog by path. Nothing in the program's menus reaches them.
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -31,11 +32,22 @@ constexpr char kCsvFilter[] = "CSV File(*.csv)| *.csv||";
 constexpr char kVersionLine[] = "\"OTDR Corvanta Version 3.20\"\n";
 constexpr int kTextWriteFailed = 310;
 
+// A text in double quotes, its own quotes doubled.
 std::string Q(const std::string& s) {
   std::string quoted = "\"";
-  quoted += s;
+  for (char c : s) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
   quoted += '"';
   return quoted;
+}
+
+// A free text (a file name, a supplier's text) as one field: quoted when a
+// comma, a quote or a line break in it would otherwise end the field or the
+// line.
+std::string Field(const std::string& s) {
+  return s.find_first_of(",\"\r\n") == std::string::npos ? s : Q(s);
 }
 std::string F(const char* fmt, double v) { return plat::Format(fmt, v); }
 
@@ -53,28 +65,40 @@ bool IsSplice(const EventRow& e) { return e.nType != kEventStart && e.nType != k
 
 int Rows(const TraceRecord& r) { return std::clamp(r.m_nEventCount, 0, kMaxEventRows); }
 
-// A correlation that is not a number counts as 0.
-double CorrelationFraction(const std::string& text) {
-  const std::optional<double> v = plat::ParseDouble(text);
-  return v && std::isfinite(*v) ? *v / 100.0 : 0.0;
-}
-
-// The splice event of trace nearest to location (locations mirrored for the
-// other direction), within the window; -1 when none is.
-int MatchSplice(const TraceRecord& r, double location, double window, bool mirrored) {
-  int best = -1;
-  double bestDist = 0;
+// The splice events of trace r matched to the locations (km) of the
+// columns, within the window: the event row of each column, -1 where none
+// matches. An event fills at most one column and a column takes at most one
+// event; the closest pairs are matched first. Locations of the other
+// direction are mirrored.
+std::vector<int> MatchSplices(const TraceRecord& r, const std::vector<double>& columns, double window, bool mirrored) {
+  struct Candidate {
+    double distance;
+    size_t column;
+    int event;
+  };
+  std::vector<Candidate> candidates;
   for (int k = 0; k < Rows(r); ++k) {
     const EventRow& e = r.m_events[k];
     if (!IsSplice(e)) continue;
     const double at = mirrored ? r.m_lossSummary.fFiberLength - e.fLocation : e.fLocation;
-    const double d = std::fabs(at - location);
-    if (d <= window && (best < 0 || d < bestDist)) {
-      best = k;
-      bestDist = d;
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const double d = std::fabs(at - columns[c]);
+      if (d <= window) candidates.push_back({d, c, k});
     }
   }
-  return best;
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.distance != b.distance) return a.distance < b.distance;
+    if (a.column != b.column) return a.column < b.column;
+    return a.event < b.event;
+  });
+  std::vector<int> match(columns.size(), -1);
+  std::vector<bool> taken(static_cast<size_t>(Rows(r)), false);
+  for (const Candidate& c : candidates) {
+    if (match[c.column] >= 0 || taken[static_cast<size_t>(c.event)]) continue;
+    match[c.column] = c.event;
+    taken[static_cast<size_t>(c.event)] = true;
+  }
+  return match;
 }
 
 struct Stats {
@@ -101,7 +125,7 @@ CsvReportInput CsvInputFromDocument(const COtdrDoc& doc) {
     const TraceRecord* found = nullptr;
     if (list)
       for (const auto& rec : *list)
-        if (rec->IsPath(doc.m_strCsvFilePaths[i])) found = rec.get();
+        if (rec->m_strPath == doc.m_strCsvFilePaths[i]) found = rec.get();
     if (found) in.chosen.push_back({found, doc.m_strCsvFileNames[i], i + 1});
   }
   if (list)
@@ -138,13 +162,16 @@ namespace {
 
 std::string CommonHead(int type) { return Q(kCsvReportTitles[type]) + "\n" + kVersionLine; }
 
-std::string SpliceHead(const CsvReportInput& in, const TraceRecord& ref, bool bidir) {
+// The length and wavelength are those of the trace the "Reference :" line
+// names: the first chosen file's, or without one the splice reference's.
+std::string SpliceHead(const CsvReportInput& in, const TraceRecord& spliceRef, bool bidir) {
+  const TraceRecord& named = in.chosen.empty() ? spliceRef : *in.chosen.front().rec;
   std::string s = Q("Cable : " + in.cable) + "\n";
   for (int i = 0; i < 4; ++i) s += "\"\"\n";
   s += Q("Correlation % : " + in.correlation) + "\n";
   s += Q("Reference : " + (in.chosen.empty() ? std::string() : in.chosen.front().name) + "     ---> ") + "\n";
-  s += Q("Length : " + F("%.5f", ref.m_lossSummary.fFiberLength) + "(km)") + "\n";
-  s += Q("WaveLength(nm) : " + plat::Format("%d", ref.m_summary.nWavelength)) + "\n";
+  s += Q("Length : " + F("%.5f", named.m_lossSummary.fFiberLength) + "(km)") + "\n";
+  s += Q("WaveLength(nm) : " + plat::Format("%d", named.m_summary.nWavelength)) + "\n";
   s += std::string(",") + Q(bidir ? "Splice Number / 1-->2 Loc(km) / 2-->1 Loc(km)" : "Splice Number / --> Loc(km)") +
        "\n";
   return s;
@@ -190,8 +217,8 @@ std::string TraceSummaryBody(const CsvReportInput& in) {
         F("%.2f", reso),
         plat::Format("%04d-%02d-%02d", m.nYear, m.nMonth, m.nMday),
         plat::Format("%02d:%02d:%02d", m.nHour, m.nMin, m.nSec),
-        plat::GbkToUtf8(r.m_sorRecord.sup.text[0]),
-        plat::GbkToUtf8(r.m_sorRecord.sup.text[3]),
+        Field(plat::GbkToUtf8(r.m_sorRecord.sup.text[0])),
+        Field(plat::GbkToUtf8(r.m_sorRecord.sup.text[3])),
         FiberTypeShort(r.m_sorRecord.gen.fiberType),
         F("%.5f", l.fFiberLength),
         F("%.3f", l.fTotalLoss),
@@ -201,14 +228,14 @@ std::string TraceSummaryBody(const CsvReportInput& in) {
         r.m_sorRecord.map.revision >= 200 ? "SR4731" : "GR196",
         plat::Format("%d", r.m_nEventCount),
     };
-    s += c.name + ",";
+    s += Field(c.name) + ",";
     for (const std::string& f : fields) s += f + ",";
     s += "\n";
   }
   return s;
 }
 
-bool SpliceSummaryBody(const CsvReportInput& in, bool bidir, std::string& s) {
+bool SpliceSummaryBody(const CsvReportInput& in, bool bidir, double correlation, std::string& s) {
   // The reference is the open trace with the most event rows.
   const TraceRecord* ref = nullptr;
   for (const TraceRecord* r : in.all)
@@ -225,7 +252,7 @@ bool SpliceSummaryBody(const CsvReportInput& in, bool bidir, std::string& s) {
   std::vector<double> splices;
   for (int k = 0; k < Rows(*ref); ++k)
     if (IsSplice(ref->m_events[k])) splices.push_back(ref->m_events[k].fLocation);
-  const double window = CorrelationFraction(in.correlation) * ref->m_lossSummary.fFiberLength;
+  const double window = correlation / 100.0 * ref->m_lossSummary.fFiberLength;
 
   s += Q("Fiber");
   for (size_t k = 0; k < splices.size(); ++k) {
@@ -241,14 +268,12 @@ bool SpliceSummaryBody(const CsvReportInput& in, bool bidir, std::string& s) {
   auto fibre = [&](const CsvChosen& a, const CsvChosen* b) {
     Stats st;
     std::string line = Q(plat::Format("%04d", a.number));
+    const std::vector<int> matchA = MatchSplices(*a.rec, splices, window, false);
+    const std::vector<int> matchB = b ? MatchSplices(*b->rec, splices, window, true) : std::vector<int>();
     for (size_t k = 0; k < splices.size(); ++k) {
       Stats both;
-      const int ea = MatchSplice(*a.rec, splices[k], window, false);
-      if (ea >= 0) both.Add(a.rec->m_events[ea].fLoss);
-      if (b) {
-        const int eb = MatchSplice(*b->rec, splices[k], window, true);
-        if (eb >= 0) both.Add(b->rec->m_events[eb].fLoss);
-      }
+      if (matchA[k] >= 0) both.Add(a.rec->m_events[matchA[k]].fLoss);
+      if (b && matchB[k] >= 0) both.Add(b->rec->m_events[matchB[k]].fLoss);
       line += ",";
       if (both.n) {
         const double v = both.sum / both.n;
@@ -259,13 +284,13 @@ bool SpliceSummaryBody(const CsvReportInput& in, bool bidir, std::string& s) {
     }
     const double total = b ? (a.rec->m_lossSummary.fTotalLoss + b->rec->m_lossSummary.fTotalLoss) / 2.0
                            : a.rec->m_lossSummary.fTotalLoss;
-    for (const std::string& cell : {st.Avg(), st.Min(), st.Max(), F("%.3f", total), a.name}) {
+    for (const std::string& cell : {st.Avg(), st.Min(), st.Max(), F("%.3f", total), Field(a.name)}) {
       line += ',';
       line += cell;
     }
     if (bidir) {
       line += ',';
-      if (b) line += b->name;
+      if (b) line += Field(b->name);
     }
     s += line;
     s += '\n';
@@ -329,7 +354,7 @@ std::string AcceptanceBody(const CsvReportInput& in) {
       line += Na(v[k]) + ",";
       if (v[k]) col[k].Add(*v[k]);
     }
-    s += line + a->name + "," + (b ? b->name : std::string("N/A")) + ",\n";
+    s += line + Field(a->name) + "," + (b ? Field(b->name) : std::string("N/A")) + ",\n";
   }
   for (const char* what : {"Average", "Min", "Max"}) {
     s += Q(what) + ",";
@@ -352,7 +377,7 @@ const char* TypeText(int type) {
   }
 }
 
-bool BiDirectionalBody(const CsvReportInput& in, std::string& s) {
+bool BiDirectionalBody(const CsvReportInput& in, double correlation, std::string& s) {
   const auto pairs = Pairs(in);
   for (const auto& p : pairs)
     if (!p.second) {
@@ -365,7 +390,17 @@ bool BiDirectionalBody(const CsvReportInput& in, std::string& s) {
   for (const auto& [a, b] : pairs) {
     const TraceRecord& ra = *a->rec;
     const TraceRecord& rb = *b->rec;
-    const double window = CorrelationFraction(in.correlation) * ra.m_lossSummary.fFiberLength;
+    const double window = correlation / 100.0 * ra.m_lossSummary.fFiberLength;
+    // The other direction's events matched to this one's splices, each at
+    // most once.
+    std::vector<double> spliceAt;
+    std::vector<int> spliceRow(static_cast<size_t>(Rows(ra)), -1);
+    for (int k = 0; k < Rows(ra); ++k)
+      if (IsSplice(ra.m_events[k])) {
+        spliceRow[static_cast<size_t>(k)] = static_cast<int>(spliceAt.size());
+        spliceAt.push_back(ra.m_events[k].fLocation);
+      }
+    const std::vector<int> matchB = MatchSplices(rb, spliceAt, window, true);
     s += ",,,,,,,,,,WaveLength(nm):" + plat::Format("%d", ra.m_summary.nWavelength) + "\n";
     s += ",,,,,,,,,,," + Q("Average") + ",\n";
     s += "\"Event\",\"Event\",\"Loc\",\"Insertion\",\"Attn Loss\",\"Reflect\",\"Event\",\"Loc\",\"Insertion\","
@@ -381,7 +416,8 @@ bool BiDirectionalBody(const CsvReportInput& in, std::string& s) {
       line += (e.nType == kEventStart ? std::string("N/A") : F("%.3f", e.fAttenuation)) + ",";
       line += (e.nType == kEventNonReflective ? std::string("N/A") : F("%.3f", e.fReflectance)) + ",";
       if (hasLoss) insA.Add(e.fLoss);
-      const int m = hasLoss ? MatchSplice(rb, e.fLocation, window, true) : -1;
+      const int column = spliceRow[static_cast<size_t>(k)];
+      const int m = column >= 0 ? matchB[static_cast<size_t>(column)] : -1;
       if (m >= 0) {
         const EventRow& o = rb.m_events[m];
         line += std::string(TypeText(o.nType)) + "," + F("%.3f", rb.m_lossSummary.fFiberLength - o.fLocation) + "," +
@@ -408,14 +444,37 @@ bool BiDirectionalBody(const CsvReportInput& in, std::string& s) {
 
 }  // namespace
 
+std::optional<double> CorrelationPercent(const std::string& text) {
+  size_t i = text.find_first_not_of(" \t");
+  if (i == std::string::npos) return std::nullopt;
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) return std::nullopt;
+  double v = 0;
+  const auto r = std::from_chars(text.data() + i, text.data() + text.size(), v);
+  if (r.ec != std::errc() || !std::isfinite(v)) return std::nullopt;
+  return negative ? -v : v;
+}
+
+bool CsvReportUsesCorrelation(int type) { return type == 1 || type == 2 || type == 4; }
+
 bool BuildCsvReport(int type, const CsvReportInput& in, std::string& text) {
+  double correlation = 0;
+  if (CsvReportUsesCorrelation(type)) {
+    const std::optional<double> v = CorrelationPercent(in.correlation);
+    if (!v) {
+      plat::MessageBox(kCsvCorrelationRefused, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+      return false;
+    }
+    correlation = *v;
+  }
   text = CommonHead(type);
   switch (type) {
     case 0: text += TraceSummaryBody(in); return true;
-    case 1: return SpliceSummaryBody(in, true, text);
-    case 2: return SpliceSummaryBody(in, false, text);
+    case 1: return SpliceSummaryBody(in, true, correlation, text);
+    case 2: return SpliceSummaryBody(in, false, correlation, text);
     case 3: text += AcceptanceBody(in); return true;
-    case 4: return BiDirectionalBody(in, text);
+    case 4: return BiDirectionalBody(in, correlation, text);
     default: return false;
   }
 }

@@ -2,6 +2,7 @@
 // The CSV reports over the traces chosen in the Export Report Options
 // dialog.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,20 @@ CsvReportInput CsvInputFromDocument(const COtdrDoc& doc);
 // 2nd trace"; none: false without a message.
 bool CsvConsistencyCheck(const std::vector<const TraceRecord*>& all);
 
+// What the options dialog and the writers say of a correlation that is no
+// number where the report reads it.
+inline constexpr char kCsvCorrelationRefused[] = "Enter a number.";
+
+// The correlation as a percentage: the number the text begins with, after
+// blanks ("5", "5%", " 2.5 %"); none when it begins with no number.
+std::optional<double> CorrelationPercent(const std::string& text);
+// The splice-loss summaries and the bi-directional report match events by
+// the correlation; the other reports do not read it.
+bool CsvReportUsesCorrelation(int type);
+
 // The report's text (line ends "\n"); false when it cannot be made (its
-// message shown).
+// message shown: a correlation that is no number where the report reads it,
+// "need 2nd files").
 bool BuildCsvReport(int type, const CsvReportInput& in, std::string& text);
 
 // The check where the type asks for it, the text, the chooser (".CSV"

@@ -1,6 +1,9 @@
 #include "reports/export_report_dlg.h"
 
-#include <new>
+#include <QCursor>
+#include <QPoint>
+
+#include <algorithm>
 
 #include "analysis/measure.h"
 #include "document/app_globals.h"
@@ -10,7 +13,9 @@
 #include "platform/filedialog.h"
 #include "platform/fileio.h"
 #include "platform/msgbox.h"
+#include "platform/window_title.h"
 #include "reports/batch_process_dlg.h"
+#include "reports/csv_reports.h"
 #include "resources/menus.h"
 #include "shell/otdr_app.h"
 #include "shell/trace_list.h"
@@ -25,7 +30,6 @@ namespace {
 constexpr char kSorFilter[] = "SOR Files(*.sor)|*.*|";
 constexpr char kDuplicate[] = "This file is exist!";
 constexpr char kOpenFailed[] = "打开文件出错了！";
-constexpr char kMaxTraces[] = "Open Max Trace is 4";
 
 plat::DialogTemplate ExportReportTemplate() {
   using plat::ControlKind;
@@ -62,6 +66,32 @@ constexpr ControlText kControlTexts[] = {
     {CExportReportDlg::kIdAddFiles, 257},  {CExportReportDlg::kIdClearList, 258},
     {plat::IDOK, 105},                     {plat::IDCANCEL, 106},
 };
+
+// The position of the record opened from exactly path, or -1.
+int FindPath(const TraceList& list, const std::string& path) {
+  for (int i = 0; i < list.GetCount(); ++i)
+    if (list.GetAt(i)->m_strPath == path) return i;
+  return -1;
+}
+
+// Reads path into rec as the open path reads a trace, the question about a
+// wrong checksum included. The row's trace is not the document's: the
+// document's trace name, path and the main window's title stay as they
+// were.
+bool ReadRowTrace(COtdrDoc& doc, const std::string& path, int kind, TraceRecord& rec) {
+  struct KeepDocumentName {
+    COtdrDoc& doc;
+    const std::string name = doc.m_strTraceName;
+    const std::string path = doc.GetPathName();
+    const std::string title = plat::MainWindowTitle();
+    ~KeepDocumentName() {
+      doc.m_strTraceName = name;
+      doc.SetPathName(path);
+      plat::SetMainWindowTitle(title);
+    }
+  } keep{doc};
+  return doc.OpenTraceFileByName(path, kind, rec.m_sorRecord, rec.m_trcRecord) != 0;
+}
 
 }  // namespace
 
@@ -105,6 +135,14 @@ bool CExportReportDlg::OnInitDialog() {
 void CExportReportDlg::DoDataExchange(plat::DataExchange* pDX) {
   plat::DDX_Text(pDX, kIdCable, m_strCable);
   plat::DDX_Text(pDX, kIdCorrelation, m_strCorrelation);
+  // The reports that match events by the correlation need a number there;
+  // "5%" reads as 5.
+  if (pDX->m_bSaveAndValidate && !pDX->failed() && CsvReportUsesCorrelation(ComboGetCurSel(kIdType)) &&
+      !CorrelationPercent(m_strCorrelation)) {
+    pDX->PrepareEditCtrl(kIdCorrelation);
+    plat::MessageBox(kCsvCorrelationRefused, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    pDX->Fail();
+  }
 }
 
 void CExportReportDlg::OnAddFiles() {
@@ -136,20 +174,17 @@ void CExportReportDlg::OnAddFiles() {
 void CExportReportDlg::ReloadTraces() {
   TraceList* list = OpenTraceList();
   if (!list) return;
-  bool toldMax = false;
+  // Every row, up to the list's ten: the reports read their traces from
+  // the application's list, so a row left out here would be missing from
+  // the report.
   const int rows = RowCount();
   for (int row = 0; row < rows; ++row) {
     try {
       const std::string& path = m_strPaths[row];
       // A fresh read replaces a listed one.
-      const int at = list->Find(path);
+      const int at = FindPath(*list, path);
       int slot = -1;
       if (at >= 0) slot = list->RemoveAt(at)->m_nSlot;
-      if (list->GetCount() >= kMaxOpenTraces) {
-        if (!toldMax) plat::MessageBox(kMaxTraces);
-        toldMax = true;
-        continue;
-      }
       auto rec = TraceRecord::Create(path);
       if (slot < 0) {
         if (g_nTraceSlot > kTraceSlots - 1) g_nTraceSlot = 0;
@@ -158,13 +193,15 @@ void CExportReportDlg::ReloadTraces() {
       rec->TakeSlot(slot, doc_->m_crTrace);
       rec->m_nTraceOpenOrder = row + 1;
       // Each row into its own record: the document keeps its name and
-      // its current trace.
+      // its current trace. A file that does not read has said why (or the
+      // person declined its checksum) and gets no record.
       const int kind = TraceKindFromName(path) == 1 ? 1 : 0;
-      if (doc_->OpenTraceFile(path, kind, rec->m_sorRecord, rec->m_trcRecord)) {
+      if (ReadRowTrace(*doc_, path, kind, *rec)) {
         doc_->PrepareTraceDisplay(kind, rec->m_sorRecord, rec->m_trcRecord, *rec);
         list->AddTail(std::move(rec));
       }
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+      // Whatever went wrong with this row, the next ones are still read.
       plat::MessageBox(kOpenFailed);
     }
   }
@@ -189,12 +226,21 @@ void CExportReportDlg::OnListRightClick() {
   const plat::MenuResource& menu = res::ListContextMenu();
   if (menu.popups.empty()) return;
   plat::PopupMenu popup(menu.popups.front());
-  if (popup.Track(0, 0, plat::TPM_RETURNCMD | plat::TPM_RIGHTBUTTON) == kIdRemove) OnRemove();
+  const QPoint at = QCursor::pos();
+  if (popup.Track(at.x(), at.y(), plat::TPM_RETURNCMD | plat::TPM_RIGHTBUTTON) == kIdRemove) OnRemove();
 }
 
 void CExportReportDlg::OnRemove() {
   const std::vector<int> selected = ListGetSelectedItems(kIdList);
   if (selected.empty()) return;
+  // A removed file is out of the report: its trace leaves the list
+  // too, where it would still count in the checks and the splice columns.
+  if (TraceList* list = OpenTraceList())
+    for (int i : selected) {
+      if (i < 0 || i >= kReportFiles) continue;
+      const int at = FindPath(*list, m_strPaths[i]);
+      if (at >= 0) list->RemoveAt(at);
+    }
   // Names and paths move up with their rows.
   std::vector<std::string> names, paths;
   const int rows = RowCount();

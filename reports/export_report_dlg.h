@@ -43,10 +43,14 @@ public:
 
   void OnAddFiles();
   void OnClearList();
+  // Menu 236 at the cursor.
   void OnListRightClick();
+  // Deletes the chosen rows, and their traces from the application's list.
   void OnRemove();
   // Opens every row's file as a trace of the application's list, a row
-  // already listed replaced by a fresh read.
+  // already listed replaced by a fresh read. Each is read as the open path
+  // reads a trace (with the question about a wrong checksum); one that fails
+  // gets no record and the next row goes on.
   void ReloadTraces();
 
 private:

@@ -22,6 +22,16 @@ constexpr int kTextFormatError = 202;    // "Format Error"
 // Only these exact endings are listed: a mixed-case "a.Sor" is not.
 bool IsListedName(const std::string& name) { return plat::EndsWith(name, "sor") || plat::EndsWith(name, "SOR"); }
 
+// The item that holds exactly name, or LB_ERR. The whole name with its
+// letter case: "b.sor" is not "b.sor.old.sor", and on this system "A.sor"
+// and "a.sor" are two files.
+int FindName(const plat::ListBox& list, const std::string& name) {
+  const int count = list.GetCount();
+  for (int i = 0; i < count; ++i)
+    if (list.GetText(i) == name) return i;
+  return plat::LB_ERR;
+}
+
 }  // namespace
 
 CTraceFilePicker::CTraceFilePicker(plat::DialogTemplate tpl, const FilePickerIds& ids, int removeReadCap)
@@ -85,7 +95,7 @@ bool CTraceFilePicker::MoveWouldExceedLimit(int moving) {
 }
 
 bool CTraceFilePicker::StopAtDuplicate(const std::string& name) {
-  const int found = m_listSelected.FindString(-1, name);
+  const int found = FindName(m_listSelected, name);
   if (found == plat::LB_ERR) return false;
   m_listSelected.SetSel(-1, false);
   m_listSelected.SetSel(found);
@@ -178,7 +188,7 @@ void CTraceFilePicker::OnRemove() {
   // Back at the end of the left list, not in sorted order.
   for (int i : chosen) {
     const std::string name = m_listSelected.GetText(i);
-    if (m_listFolder.FindString(-1, name) == plat::LB_ERR) m_listFolder.AddString(name);
+    if (FindName(m_listFolder, name) == plat::LB_ERR) m_listFolder.AddString(name);
   }
   for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) m_listSelected.DeleteString(*it);
   UpdateListExtents();
@@ -190,7 +200,7 @@ void CTraceFilePicker::OnRemoveAll() {
   const int count = m_listSelected.GetCount();
   for (int i = 0; i < count; ++i) {
     const std::string name = m_listSelected.GetText(i);
-    if (m_listFolder.FindString(-1, name) == plat::LB_ERR) m_listFolder.AddString(name);
+    if (FindName(m_listFolder, name) == plat::LB_ERR) m_listFolder.AddString(name);
   }
   m_listSelected.ResetContent();
   UpdateListExtents();
@@ -224,12 +234,11 @@ void CTraceFilePicker::UpdateListExtents() {
 
 void CTraceFilePicker::RefreshControls() { UpdateData(false); }
 
-void CTraceFilePicker::StoreChosenNames(bool lowerCase) {
+void CTraceFilePicker::StoreChosenNames() {
   m_fileNames.clear();
   const int count = std::min(m_listSelected.GetCount(), kMaxFiles);
   for (int i = 0; i < count; ++i) {
     std::string name = m_listSelected.GetText(i);
-    if (lowerCase) name = plat::AsciiLower(name);
     if (name.size() < kMaxNameChars) m_fileNames.push_back(std::move(name));
   }
   m_nFileCount = static_cast<int>(m_fileNames.size());

@@ -5,9 +5,13 @@
 // that enters the chosen list is first checked as a trace file. All chosen
 // names come from one folder, m_strFolder, which ends in '/'.
 //
+// Names are compared whole and with their letter case, and handed back as
+// they are spelled on disk: on this system "A.sor" and "a.sor" are two
+// files.
+//
 // The two dialogs differ in a few rules (Add All, how many chosen items
-// Remove reads, when OK is possible, the case of the names handed back);
-// the hooks below carry those differences.
+// Remove reads, when OK is possible); the hooks below carry those
+// differences.
 
 #include <string>
 #include <vector>
@@ -68,8 +72,8 @@ protected:
   // control cannot be attached.
   bool InitPicker();
   // Fills m_fileNames from the chosen list: at most kMaxFiles names in list
-  // order, lower-cased when asked, names of kMaxNameChars or more left out.
-  void StoreChosenNames(bool lowerCase);
+  // order, as listed, names of kMaxNameChars or more left out.
+  void StoreChosenNames();
   // Loads the controls from the members after the lists changed.
   virtual void RefreshControls();
 

@@ -1,7 +1,7 @@
 #pragma once
 // The larger Print Options dialog (template 149): report items and two
 // groups of layout choices, for the trace boxes and for the event tables.
-// It stands alone: nothing in the program shows it yet.
+// It stands alone: nothing in the program shows it.
 
 #include "platform/dialog.h"
 

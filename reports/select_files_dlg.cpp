@@ -63,7 +63,7 @@ bool CSelectFilesDlg::OnInitDialog() {
 
 void CSelectFilesDlg::OnOK() {
   UpdateData(true);
-  StoreChosenNames(true);
+  StoreChosenNames();
   EndDialog(plat::IDOK);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // "Select Files" (template 213): up to 2000 trace files of one folder for
 // batch printing. On OK the caller reads m_strFolder (ending in '/') and the
-// first m_nFileCount names of m_fileNames, lower-cased: batch printing opens
-// them through the case-insensitive path resolution.
+// first m_nFileCount names of m_fileNames, spelled as on disk: batch
+// printing opens exactly those files.
 
 #include <functional>
 #include <string>
@@ -34,8 +34,8 @@ public:
 };
 
 // Runs the Select Files dialog: true on OK, with folder ending in '/' and
-// the chosen names lower-cased, in list order; false on Cancel, with both
-// left as they were.
+// the chosen names as spelled on disk, in list order; false on Cancel, with
+// both left as they were.
 bool RunSelectFilesDialog(std::string& folder, std::vector<std::string>& names);
 
 // Test seam: while set, RunSelectFilesDialog asks this instead of showing

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "document/app_globals.h"
@@ -323,6 +324,22 @@ TEST_F(AsciiExport, UnwritableTargetShowsText310AndCreatesNothing) {
   ASSERT_EQ(boxes.texts().size(), 1u);
   EXPECT_EQ(boxes.texts()[0], "Create file or directory failed!");
   EXPECT_FALSE(Exists(Path("missing")));
+}
+
+TEST_F(AsciiExport, AReadOnlyTargetIsLeftAsItWasWithText310) {
+  doc->m_asciiOptions = {0, 0, 0, 1, 0};
+  sorfix::WriteBytes(Path("ro.txt"), {'o', 'l', 'd'});
+  // No write bit: even root, for whom the mode grants everything, must not
+  // replace it.
+  const auto readOnly =
+      std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+  std::filesystem::permissions(Path("ro.txt"), readOnly);
+  dialogs.Choose(Path("ro.txt"));
+  boxes.AcceptOk();
+  RunWithDialogOk();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Create file or directory failed!"});
+  EXPECT_EQ(FileText(Path("ro.txt")), "old");
+  EXPECT_EQ(std::filesystem::status(Path("ro.txt")).permissions() & std::filesystem::perms::all, readOnly);
 }
 
 TEST_F(AsciiExport, ExportCommandIsRoutedThroughTheSeam) {

@@ -160,8 +160,7 @@ TEST_F(BatchEdit, FromTheDialogToTheRewrittenFiles) {
   EXPECT_EQ(boxes.texts(),
             (std::vector<std::string>{
                 "Can't find file !", "Create file or directory failed!\nlocked.sor",
-                "1 file was left unchanged: some of its data blocks could not be read, and rewriting it would "
-                "lose those blocks.\n\nvendor.sor"}));
+                "1 file was left unchanged: rewriting it would lose some of its data blocks.\n\nvendor.sor"}));
   // Numbers go by list order, the files left alone included.
   const std::map<std::string, std::string> numbers = {
       {"a1.sor", "7"}, {"a2.sor", "8"}, {"b3.sor", "9"}, {"UPPER.SOR", "12"}};
@@ -436,7 +435,7 @@ TEST_F(BatchEdit, RemoveTakesBackEveryChosenName) {
   EXPECT_EQ(left, 1500);
 }
 
-TEST_F(BatchEdit, TheFilesLeftAloneForUnreadBlocksAreSummedUpInOneMessage) {
+TEST_F(BatchEdit, TheFilesLeftAloneForBlocksARewriteWouldLoseAreSummedUpInOneMessage) {
   std::vector<std::string> names;
   for (int i = 0; i < 12; ++i) {
     const std::string name = plat::Format("v%d.sor", 10 + i);
@@ -452,11 +451,77 @@ TEST_F(BatchEdit, TheFilesLeftAloneForUnreadBlocksAreSummedUpInOneMessage) {
   BatchEditFiles(*doc, r);
   ASSERT_EQ(boxes.seen().size(), 1u);
   std::string expected =
-      "12 files were left unchanged: some of their data blocks could not be read, and rewriting them would lose "
-      "those blocks.\n";
+      "12 files were left unchanged: rewriting them would lose some of their data blocks.\n";
   for (int i = 0; i < 10; ++i) expected += "\n" + names[static_cast<size_t>(i)];
   expected += "\n... and 2 more";
   EXPECT_EQ(boxes.seen()[0].text, expected);
+}
+
+TEST_F(BatchEdit, FilesWhoseRewriteWouldDropABlockAreLeftAloneAndNamed) {
+  // Blocks the writer never writes again: another maker's block after the
+  // standard ones (the reader skips it and reads on), and a LnkParams block
+  // with content.
+  const sorfix::Builder standard = FileWith(Gen("S", 651));
+  Write("maker.sor", sorfix::Builder(standard).Raw("MakerBlock", {9, 9, 9, 9}));
+  Write("link.sor", sorfix::Builder(standard).Raw("LnkParams", {1, 0, 2, 0}));
+  Write("plain.sor", standard);
+  const sorfix::Bytes makerBytes = Bytes(Path("maker.sor"));
+  const sorfix::Bytes linkBytes = Bytes(Path("link.sor"));
+  BatchEditRequest r;
+  r.folder = root + "/";
+  r.names = {"maker.sor", "link.sor", "plain.sor"};
+  r.changeCableId = true;
+  r.cableId = "x";
+  boxes.AcceptOk();
+  BatchEditFiles(*doc, r);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"2 files were left unchanged: rewriting them would lose some of "
+                                                    "their data blocks.\n\nmaker.sor\nlink.sor"});
+  EXPECT_EQ(Bytes(Path("maker.sor")), makerBytes);
+  EXPECT_EQ(Bytes(Path("link.sor")), linkBytes);
+  EXPECT_EQ(Text(ReadBack(Path("plain.sor"))->gen.CableID), "x");
+}
+
+TEST_F(BatchEdit, AReadOnlyFileIsLeftAsItWasWithTheWriteFailureMessage) {
+  Write("ro.sor", FileWith(Gen("RO", 651)));
+  Write("rw.sor", FileWith(Gen("RW", 651)));
+  // No write bit: even root, for whom the mode grants everything, must not
+  // replace it.
+  fs::permissions(Path("ro.sor"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const sorfix::Bytes before = Bytes(Path("ro.sor"));
+  BatchEditRequest r;
+  r.folder = root + "/";
+  r.names = {"ro.sor", "rw.sor"};
+  r.changeOperator = true;
+  r.operatorName = "Lee";
+  boxes.AcceptOk();
+  BatchEditFiles(*doc, r);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Create file or directory failed!\nro.sor"});
+  EXPECT_EQ(Bytes(Path("ro.sor")), before);
+  EXPECT_EQ(fs::status(Path("ro.sor")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(Text(ReadBack(Path("rw.sor"))->gen.operatorName), "Lee");
+}
+
+TEST_F(BatchEdit, NamesThatDifferOnlyInCaseAreTwoFilesEachRewrittenOnce) {
+  Write("T.sor", FileWith(Gen("UPPER", 651)));
+  Write("t.sor", FileWith(Gen("lower", 651)));
+  InstallBatchEdit();
+  std::vector<std::string> chosen;
+  dialogs.Next()
+      .Click(D::IDC_ADD_ALL)
+      .Do([&](plat::Dialog& d) { chosen = Texts(static_cast<D&>(d).m_listSelected); })
+      .Click(D::IDC_NUMBER_FIBERS)
+      .Type(D::IDC_START_NUMBER, "1")
+      .Ok();
+  doc->OnCmdMsg(ID_FILE_BATCH_EDIT);
+  EXPECT_TRUE(boxes.seen().empty());
+  ASSERT_EQ(chosen.size(), 2u);
+  // Numbered in list order, each file under its own name with its own texts.
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    auto after = ReadBack(Path(chosen[i]));
+    EXPECT_EQ(Text(after->gen.FiberID), std::to_string(i + 1)) << chosen[i];
+    EXPECT_EQ(Text(after->gen.CableID), chosen[i] == "T.sor" ? "CABLE-UPPER" : "CABLE-lower") << chosen[i];
+  }
 }
 
 }  // namespace

@@ -307,6 +307,25 @@ TEST_F(ExcelReport, MissingSheetAfterWritesAsksAndFailedSaveKeepsTheFile) {
   EXPECT_EQ(xlsxfix::ReadFile(path), original);
 }
 
+TEST_F(ExcelReport, AReadOnlyWorkbookIsLeftAsItWasAfterYes) {
+  WriteUsualSet();
+  const std::string path = Book();
+  // No write bit: even root, for whom the mode grants everything, must not
+  // replace it.
+  const auto readOnly =
+      std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+  std::filesystem::permissions(path, readOnly);
+  const xlsxfix::Bytes original = xlsxfix::ReadFile(path);
+  boxes.Answer(plat::IDYES).AcceptOk();
+  doc->ExportExcelReport(path);
+  ASSERT_EQ(boxes.texts().size(), 2u);
+  EXPECT_EQ(boxes.texts()[0], "Save changes to report.xlsx?");
+  EXPECT_NE(boxes.texts()[1].find("could not be written; it was left as it was."), std::string::npos)
+      << boxes.texts()[1];
+  EXPECT_EQ(xlsxfix::ReadFile(path), original);
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all, readOnly);
+}
+
 TEST_F(ExcelReport, LoadFailuresAndTheStaleDataMend) {
   // The partner is truncated: the End A rows only, nothing of file i in the
   // partner's rows. A listed file that is gone shows its message and gives
@@ -371,13 +390,14 @@ TEST_F(ExcelReport, BatchDialogStateListingAndLimit) {
         EXPECT_EQ(b.m_nFileCount, 10);
         EXPECT_EQ(b.m_strFiles[9], many + "/t11.sor");
       })
-      .Click(CBatchProcessDlg::kIdWorkbookBrowse)
+      .Click(CBatchProcessDlg::kIdWorkbookBrowse)  // two chosen: the first is the workbook
+      .Do([&](plat::Dialog& d) { EXPECT_EQ(d.GetDlgItemText(CBatchProcessDlg::kIdWorkbook), Path("book.xlsx")); })
       .Type(CBatchProcessDlg::kIdEndA, "X")
       .Ok()  // End B empty: "Please", the dialog stays
       .Do([](plat::Dialog& d) { EXPECT_FALSE(d.IsEnded()); })
       .Cancel();
   folders.Cancel().Choose(traces).Choose(traces).Choose(many);
-  dialogs.Choose(Path("book.xlsx"));
+  dialogs.ChooseMany({Path("book.xlsx"), Path("other.xlsx")});
   boxes.AcceptOk(2);
   doc->m_nReportFileCount = 3;
   doc->RunExportReportDialog();
@@ -385,7 +405,7 @@ TEST_F(ExcelReport, BatchDialogStateListingAndLimit) {
   EXPECT_EQ(folders.seen().at(0).title, "请选择迹线文件夹");
   ASSERT_EQ(dialogs.seen().size(), 1u);
   EXPECT_TRUE(dialogs.seen()[0].open);
-  EXPECT_EQ(dialogs.seen()[0].flags, plat::OFN_HIDEREADONLY | plat::OFN_OVERWRITEPROMPT);
+  EXPECT_EQ(dialogs.seen()[0].flags, plat::OFN_HIDEREADONLY | plat::OFN_OVERWRITEPROMPT | plat::OFN_ALLOWMULTISELECT);
   EXPECT_EQ(dialogs.seen()[0].filters.at(0).patterns, std::vector<std::string>{"*.*"});
   // Cancel touched nothing.
   EXPECT_EQ(doc->m_nReportFileCount, 3);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -154,22 +155,69 @@ TEST_F(SelectFiles, ANameAlreadyChosenStopsTheMoveAndIsShownChosen) {
   D dlg;
   std::vector<std::string> right, left;
   std::vector<int> chosen;
-  boxes.AcceptOk();
+  boxes.Answer(plat::IDYES).AcceptOk();  // trace01.sor is no file here: moved all the same
   Run(dlg, [&](D& d) {
     Choose(d, d.m_listFolder, {0, 1, 3});
     d.Click(D::IDC_ADD);  // alpha, Beta, TRACE01
-    // Another spelling of a chosen name in the left list.
-    d.m_listFolder.AddString("trace01.sor");  // left: broken, zeta, trace01.sor
-    Choose(d, d.m_listFolder, {1, 2});  // zeta moves, trace01 is "already there"
+    // The chosen name once more, and another name that differs only in
+    // case, in the left list: left is broken, zeta, trace01.sor,
+    // TRACE01.SOR.
+    d.m_listFolder.AddString("trace01.sor");
+    d.m_listFolder.AddString("TRACE01.SOR");
+    Choose(d, d.m_listFolder, {1, 2, 3});  // zeta and trace01 move, TRACE01 is "already there"
     d.Click(D::IDC_ADD);
     right = Texts(d.m_listSelected);
     chosen = d.m_listSelected.GetSelItems(10);
     left = Texts(d.m_listFolder);
   });
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"trace01.sor  Already exist !"});
-  EXPECT_EQ(right, (std::vector<std::string>{"alpha.sor", "Beta.sor", "TRACE01.SOR", "zeta.sor"}));
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"trace01.sor \nFormat Error \n   Continue ?   ",
+                                                     "TRACE01.SOR  Already exist !"}));
+  EXPECT_EQ(right, (std::vector<std::string>{"alpha.sor", "Beta.sor", "TRACE01.SOR", "zeta.sor", "trace01.sor"}));
   EXPECT_EQ(chosen, std::vector<int>{2});
-  EXPECT_EQ(left, (std::vector<std::string>{"broken.sor", "trace01.sor"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"broken.sor", "TRACE01.SOR"}));
+}
+
+TEST_F(SelectFiles, NamesThatDifferInCaseOrOnlyBeginAlikeAreDifferentFiles) {
+  fs::create_directory(Path("twins"));
+  for (const char* name : {"A.SOR", "a.sor", "b.sor", "b.sor.old.sor"}) pickerfix::WriteSmallTrace(Path("twins/") + name);
+  auto row = [](const plat::ListBox& list, const std::string& name) {
+    const std::vector<std::string> texts = Texts(list);
+    const auto it = std::find(texts.begin(), texts.end(), name);
+    EXPECT_NE(it, texts.end()) << name;
+    return static_cast<int>(it - texts.begin());
+  };
+  auto move = [&](D& d, plat::ListBox& from, const std::string& name, int button) {
+    Choose(d, from, {row(from, name)});
+    d.Click(button);
+  };
+  D dlg;
+  std::vector<std::string> leftAfterRemoves;
+  ASSERT_EQ(Run(dlg,
+                [&](D& d) {
+                  ASSERT_EQ(d.m_tree.SelectPath(Path("twins")), 1);
+                  move(d, d.m_listFolder, "b.sor.old.sor", D::IDC_ADD);
+                  move(d, d.m_listFolder, "b.sor", D::IDC_ADD);  // not the longer name
+                  move(d, d.m_listFolder, "A.SOR", D::IDC_ADD);
+                  move(d, d.m_listFolder, "a.sor", D::IDC_ADD);  // not its twin
+                  EXPECT_EQ(d.m_listFolder.GetCount(), 0);
+                  // Each name goes back although a name beginning alike, or
+                  // its twin, is on the left already.
+                  move(d, d.m_listSelected, "b.sor.old.sor", D::IDC_REMOVE);
+                  move(d, d.m_listSelected, "b.sor", D::IDC_REMOVE);
+                  move(d, d.m_listSelected, "a.sor", D::IDC_REMOVE);
+                  move(d, d.m_listSelected, "A.SOR", D::IDC_REMOVE);
+                  leftAfterRemoves = Texts(d.m_listFolder);
+                  move(d, d.m_listFolder, "a.sor", D::IDC_ADD);
+                  move(d, d.m_listFolder, "A.SOR", D::IDC_ADD);
+                  move(d, d.m_listFolder, "b.sor", D::IDC_ADD);
+                }),
+            plat::IDOK);
+  EXPECT_TRUE(boxes.seen().empty());
+  EXPECT_EQ(leftAfterRemoves, (std::vector<std::string>{"b.sor.old.sor", "b.sor", "a.sor", "A.SOR"}));
+  // Handed back exactly as they are spelled on disk.
+  EXPECT_EQ(std::vector<std::string>(dlg.m_fileNames.begin(), dlg.m_fileNames.begin() + dlg.m_nFileCount),
+            (std::vector<std::string>{"a.sor", "A.SOR", "b.sor"}));
+  EXPECT_EQ(dlg.m_strFolder, Path("twins") + "/");
 }
 
 TEST_F(SelectFiles, RemovePutsNamesBackAtTheEndUnsortedAndRemoveAllEmptiesTheChosenList) {
@@ -263,7 +311,7 @@ TEST_F(SelectFiles, ButtonsFollowTheListsAndTheirChoices) {
   });
 }
 
-TEST_F(SelectFiles, OkHandsBackTheFolderAndTheNamesLowerCasedWithoutOverLongOnes) {
+TEST_F(SelectFiles, OkHandsBackTheFolderAndTheNamesAsListedWithoutOverLongOnes) {
   D dlg;
   const std::string longName = std::string(296, 'n') + ".sor";  // 300 characters
   const std::string longest = std::string(295, 'n') + ".SOR";   // 299
@@ -278,7 +326,7 @@ TEST_F(SelectFiles, OkHandsBackTheFolderAndTheNamesLowerCasedWithoutOverLongOnes
             plat::IDOK);
   EXPECT_EQ(dlg.m_nFileCount, 3);
   EXPECT_EQ(std::vector<std::string>(dlg.m_fileNames.begin(), dlg.m_fileNames.begin() + dlg.m_nFileCount),
-            (std::vector<std::string>{"beta.sor", "trace01.sor", std::string(295, 'n') + ".sor"}));
+            (std::vector<std::string>{"Beta.sor", "TRACE01.SOR", longest}));
   EXPECT_EQ(dlg.m_strFolder, root + "/");
 }
 
@@ -299,7 +347,7 @@ TEST_F(SelectFiles, RunHandsBackTheDialogsResultOrLeavesItsArgumentsOnCancel) {
       .Ok();
   EXPECT_TRUE(RunSelectFilesDialog(folder, names));
   EXPECT_EQ(folder, root + "/");
-  EXPECT_EQ(names, std::vector<std::string>{"trace01.sor"});
+  EXPECT_EQ(names, std::vector<std::string>{"TRACE01.SOR"});
 
   // The scripted stand-in replaces the dialog for the batch print tests.
   ScriptedSelectFiles pick;
