@@ -9,7 +9,7 @@
 #include "analysis/trace_units.h"
 #include "document/app_globals.h"
 #include "platform/numeric.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "document/otdr_doc.h"
 #include "platform/msgbox.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/sor_builder.h"
 
 namespace {

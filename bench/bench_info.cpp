@@ -15,7 +15,7 @@
 #include "platform/dialog.h"
 #include "scene.h"
 #include "shell/info_views.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "platform/print_job.h"
 #include "platform/printer.h"
 #include "shell/otdr_app.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/trace_folder.h"
 
 namespace {

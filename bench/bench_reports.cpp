@@ -17,7 +17,7 @@
 #include "platform/fileio.h"
 #include "platform/msgbox.h"
 #include "platform/numeric.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/sor_builder.h"
 #include "support/xlsx_builder.h"
 

@@ -16,7 +16,7 @@
 #include "platform/dialog.h"
 #include "platform/fileio.h"
 #include "reports/select_files_dlg.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/sor_builder.h"
 #include "support/trace_folder.h"
 

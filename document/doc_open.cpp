@@ -12,7 +12,7 @@
 #include "platform/msgbox.h"
 #include "platform/window_title.h"
 #include "platform/textcodec.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "document/report_records.h"
+#include "document/serial_port_class.h"
 #include "document/sor_record.h"
 #include "document/trace_display.h"
 #include "document/trc_record.h"
@@ -175,6 +176,7 @@ public:
   std::string m_strUploadDir;  // ends in '/'
   std::unique_ptr<plat::WorkerThread> m_pUploadThread;
   plat::SerialPort m_hUploadPort;  // the serial worker's port while it runs
+  CSerialPort m_serialPort;        // a ready port object that nothing opens
 
   // 9. Export Report.
   std::string m_strReportFolder, m_strReportWorkbook, m_strEndA, m_strEndB;

@@ -6,7 +6,7 @@
 #include "platform/bytecursor.h"
 #include "platform/msgbox.h"
 #include "platform/numeric.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/fileio.h"
 #include "platform/numeric.h"
 #include "platform/textcodec.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

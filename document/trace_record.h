@@ -26,6 +26,7 @@ struct TraceRecord : TraceDisplayData {
   int m_nViewState1 = 0;
   int m_nViewState2 = 0;
   double m_dLevelOffset = 0.0;  // dB, added to the levels when drawn
+  CSerialPort m_serialPort;     // a ready port object that nothing opens
 
   // Everything zero and empty.
   TraceRecord() : TraceDisplayData{}, m_sorRecord{}, m_trcRecord{} {}

@@ -1,8 +1,7 @@
 // The auxiliary markers of the analysis modes: handles on the active
 // marker's trace that bound the windows over which straight lines are
 // fitted (insertion loss) or that pick the echo peak (reflectance). Also
-// the view's fits over the print trace and the short value formatters that
-// the reports share.
+// the view's fits over the print trace.
 
 #include <algorithm>
 #include <cmath>
@@ -22,18 +21,6 @@ constexpr int kHandleRadius = 4;
 constexpr int kCoordLimit = 1 << 24;
 
 int DeviceCoord(double v) { return std::clamp(plat::TruncToInt32(v), -kCoordLimit, kCoordLimit); }
-
-std::string TrimLeadingBlanks(std::string s) {
-  s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
-  return s;
-}
-
-}  // namespace
-
-std::string FormatDbValue(double v) { return TrimLeadingBlanks(plat::Format("%6.3f", v)); }
-std::string FormatKmValue(double v) { return TrimLeadingBlanks(plat::Format("%7.5f", v)); }
-
-namespace {
 
 // Where a handle lies in the graph.
 plat::Point HandlePoint(int sample, double level, double pps, double ppdb, double levelMax, int graphHeight) {

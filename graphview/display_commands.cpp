@@ -14,10 +14,10 @@
 #include "resources/command_ids.h"
 #include "platform/registry.h"
 #include "resources/menus.h"
-#include "shell/dialogs/length_unit_dlg.h"
-#include "shell/dialogs/stored_unit.h"
-#include "shell/dialogs/view_pref_dlg.h"
-#include "shell/ui_text.h"
+#include "dialogs/length_unit_dlg.h"
+#include "dialogs/stored_unit.h"
+#include "dialogs/view_pref_dlg.h"
+#include "uitext/ui_text.h"
 
 namespace {
 constexpr int kTextTrace = 80;  // "Trace"

@@ -11,7 +11,7 @@
 #include "platform/msgbox.h"
 #include "platform/numeric.h"
 #include "platform/textcodec.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

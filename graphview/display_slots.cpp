@@ -16,7 +16,7 @@
 #include "resources/command_ids.h"
 #include "shell/otdr_app.h"
 #include "shell/trace_list.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

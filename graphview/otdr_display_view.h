@@ -32,7 +32,7 @@
 #include "platform/dc.h"
 #include "platform/geometry.h"
 #include "platform/scroll_view.h"
-#include "shell/dialogs/remove_trace_dlg.h"
+#include "dialogs/remove_trace_dlg.h"
 
 class COtdrDoc;
 struct SorRecord;
@@ -700,7 +700,3 @@ inline COtdrDisplayView* g_pDisplayView = nullptr;
 // The application's open-trace list (the last entry is the current trace);
 // null while no application object exists.
 TraceList* OpenTraceList();
-
-// "%6.3f" and "%7.5f" with leading blanks removed.
-std::string FormatDbValue(double v);
-std::string FormatKmValue(double v);

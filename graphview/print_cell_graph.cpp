@@ -14,7 +14,7 @@
 #include "platform/memory_dc.h"
 #include "platform/numeric.h"
 #include "platform/resource_image.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/numeric.h"
 #include "platform/print_info.h"
 #include "platform/textcodec.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

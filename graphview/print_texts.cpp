@@ -10,7 +10,7 @@
 #include "platform/numeric.h"
 #include "platform/path_name.h"
 #include "platform/textcodec.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "graphview/otdr_display_view.h"
 #include "platform/numeric.h"
 #include "shell/trace_list.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

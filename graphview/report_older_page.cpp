@@ -21,7 +21,7 @@
 #include "platform/numeric.h"
 #include "platform/print_info.h"
 #include "shell/trace_list.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

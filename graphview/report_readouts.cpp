@@ -14,7 +14,7 @@
 #include "graphview/orl_formula.h"
 #include "graphview/otdr_display_view.h"
 #include "platform/numeric.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

@@ -6,11 +6,12 @@
 
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
+#include "document/value_format.h"
 #include "graphview/display_globals.h"
 #include "graphview/otdr_display_view.h"
 #include "graphview/report_paging.h"
 #include "platform/numeric.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

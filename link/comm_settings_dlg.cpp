@@ -1,6 +1,6 @@
 #include "link/comm_settings_dlg.h"
 
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "platform/fileio.h"
 #include "platform/local_time.h"
 #include "platform/numeric.h"
-#include "shell/dialogs/folder_dialog.h"
-#include "shell/ui_text.h"
+#include "dialogs/folder_dialog.h"
+#include "uitext/ui_text.h"
 
 namespace {
 constexpr int kTextSelectDirectory = 26;

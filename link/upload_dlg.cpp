@@ -5,7 +5,7 @@
 
 #include "document/app_globals.h"
 #include "platform/numeric.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

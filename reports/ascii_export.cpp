@@ -16,7 +16,7 @@
 #include "platform/textcodec.h"
 #include "reports/export_options_dlg.h"
 #include "reports/report_commands.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

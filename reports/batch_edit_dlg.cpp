@@ -10,7 +10,7 @@
 #include "graphview/display_globals.h"
 #include "platform/msgbox.h"
 #include "platform/textcodec.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "reports/export_report_dlg.h"
 #include "reports/report_names.h"
 #include "shell/trace_list.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

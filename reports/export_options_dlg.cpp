@@ -1,6 +1,6 @@
 #include "reports/export_options_dlg.h"
 
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

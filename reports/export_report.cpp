@@ -19,7 +19,7 @@
 #include "platform/textcodec.h"
 #include "reports/batch_process_dlg.h"
 #include "reports/report_names.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

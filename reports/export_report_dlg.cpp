@@ -19,7 +19,7 @@
 #include "resources/menus.h"
 #include "shell/otdr_app.h"
 #include "shell/trace_list.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 const char* const kCsvReportTitles[5] = {"Trace Summary Report", "Bi-Dir Splice Loss Summary Report",
                                          "1-Directional splice Loss Summary Report", "Fiber Acceptance",

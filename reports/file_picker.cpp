@@ -9,8 +9,8 @@
 #include "platform/msgbox.h"
 #include "platform/textcodec.h"
 #include "platform/wait_cursor.h"
-#include "shell/dialogs/sort_strings.h"
-#include "shell/ui_text.h"
+#include "dialogs/sort_strings.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

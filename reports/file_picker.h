@@ -18,7 +18,7 @@
 
 #include "platform/dialog.h"
 #include "platform/list_box.h"
-#include "shell/dialogs/folder_tree_ctrl.h"
+#include "dialogs/folder_tree_ctrl.h"
 
 // A list of names (folder or file names); no behaviour of its own.
 class CTraceNameArray : public std::vector<std::string> {

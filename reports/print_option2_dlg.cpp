@@ -1,6 +1,6 @@
 #include "reports/print_option2_dlg.h"
 
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

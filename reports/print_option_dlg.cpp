@@ -3,7 +3,7 @@
 #include "document/doc_dialogs.h"
 #include "document/otdr_doc.h"
 #include "platform/filedialog.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 int g_nCombinedClicks = 0;
 

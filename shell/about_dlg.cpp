@@ -4,7 +4,7 @@
 #include <QPixmap>
 
 #include "resources/icons.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/msgbox.h"
 #include "platform/numeric.h"
 #include "shell/table_view.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 const WavelengthDefaults kAnalysisDefaults[kAnalysisWavelengths] = {
     {"850nm", 1.496f, -36.0f},    {"1300nm", 1.491f, -42.0f},  {"1310nm", 1.4659f, -49.6f},

@@ -20,7 +20,7 @@
 #include "shell/main_frame.h"
 #include "shell/otdr_app.h"
 #include "shell/trace_open_dialog.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

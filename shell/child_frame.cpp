@@ -2,7 +2,7 @@
 
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 constexpr int kTextTrace = 80;

@@ -1,6 +1,6 @@
 #include "shell/info_frames.h"
 
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 int COtdrInfoFrame::OnCreate() {
   if (plat::ChildFrame::OnCreate() == -1) return -1;

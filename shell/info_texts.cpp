@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphview/otdr_display_view.h"  // FormatDbValue, FormatKmValue
+#include "document/value_format.h"
 #include "platform/numeric.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 using plat::Format;
 

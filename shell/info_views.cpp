@@ -9,7 +9,7 @@
 #include "document/otdr_doc.h"
 #include "platform/frames.h"
 #include "platform/numeric.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 COtdrInfoView::COtdrInfoView(LayoutSlot slot, int titleText) : slot_(slot), titleText_(titleText) {
   setAutoFillBackground(true);

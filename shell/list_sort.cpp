@@ -11,7 +11,7 @@
 #include <cstring>
 #include <locale.h>
 
-#include "shell/dialogs/sort_strings.h"
+#include "dialogs/sort_strings.h"
 
 namespace {
 

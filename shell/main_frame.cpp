@@ -14,7 +14,7 @@
 #include "resources/prompts.h"
 #include "resources/toolbars.h"
 #include "shell/splash.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 constexpr int kTextProgramName = 42;

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "document/app_globals.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

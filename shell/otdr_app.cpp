@@ -33,7 +33,7 @@
 #include "shell/pass_fail_dlg.h"
 #include "shell/splash.h"
 #include "shell/trace_info_dlg.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 const std::string g_strWindowProp{plat::SingleInstance::kName};
 int g_nActiveWindowCmd = kWindowTrace;

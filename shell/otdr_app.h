@@ -14,7 +14,7 @@
 
 #include "platform/app.h"
 #include "platform/frames.h"  // the application's main-frame pointer needs the full type
-#include "shell/dialogs/stored_unit.h"  // kUnitKey
+#include "dialogs/stored_unit.h"  // kUnitKey
 #include "shell/trace_list.h"
 
 class COtdrDoc;

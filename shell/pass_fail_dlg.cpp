@@ -4,7 +4,7 @@
 
 #include "platform/profile.h"
 #include "platform/registry.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

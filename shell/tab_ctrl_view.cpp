@@ -5,7 +5,7 @@
 #include "platform/app.h"
 #include "platform/frames.h"
 #include "platform/runtime_class.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 const plat::RuntimeClass* const kTabViewClass =

@@ -20,7 +20,7 @@
 #include "resources/menus.h"
 #include "shell/info_texts.h"
 #include "shell/modify_event_dlg.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

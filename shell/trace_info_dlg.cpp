@@ -9,7 +9,7 @@
 
 #include "document/doc_dialogs.h"
 #include "platform/textcodec.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

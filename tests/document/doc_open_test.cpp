@@ -10,7 +10,7 @@
 #include "document/otdr_doc.h"
 #include "document/sor_checksum.h"
 #include "platform/window_title.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/doc_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "document/sor_checksum.h"
 #include "document/trc_format.h"
 #include "platform/window_title.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/doc_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "document/sor_reader.h"
 #include "document/sor_record.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/scripted_boxes.h"
 #include "support/sor_builder.h"
 #include "support/trace_folder.h"

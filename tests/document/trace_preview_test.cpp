@@ -12,7 +12,7 @@
 
 #include "document/app_globals.h"
 #include "document/sor_checksum.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/sor_builder.h"
 
 using sorfix::Builder;

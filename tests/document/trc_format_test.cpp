@@ -12,7 +12,7 @@
 
 #include "document/sor_record.h"
 #include "document/trc_format.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/scripted_boxes.h"
 #include "support/trc_builder.h"
 

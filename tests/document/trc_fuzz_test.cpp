@@ -14,7 +14,7 @@
 #include "document/sor_record.h"
 #include "document/trc_format.h"
 #include "platform/msgbox.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/trc_builder.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "analysis/measure.h"
+#include "document/value_format.h"
 #include "graph_fixture.h"
 #include "graphview/display_globals.h"
 #include "platform/numeric.h"

@@ -10,7 +10,7 @@
 
 #include "graph_fixture.h"
 #include "platform/fileio.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "platform/memory_dc.h"
 #include "support/doc_fixture.h"
 #include "support/scripted_boxes.h"

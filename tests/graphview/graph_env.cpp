@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "document/app_globals.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/qt_application.h"
 
 namespace graphtest {

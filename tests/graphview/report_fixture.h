@@ -31,7 +31,7 @@
 #include "platform/numeric.h"
 #include "platform/print_info.h"
 #include "platform/recording_dc.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace report {
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "document/value_format.h"
 #include "report_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "document/app_globals.h"
 #include "link/upload_dlg.h"
 #include "platform/timer.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/qt_application.h"
 #include "support/scripted_dialogs.h"
 

@@ -19,7 +19,7 @@
 #include "support/doc_fixture.h"
 #include "support/qt_application.h"
 #include "support/scripted_dialogs.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

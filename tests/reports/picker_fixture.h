@@ -14,7 +14,7 @@
 #include "platform/fileio.h"
 #include "platform/list_box.h"
 #include "reports/file_picker.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/qt_application.h"
 #include "support/scripted_boxes.h"
 #include "support/scripted_dialogs.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "reports/print_option2_dlg.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/qt_application.h"
 #include "support/scripted_dialogs.h"
 

@@ -11,7 +11,7 @@
 #include "document/otdr_doc.h"
 #include "platform/filedialog.h"
 #include "reports/print_option_dlg.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/qt_application.h"
 #include "support/scripted_dialogs.h"
 

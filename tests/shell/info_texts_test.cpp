@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

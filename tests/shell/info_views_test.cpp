@@ -11,7 +11,7 @@
 #include "platform/numeric.h"
 #include "platform/scroll_view.h"
 #include "resources/command_ids.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/sor_builder.h"
 #include "shell/info_fixture.h"
 

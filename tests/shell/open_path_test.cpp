@@ -19,7 +19,7 @@
 #include "shell/app_fixture.h"
 #include "shell/trace_open_dialog.h"
 #include "document/trace_preview.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

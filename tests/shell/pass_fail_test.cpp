@@ -12,7 +12,7 @@
 #include "resources/command_ids.h"
 #include "shell/app_fixture.h"
 #include "shell/pass_fail_dlg.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/scripted_dialogs.h"
 
 namespace {

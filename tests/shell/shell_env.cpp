@@ -18,7 +18,7 @@
 #include "shell/info_views.h"
 #include "shell/main_frame.h"
 #include "shell/splash.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/qt_application.h"
 
 namespace shelltest {

@@ -10,7 +10,7 @@
 #include "platform/frames.h"
 #include "platform/runtime_class.h"
 #include "shell/tab_ctrl_view.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/qt_application.h"
 
 namespace {

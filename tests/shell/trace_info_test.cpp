@@ -15,7 +15,7 @@
 #include "platform/textcodec.h"
 #include "shell/app_fixture.h"
 #include "shell/trace_info_dlg.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/scripted_dialogs.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "document/app_globals.h"
 #include "platform/qt_filedialog.h"
 #include "shell/trace_open_dialog.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/qt_application.h"
 #include "support/sor_builder.h"
 

@@ -14,7 +14,7 @@
 #include "resources/command_ids.h"
 #include "shell/app_fixture.h"
 #include "shell/child_frame.h"
-#include "shell/dialogs/remove_trace_dlg.h"
+#include "dialogs/remove_trace_dlg.h"
 #include "shell/main_frame.h"
 #include "support/scripted_dialogs.h"
 

@@ -6,7 +6,7 @@
 #include "document/sor_reader.h"
 #include "platform/fileio.h"
 #include "platform/window_title.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 ScriptedFileDialogs::ScriptedFileDialogs() {
   previous_ = plat::SetFileDialogHandler([this](const plat::FileDialogRequest& req) {

@@ -1,4 +1,4 @@
-#include "shell/dialogs/folder_dialog.h"
+#include "dialogs/folder_dialog.h"
 
 #include "platform/qt_filedialog.h"
 

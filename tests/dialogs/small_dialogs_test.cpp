@@ -10,12 +10,12 @@
 #include "document/app_globals.h"
 #include "platform/frames.h"
 #include "platform/registry.h"
-#include "shell/dialogs/length_unit_dlg.h"
-#include "shell/dialogs/remove_trace_dlg.h"
-#include "shell/dialogs/stored_unit.h"
-#include "shell/dialogs/view_pref_dlg.h"
+#include "dialogs/length_unit_dlg.h"
+#include "dialogs/remove_trace_dlg.h"
+#include "dialogs/stored_unit.h"
+#include "dialogs/view_pref_dlg.h"
 #include "shell/shell_env.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 #include "support/scripted_dialogs.h"
 
 namespace {

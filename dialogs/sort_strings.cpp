@@ -1,4 +1,4 @@
-#include "shell/dialogs/sort_strings.h"
+#include "dialogs/sort_strings.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 TEST(UiText, SelectLanguageRejectsOtherColumns) {
   InitLanguageStrings();

@@ -1,4 +1,4 @@
-#include "shell/dialogs/remove_trace_dlg.h"
+#include "dialogs/remove_trace_dlg.h"
 
 #include <QString>
 
@@ -6,7 +6,7 @@
 
 #include "document/app_globals.h"
 #include "platform/msgbox.h"
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

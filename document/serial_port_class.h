@@ -1,7 +1,7 @@
 #pragma once
 // A small serial-port object: open with the line settings and time-outs
 // below, read what is waiting, write, close. Nothing in the program opens
-// it; it is a ready component.
+// it; it is a ready component that the document and every open trace hold.
 
 #include <cstdint>
 #include <string>

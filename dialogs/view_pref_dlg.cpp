@@ -1,6 +1,6 @@
-#include "shell/dialogs/view_pref_dlg.h"
+#include "dialogs/view_pref_dlg.h"
 
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

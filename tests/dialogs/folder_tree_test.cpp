@@ -11,9 +11,9 @@
 
 #include "platform/dialog.h"
 #include "platform/qt_filedialog.h"
-#include "shell/dialogs/folder_dialog.h"
-#include "shell/dialogs/folder_tree_ctrl.h"
-#include "shell/dialogs/sort_strings.h"
+#include "dialogs/folder_dialog.h"
+#include "dialogs/folder_tree_ctrl.h"
+#include "dialogs/sort_strings.h"
 #include "support/qt_application.h"
 #include "support/scripted_dialogs.h"
 #include "support/sor_builder.h"

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "link/serial_port_class.h"
+#include "document/otdr_doc.h"
+#include "document/serial_port_class.h"
+#include "document/trace_record.h"
 #include "support/pty_pair.h"
 #include "support/scripted_boxes.h"
 
@@ -66,4 +68,16 @@ TEST(CSerialPort, ABusyPortShowsTheMessage) {
   EXPECT_FALSE(second.m_bOpen);
   holder.Close();
   EXPECT_TRUE(second.Open());
+}
+
+// The document and every open trace carry a port object with the defaults;
+// nothing opens it.
+TEST(CSerialPort, TheDocumentAndEachOpenTraceHoldAClosedOne) {
+  auto doc = std::make_unique<COtdrDoc>();
+  auto rec = TraceRecord::Create("/tmp/x.sor");
+  for (const CSerialPort* port : {&doc->m_serialPort, &rec->m_serialPort}) {
+    EXPECT_FALSE(port->m_bOpen);
+    EXPECT_EQ(port->m_strPort, "COM1");
+    EXPECT_EQ(port->m_nBaudRate, 57600u);
+  }
 }

@@ -1,7 +1,7 @@
-#include "shell/dialogs/length_unit_dlg.h"
+#include "dialogs/length_unit_dlg.h"
 
-#include "shell/dialogs/stored_unit.h"
-#include "shell/ui_text.h"
+#include "dialogs/stored_unit.h"
+#include "uitext/ui_text.h"
 
 namespace {
 

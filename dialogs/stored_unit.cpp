@@ -1,4 +1,4 @@
-#include "shell/dialogs/stored_unit.h"
+#include "dialogs/stored_unit.h"
 
 #include <cstddef>
 #include <optional>

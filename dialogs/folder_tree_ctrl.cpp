@@ -1,4 +1,4 @@
-#include "shell/dialogs/folder_tree_ctrl.h"
+#include "dialogs/folder_tree_ctrl.h"
 
 #include <QIcon>
 #include <QTreeWidget>
@@ -12,7 +12,7 @@
 #include "platform/file_icons.h"
 #include "platform/fileio.h"
 #include "platform/wait_cursor.h"
-#include "shell/dialogs/sort_strings.h"
+#include "dialogs/sort_strings.h"
 
 namespace {
 

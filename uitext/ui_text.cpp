@@ -1,4 +1,4 @@
-#include "shell/ui_text.h"
+#include "uitext/ui_text.h"
 
 #include "document/event_records.h"
 

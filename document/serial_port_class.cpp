@@ -1,4 +1,4 @@
-#include "link/serial_port_class.h"
+#include "document/serial_port_class.h"
 
 #include <algorithm>
 
