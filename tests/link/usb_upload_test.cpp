@@ -168,6 +168,22 @@ TEST_F(UsbUpload, CountArrivesWhileTheReadIsPending) {
   EXPECT_EQ(Listing(upload), (std::vector<std::string>{"A.SOR"}));
 }
 
+TEST_F(UsbUpload, ASteadyBodySlowerThanTheSilenceBoundArrivesWhole) {
+  // The bound becomes 600 ms. The body comes 4 KiB every 30 ms: about
+  // 1.1 s in all, yet never silent for long.
+  plat::ScopedTestTimeScale fast(50);
+  Script s;
+  s.count = 1;
+  s.streamBytes = 4096;
+  s.streamStepMs = 30;
+  const auto body = Body(kOldBodyLength, 5);
+  s.files = {usbsim::OldFile("SLOW.SOR", body)};
+  EXPECT_EQ(Run(s), 1u);
+  EXPECT_EQ(Status(), 1);
+  EXPECT_EQ(Index(), 1);
+  EXPECT_EQ(Stored("SLOW.SOR"), body);
+}
+
 TEST_F(UsbUpload, EnumerationSkipsFailuresAndBoundsThePath) {
   using Fault = plat::usb::InterfaceEntry::Fault;
   {
