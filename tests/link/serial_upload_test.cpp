@@ -205,8 +205,21 @@ TEST_F(SerialUpload, AWrongGreetingGetsSilence) {
 }
 
 TEST_F(SerialUpload, InstrumentNamesAreCheckedAndCounted) {
-  const std::vector<std::string> names = {"../evil", "/etc/x", "a\\b", "..", ".", "", "FULLWIDTHNAME.SOR.ABCDEFGHIJK",
-                                          "DUP.SOR", "DUP.SOR", "\xb9\xe2\xcf\xcb.sor"};
+  // The last three only fail to decode: a GBK character cut by the 28-byte
+  // field, and 0xFF; the cleaned name then clashes with a plain one.
+  const std::vector<std::string> names = {"../evil",
+                                          "/etc/x",
+                                          "a\\b",
+                                          "..",
+                                          ".",
+                                          "",
+                                          "FULLWIDTHNAME.SOR.ABCDEFGHIJK",
+                                          "DUP.SOR",
+                                          "DUP.SOR",
+                                          "\xb9\xe2\xcf\xcb.sor",
+                                          std::string(27, 'A') + "\xb9",
+                                          "C\xff.SOR",
+                                          "C_.SOR"};
   std::vector<InstrumentFile> files;
   for (size_t i = 0; i < names.size(); ++i) files.push_back({NewHeader(names[i], 100), Body(100, i)});
   InstrumentScript s;
@@ -214,9 +227,13 @@ TEST_F(SerialUpload, InstrumentNamesAreCheckedAndCounted) {
   Run(s);
   EXPECT_EQ(Index(), static_cast<int>(names.size()));
   EXPECT_EQ(g_nUploadNotStored.load(), 6);
-  EXPECT_EQ(Listing(upload), (std::vector<std::string>{"DUP(2).SOR", "DUP.SOR", "FULLWIDTHNAME.SOR.ABCDEFGHIJ",
-                                                       "\xe5\x85\x89\xe7\xba\xa4.sor"}));
+  EXPECT_EQ(Listing(upload),
+            (std::vector<std::string>{std::string(27, 'A'), "C_(2).SOR", "C_.SOR", "DUP(2).SOR", "DUP.SOR",
+                                      "FULLWIDTHNAME.SOR.ABCDEFGHIJ", "\xe5\x85\x89\xe7\xba\xa4.sor"}));
   EXPECT_EQ(Stored("DUP(2).SOR"), Body(100, 8));
+  EXPECT_EQ(Stored(std::string(27, 'A')), Body(100, 10));
+  EXPECT_EQ(Stored("C_.SOR"), Body(100, 11));
+  EXPECT_EQ(Stored("C_(2).SOR"), Body(100, 12));
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"up"}));
 }
 

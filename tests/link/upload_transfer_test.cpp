@@ -76,8 +76,17 @@ TEST(UploadFileName, OnlyPlainNamesPass) {
       {"del\x7f", false, ""},
       {"..sor", true, "..sor"},
       {"\xb9\xe2\xcf\xcb.sor", true, "\xe5\x85\x89\xe7\xba\xa4.sor"},  // GBK "fibre"
-      {"\xff\xfe.sor", false, ""},                                      // not GBK
-      {"\x81", false, ""},                                              // a lead byte alone
+      // Names that only fail to decode keep their trace: a character cut
+      // at the field's end is dropped, other undecodable bytes become '_'.
+      {"\xff\xfe.sor", true, "__.sor"},
+      {"A\xff.SOR", true, "A_.SOR"},
+      {"AB\xb9\xe2\xcf", true, "AB\xe5\x85\x89"},
+      {"\x81", true, "_"},  // a lead byte alone
+      // ... but what is unsafe stays refused, decodable or not.
+      {"\xff/x", false, ""},
+      {"\xff\\x", false, ""},
+      {"..\x81", false, ""},
+      {"\xff\x01", false, ""},
   };
   for (const Row& r : rows) {
     const auto name = UploadFileName(r.raw, 28);

@@ -215,8 +215,11 @@ TEST_F(UsbUpload, EnumerationSkipsFailuresAndBoundsThePath) {
 
 TEST_F(UsbUpload, InstrumentNamesAreCheckedAndCounted) {
   Script s;
-  const std::vector<std::string> names = {"../evil", "/etc/x", "a\\b", "..", ".", "", "FULLWIDTHNAME.SOR.ABCDEFGHIJK",
-                                          "DUP.SOR", "DUP.SOR"};
+  // The last three only fail to decode: a GBK character cut by the 28-byte
+  // field, and 0xFF; the cleaned name then clashes with a plain one.
+  const std::vector<std::string> names = {
+      "../evil", "/etc/x", "a\\b", "..", ".", "", "FULLWIDTHNAME.SOR.ABCDEFGHIJK", "DUP.SOR", "DUP.SOR",
+      std::string(27, 'A') + "\xb9", "C\xff.SOR", "C_.SOR"};
   s.count = 30000 + static_cast<uint32_t>(names.size());
   s.headerLength = 32;
   for (size_t i = 0; i < names.size(); ++i) s.files.push_back(usbsim::NewFile(names[i], Body(100, i), 32));
@@ -224,9 +227,13 @@ TEST_F(UsbUpload, InstrumentNamesAreCheckedAndCounted) {
   EXPECT_EQ(Index(), static_cast<int>(names.size()));
   EXPECT_EQ(g_nUploadNotStored.load(), 6);
   // The 28-byte name field without a zero byte is used in full.
-  EXPECT_EQ(Listing(upload), (std::vector<std::string>{"DUP(2).SOR", "DUP.SOR", "FULLWIDTHNAME.SOR.ABCDEFGHIJ"}));
+  EXPECT_EQ(Listing(upload), (std::vector<std::string>{std::string(27, 'A'), "C_(2).SOR", "C_.SOR", "DUP(2).SOR",
+                                                       "DUP.SOR", "FULLWIDTHNAME.SOR.ABCDEFGHIJ"}));
   EXPECT_EQ(Stored("DUP.SOR"), Body(100, 7));
   EXPECT_EQ(Stored("DUP(2).SOR"), Body(100, 8));
+  EXPECT_EQ(Stored(std::string(27, 'A')), Body(100, 9));
+  EXPECT_EQ(Stored("C_.SOR"), Body(100, 10));
+  EXPECT_EQ(Stored("C_(2).SOR"), Body(100, 11));
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"up"}));
 }
 
