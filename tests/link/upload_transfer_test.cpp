@@ -115,6 +115,28 @@ TEST_F(StoreFile, StoresExactlyAndNumbersTakenNames) {
   EXPECT_EQ(Stored("NODOT(2)"), a);
 }
 
+// A file already in the folder under the instrument's name is never
+// replaced, whatever it is: a read-only file (mode 0444, which root could
+// write, so the test means the same under root) or a FIFO keeps its place
+// and the upload takes the next free number.
+TEST_F(StoreFile, ReadOnlyAndSpecialFilesAreNeverReplaced) {
+  const auto old = Body(20, 4), a = Body(1000, 1);
+  WriteFile("up/RO.SOR", old);
+  ASSERT_EQ(::chmod((upload + "RO.SOR").c_str(), 0444), 0);
+  ASSERT_EQ(::mkfifo((upload + "FIFO.SOR").c_str(), 0666), 0);
+  EXPECT_TRUE(StoreUploadedFile(upload, "RO.SOR", 11, a.data(), a.size()));
+  EXPECT_TRUE(StoreUploadedFile(upload, "FIFO.SOR", 11, a.data(), a.size()));
+  EXPECT_EQ(Listing(upload), (std::vector<std::string>{"FIFO(2).SOR", "FIFO.SOR", "RO(2).SOR", "RO.SOR"}));
+  EXPECT_EQ(Stored("RO.SOR"), old);
+  struct stat st {};
+  ASSERT_EQ(::stat((upload + "RO.SOR").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  ASSERT_EQ(::stat((upload + "FIFO.SOR").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(Stored("RO(2).SOR"), a);
+  EXPECT_EQ(Stored("FIFO(2).SOR"), a);
+}
+
 TEST_F(StoreFile, RefusedNamesAndFailedWritesLeaveNothing) {
   const auto a = Body(5000);
   EXPECT_FALSE(StoreUploadedFile(upload, "../evil", 28, a.data(), a.size()));
