@@ -132,6 +132,46 @@ TEST_F(SerialUpload, TheFailureTable) {
   }
 }
 
+// The port's read time-outs: 2000 ms per byte plus 1000 ms in all, and
+// 2000 ms between bytes once a read has its first. A count (4 bytes) may
+// take 9 s, a header (11 bytes) 23 s; a pause inside a header ends it after
+// 2 s.
+TEST_F(SerialUpload, TheReadTimeOutsEndWhereTheyShould) {
+  using Pause = InstrumentScript::Pause;
+  const size_t header = 4;  // the header's first byte in the answer
+  struct Row {
+    const char* what;
+    int scale;  // chosen so that every margin stays 250 ms or more of real time
+    Pause pause;
+    bool stored;
+  } rows[] = {
+      {"count after 8 s", 4, {0, 8000}, true},
+      {"count after 10 s", 4, {0, 10000}, false},
+      {"header after 5 s", 4, {header, 5000}, true},
+      {"1.5 s inside the header", 2, {header + 5, 1500}, true},
+      {"2.5 s inside the header", 2, {header + 5, 2500}, false},
+  };
+  const auto body = Body(kOldBodyLength, 9);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    FreshFolder();
+    plat::ScopedTestTimeScale scaled(static_cast<uint32_t>(r.scale));
+    InstrumentScript s;
+    s.answer = Answer(1, {{OldHeader("A.SOR"), body}});
+    s.pauses = {r.pause};
+    Run(s);
+    if (r.stored) {
+      EXPECT_EQ(Status(), 1);
+      EXPECT_EQ(Index(), 1);
+      EXPECT_EQ(Stored("A.SOR"), body);
+    } else {
+      EXPECT_EQ(Status(), -3);
+      EXPECT_EQ(Index(), 0);
+      EXPECT_FALSE(UploadFolderExists());
+    }
+  }
+}
+
 TEST_F(SerialUpload, PortsThatCannotBeUsed) {
   // Missing: -4.
   doc->m_uploadSettings.m_strPort = dir.path() + "/no-such-port";

@@ -184,6 +184,38 @@ TEST_F(UsbUpload, ASteadyBodySlowerThanTheSilenceBoundArrivesWhole) {
   EXPECT_EQ(Stored("SLOW.SOR"), body);
 }
 
+// The count may take up to 2 s. One that comes later is waited for no
+// longer: the read is cancelled, the pipe reset, and the upload fails.
+TEST_F(UsbUpload, TheCountWaitEndsAtTwoSeconds) {
+  plat::ScopedTestTimeScale fast(4);  // the wait becomes 500 ms
+  struct Row {
+    int delayMs;  // real time before each answer
+    unsigned code;
+    int status, resets;
+  } rows[] = {{250, 1u, 1, 0}, {750, 0u, -3, 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.delayMs);
+    ResetUploadGlobals();
+    std::filesystem::remove_all(upload);
+    ::mkdir(upload.c_str(), 0777);
+    Script s;
+    s.count = 1;
+    s.replyDelayMs = r.delayMs;
+    s.files = {usbsim::OldFile("A.SOR", Body(kOldBodyLength))};
+    EXPECT_EQ(Run(s), r.code);
+    EXPECT_EQ(Status(), r.status);
+    EXPECT_EQ(sim->resets(), r.resets);
+    if (r.code == 0) {
+      EXPECT_GE(sim->cancels(), 1);
+      EXPECT_EQ(Commands(*sim), (std::vector<uint8_t>{0x81}));
+      EXPECT_FALSE(UploadFolderExists());
+    } else {
+      EXPECT_EQ(Listing(upload), (std::vector<std::string>{"A.SOR"}));
+    }
+    sim.reset();
+  }
+}
+
 TEST_F(UsbUpload, EnumerationSkipsFailuresAndBoundsThePath) {
   using Fault = plat::usb::InterfaceEntry::Fault;
   {
