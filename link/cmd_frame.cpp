@@ -32,12 +32,9 @@ int CCmdConnection::ParseCmdBuffer() {
         return 1;
       }
       if (len > f - 6) {
-        // Incomplete: wait, unless a fill ending like a frame has grown
-        // this large without completing one.
-        if (endsInTrailer && f >= kResyncDiscardFill) {
-          m_nCmdFill = 0;
-          return 1;
-        }
+        // Incomplete: wait for the rest, however the reads fall. Even the
+        // longest frame (65,541 bytes) fits the buffer, so a frame being
+        // received is never given up.
         return result;
       }
       // The whole frame is here (len <= f - 6).

@@ -42,7 +42,6 @@ enum : unsigned {
 
 inline constexpr int kCmdBufferSize = 149600;
 inline constexpr int kTraceBufferSize = 0x20000;
-inline constexpr int kResyncDiscardFill = 50001;
 inline constexpr int kRecvChunk = 10240;
 
 using CmdToken = std::array<uint8_t, 8>;

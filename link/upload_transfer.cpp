@@ -50,15 +50,41 @@ UploadHeader ParseUploadHeader(const uint8_t* header, const UploadCount& count) 
   return h;
 }
 
+namespace {
+
+// The length of rawName without a last GBK character that its field cut
+// short: a lead byte with no trail byte after it.
+size_t WithoutCutCharacter(std::string_view raw) {
+  size_t i = 0;
+  while (i < raw.size()) {
+    const unsigned char c = static_cast<unsigned char>(raw[i]);
+    if (c >= 0x81 && c <= 0xFE) {
+      if (i + 1 == raw.size()) return i;
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  return raw.size();
+}
+
+}  // namespace
+
 std::optional<std::string> UploadFileName(std::string_view rawName, size_t nameField) {
   if (rawName.empty() || rawName.size() > nameField) return std::nullopt;
   for (unsigned char c : rawName)
     if (c < 0x20 || c == 0x7F) return std::nullopt;
-  // Names beyond ASCII are GBK, like the instrument's other texts; one that
-  // does not convert is refused rather than stored under a guess.
-  std::string name = plat::GbkToUtf8(rawName);
-  if (name.find("\xEF\xBF\xBD") != std::string::npos) return std::nullopt;
-  if (name == "." || name == ".." || name.size() > 255) return std::nullopt;
+  // Names beyond ASCII are GBK, like the instrument's other texts. A name
+  // that does not convert still names a trace worth keeping: a character
+  // cut at the field's end is dropped (replaced when it is all there is),
+  // and every byte that does not convert becomes '_'.
+  const size_t whole = WithoutCutCharacter(rawName);
+  std::string name = plat::GbkToUtf8(rawName.substr(0, whole == 0 ? rawName.size() : whole));
+  static constexpr std::string_view kReplaced = "\xEF\xBF\xBD";
+  for (size_t at = name.find(kReplaced); at != std::string::npos; at = name.find(kReplaced, at + 1))
+    name.replace(at, kReplaced.size(), "_");
+  // What stays refused is what could name another place.
+  if (name.empty() || name == "." || name == ".." || name.size() > 255) return std::nullopt;
   if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return std::nullopt;
   return name;
 }

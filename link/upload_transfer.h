@@ -36,7 +36,9 @@ UploadHeader ParseUploadHeader(const uint8_t* header, const UploadCount& count);
 
 // The instrument's name as a plain file name in UTF-8, or nothing when it
 // is refused: empty, "." or "..", a '/' or '\', a control byte, longer than
-// its field or than 255 bytes, or bytes that are not GBK.
+// its field or than 255 bytes. Bytes that are not GBK do not refuse it: a
+// character cut at the end is dropped and other undecodable bytes become
+// '_'.
 std::optional<std::string> UploadFileName(std::string_view rawName, size_t nameField);
 
 // Stores a body received whole in folder (which ends in '/') under the

@@ -1,5 +1,6 @@
 #include "link/usb_upload.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -56,6 +57,21 @@ uint32_t ReadPipe(Handle pipe, Overlapped& ov, uint8_t* buf, uint32_t n, int wai
   got = 0;
   GetOverlappedResult(pipe, &ov, &got, false);
   return got;
+}
+
+// Reads n bytes in pieces of kUsbReadPiece bytes, each given waitMs to
+// arrive: the wait bounds how long the device may stay silent, not how long
+// a large body may take. The bytes that arrived; fewer than n when a piece
+// ended short (the device ended its transfer) or did not end in time.
+uint32_t ReadPipeBySilence(Handle pipe, Overlapped& ov, uint8_t* buf, uint32_t n, int waitMs) {
+  uint32_t total = 0;
+  while (total < n) {
+    const uint32_t want = std::min(kUsbReadPiece, n - total);
+    const uint32_t got = ReadPipe(pipe, ov, buf + total, want, waitMs);
+    total += got;
+    if (got < want) break;
+  }
+  return total;
 }
 
 struct UsbSession {
@@ -180,7 +196,7 @@ unsigned UsbUploadThreadProc(COtdrDoc* doc) {
       s.Fail(-3, 0);
       return 0;
     }
-    if (ReadPipe(s.pipe, ov, header, h, kUploadSilenceMs) < h) {
+    if (ReadPipeBySilence(s.pipe, ov, header, h, kUploadSilenceMs) < h) {
       ResetPipe(s.pipe);
       s.Fail(-3, 0);
       return 0;
@@ -196,7 +212,8 @@ unsigned UsbUploadThreadProc(COtdrDoc* doc) {
       return 0;
     }
     std::memset(body.get(), 0, kUploadBufferSize);
-    if (fh.bodyLength > 0 && ReadPipe(s.pipe, ov, body.get(), fh.bodyLength, kUploadSilenceMs) < fh.bodyLength) {
+    if (fh.bodyLength > 0 &&
+        ReadPipeBySilence(s.pipe, ov, body.get(), fh.bodyLength, kUploadSilenceMs) < fh.bodyLength) {
       ResetPipe(s.pipe);
       s.Fail(-3, 0);
       return 0;

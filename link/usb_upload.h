@@ -29,10 +29,13 @@ bool IsUsbDevicePresent(const plat::usb::Guid& cls, char* path);
 // g_szUsbDevicePath + "\" + pipe, opened for overlapped reads.
 plat::usb::Handle OpenUsbPipe(const char* pipe);
 
-// How long the worker waits for the count, and for any header or body to
-// arrive, in milliseconds (before the test time scale).
+// How long the worker waits for the count, and for each piece of a header
+// or body to arrive, in milliseconds (before the test time scale). Headers
+// and bodies are read in pieces of kUsbReadPiece bytes, so a large body that
+// arrives slowly but steadily is not cut off.
 inline constexpr int kUsbCountWaitMs = 2000;
 inline constexpr int kUploadSilenceMs = 30000;
+inline constexpr uint32_t kUsbReadPiece = 16384;
 
 // The worker: 1 after a complete transfer, else 0.
 unsigned UsbUploadThreadProc(COtdrDoc* doc);

@@ -140,6 +140,8 @@ unsigned LanguageUploadThreadProc(CUpdateToolDlg* dlg) {
   dlg->m_ctlLanguageProgress.SetPos(0);
   dlg->m_ctlProgramProgress.SetPos(0);
   dlg->SetItemText(IDC_PROGRAM_STATUS, "");
+  // An earlier upload's result must not stand beside this one's failure.
+  dlg->SetItemText(IDC_LANGUAGE_STATUS, "");
 
   // An empty path fails to open like any other; only a regular file of
   // exactly 64 KiB is a language file.

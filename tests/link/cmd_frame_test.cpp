@@ -74,24 +74,35 @@ TEST(CmdFrameParser, StreamTable) {
   }
 }
 
-TEST(CmdFrameParser, LongWaitIsDiscardedOnlyWhenTheFillEndsLikeAFrame) {
-  // A header announcing 60,000 bytes, then filler: case 3 keeps waiting.
-  std::vector<uint8_t> head = {0xFF, 0x00, 0x60, 0xEA};
-  RecordingConnection conn;
-  conn.Feed(head);
-  conn.Feed(std::vector<uint8_t>(50000, 0x11));
-  EXPECT_EQ(conn.CmdFill(), 50004);
-  // A read ending in 00 FF with 50,001 bytes or more: everything goes.
-  conn.Feed({0x00, 0xFF});
-  EXPECT_EQ(conn.CmdFill(), 0);
-  EXPECT_TRUE(conn.payloads.empty());
-
-  // Below 50,001 the same ending waits.
-  RecordingConnection small;
-  small.Feed(head);
-  small.Feed(std::vector<uint8_t>(1000, 0x11));
-  small.Feed({0x00, 0xFF});
-  EXPECT_EQ(small.CmdFill(), 1006);
+// Long trace chunks arrive whole wherever the reads end, also when a read
+// ends on payload bytes 00 FF far into the frame.
+TEST(CmdFrameParser, LongFramesArriveWholeWhateverTheReadBoundaries) {
+  struct Case {
+    int payload;  // bytes, the code among them
+    int cut;      // the first read's length, ending in 00 FF when inside the payload
+  } cases[] = {{50001, 50001}, {50001, 50005}, {60000, 50002}, {60000, 59990}, {65529, 50002},
+               {65529, 65532}, {65535, 60000}, {65535, 65538}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.payload << " cut at " << c.cut);
+    std::vector<uint8_t> payload(static_cast<size_t>(c.payload));
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 13 + 1);
+    payload[0] = 8;
+    std::vector<uint8_t> frame = MakeFrame(payload);
+    if (c.cut - 2 >= 4 && c.cut <= c.payload + 4) {
+      frame[static_cast<size_t>(c.cut) - 2] = 0x00;
+      frame[static_cast<size_t>(c.cut) - 1] = 0xFF;
+      payload[static_cast<size_t>(c.cut) - 6] = 0x00;
+      payload[static_cast<size_t>(c.cut) - 5] = 0xFF;
+    }
+    RecordingConnection conn;
+    conn.Feed({frame.begin(), frame.begin() + c.cut});
+    EXPECT_EQ(conn.CmdFill(), c.cut);
+    conn.Feed({frame.begin() + c.cut, frame.end()});
+    ASSERT_EQ(conn.payloads.size(), 1u);
+    EXPECT_TRUE(conn.payloads[0] == payload);
+    EXPECT_EQ(conn.CmdFill(), 0);
+    EXPECT_FALSE(conn.outside);
+  }
 }
 
 TEST(CmdFrameParser, OverflowingReadIsDroppedWhole) {

@@ -6,6 +6,11 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
 #include <thread>
 
 #include "link/cmd_server_env.h"
@@ -37,6 +42,168 @@ TEST_F(CmdServerTest, HandshakeReplyAckAndPostedMessages) {
   EXPECT_EQ(server_->SendAck("127.0.0.1"), 1);
   EXPECT_EQ(c->ReadPayload(), (std::vector<uint8_t>{18, 0, 0, 0, 0}));
   EXPECT_EQ(server_->SendCmd3("10.9.9.9"), 1);  // nobody there: nothing sent
+}
+
+// Every send operation, as the peer reads it: the code, the length, the
+// zero bytes, the caller's bytes and the order of the values.
+TEST_F(CmdServerTest, EverySendOperationOnTheWire) {
+  // The handshake reply goes to the connection that asked.
+  FrameClient raw;
+  ASSERT_TRUE(raw.Connect(port_));
+  ASSERT_TRUE(raw.SendFrame(MakePayload(0, {kAccess.begin(), kAccess.end()})));
+  EXPECT_EQ(raw.ReadPayload(), MakePayload(0, {kReply.begin(), kReply.end()}));
+  raw.Close();
+  ASSERT_TRUE(PumpUntil([] { return linktest::ListedConnections() == 0; }));
+
+  auto c = Client();
+  const std::string peer = "127.0.0.1";
+  uint8_t b28[28], b3[3] = {0xFF, 0x00, 0x7E};
+  for (int i = 0; i < 28; ++i) b28[i] = static_cast<uint8_t>(0xF0 - i);
+  std::vector<uint8_t> p28(b28, b28 + 28);
+  const std::vector<uint8_t> zero4(4, 0);
+  struct Row {
+    const char* name;
+    std::function<int()> send;
+    std::vector<uint8_t> payload;
+  } rows[] = {
+      {"reply token", [&] { return server_->SendReplyToken(peer); }, MakePayload(0, {kReply.begin(), kReply.end()})},
+      {"1", [&] { return server_->SendCmd1(peer); }, MakePayload(1, zero4)},
+      {"2", [&] { return server_->SendCmd2(peer); }, MakePayload(2, zero4)},
+      {"3", [&] { return server_->SendCmd3(peer); }, MakePayload(3, {0})},
+      {"4", [&] { return server_->SendCmd4(peer, b28); }, MakePayload(4, p28)},
+      {"5", [&] { return server_->SendCmd5(peer, b3); }, MakePayload(5, {0xFF, 0x00, 0x7E})},
+      {"6", [&] { return server_->SendCmd6(peer); }, MakePayload(6, zero4)},
+      {"7", [&] { return server_->SendCmd7(peer); }, MakePayload(7, zero4)},
+      {"8", [&] { return server_->SendCmd8(peer); }, MakePayload(8, zero4)},
+      {"12", [&] { return server_->SendCmd12(peer, 0x04030201, 0x08070605); },
+       MakePayload(12, {1, 2, 3, 4, 5, 6, 7, 8})},
+      {"13", [&] { return server_->SendCmd13(peer, 0xA1A2A3A4, 7); },
+       MakePayload(13, {0xA4, 0xA3, 0xA2, 0xA1, 7, 0, 0, 0})},
+      {"14", [&] { return server_->SendCmd14(peer, 1, 0x0200, 0x030000); },
+       MakePayload(14, {0, 2, 0, 0, 1, 0, 0, 0, 0, 0, 3, 0})},
+      {"15", [&] { return server_->SendCmd15(peer, 0xFFFFFFFE); }, MakePayload(15, {0xFE, 0xFF, 0xFF, 0xFF})},
+      {"16", [&] { return server_->SendCmd16(peer, 0x80); }, MakePayload(16, {0x80, 0, 0, 0})},
+      {"17", [&] { return server_->SendCmd17(peer); }, MakePayload(17, zero4)},
+      {"18", [&] { return server_->SendAck(peer); }, MakePayload(18, zero4)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.send(), 1);
+    EXPECT_EQ(c->ReadPayload(), r.payload);
+  }
+  EXPECT_FALSE(c->ReadPayload(50)) << "nothing more";
+  // To an address with no active connection: still 1, nothing sent.
+  EXPECT_EQ(server_->SendCmd16("10.9.9.9", 1), 1);
+}
+
+// A peer written with plain sockets, for what the frame client does not
+// do: end its connection with a reset.
+class ResettingPeer {
+public:
+  explicit ResettingPeer(uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~ResettingPeer() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool connected() const { return connected_; }
+  bool Send(const std::vector<uint8_t>& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  // Reads until n bytes came or the peer closed.
+  std::vector<uint8_t> Read(size_t n) {
+    std::vector<uint8_t> got(n);
+    size_t at = 0;
+    while (at < n) {
+      const ssize_t r = ::recv(fd_, got.data() + at, n - at, 0);
+      if (r <= 0) break;
+      at += static_cast<size_t>(r);
+    }
+    got.resize(at);
+    return got;
+  }
+  // Closes at once with a reset instead of an orderly end.
+  void Reset() {
+    linger l{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    ::close(fd_);
+    fd_ = -1;
+  }
+
+private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+// The ways a connection fails all end the same: one disconnect message
+// after the connect message, the connection off the list, and later sends
+// to its address sending nothing.
+TEST_F(CmdServerTest, AResetRightAfterTheHandshake) {
+  ResettingPeer peer(port_);
+  ASSERT_TRUE(peer.connected());
+  ASSERT_TRUE(peer.Send(MakeFrame(MakePayload(0, {kAccess.begin(), kAccess.end()}))));
+  ASSERT_EQ(peer.Read(15).size(), 15u);  // the reply
+  peer.Reset();
+  ASSERT_TRUE(PumpUntil([&] { return window_.Count(WM_REMOTE_DISCONNECTED) == 1; }));
+  ASSERT_TRUE(PumpUntil([] { return linktest::ListedConnections() == 0; }));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(window_.messages.size(), 2u);
+  EXPECT_EQ(window_.messages[0].message, static_cast<unsigned>(WM_REMOTE_CONNECTED));
+  EXPECT_EQ(window_.messages[1].message, static_cast<unsigned>(WM_REMOTE_DISCONNECTED));
+  EXPECT_EQ(window_.messages[1].text, "127.0.0.1");
+  EXPECT_EQ(server_->SendCmd15("127.0.0.1", 1), 1);
+}
+
+// The peer resets as soon as its handshake is out, so the reply usually
+// meets a closed connection on the receive thread; whichever comes first,
+// the outcome is the same.
+TEST_F(CmdServerTest, AHandshakeReplyThatCannotBeSent) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    window_.messages.clear();
+    ResettingPeer peer(port_);
+    ASSERT_TRUE(peer.connected());
+    ASSERT_TRUE(peer.Send(MakeFrame(MakePayload(0, {kAccess.begin(), kAccess.end()}))));
+    peer.Reset();
+    ASSERT_TRUE(PumpUntil([&] { return window_.Count(WM_REMOTE_DISCONNECTED) == 1; }));
+    ASSERT_TRUE(PumpUntil([] { return linktest::ListedConnections() == 0; }));
+    QCoreApplication::processEvents();
+    // The handshake may be lost with the reset; a connect message, when
+    // there is one, comes first.
+    ASSERT_LE(window_.messages.size(), 2u);
+    EXPECT_EQ(window_.messages.back().message, static_cast<unsigned>(WM_REMOTE_DISCONNECTED));
+    if (window_.messages.size() == 2) {
+      EXPECT_EQ(window_.messages[0].message, static_cast<unsigned>(WM_REMOTE_CONNECTED));
+    }
+  }
+  // The server still serves.
+  auto c = Client();
+  EXPECT_TRUE(Ping(*c, 3));
+}
+
+// A peer that stops reading: the caller's sends fill the line, the one that
+// cannot finish in time fails, and the connection is reported gone once.
+TEST_F(CmdServerTest, APeerThatStopsReading) {
+  server_->Listener().m_nSendWaitMs = 50;
+  auto c = Client();
+  ASSERT_TRUE(PumpUntil([&] { return window_.Count(WM_REMOTE_CONNECTED) == 1; }));
+  const std::vector<uint8_t> big(65535, 0x5A);
+  int sends = 0;
+  while (linktest::ListedConnections() > 0 && sends < 100000) {
+    server_->SendFrameTo("127.0.0.1", big.data(), static_cast<int>(big.size()));
+    ++sends;
+  }
+  EXPECT_EQ(linktest::ListedConnections(), 0u) << sends << " sends";
+  ASSERT_TRUE(PumpUntil([&] { return window_.Count(WM_REMOTE_DISCONNECTED) == 1; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window_.Count(WM_REMOTE_DISCONNECTED), 1);
+  EXPECT_EQ(server_->SendCmd17("127.0.0.1"), 1);  // to nobody now
+  EXPECT_FALSE(server_->SendFrameTo("127.0.0.1", big.data(), 5));
 }
 
 TEST_F(CmdServerTest, IgnoredInputGetsNoAnswer) {

@@ -132,6 +132,46 @@ TEST_F(SerialUpload, TheFailureTable) {
   }
 }
 
+// The port's read time-outs: 2000 ms per byte plus 1000 ms in all, and
+// 2000 ms between bytes once a read has its first. A count (4 bytes) may
+// take 9 s, a header (11 bytes) 23 s; a pause inside a header ends it after
+// 2 s.
+TEST_F(SerialUpload, TheReadTimeOutsEndWhereTheyShould) {
+  using Pause = InstrumentScript::Pause;
+  const size_t header = 4;  // the header's first byte in the answer
+  struct Row {
+    const char* what;
+    int scale;  // chosen so that every margin stays 250 ms or more of real time
+    Pause pause;
+    bool stored;
+  } rows[] = {
+      {"count after 8 s", 4, {0, 8000}, true},
+      {"count after 10 s", 4, {0, 10000}, false},
+      {"header after 5 s", 4, {header, 5000}, true},
+      {"1.5 s inside the header", 2, {header + 5, 1500}, true},
+      {"2.5 s inside the header", 2, {header + 5, 2500}, false},
+  };
+  const auto body = Body(kOldBodyLength, 9);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    FreshFolder();
+    plat::ScopedTestTimeScale scaled(static_cast<uint32_t>(r.scale));
+    InstrumentScript s;
+    s.answer = Answer(1, {{OldHeader("A.SOR"), body}});
+    s.pauses = {r.pause};
+    Run(s);
+    if (r.stored) {
+      EXPECT_EQ(Status(), 1);
+      EXPECT_EQ(Index(), 1);
+      EXPECT_EQ(Stored("A.SOR"), body);
+    } else {
+      EXPECT_EQ(Status(), -3);
+      EXPECT_EQ(Index(), 0);
+      EXPECT_FALSE(UploadFolderExists());
+    }
+  }
+}
+
 TEST_F(SerialUpload, PortsThatCannotBeUsed) {
   // Missing: -4.
   doc->m_uploadSettings.m_strPort = dir.path() + "/no-such-port";
@@ -205,8 +245,21 @@ TEST_F(SerialUpload, AWrongGreetingGetsSilence) {
 }
 
 TEST_F(SerialUpload, InstrumentNamesAreCheckedAndCounted) {
-  const std::vector<std::string> names = {"../evil", "/etc/x", "a\\b", "..", ".", "", "FULLWIDTHNAME.SOR.ABCDEFGHIJK",
-                                          "DUP.SOR", "DUP.SOR", "\xb9\xe2\xcf\xcb.sor"};
+  // The last three only fail to decode: a GBK character cut by the 28-byte
+  // field, and 0xFF; the cleaned name then clashes with a plain one.
+  const std::vector<std::string> names = {"../evil",
+                                          "/etc/x",
+                                          "a\\b",
+                                          "..",
+                                          ".",
+                                          "",
+                                          "FULLWIDTHNAME.SOR.ABCDEFGHIJK",
+                                          "DUP.SOR",
+                                          "DUP.SOR",
+                                          "\xb9\xe2\xcf\xcb.sor",
+                                          std::string(27, 'A') + "\xb9",
+                                          "C\xff.SOR",
+                                          "C_.SOR"};
   std::vector<InstrumentFile> files;
   for (size_t i = 0; i < names.size(); ++i) files.push_back({NewHeader(names[i], 100), Body(100, i)});
   InstrumentScript s;
@@ -214,9 +267,13 @@ TEST_F(SerialUpload, InstrumentNamesAreCheckedAndCounted) {
   Run(s);
   EXPECT_EQ(Index(), static_cast<int>(names.size()));
   EXPECT_EQ(g_nUploadNotStored.load(), 6);
-  EXPECT_EQ(Listing(upload), (std::vector<std::string>{"DUP(2).SOR", "DUP.SOR", "FULLWIDTHNAME.SOR.ABCDEFGHIJ",
-                                                       "\xe5\x85\x89\xe7\xba\xa4.sor"}));
+  EXPECT_EQ(Listing(upload),
+            (std::vector<std::string>{std::string(27, 'A'), "C_(2).SOR", "C_.SOR", "DUP(2).SOR", "DUP.SOR",
+                                      "FULLWIDTHNAME.SOR.ABCDEFGHIJ", "\xe5\x85\x89\xe7\xba\xa4.sor"}));
   EXPECT_EQ(Stored("DUP(2).SOR"), Body(100, 8));
+  EXPECT_EQ(Stored(std::string(27, 'A')), Body(100, 10));
+  EXPECT_EQ(Stored("C_.SOR"), Body(100, 11));
+  EXPECT_EQ(Stored("C_(2).SOR"), Body(100, 12));
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"up"}));
 }
 

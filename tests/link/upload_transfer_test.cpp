@@ -76,8 +76,17 @@ TEST(UploadFileName, OnlyPlainNamesPass) {
       {"del\x7f", false, ""},
       {"..sor", true, "..sor"},
       {"\xb9\xe2\xcf\xcb.sor", true, "\xe5\x85\x89\xe7\xba\xa4.sor"},  // GBK "fibre"
-      {"\xff\xfe.sor", false, ""},                                      // not GBK
-      {"\x81", false, ""},                                              // a lead byte alone
+      // Names that only fail to decode keep their trace: a character cut
+      // at the field's end is dropped, other undecodable bytes become '_'.
+      {"\xff\xfe.sor", true, "__.sor"},
+      {"A\xff.SOR", true, "A_.SOR"},
+      {"AB\xb9\xe2\xcf", true, "AB\xe5\x85\x89"},
+      {"\x81", true, "_"},  // a lead byte alone
+      // ... but what is unsafe stays refused, decodable or not.
+      {"\xff/x", false, ""},
+      {"\xff\\x", false, ""},
+      {"..\x81", false, ""},
+      {"\xff\x01", false, ""},
   };
   for (const Row& r : rows) {
     const auto name = UploadFileName(r.raw, 28);
@@ -104,6 +113,28 @@ TEST_F(StoreFile, StoresExactlyAndNumbersTakenNames) {
   EXPECT_EQ(Stored("A0001(2).SOR"), b);
   EXPECT_EQ(Stored("A0001(3).SOR"), c);
   EXPECT_EQ(Stored("NODOT(2)"), a);
+}
+
+// A file already in the folder under the instrument's name is never
+// replaced, whatever it is: a read-only file (mode 0444, which root could
+// write, so the test means the same under root) or a FIFO keeps its place
+// and the upload takes the next free number.
+TEST_F(StoreFile, ReadOnlyAndSpecialFilesAreNeverReplaced) {
+  const auto old = Body(20, 4), a = Body(1000, 1);
+  WriteFile("up/RO.SOR", old);
+  ASSERT_EQ(::chmod((upload + "RO.SOR").c_str(), 0444), 0);
+  ASSERT_EQ(::mkfifo((upload + "FIFO.SOR").c_str(), 0666), 0);
+  EXPECT_TRUE(StoreUploadedFile(upload, "RO.SOR", 11, a.data(), a.size()));
+  EXPECT_TRUE(StoreUploadedFile(upload, "FIFO.SOR", 11, a.data(), a.size()));
+  EXPECT_EQ(Listing(upload), (std::vector<std::string>{"FIFO(2).SOR", "FIFO.SOR", "RO(2).SOR", "RO.SOR"}));
+  EXPECT_EQ(Stored("RO.SOR"), old);
+  struct stat st {};
+  ASSERT_EQ(::stat((upload + "RO.SOR").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  ASSERT_EQ(::stat((upload + "FIFO.SOR").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(Stored("RO(2).SOR"), a);
+  EXPECT_EQ(Stored("FIFO(2).SOR"), a);
 }
 
 TEST_F(StoreFile, RefusedNamesAndFailedWritesLeaveNothing) {

@@ -168,6 +168,54 @@ TEST_F(UsbUpload, CountArrivesWhileTheReadIsPending) {
   EXPECT_EQ(Listing(upload), (std::vector<std::string>{"A.SOR"}));
 }
 
+TEST_F(UsbUpload, ASteadyBodySlowerThanTheSilenceBoundArrivesWhole) {
+  // The bound becomes 600 ms. The body comes 4 KiB every 30 ms: about
+  // 1.1 s in all, yet never silent for long.
+  plat::ScopedTestTimeScale fast(50);
+  Script s;
+  s.count = 1;
+  s.streamBytes = 4096;
+  s.streamStepMs = 30;
+  const auto body = Body(kOldBodyLength, 5);
+  s.files = {usbsim::OldFile("SLOW.SOR", body)};
+  EXPECT_EQ(Run(s), 1u);
+  EXPECT_EQ(Status(), 1);
+  EXPECT_EQ(Index(), 1);
+  EXPECT_EQ(Stored("SLOW.SOR"), body);
+}
+
+// The count may take up to 2 s. One that comes later is waited for no
+// longer: the read is cancelled, the pipe reset, and the upload fails.
+TEST_F(UsbUpload, TheCountWaitEndsAtTwoSeconds) {
+  plat::ScopedTestTimeScale fast(4);  // the wait becomes 500 ms
+  struct Row {
+    int delayMs;  // real time before each answer
+    unsigned code;
+    int status, resets;
+  } rows[] = {{250, 1u, 1, 0}, {750, 0u, -3, 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.delayMs);
+    ResetUploadGlobals();
+    std::filesystem::remove_all(upload);
+    ::mkdir(upload.c_str(), 0777);
+    Script s;
+    s.count = 1;
+    s.replyDelayMs = r.delayMs;
+    s.files = {usbsim::OldFile("A.SOR", Body(kOldBodyLength))};
+    EXPECT_EQ(Run(s), r.code);
+    EXPECT_EQ(Status(), r.status);
+    EXPECT_EQ(sim->resets(), r.resets);
+    if (r.code == 0) {
+      EXPECT_GE(sim->cancels(), 1);
+      EXPECT_EQ(Commands(*sim), (std::vector<uint8_t>{0x81}));
+      EXPECT_FALSE(UploadFolderExists());
+    } else {
+      EXPECT_EQ(Listing(upload), (std::vector<std::string>{"A.SOR"}));
+    }
+    sim.reset();
+  }
+}
+
 TEST_F(UsbUpload, EnumerationSkipsFailuresAndBoundsThePath) {
   using Fault = plat::usb::InterfaceEntry::Fault;
   {
@@ -199,8 +247,11 @@ TEST_F(UsbUpload, EnumerationSkipsFailuresAndBoundsThePath) {
 
 TEST_F(UsbUpload, InstrumentNamesAreCheckedAndCounted) {
   Script s;
-  const std::vector<std::string> names = {"../evil", "/etc/x", "a\\b", "..", ".", "", "FULLWIDTHNAME.SOR.ABCDEFGHIJK",
-                                          "DUP.SOR", "DUP.SOR"};
+  // The last three only fail to decode: a GBK character cut by the 28-byte
+  // field, and 0xFF; the cleaned name then clashes with a plain one.
+  const std::vector<std::string> names = {
+      "../evil", "/etc/x", "a\\b", "..", ".", "", "FULLWIDTHNAME.SOR.ABCDEFGHIJK", "DUP.SOR", "DUP.SOR",
+      std::string(27, 'A') + "\xb9", "C\xff.SOR", "C_.SOR"};
   s.count = 30000 + static_cast<uint32_t>(names.size());
   s.headerLength = 32;
   for (size_t i = 0; i < names.size(); ++i) s.files.push_back(usbsim::NewFile(names[i], Body(100, i), 32));
@@ -208,9 +259,13 @@ TEST_F(UsbUpload, InstrumentNamesAreCheckedAndCounted) {
   EXPECT_EQ(Index(), static_cast<int>(names.size()));
   EXPECT_EQ(g_nUploadNotStored.load(), 6);
   // The 28-byte name field without a zero byte is used in full.
-  EXPECT_EQ(Listing(upload), (std::vector<std::string>{"DUP(2).SOR", "DUP.SOR", "FULLWIDTHNAME.SOR.ABCDEFGHIJ"}));
+  EXPECT_EQ(Listing(upload), (std::vector<std::string>{std::string(27, 'A'), "C_(2).SOR", "C_.SOR", "DUP(2).SOR",
+                                                       "DUP.SOR", "FULLWIDTHNAME.SOR.ABCDEFGHIJ"}));
   EXPECT_EQ(Stored("DUP.SOR"), Body(100, 7));
   EXPECT_EQ(Stored("DUP(2).SOR"), Body(100, 8));
+  EXPECT_EQ(Stored(std::string(27, 'A')), Body(100, 9));
+  EXPECT_EQ(Stored("C_.SOR"), Body(100, 10));
+  EXPECT_EQ(Stored("C_(2).SOR"), Body(100, 11));
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"up"}));
 }
 

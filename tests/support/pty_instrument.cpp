@@ -1,5 +1,7 @@
 #include "support/pty_instrument.h"
 
+#include "platform/test_time_scale.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -82,8 +84,18 @@ void PtyInstrument::Run() {
   const auto start = Clock::now();
   const int fd = pty_.master();
   size_t pos = 0;
+  size_t nextPause = 0;  // the first pause not yet kept
   while (pos < total && !stop_.load()) {
+    while (nextPause < s_.pauses.size() && s_.pauses[nextPause].at <= pos) {
+      if (s_.pauses[nextPause].at == pos) {
+        const uint64_t ms = plat::ScaledTimeout(static_cast<uint64_t>(s_.pauses[nextPause].ms));
+        const auto until = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < until && !stop_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ++nextPause;
+    }
     size_t chunk = total - pos;
+    if (nextPause < s_.pauses.size()) chunk = std::min(chunk, s_.pauses[nextPause].at - pos);
     if (s_.baud > 0) {
       // Every byte leaves at its own moment of the schedule: 10 bits each.
       const double bytesPerSecond = s_.baud / 10.0;

@@ -42,6 +42,13 @@ struct InstrumentScript {
   size_t cutAfter = std::numeric_limits<size_t>::max();  // bytes of the answer sent, then ...
   bool hangUpAtCut = false;                                // ... silence, or a hang-up
   int baud = 0;  // paced at this rate, 10 bits a byte; 0: as fast as the line takes it
+  // Silences: before the answer's byte at `at`, wait `ms` of protocol time
+  // (divided by the test time scale, like the port's time-outs).
+  struct Pause {
+    size_t at = 0;
+    int ms = 0;
+  };
+  std::vector<Pause> pauses = {};
 };
 
 class PtyInstrument {

@@ -230,17 +230,40 @@ void Simulator::Run() {
     read_.reset();
     size_t n = std::min(r.len, reply_.size() - replyPos_);
     bool ok = true;
-    if (replyNo_ == s_.cutReply && s_.cutAt < reply_.size()) {
-      n = std::min(n, s_.cutAt > replyPos_ ? s_.cutAt - replyPos_ : 0);
+    if (replyNo_ == s_.cutReply && s_.cutAt < reply_.size() && replyPos_ + n >= s_.cutAt) {
+      n = s_.cutAt > replyPos_ ? s_.cutAt - replyPos_ : 0;
       if (s_.goneAtCut) {
         gone_ = true;
         ok = false;
       }
       replySilent_ = true;  // nothing more of this reply
     }
-    if (n > 0) std::memcpy(r.buf, reply_.data() + replyPos_, n);
+    if (bodyFile_ >= 0 && s_.streamStepMs > 0 && s_.streamBytes > 0) {
+      // Piece by piece; a cancel ends the read with what arrived so far.
+      size_t sent = 0;
+      while (sent < n) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(s_.streamStepMs));
+        lock.lock();
+        if (cancel_ || stop_) {
+          cancel_ = false;
+          ok = false;
+          break;
+        }
+        const size_t piece = std::min(s_.streamBytes, n - sent);
+        std::memcpy(r.buf + sent, reply_.data() + replyPos_ + sent, piece);
+        sent += piece;
+      }
+      n = sent;
+    } else if (n > 0) {
+      std::memcpy(r.buf, reply_.data() + replyPos_, n);
+    }
     replyPos_ += n;
-    if (ok && bodyFile_ >= 0 && replyPos_ == reply_.size() && reply_.size() == r.len) whole_.push_back(reply_);
+    // Whole: every byte of a body of the announced length went out to reads
+    // that ended well, in one read or in several.
+    if (ok && bodyFile_ >= 0 && replyPos_ == reply_.size() &&
+        reply_.size() == s_.files[static_cast<size_t>(bodyFile_)].bodyLength)
+      whole_.push_back(reply_);
     lock.unlock();
     r.done(n, ok);
     lock.lock();

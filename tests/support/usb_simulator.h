@@ -62,6 +62,11 @@ struct Script {
   size_t cutAt = 0;
   bool goneAtCut = false;         // ... and the device goes away there
   int replyDelayMs = 0;           // before each delivery
+  // A slow but steady device: when streamStepMs is set, a body goes out
+  // streamBytes at a time, one piece every streamStepMs (real time), and a
+  // read ends once it is filled.
+  size_t streamBytes = 0;
+  int streamStepMs = 0;
 };
 
 class Simulator : public plat::usb::Provider {
