@@ -106,10 +106,13 @@ void COtdrDisplayView::PrintReportParameters(plat::Dc* dc, plat::Rect* pageRect,
   RefreshParamText(kind, sor, trc);
   auto field = [&](int i) { return FirstChars(m_szParamText[i], kParamTextLength); };
 
+  // The range is held in km; printed in the user's unit, as the
+  // Parameters window shows it.
   std::string range;
   if (sum.fDistance == 0.0f) range = "Auto";
-  else if (kind == 0 && sor) range = plat::Format("%6.1f ", sor->fxd.acquisitionRangeDistance / 10000.0);
-  else range = plat::Format(" %6.1f ", sum.fDistance);
+  else if (kind == 0 && sor)
+    range = plat::Format("%6.1f ", sor->fxd.acquisitionRangeDistance / 10000.0 * g_dUnitFactor);
+  else range = plat::Format(" %6.1f ", sum.fDistance * g_dUnitFactor);
 
   text(x1, 1, g_uiText[47] + " : " + field(0));
   text(x1, 2, g_uiText[46] + " : " + field(1));

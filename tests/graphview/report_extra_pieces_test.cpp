@@ -266,6 +266,17 @@ TEST_F(SpareReportPieces, OldPanelTextsAndGrid) {
   EXPECT_EQ(view->m_szParamText[1], "光缆-7");
   EXPECT_EQ(view->m_strInfoLines[0], g_uiText[86] + "Autokm");
   EXPECT_EQ(view->m_strInfoLines[2], g_uiText[90] + "  1550 nm");
+  // A 20 km range in the user's unit.
+  sum.fDistance = 20.0f;
+  sor.fxd.acquisitionRangeDistance = 200000;
+  for (const auto& [unit, text] : {std::pair{"kft", "  65.6 kft"}, std::pair{"mi", "  12.4 mi"}}) {
+    SetLengthUnit(unit);
+    auto page = RecordingPage();
+    int top = -100;
+    view->PrintTraceInfoPanelOld(page.get(), panel, &top, &sor, &sum, date, "a\\b.sor", "x", nullptr);
+    EXPECT_EQ(view->m_strInfoLines[0], g_uiText[86] + text);
+  }
+  SetLengthUnit("km");
 
   auto dc = RecordingPage();
   int y = -100;

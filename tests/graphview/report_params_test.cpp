@@ -136,6 +136,23 @@ TEST_F(ParamBlock, AverageTimeRangeAndPath) {
   EXPECT_EQ(At(Draw(), kX1, 0), "File : b.sor");
 }
 
+TEST_F(ParamBlock, RangeIsPrintedInTheUsersUnit) {
+  // 20 km stored in the .sor record; 12.5 km in a .trc trace's summary.
+  const struct {
+    const char* unit;
+    const char *sor, *trc;
+  } units[] = {{"km", "Range :   20.0 km", "Range :    12.5 km"},
+               {"kft", "Range :   65.6 kft", "Range :    41.0 kft"},
+               {"mi", "Range :   12.4 mi", "Range :     7.8 mi"}};
+  for (const auto& u : units) {
+    SetLengthUnit(u.unit);
+    doc->m_summary.fDistance = 20.0f;
+    EXPECT_EQ(At(Draw(0), kX1, 4), u.sor);
+    doc->m_summary.fDistance = 12.5f;
+    EXPECT_EQ(At(Draw(1), kX1, 4), u.trc);
+  }
+}
+
 TEST_F(ParamBlock, TrcTraceTakesItsSevenTexts) {
   TrcRecord& trc = doc->m_trcRecord;
   const char* texts[] = {"cab", "fib", "from", "to", "spare", "G.652D", "Lee"};
