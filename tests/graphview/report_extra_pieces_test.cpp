@@ -69,6 +69,20 @@ TEST_F(SamplePage, TextsInOrderTitleCentredAndColumns) {
   EXPECT_TRUE(ruleAfterLabel);
 }
 
+TEST_F(SamplePage, EveryLengthValueCarriesTheUsersUnit) {
+  SetLengthUnit("kft");
+  SorRecord sor{};
+  auto dc = RecordingPage();
+  view->PrintSamplePage(dc.get(), &info, &sor, "/data/run 7/b.sor");
+  const auto texts = Texts(*dc);
+  EXPECT_EQ(MissingInOrder(texts, {"FileName :  b.sor", "245.6     kft", "16.3531kft", "14.570 dB", "0.891 dB/kft",
+                                   "1.153 dB/kft", "0.291 dB", "245.68kft", "0.2960 dB", "45.068 dB/kft",
+                                   "Location[kft]", "dB/kft", "8.008"}),
+            "");
+  for (const std::string& t : texts) EXPECT_EQ(t.find("km"), std::string::npos) << t;
+  SetLengthUnit("km");
+}
+
 class SpareReportPieces : public ReportTest {};
 
 TEST_F(SpareReportPieces, TotalOrlCases) {
