@@ -44,7 +44,10 @@ void COtdrDisplayView::RefreshParamText(int kind, const SorRecord* sor, const Tr
         m_szParamText[5] = g_uiText[14];
         break;
       default:
-        break;  // an unknown code keeps the text of the trace printed before
+        // An unknown code names no fibre type: never the text of the
+        // trace printed before.
+        m_szParamText[5].clear();
+        break;
     }
     m_szParamText[6] = RecordFieldText(sor->gen.operatorName);
   } else if (kind == 1 && trc) {

@@ -263,18 +263,21 @@ TEST_F(SpareReportPieces, OldPanelTextsAndGrid) {
   sum.nWavelength = 1550;
   const int date[6] = {3, 14, 2026, 9, 26, 53};
   const plat::Rect panel{0, 0, 779, -1136};
-  // The fibre-type text by its code; another code keeps the text before.
+  // The fibre-type text by its code; another code prints none, never the
+  // text of the trace before.
   const struct {
-    int code, text;
-  } codes[] = {{651, 15}, {652, 16}, {653, 17}, {655, 14}, {654, 14}, {0, 14}};
+    int code;
+    std::string text;
+  } codes[] = {{651, g_uiText[15]}, {652, g_uiText[16]}, {653, g_uiText[17]},
+               {655, g_uiText[14]}, {654, ""},           {0, ""}};
   for (const auto& c : codes) {
     SCOPED_TRACE(c.code);
     sor.gen.fiberType = static_cast<int16_t>(c.code);
     auto dc = RecordingPage();
     int y = -100;
     view->PrintTraceInfoPanelOld(dc.get(), panel, &y, &sor, &sum, date, "a\\b.sor", "x", nullptr);
-    EXPECT_EQ(view->m_szParamText[5], g_uiText[c.text]);
-    EXPECT_EQ(TextCalls(*dc, g_uiText[43] + " : " + g_uiText[c.text]).size(), 1u);
+    EXPECT_EQ(view->m_szParamText[5], c.text);
+    EXPECT_EQ(TextCalls(*dc, g_uiText[43] + " : " + c.text).size(), 1u);
   }
   EXPECT_EQ(view->m_szParamText[0], std::string(100, 'C')) << "first 100 characters, never past the field";
   EXPECT_EQ(view->m_szParamText[1], "光缆-7");

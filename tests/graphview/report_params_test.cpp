@@ -112,7 +112,9 @@ TEST_F(ParamBlock, FibreTypeCodes) {
                {653, "Dispersion Shifted Fiber"},
                {655, "Non-Zero Dispersion Shifted Singlemode Fiber"},
                {652, "Conventional Singlemode Fiber"},
-               {654, "Conventional Singlemode Fiber"}};  // unknown: the text before stays
+               {654, ""},  // unknown: empty, never the text of the trace before
+               {652, "Conventional Singlemode Fiber"},
+               {0, ""}};
   for (const auto& c : codes) {
     doc->m_sorRecord.gen.fiberType = static_cast<int16_t>(c.code);
     EXPECT_EQ(At(Draw(), kX2, 3), std::string("Fiber Type : ") + c.text) << c.code;
