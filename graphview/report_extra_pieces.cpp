@@ -82,7 +82,9 @@ void COtdrDisplayView::PrintTraceInfoPanelOld(plat::Dc* dc, const plat::Rect& pa
   m_strInfoLines[3] = g_uiText[91] + plat::Format(" %8.5f", sum.fIor);
   m_strInfoLines[4] = g_uiText[92] + plat::Format("%5.2f dB", sum.fBackscatter);
 
-  if (plat::AsciiLower(path) == plat::AsciiLower(path2)) {
+  // The marker and fibre lines belong to the document's own trace: the same
+  // file only by its exact path, as names that differ in case are two files.
+  if (path == path2) {
     FormatMarkerInfoLines();
     FormatFiberInfoLines(loss);
   }

@@ -310,7 +310,9 @@ TEST_F(SpareReportPieces, OldPanelTextsAndGrid) {
   EXPECT_EQ(when[0].pts[0].y, cable[0].pts[0].y);
   EXPECT_EQ(when[0].pts[0].x, view->m_nPanelLeft + (779 - 100) / 3);
   view->PrintTraceInfoPanelOld(dc.get(), panel, &y, &sor, &sum, date, "/T/B.SOR", "/t/b.sor", nullptr);
-  EXPECT_NE(view->m_strMarkerLines[0], "kept") << "the same path, compared through its lower-cased key";
+  EXPECT_EQ(view->m_strMarkerLines[0], "kept") << "names that differ in case are two files";
+  view->PrintTraceInfoPanelOld(dc.get(), panel, &y, &sor, &sum, date, "/t/b.sor", "/t/b.sor", nullptr);
+  EXPECT_NE(view->m_strMarkerLines[0], "kept") << "the same path";
 
   auto grid = RecordingPage();
   int gy = 0;
