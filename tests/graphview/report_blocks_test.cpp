@@ -113,6 +113,18 @@ TEST_F(ReportBlocks, BatchMarkerBlockComputesFromTheBatchTrace) {
   EXPECT_EQ(view->m_nPrintEventIndex, event);
   EXPECT_EQ(At(kX2, -36), plat::Format("Ins. Loss at #%d: ", event));
 
+  // A right of B in kft: the distance and the loss do not depend on the
+  // order, the attenuations keep the sign of B - A; a blank before the unit
+  // of A-B, none in the position.
+  SetLengthUnit("kft");
+  const double kft = 3.280839895;
+  Markers(b, a, db, da, 1550.0f, v.m_nPoints, 0, v.m_events, v.m_nEventCount);
+  EXPECT_EQ(At(kColEnd, -21, true), plat::Format("%.5f", std::fabs(db - da) * kft) + " kft");
+  EXPECT_EQ(At(kColEnd, -36, true), plat::Format("%.3f", loss) + " dB");
+  EXPECT_EQ(At(kColEnd, -51, true), plat::Format("%.3f", loss / (da - db) / kft) + " dB/kft");
+  EXPECT_EQ(At(kRightEnd, -21, true), plat::Format("%.3fkft", db * kft));
+  SetLengthUnit("km");
+
   // Markers on one sample: no distance, no attenuation, no return loss.
   Markers(a, a, da, da, 1550.0f, v.m_nPoints, 0, v.m_events, v.m_nEventCount);
   EXPECT_EQ(At(kColEnd, -21, true), "0.00000 km");
