@@ -71,17 +71,20 @@ void COtdrDisplayView::PrintTraceInfoPanelOld(plat::Dc* dc, const plat::Rect& pa
   y1 -= pitch;
   dc->TextOut(x1, y1, g_uiText[43] + " : " + m_szParamText[5]);
 
-  // Kept for the text grid, not printed here.
+  // Kept for the text grid, not printed here; in the user's unit.
   const std::string range =
-      sum.fDistance == 0.0f ? std::string("Auto")
-                            : plat::Format("%6.1f ", (sor ? sor->fxd.acquisitionRangeDistance : 0u) / 10000.0);
+      sum.fDistance == 0.0f
+          ? std::string("Auto")
+          : plat::Format("%6.1f ", (sor ? sor->fxd.acquisitionRangeDistance : 0u) / 10000.0 * g_dUnitFactor);
   m_strInfoLines[0] = g_uiText[86] + range + g_strUnitName;
   m_strInfoLines[1] = g_uiText[89] + plat::Format("%6d ns", sum.nWidthPlus);
   m_strInfoLines[2] = g_uiText[90] + plat::Format("%6d nm", sum.nWavelength);
   m_strInfoLines[3] = g_uiText[91] + plat::Format(" %8.5f", sum.fIor);
   m_strInfoLines[4] = g_uiText[92] + plat::Format("%5.2f dB", sum.fBackscatter);
 
-  if (plat::AsciiLower(path) == plat::AsciiLower(path2)) {
+  // The marker and fibre lines belong to the document's own trace: the same
+  // file only by its exact path, as names that differ in case are two files.
+  if (path == path2) {
     FormatMarkerInfoLines();
     FormatFiberInfoLines(loss);
   }

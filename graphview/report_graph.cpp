@@ -210,7 +210,9 @@ void COtdrDisplayView::PrintReportCurves(plat::Dc* dc, const plat::Rect& box, in
   const plat::Rect& g = m_rcReportGraph;
   const int graphHeight = g.Height();
   if (graphHeight <= 0) return;
-  const double yOff = m_dScrollY > 0.0 ? (GetGraphSize().cy - graphHeight) - m_dScrollY : 0.0;
+  // The window's place in the graph: the page shows what the screen
+  // shows, at the very top of a taller graph too.
+  const double yOff = (GetGraphSize().cy - graphHeight) - m_dScrollY;
 
   // One trace's curve over the window the screen shows, at xs units per
   // sample; level(i) is how far sample i lies above the box's bottom in

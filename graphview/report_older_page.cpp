@@ -45,8 +45,9 @@ std::string DateText(const MeasureTime& t) {
 
 std::string RangeText(int kind, const SorRecord* sor, const TraceSummary& s) {
   if (s.fDistance == 0.0f) return "Auto";
-  if (kind == 0 && sor) return plat::Format("%6.1f ", sor->fxd.acquisitionRangeDistance / 10000.0);
-  return plat::Format(" %6.1f ", s.fDistance);
+  // Held in km, printed in the user's unit.
+  if (kind == 0 && sor) return plat::Format("%6.1f ", sor->fxd.acquisitionRangeDistance / 10000.0 * g_dUnitFactor);
+  return plat::Format(" %6.1f ", s.fDistance * g_dUnitFactor);
 }
 
 std::string AverageText(int seconds) {
@@ -347,12 +348,13 @@ void COtdrDisplayView::PrintGridAndScale(plat::Dc* dc, const plat::Rect& box, in
   dc->MoveTo(box.left, *y);
   dc->LineTo(box.right, *y);
   *y -= 3;
-  const double kmPerDiv = v.m_dRange * g_dUnitFactor / 10.0;
+  // The scale in the user's unit, named by it; the single panel spells
+  // kilometres "Km".
+  const double perDiv = v.m_dRange * g_dUnitFactor / 10.0;
   const double dbPerDiv = 6.0;
-  const std::string caption =
-      variant == 1 ? plat::Format("%s %6.3f Km/Div %6.3f dB/Div", g_uiText[80].c_str(), kmPerDiv, dbPerDiv)
-                   : plat::Format("%s %6.3f ", g_uiText[80].c_str(), kmPerDiv) + g_strUnitName + "/Div" +
-                         plat::Format(" %6.3f dB/Div", dbPerDiv);
+  const std::string unit = variant == 1 && g_strUnitName == "km" ? std::string("Km") : g_strUnitName;
+  const std::string caption = plat::Format("%s %6.3f ", g_uiText[80].c_str(), perDiv) + unit + "/Div" +
+                              plat::Format(" %6.3f dB/Div", dbPerDiv);
   dc->TextOut(box.left, *y, caption);
   *y -= dc->GetTextExtent(caption).cy + 3;
   const int top = *y, bottom = top - kGraphHeight, width = box.Width();
@@ -370,14 +372,13 @@ void COtdrDisplayView::PrintGridAndScale(plat::Dc* dc, const plat::Rect& box, in
 
 void COtdrDisplayView::PrintGraphCurves(plat::Dc* dc, const plat::Rect& box, const TraceDisplayData& v,
                                         int variant) {
-  // The single panel draws the trace printed; the pair and the group the
-  // listed traces.
+  // Every panel draws the listed traces; the trace printed alone when
+  // nothing is listed.
   std::vector<const TraceDisplayData*> curves;
-  if (variant == 1) {
-    curves.push_back(&v);
-  } else if (TraceList* list = OpenTraceList()) {
+  if (TraceList* list = OpenTraceList()) {
     for (const auto& rec : *list) curves.push_back(rec.get());
   }
+  if (curves.empty() && variant == 1) curves.push_back(&v);
   const plat::Rect area{0, 0, box.Width(), kGraphHeight};
   // 60 dB fill the height, the highest level at the bottom edge.
   const double dbScale = VertScale(area, 60.0, 0.0);

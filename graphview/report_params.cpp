@@ -7,32 +7,13 @@
 #include "document/otdr_doc.h"
 #include "graphview/display_globals.h"
 #include "graphview/otdr_display_view.h"
+#include "graphview/report_field_text.h"
 #include "platform/numeric.h"
 #include "platform/path_name.h"
 #include "platform/textcodec.h"
 #include "uitext/ui_text.h"
 
 namespace {
-
-// The first n characters of a UTF-8 text.
-std::string FirstChars(const std::string& text, size_t n) {
-  size_t chars = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (chars == n) return text.substr(0, i);
-      ++chars;
-    }
-  }
-  return text;
-}
-
-// A record text as shown: its GBK bytes up to the terminator or the end of
-// the field, whichever comes first, in UTF-8, at most 100 characters.
-template <size_t N>
-std::string FieldText(const char (&field)[N]) {
-  const size_t len = strnlen(field, N);
-  return FirstChars(plat::GbkToUtf8(std::string_view(field, len)), kParamTextLength);
-}
 
 std::string AverageTimeText(int seconds) {
   if (seconds == 0 || seconds > 7200 || seconds < 0) return g_uiText[67];
@@ -44,11 +25,11 @@ std::string AverageTimeText(int seconds) {
 
 void COtdrDisplayView::RefreshParamText(int kind, const SorRecord* sor, const TrcRecord* trc) {
   if (kind == 0 && sor) {
-    m_szParamText[0] = FieldText(sor->gen.CableID);
-    m_szParamText[1] = FieldText(sor->gen.FiberID);
-    m_szParamText[2] = FieldText(sor->gen.origLocation);
-    m_szParamText[3] = FieldText(sor->gen.termLocation);
-    m_szParamText[4] = FieldText(sor->sup.text[0]);
+    m_szParamText[0] = RecordFieldText(sor->gen.CableID);
+    m_szParamText[1] = RecordFieldText(sor->gen.FiberID);
+    m_szParamText[2] = RecordFieldText(sor->gen.origLocation);
+    m_szParamText[3] = RecordFieldText(sor->gen.termLocation);
+    m_szParamText[4] = RecordFieldText(sor->sup.text[0]);
     switch (sor->gen.fiberType) {
       case 651:
         m_szParamText[5] = g_uiText[15];
@@ -63,17 +44,20 @@ void COtdrDisplayView::RefreshParamText(int kind, const SorRecord* sor, const Tr
         m_szParamText[5] = g_uiText[14];
         break;
       default:
-        break;  // an unknown code keeps the text of the trace printed before
+        // An unknown code names no fibre type: never the text of the
+        // trace printed before.
+        m_szParamText[5].clear();
+        break;
     }
-    m_szParamText[6] = FieldText(sor->gen.operatorName);
+    m_szParamText[6] = RecordFieldText(sor->gen.operatorName);
   } else if (kind == 1 && trc) {
-    m_szParamText[0] = FieldText(trc->cableId);
-    m_szParamText[1] = FieldText(trc->fiberId);
-    m_szParamText[2] = FieldText(trc->origLocation);
-    m_szParamText[3] = FieldText(trc->termLocation);
-    m_szParamText[4] = FieldText(trc->spareText);
-    m_szParamText[5] = FieldText(trc->fiberType);
-    m_szParamText[6] = FieldText(trc->operatorName);
+    m_szParamText[0] = RecordFieldText(trc->cableId);
+    m_szParamText[1] = RecordFieldText(trc->fiberId);
+    m_szParamText[2] = RecordFieldText(trc->origLocation);
+    m_szParamText[3] = RecordFieldText(trc->termLocation);
+    m_szParamText[4] = RecordFieldText(trc->spareText);
+    m_szParamText[5] = RecordFieldText(trc->fiberType);
+    m_szParamText[6] = RecordFieldText(trc->operatorName);
   }
 }
 
@@ -104,12 +88,15 @@ void COtdrDisplayView::PrintReportParameters(plat::Dc* dc, plat::Rect* pageRect,
   text(x1, 0, fileLine);
 
   RefreshParamText(kind, sor, trc);
-  auto field = [&](int i) { return FirstChars(m_szParamText[i], kParamTextLength); };
+  auto field = [&](int i) { return FirstUtf8Chars(m_szParamText[i], kParamTextLength); };
 
+  // The range is held in km; printed in the user's unit, as the
+  // Parameters window shows it.
   std::string range;
   if (sum.fDistance == 0.0f) range = "Auto";
-  else if (kind == 0 && sor) range = plat::Format("%6.1f ", sor->fxd.acquisitionRangeDistance / 10000.0);
-  else range = plat::Format(" %6.1f ", sum.fDistance);
+  else if (kind == 0 && sor)
+    range = plat::Format("%6.1f ", sor->fxd.acquisitionRangeDistance / 10000.0 * g_dUnitFactor);
+  else range = plat::Format(" %6.1f ", sum.fDistance * g_dUnitFactor);
 
   text(x1, 1, g_uiText[47] + " : " + field(0));
   text(x1, 2, g_uiText[46] + " : " + field(1));

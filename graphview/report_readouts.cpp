@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "analysis/trace_units.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
 #include "graphview/display_globals.h"
@@ -30,8 +31,8 @@ FiberTexts FiberValues(const LossSummary& loss) {
 }
 
 // Level of sample i of a batch trace for the two-point loss: the stored
-// point value of a .trc, the sample over the first group's scale factor
-// of a .sor (a factor of 0 reads as 1000).
+// point value of a .trc, the level of a .sor sample by the rule the trace
+// window reads it with, so page and window agree at any scale factor.
 double BatchLevel(int kind, int i) {
   if (kind == 1) {
     const TrcRecord& trc = g_batchTrcRecord;
@@ -41,8 +42,7 @@ double BatchLevel(int kind, int i) {
   const ScaleGroup& group = g_batchSorRecord.data.groups[0];
   const int n = std::clamp<int>(group.pointCount, 0, kSorGroupSamples);
   if (n == 0) return 0.0;
-  const double factor = group.scaleFactor == 0 ? 1000.0 : group.scaleFactor;
-  return group.samples[std::clamp(i, 0, n - 1)] / factor;
+  return SampleLevelDb(group.samples[std::clamp(i, 0, n - 1)], static_cast<int16_t>(group.scaleFactor));
 }
 
 }  // namespace

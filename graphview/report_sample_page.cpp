@@ -1,6 +1,8 @@
 // A model report page: fixed demonstration values around a trace's header
 // texts, to show what the printed report looks like.
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,8 +33,10 @@ void COtdrDisplayView::PrintSamplePage(plat::Dc* dc, plat::PrintInfo* info, cons
   if (!dc || !info) return;
   const plat::Rect page = info->m_rectDraw;
   const std::string& unit = g_strUnitName;
-  // The record's header texts, converted from GBK within their fields.
-  RefreshParamText(0, sor, nullptr);
+  // The record's header texts, converted from GBK within their fields;
+  // without a record they are empty, never another trace's.
+  if (sor) RefreshParamText(0, sor, nullptr);
+  else std::fill(std::begin(m_szParamText), std::end(m_szParamText), std::string());
 
   plat::LogFont titleFont, textFont;
   CreateReportFont(&titleFont, 15, 0, true);

@@ -107,9 +107,9 @@ void COtdrDisplayView::PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect,
       noDistEnd = i == endEvent;
     }
     std::string lossPrev;
-    if (firstOfBlock) lossPrev = kNone;
+    if (firstOfBlock || row.fLossPrev == kNoValue) lossPrev = kNone;
     else if (combined) lossPrev = FormatDbValue(row.fLossPrev);
-    else lossPrev = row.fLossPrev == kNoValue ? std::string(kNone) : plat::Format("%.3f dB", row.fLossPrev);
+    else lossPrev = plat::Format("%.3f dB", row.fLossPrev);
 
     const std::string cells[kColumns] = {
         plat::Format("%d", combined ? row.nIndex + 1 : i + 1),

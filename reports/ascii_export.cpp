@@ -2,7 +2,9 @@
 // event table and the data points, each section optional, columns split by
 // the chosen separator. The file is UTF-8 with CR LF line ends.
 
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "analysis/measure.h"
 #include "document/app_globals.h"
@@ -48,7 +50,12 @@ const std::string* FiberTypeName(int code) {
   }
 }
 
-std::string Text(const char* gbk) { return plat::GbkToUtf8(gbk); }
+// A record text: its GBK bytes up to the terminator or the end of its
+// field, in UTF-8.
+template <size_t N>
+std::string Text(const char (&gbk)[N]) {
+  return plat::GbkToUtf8(std::string_view(gbk, strnlen(gbk, N)));
+}
 
 void AppendDb(std::string& out, double v) { plat::AppendFixed(out, v, 3); }
 void AppendKm(std::string& out, double v) { plat::AppendFixed(out, v, 5); }

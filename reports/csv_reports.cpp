@@ -51,6 +51,13 @@ std::string Field(const std::string& s) {
 }
 std::string F(const char* fmt, double v) { return plat::Format(fmt, v); }
 
+// A supplier text of a record: its GBK bytes up to the terminator or the
+// end of its field, in UTF-8.
+template <size_t N>
+std::string SupplierText(const char (&gbk)[N]) {
+  return plat::GbkToUtf8(std::string_view(gbk, strnlen(gbk, N)));
+}
+
 const char* FiberTypeShort(int code) {
   switch (code) {
     case 651: return "Multi-Mode";
@@ -217,8 +224,8 @@ std::string TraceSummaryBody(const CsvReportInput& in) {
         F("%.2f", reso),
         plat::Format("%04d-%02d-%02d", m.nYear, m.nMonth, m.nMday),
         plat::Format("%02d:%02d:%02d", m.nHour, m.nMin, m.nSec),
-        Field(plat::GbkToUtf8(r.m_sorRecord.sup.text[0])),
-        Field(plat::GbkToUtf8(r.m_sorRecord.sup.text[3])),
+        Field(SupplierText(r.m_sorRecord.sup.text[0])),
+        Field(SupplierText(r.m_sorRecord.sup.text[3])),
         FiberTypeShort(r.m_sorRecord.gen.fiberType),
         F("%.5f", l.fFiberLength),
         F("%.3f", l.fTotalLoss),

@@ -87,6 +87,10 @@ TEST_F(ReportBlocks, BatchMarkerBlockComputesFromTheBatchTrace) {
   recipe.attenuationDbKm = 1.0;
   recipe.events = {{tracegen::EventKind::Reflective, 3.0, 0.5, -40.0}, {tracegen::EventKind::FiberEnd, 7.0, 0.0, -14.0}};
   LoadBatch(recipe, "/b/x.sor");
+  // At a scale factor other than 1000 the page must still read the levels
+  // the trace window shows.
+  g_batchSorRecord.data.groups[0].scaleFactor = 2000;
+  doc->PrepareTraceDisplay(0, g_batchSorRecord, g_batchTrcRecord, g_batchValues);
   const TraceDisplayData& v = g_batchValues;
   const int a = 500, b = 2500;
   const double da = view->GetDistance_Position(0, &g_batchSorRecord, &g_batchTrcRecord, v.m_dRange, a);
@@ -95,9 +99,9 @@ TEST_F(ReportBlocks, BatchMarkerBlockComputesFromTheBatchTrace) {
   view->m_nPrintActiveMarker = 0;
   Markers(a, b, da, db, 1550.0f, v.m_nPoints, 0, v.m_events, v.m_nEventCount);
 
-  const ScaleGroup& g = g_batchSorRecord.data.groups[0];
-  const double sf = g.scaleFactor == 0 ? 1000.0 : g.scaleFactor;
-  const double loss = -(g.samples[a] / sf - g.samples[b] / sf);
+  // The window's two-point loss: the far marker's level less the near one's.
+  const double loss = v.m_dLevel[b] - v.m_dLevel[a];
+  ASSERT_NEAR(loss, 9.0, 0.1) << "4 km at 1 dB/km and a 0.5 dB step, doubled by the factor";
   EXPECT_EQ(At(kColEnd, -21, true), plat::Format("%.5f", std::fabs(db - da)) + " km");
   EXPECT_EQ(At(kColEnd, -36, true), plat::Format("%.3f", loss) + " dB");
   EXPECT_EQ(At(kColEnd, -51, true), plat::Format("%.3f", loss / (db - da)) + " dB/km");
@@ -108,6 +112,18 @@ TEST_F(ReportBlocks, BatchMarkerBlockComputesFromTheBatchTrace) {
   const int event = view->FindEventAtPosition2(v.m_dRange, v.m_events, v.m_nEventCount, 0, v.m_nPoints, a, b);
   EXPECT_EQ(view->m_nPrintEventIndex, event);
   EXPECT_EQ(At(kX2, -36), plat::Format("Ins. Loss at #%d: ", event));
+
+  // A right of B in kft: the distance and the loss do not depend on the
+  // order, the attenuations keep the sign of B - A; a blank before the unit
+  // of A-B, none in the position.
+  SetLengthUnit("kft");
+  const double kft = 3.280839895;
+  Markers(b, a, db, da, 1550.0f, v.m_nPoints, 0, v.m_events, v.m_nEventCount);
+  EXPECT_EQ(At(kColEnd, -21, true), plat::Format("%.5f", std::fabs(db - da) * kft) + " kft");
+  EXPECT_EQ(At(kColEnd, -36, true), plat::Format("%.3f", loss) + " dB");
+  EXPECT_EQ(At(kColEnd, -51, true), plat::Format("%.3f", loss / (da - db) / kft) + " dB/kft");
+  EXPECT_EQ(At(kRightEnd, -21, true), plat::Format("%.3fkft", db * kft));
+  SetLengthUnit("km");
 
   // Markers on one sample: no distance, no attenuation, no return loss.
   Markers(a, a, da, da, 1550.0f, v.m_nPoints, 0, v.m_events, v.m_nEventCount);

@@ -69,6 +69,20 @@ TEST_F(SamplePage, TextsInOrderTitleCentredAndColumns) {
   EXPECT_TRUE(ruleAfterLabel);
 }
 
+TEST_F(SamplePage, EveryLengthValueCarriesTheUsersUnit) {
+  SetLengthUnit("kft");
+  SorRecord sor{};
+  auto dc = RecordingPage();
+  view->PrintSamplePage(dc.get(), &info, &sor, "/data/run 7/b.sor");
+  const auto texts = Texts(*dc);
+  EXPECT_EQ(MissingInOrder(texts, {"FileName :  b.sor", "245.6     kft", "16.3531kft", "14.570 dB", "0.891 dB/kft",
+                                   "1.153 dB/kft", "0.291 dB", "245.68kft", "0.2960 dB", "45.068 dB/kft",
+                                   "Location[kft]", "dB/kft", "8.008"}),
+            "");
+  for (const std::string& t : texts) EXPECT_EQ(t.find("km"), std::string::npos) << t;
+  SetLengthUnit("km");
+}
+
 class SpareReportPieces : public ReportTest {};
 
 TEST_F(SpareReportPieces, TotalOrlCases) {
@@ -249,23 +263,37 @@ TEST_F(SpareReportPieces, OldPanelTextsAndGrid) {
   sum.nWavelength = 1550;
   const int date[6] = {3, 14, 2026, 9, 26, 53};
   const plat::Rect panel{0, 0, 779, -1136};
-  // The fibre-type text by its code; another code keeps the text before.
+  // The fibre-type text by its code; another code prints none, never the
+  // text of the trace before.
   const struct {
-    int code, text;
-  } codes[] = {{651, 15}, {652, 16}, {653, 17}, {655, 14}, {654, 14}, {0, 14}};
+    int code;
+    std::string text;
+  } codes[] = {{651, g_uiText[15]}, {652, g_uiText[16]}, {653, g_uiText[17]},
+               {655, g_uiText[14]}, {654, ""},           {0, ""}};
   for (const auto& c : codes) {
     SCOPED_TRACE(c.code);
     sor.gen.fiberType = static_cast<int16_t>(c.code);
     auto dc = RecordingPage();
     int y = -100;
     view->PrintTraceInfoPanelOld(dc.get(), panel, &y, &sor, &sum, date, "a\\b.sor", "x", nullptr);
-    EXPECT_EQ(view->m_szParamText[5], g_uiText[c.text]);
-    EXPECT_EQ(TextCalls(*dc, g_uiText[43] + " : " + g_uiText[c.text]).size(), 1u);
+    EXPECT_EQ(view->m_szParamText[5], c.text);
+    EXPECT_EQ(TextCalls(*dc, g_uiText[43] + " : " + c.text).size(), 1u);
   }
   EXPECT_EQ(view->m_szParamText[0], std::string(100, 'C')) << "first 100 characters, never past the field";
   EXPECT_EQ(view->m_szParamText[1], "光缆-7");
   EXPECT_EQ(view->m_strInfoLines[0], g_uiText[86] + "Autokm");
   EXPECT_EQ(view->m_strInfoLines[2], g_uiText[90] + "  1550 nm");
+  // A 20 km range in the user's unit.
+  sum.fDistance = 20.0f;
+  sor.fxd.acquisitionRangeDistance = 200000;
+  for (const auto& [unit, text] : {std::pair{"kft", "  65.6 kft"}, std::pair{"mi", "  12.4 mi"}}) {
+    SetLengthUnit(unit);
+    auto page = RecordingPage();
+    int top = -100;
+    view->PrintTraceInfoPanelOld(page.get(), panel, &top, &sor, &sum, date, "a\\b.sor", "x", nullptr);
+    EXPECT_EQ(view->m_strInfoLines[0], g_uiText[86] + text);
+  }
+  SetLengthUnit("km");
 
   auto dc = RecordingPage();
   int y = -100;
@@ -282,7 +310,9 @@ TEST_F(SpareReportPieces, OldPanelTextsAndGrid) {
   EXPECT_EQ(when[0].pts[0].y, cable[0].pts[0].y);
   EXPECT_EQ(when[0].pts[0].x, view->m_nPanelLeft + (779 - 100) / 3);
   view->PrintTraceInfoPanelOld(dc.get(), panel, &y, &sor, &sum, date, "/T/B.SOR", "/t/b.sor", nullptr);
-  EXPECT_NE(view->m_strMarkerLines[0], "kept") << "the same path, compared through its lower-cased key";
+  EXPECT_EQ(view->m_strMarkerLines[0], "kept") << "names that differ in case are two files";
+  view->PrintTraceInfoPanelOld(dc.get(), panel, &y, &sor, &sum, date, "/t/b.sor", "/t/b.sor", nullptr);
+  EXPECT_NE(view->m_strMarkerLines[0], "kept") << "the same path";
 
   auto grid = RecordingPage();
   int gy = 0;

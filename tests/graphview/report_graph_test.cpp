@@ -42,12 +42,14 @@ protected:
     return cursor;
   }
   // A screen state set by hand: one unit per sample and per pixel, 10
-  // pixels per dB, a 350-pixel window over samples 0 to 100.
+  // pixels per dB, a 350-pixel window over samples 0 to 100 of a graph
+  // as high as the window.
   void SimpleScreen(int points) {
     AddTrace("/t/a.sor", 0, gvdraw::LineRecipe(points));
     view->m_dPixPerSample = 1.0;
     view->m_dPixPerDb = 10.0;
     view->m_dScrollX = view->m_dScrollY = 0.0;
+    view->SetGraphSize({view->GetGraphSize().cx, 350});
     view->m_rcReportGraph = {0, 0, 100, 350};
     doc->m_dMaxLevel = 30.0;
     doc->m_dSelectedOffset = 0.0;
@@ -203,6 +205,67 @@ TEST_F(ReportGraph, CombinedLayoutDrawsEveryTraceAtItsOwnSpacing) {
   // The finer trace's 1000 samples cover half the window.
   EXPECT_EQ(curves[1].pts.size(), 1000u);
   EXPECT_NEAR(curves[1].pts.back().x, 50 + 679 / 2, 2);
+}
+
+TEST_F(ReportGraph, VerticallyZoomedOrShiftedCurveIsPrintedWhereTheScreenShowsIt) {
+  // Three flat steps (5, 25 and 50 dB of a 60 dB scale), so that after the
+  // zoom one step is in the window at each scroll position. Screen and
+  // document hold the same levels.
+  TraceRecord& rec = AddTrace("/t/a.sor", 0);
+  const int n = doc->m_nPoints;
+  auto plateau = [&](int i) { return i < n / 3 ? 5.0 : i < 2 * n / 3 ? 25.0 : 50.0; };
+  for (int i = 0; i < n; ++i) rec.m_dLevel[i] = doc->m_dLevel[i] = plateau(i);
+  rec.m_dMaxLevel = doc->m_dMaxLevel = 60.0;
+  for (int i = 0; i < 10 && view->GetGraphSize().cy <= 3 * view->GetClientRect().Height(); ++i)
+    view->OnZoomInVertically();
+  ASSERT_GT(view->GetGraphSize().cy, 3 * view->GetClientRect().Height());
+
+  // Paints the screen at vertical position `scroll`, prints the panel and
+  // checks that the step in the window is printed at the same height in
+  // the box as it stands in the window.
+  auto check = [&](int scroll) {
+    SCOPED_TRACE(testing::Message() << "scroll " << scroll << ", offset " << doc->m_dSelectedOffset);
+    view->ScrollToPosition({0, scroll});
+    view->m_bRedrawGraph = 1;
+    const QImage screen = Paint();
+    ASSERT_EQ(view->m_dScrollY, scroll);
+    const int windowHeight = view->m_rcReportGraph.Height();
+    // The top row of the curve in the screen column of each step's middle
+    // sample, when that step is in the window.
+    std::vector<int> expected;
+    for (int i : {n / 6, n / 2, 5 * n / 6}) {
+      const int column = static_cast<int>(i * view->m_dPixPerSample);
+      for (int row = 0; row < screen.height(); ++row) {
+        if (PixelAt(screen, column, row) == plat::RGB(255, 0, 0)) {
+          expected.push_back(kBottom + (windowHeight - row) * 350 / windowHeight);
+          break;
+        }
+      }
+    }
+    ASSERT_EQ(expected.size(), 1u) << "one step in the window";
+
+    Draw();
+    int inside = 0;
+    for (const DrawCall& run : dc->CallsOf(DrawCall::Op::Polyline)) {
+      for (const plat::Point& p : run.pts) {
+        if (p.y == kTop || p.y == kBottom) continue;  // the other steps, held at the box's edges
+        EXPECT_NEAR(p.y, expected[0], 1);
+        ++inside;
+      }
+    }
+    EXPECT_GT(inside, n / 6) << "the step in the window is printed";
+  };
+  for (int scroll : {0, 1, 800}) check(scroll);
+
+  // The trace dragged 40 pixels down: the screen draws its shifted levels,
+  // the page the document's levels less the offset.
+  view->m_strPickedTrace = rec.m_strPath;
+  view->m_dPickedOffset = 0.0;
+  view->m_ptPress = {300, 100};
+  view->m_ptLast = {300, 140};
+  view->ShiftPickedTrace();
+  ASSERT_GT(doc->m_dSelectedOffset, 0.0);
+  for (int scroll : {0, 1, 800}) check(scroll);
 }
 
 class ReportMarkers : public ReportGraph {

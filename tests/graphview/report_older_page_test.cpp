@@ -1,14 +1,10 @@
 // The older report page composer: its header, its decision table, the
 // paging of its event rows, its entry that prints every listed trace, and
-// the sample page, through the recording page and a PDF printer.
+// the sample page, through the recording page.
 
 #include <gtest/gtest.h>
 
-#include <QPrinter>
-
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "report_fixture.h"
 #include "support/scripted_boxes.h"
@@ -192,46 +188,58 @@ TEST_F(OlderPage, PrintAllTracesLeavesListDocumentAndTitleAlone) {
   EXPECT_TRUE(g_strBatchLoadedFile.empty());
 }
 
-TEST_F(OlderPage, OnePagePdf) {
+TEST_F(OlderPage, FirstPageSaysItsRangeAndScaleInTheUsersUnit) {
   AddTrace("/t/a.sor", 0);
   g_nOpenTraceCount = 1;
-  sorfix::TempDir dir;
-  const std::string pdf = dir.path() + "/older.pdf";
-  {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf));
-    plat::Dc dc(&printer);
-    dc.SetPrinting(true);
-    dc.SetMapMode(plat::MM_LOENGLISH);
-    view->PrintPage(&dc, &info, 0, &doc->m_sorRecord, &doc->m_trcRecord, *doc, 1, doc->m_strTraceName);
+  doc->m_sorRecord.fxd.acquisitionRangeDistance = 200000;  // 20 km
+  doc->m_summary.fDistance = 20.0f;
+  doc->m_dRange = 1.998;  // the trace's length: 0.1998 km a division
+  const struct {
+    const char *unit, *range, *caption;
+  } units[] = {{"km", "Range :   20.0 km", "Trace  0.200 Km/Div  6.000 dB/Div"},
+               {"kft", "Range :   65.6 kft", "Trace  0.656 kft/Div  6.000 dB/Div"},
+               {"mi", "Range :   12.4 mi", "Trace  0.124 mi/Div  6.000 dB/Div"}};
+  for (const auto& u : units) {
+    SCOPED_TRACE(u.unit);
+    SetLengthUnit(u.unit);
+    ASSERT_EQ(Draw(1), (std::vector<std::string>{"params", "graph", "markers", "ab", "rows", "date"}));
+    EXPECT_EQ(TextCalls(*last, u.range).size(), 1u);
+    EXPECT_EQ(TextCalls(*last, u.caption).size(), 1u);
+    EXPECT_EQ(TextCalls(*last, "Page1").size(), 1u);
   }
-  std::ifstream in(pdf, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
-  size_t pages = 0;
-  for (size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
-    pages += bytes.compare(at, 12, "/Type /Pages") != 0;
-  EXPECT_EQ(pages, 1u);
+  SetLengthUnit("km");
 }
 
-TEST_F(OlderPage, SamplePagePdf) {
-  sorfix::TempDir dir;
-  const std::string pdf = dir.path() + "/sample.pdf";
-  {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf));
-    plat::Dc dc(&printer);
-    dc.SetPrinting(true);
-    dc.SetMapMode(plat::MM_LOENGLISH);
-    SorRecord sor{};
-    view->PrintSamplePage(&dc, &info, &sor, "x.sor");
+TEST_F(OlderPage, SinglePanelDrawsEveryOpenTrace) {
+  AddTrace("/t/a.sor", 0);
+  AddTrace("/t/b.sor", 1);
+  auto dc = RecordingPage();
+  const plat::Rect box{80, -200, 699, -500};
+  view->PrintGraphCurves(dc.get(), box, *doc, 1);
+  // Each curve is one joined run of lines.
+  int runs = 0;
+  plat::Point end{INT32_MIN, INT32_MIN};
+  for (const plat::DrawCall& c : dc->CallsOf(plat::DrawCall::Op::LineTo)) {
+    runs += c.pts[0] != end;
+    end = c.pts[1];
   }
-  std::ifstream in(pdf, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
-  EXPECT_GT(bytes.size(), 1000u);
+  EXPECT_EQ(runs, 2) << "one curve for each listed trace";
+}
+
+TEST_F(OlderPage, SamplePageWithoutARecordPrintsEmptyHeaderTexts) {
+  SorRecord sor{};
+  std::strncpy(sor.gen.CableID, "CABLE-A", sizeof sor.gen.CableID - 1);
+  std::strncpy(sor.gen.operatorName, "Kim", sizeof sor.gen.operatorName - 1);
+  auto first = RecordingPage();
+  view->PrintSamplePage(first.get(), &info, &sor, "a.sor");
+  ASSERT_EQ(TextCalls(*first, "Cable ID :CABLE-A").size(), 1u);
+
+  auto dc = RecordingPage();
+  view->PrintSamplePage(dc.get(), &info, nullptr, "b.sor");
+  EXPECT_EQ(TextCalls(*dc, "Cable ID :").size(), 1u);
+  EXPECT_EQ(TextCalls(*dc, "Operator: ").size(), 1u);
+  EXPECT_EQ(TextCalls(*dc, "FileName :  b.sor").size(), 1u);
+  for (const std::string& t : Texts(*dc)) EXPECT_EQ(t.find("CABLE-A"), std::string::npos) << t;
 }
 
 }  // namespace older

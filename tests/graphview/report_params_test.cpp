@@ -112,7 +112,9 @@ TEST_F(ParamBlock, FibreTypeCodes) {
                {653, "Dispersion Shifted Fiber"},
                {655, "Non-Zero Dispersion Shifted Singlemode Fiber"},
                {652, "Conventional Singlemode Fiber"},
-               {654, "Conventional Singlemode Fiber"}};  // unknown: the text before stays
+               {654, ""},  // unknown: empty, never the text of the trace before
+               {652, "Conventional Singlemode Fiber"},
+               {0, ""}};
   for (const auto& c : codes) {
     doc->m_sorRecord.gen.fiberType = static_cast<int16_t>(c.code);
     EXPECT_EQ(At(Draw(), kX2, 3), std::string("Fiber Type : ") + c.text) << c.code;
@@ -134,6 +136,23 @@ TEST_F(ParamBlock, AverageTimeRangeAndPath) {
   EXPECT_EQ(At(Draw(), kX1, 0), "File : plain.sor");
   doc->m_strTraceName = "C:\\OTDR\\b.sor";
   EXPECT_EQ(At(Draw(), kX1, 0), "File : b.sor");
+}
+
+TEST_F(ParamBlock, RangeIsPrintedInTheUsersUnit) {
+  // 20 km stored in the .sor record; 12.5 km in a .trc trace's summary.
+  const struct {
+    const char* unit;
+    const char *sor, *trc;
+  } units[] = {{"km", "Range :   20.0 km", "Range :    12.5 km"},
+               {"kft", "Range :   65.6 kft", "Range :    41.0 kft"},
+               {"mi", "Range :   12.4 mi", "Range :     7.8 mi"}};
+  for (const auto& u : units) {
+    SetLengthUnit(u.unit);
+    doc->m_summary.fDistance = 20.0f;
+    EXPECT_EQ(At(Draw(0), kX1, 4), u.sor);
+    doc->m_summary.fDistance = 12.5f;
+    EXPECT_EQ(At(Draw(1), kX1, 4), u.trc);
+  }
 }
 
 TEST_F(ParamBlock, TrcTraceTakesItsSevenTexts) {

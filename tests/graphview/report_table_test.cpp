@@ -177,6 +177,14 @@ TEST_F(CombinedTable, BlocksSeparatorsAndPages) {
   EXPECT_EQ(r[9][8], "-.---") << "Dist.End on the first block's End row";
   EXPECT_EQ(r[5][9], "0.500") << "combined Loss Prev. without the unit";
 
+  // A row whose Loss Prev. holds the no-value mark prints the placeholder,
+  // as the one-trace table does.
+  view->m_reportEvents[6].fLossPrev = kNoValue;
+  Draw(1, doc->m_events, 3);
+  const auto marked = Rows();
+  EXPECT_EQ(marked[6][9], "-.---");
+  EXPECT_EQ(marked[7][9], "0.500");
+
   Draw(2, doc->m_events, 3);
   EXPECT_EQ(dc->Texts().front(), "Event Table");
   const auto r2 = Rows();

@@ -237,6 +237,26 @@ TEST_F(AsciiExport, TrcTraceTakesItsTextsAndStoredPoints) {
   EXPECT_TRUE(t.ends_with("[TraceData]\n0.000 10.000\n0.500 10.250\n1.000 11.500\n"));
 }
 
+TEST_F(AsciiExport, RecordTextsAreReadWithinTheirFields) {
+  // Texts that fill their fields with no terminator end at the field's end,
+  // never running into the field after them.
+  SetUpTrace(Path("x.sor"));
+  SorGenParams& g = doc->m_sorRecord.gen;
+  std::memset(g.CableID, 'C', sizeof g.CableID);
+  std::memset(g.operatorName, 'O', sizeof g.operatorName);
+  std::string t = Text();
+  EXPECT_NE(t.find("CableID        = " + std::string(sizeof g.CableID, 'C') + "\nFiberID"), std::string::npos);
+  EXPECT_NE(t.find("Operator       = " + std::string(sizeof g.operatorName, 'O') + "\n"), std::string::npos);
+
+  SetUpTrace(Path("t.trc"));
+  TrcRecord& r = doc->m_trcRecord;
+  std::memset(r.cableId, 'T', sizeof r.cableId);
+  std::strcpy(r.fiberId, "TF");
+  t = Text();
+  EXPECT_NE(t.find("CableID        = " + std::string(sizeof r.cableId, 'T') + "\nFiberID        = TF\n"),
+            std::string::npos);
+}
+
 TEST_F(AsciiExport, FixedFormattingMatchesPrintf) {
   const double values[] = {0.0,    -0.0,     0.0005,  0.0015, 0.0025,   -0.0005, 1.2345,  2.5e-4, -1.0005,
                            1e10,   123.4565, -79.5,   1e-300, 65535.0005, 0.125, -0.1255, 99.9995, 3.14159265};

@@ -348,6 +348,23 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
   return records;
 }
 
+TEST(CsvBodies, SupplierTextsAreReadWithinTheirFields) {
+  // Texts that fill their fields with no terminator end at the field's end.
+  MemoryInput m({kEndA, kEndB}, 2, "5");
+  SorSupParams& sup = m.recs[0]->m_sorRecord.sup;
+  std::memset(sup.text[0], 'M', sizeof sup.text[0]);
+  std::strcpy(sup.text[1], "next");
+  std::memset(sup.text[3], 'O', sizeof sup.text[3]);
+  std::strcpy(sup.text[4], "after");
+  std::string text;
+  ASSERT_TRUE(BuildCsvReport(0, m.in, text));
+  const auto records = ParseCsv(text);
+  ASSERT_GT(records.size(), 10u) << text;
+  ASSERT_GT(records[10].size(), 8u) << text;
+  EXPECT_EQ(records[10][7], std::string(sizeof sup.text[0], 'M'));
+  EXPECT_EQ(records[10][8], std::string(sizeof sup.text[3], 'O'));
+}
+
 TEST(CsvBodies, FreeTextsStayInTheirOwnFields) {
   const std::string odd = "a,\"b\"\nc";
   Tr a = kEndA, b = kEndB;
