@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "analysis/trace_units.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
@@ -48,10 +49,9 @@ Caption GraphCaption(double range) {
 double COtdrDisplayView::GetMinSampleLevel(const SorRecord* sor, int n) {
   if (!sor || n <= 1) return 10000.0;
   const ScaleGroup& group = sor->data.groups[0];
-  const double factor = group.scaleFactor == 0 ? 1000.0 : group.scaleFactor;
   const int count = std::min(n, kSorGroupSamples);
   double lowest = 10000.0;
-  for (int i = 1; i < count; ++i) lowest = std::min(lowest, group.samples[i] / factor);
+  for (int i = 1; i < count; ++i) lowest = std::min(lowest, SampleLevelDb(group.samples[i], group.scaleFactor));
   return lowest;
 }
 

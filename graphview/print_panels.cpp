@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/trace_units.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
 #include "document/trace_record.h"
@@ -62,8 +63,8 @@ void COtdrDisplayView::PrintMarkerValues(int panel, double range, int markerA, i
     const ScaleGroup& group = sor->data.groups[0];
     const int n = SorPoints(*sor);
     if (n == 0) return 0.0;
-    const double scale = group.scaleFactor == 0 ? 1000.0 : group.scaleFactor;
-    return group.samples[std::clamp(i, 0, n - 1)] / scale;
+    // The window's rule, so the page and the screen agree at any factor.
+    return SampleLevelDb(group.samples[std::clamp(i, 0, n - 1)], group.scaleFactor);
   };
   const double lA = level(markerA), lB = level(markerB);
   const int count = std::clamp(points, 0, kMaxLevels);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +176,29 @@ TEST_F(PrintPanels, OpenTraceCellsTakeMarkersAndValues) {
   const double km = 200 * stored.m_dRange / 999;
   EXPECT_EQ(t[1].strValues[7], "A-B: " + plat::Format("%.5f", km) + " km");
   EXPECT_NEAR(t[0].dMinLevel, COtdrDisplayView::GetMinSampleLevel(&none.m_sorRecord, 1000), 0.0);
+}
+
+TEST_F(PrintPanels, CellLevelsFollowTheWindowAtAnyScaleFactor) {
+  // At a scale factor of 2000 a sample stands for twice its 0.001 dB; the
+  // cell's two-point loss and lowest level are the window's.
+  for (const uint16_t factor : {uint16_t{0}, uint16_t{1000}, uint16_t{2000}}) {
+    SCOPED_TRACE(factor);
+    app->m_traceList.RemoveAll();
+    tracegen::GeneratedTrace g = tracegen::Generate(gvdraw::LineRecipe(1000));
+    auto rec = TraceRecord::Create("/t/scaled.sor");
+    rec->m_sorRecord = *g.record;
+    rec->m_sorRecord.data.groups[0].scaleFactor = factor;
+    rec->m_sorRecord.user.markerA = 100;
+    rec->m_sorRecord.user.markerB = 300;
+    TraceRecord& r = ListPrepared(std::move(rec), 0);
+    view->m_nPrintCellCount = 1;
+    view->FillTracePanels();
+    const TraceTextTable& t = view->m_traceTexts[0];
+    EXPECT_EQ(t.strValues[8], "2pt. Loss: " + plat::Format("%.3f", r.m_dLevel[300] - r.m_dLevel[100]) + " dB");
+    double lowest = 10000.0;
+    for (int i = 1; i < r.m_nPoints; ++i) lowest = std::min(lowest, r.m_dLevel[i]);
+    EXPECT_DOUBLE_EQ(t.dMinLevel, lowest);
+  }
 }
 
 TEST_F(PrintPanels, MarkerValuesGuardTheirDivisions) {
