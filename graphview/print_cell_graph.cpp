@@ -176,7 +176,9 @@ void COtdrDisplayView::PrintGraphMarkers(plat::Dc* dc, const plat::Rect& cell, i
 
   if (!m_bShowEventBar || !events) return;
   const int rows = std::clamp(count, 0, kMaxEventRows);
-  const bool endInTable = endEvent >= 0 && endEvent < rows;
+  // events is a whole table: without an end event the index is the no-end
+  // row, which the comparison reads as the trace window does.
+  const bool endRowExists = endEvent >= 0 && endEvent < kMaxEventRows;
   m_bThinFlagPen = 1;
   for (int i = 0; i < rows; ++i) {
     const EventRow& row = events[i];
@@ -185,7 +187,7 @@ void COtdrDisplayView::PrintGraphMarkers(plat::Dc* dc, const plat::Rect& cell, i
     else if (row.nType == kEventEnd) id = plat::IDB_EVENT_END;
     else if (row.nType == kEventReflective) id = plat::IDB_MARK_REFLECT;
     if (row.nType != kEventStart && row.nType != kEventEnd && row.fLoss > kOverLimitLoss &&
-        IsOverLimitModule(module) && endInTable && i < endEvent && row.fLoss > events[endEvent].fLoss) {
+        IsOverLimitModule(module) && endRowExists && i < endEvent && row.fLoss > events[endEvent].fLoss) {
       id = plat::IDB_EVENT_OVERLIMIT;
       g_bOverLimitDrawn = 1;
     }

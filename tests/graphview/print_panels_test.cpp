@@ -83,9 +83,13 @@ TEST_F(PrintPanels, EventTablePartRows) {
 
   // Only row 0 of the table lacks a loss since the previous event; a part
   // never reaches past its 20 rows or the table's end.
+  // A row whose loss since the previous event is missing shows the
+  // placeholder, never the no-value mark as a number.
+  rows[2].fLossPrev = kNoValue;
   view->FillEventTableText(4, 0, 60, rows, 150);
   EXPECT_EQ(view->m_traceTexts[4].strRows[0][9], "-.---");
   EXPECT_EQ(view->m_traceTexts[4].strRows[1][9], "0.125");
+  EXPECT_EQ(view->m_traceTexts[4].strRows[2][9], "-.---");
   EXPECT_EQ(view->m_traceTexts[4].nLastRow, 20);
   view->FillEventTableText(5, 140, 160, rows, 145);
   EXPECT_EQ(view->m_traceTexts[5].nRowCount, 5);
@@ -121,18 +125,19 @@ TEST_F(PrintPanels, InfoPanelOfAnotherTraceShowsPlaceholders) {
   EXPECT_NE(view->m_traceTexts[1].strValues[10], "Total Length: --.----");
 }
 
-TEST_F(PrintPanels, TrcTraceCellHasNoHeaderTextsAndNoRange) {
+TEST_F(PrintPanels, CellRangeWithoutAGroupIndexOrFromATrcSummary) {
   SorRecord empty{};
   TraceSummary summary{};
   summary.fDistance = 20.0f;
   MeasureTime when{};
   LossSummary loss{};
-  view->ComposeTraceInfoPanel(0, &empty, &summary, &when, "/t/link.trc", &loss);
-  const TraceTextTable& t = view->m_traceTexts[0];
-  EXPECT_EQ(t.strInfo[1], "Cable ID : ");
-  EXPECT_EQ(t.strInfo[2], "Fiber ID : ");
-  // No group index: the range is 0, not a division by zero.
-  EXPECT_EQ(t.strValues[0], "Range :    0.0 km");
+  // A .sor record without a group index has no range: 0, not a division by
+  // zero. A .trc trace's range is its summary's.
+  view->ComposeTraceInfoPanel(0, &empty, &summary, &when, "/t/link.sor", &loss);
+  EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range :    0.0 km");
+  view->ComposeTraceInfoPanel(0, &empty, &summary, &when, "/t/link.TRC", &loss);
+  EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range :   20.0 km");
+  EXPECT_EQ(view->m_traceTexts[0].strInfo[1], "Cable ID : ");
 }
 
 TEST_F(PrintPanels, OpenTraceCellsTakeMarkersAndValues) {
@@ -261,13 +266,19 @@ TEST_F(PrintPanels, EventTableCellsSplitEachTraceInto20Rows) {
   for (int i = 0; i < a.m_nPoints; i += 997) EXPECT_EQ(t[0].pLevels[i], a.m_dLevel[i]) << i;
   EXPECT_EQ(t[0].pEvents[44].fLocation, a.m_events[44].fLocation);
 
-  // A trace whose file no longer reads gets no cells.
+  // A trace whose file no longer reads is printed from memory, after the
+  // reader's one message: both traces keep their cells.
   std::remove((dir.path() + "/a.sor").c_str());
   ScriptedMessageBoxes boxes;
   boxes.AcceptOk();
-  EXPECT_EQ(view->FillEventTablePanels(0), 2);
-  EXPECT_EQ(view->m_reportValues, (std::vector<int>{1}));
+  EXPECT_EQ(view->FillEventTablePanels(0), 6);
+  EXPECT_EQ(view->m_reportValues, (std::vector<int>{3, 1}));
   EXPECT_EQ(boxes.seen().size(), 1u);
+  EXPECT_EQ(t[0].nEvents, 45);
+  EXPECT_EQ(t[0].strInfo[0], "File : a.sor");
+  EXPECT_EQ(t[3].nLastRow, 45);
+  for (int i = 0; i < a.m_nPoints; i += 997) EXPECT_EQ(t[0].pLevels[i], a.m_dLevel[i]) << i;
+  EXPECT_EQ(t[3].strRows[4][2], COtdrDisplayView::FormatDistanceText(a.m_events[44].fLocation));
 }
 
 TEST_F(PrintPanels, LoadBatchTraceReportsTheRead) {
@@ -478,6 +489,22 @@ TEST_F(CellGraph, EventMarksAndTheOverLimitMark) {
   EXPECT_EQ(marks(3110, 7.0f)[1].pts[1], (plat::Point{10, -13}));
   EXPECT_EQ(g_bOverLimitDrawn, 0);
   EXPECT_EQ(marks(1234, 2.0f)[1].pts[1], (plat::Point{10, -13}));
+
+  // No end event: the comparison is with the table's row at the no-end
+  // index, an empty row, as the trace window compares.
+  std::vector<EventRow> table(kMaxEventRows);
+  std::copy(rows, rows + 4, table.begin());
+  table[2].nType = kEventNonReflective;
+  for (const float noEndLoss : {0.0f, 7.0f}) {
+    table[kNoEndEvent].fLoss = noEndLoss;
+    g_bOverLimitDrawn = 0;
+    auto dc = RecordingPage();
+    view->PrintGraphMarkers(dc.get(), kCell, 0, 10.0, n, n, 0, 0, table.data(), 4, 0, 0, 3110, kNoEndEvent);
+    const auto noEnd = dc->CallsOf(DrawCall::Op::StretchBlt);
+    ASSERT_EQ(noEnd.size(), 4u);
+    EXPECT_EQ(noEnd[1].pts[1], noEndLoss == 0.0f ? (plat::Point{18, -20}) : (plat::Point{10, -13})) << noEndLoss;
+    EXPECT_EQ(g_bOverLimitDrawn, noEndLoss == 0.0f ? 1 : 0);
+  }
 }
 
 TEST_F(CellGraph, EventSampleBisectionAgreesWithTheScan) {
@@ -525,7 +552,7 @@ TEST_F(CellGraph, OpenTraceCellDrawsWithoutItsOffsetFromItsOwnSamples) {
   // first one 9.9 dB above it.
   const int bottom = pts[99].y;
   EXPECT_EQ(pts[0].y, bottom + static_cast<int>(300 * 9.9 / 60.0));
-  // The three columns of values start below the graph.
+  // The three columns of values start a text height and 6 below the graph.
   t[1].strValues[0] = "v0";
   t[1].strValues[5] = "v5";
   t[1].strValues[14] = "v14";
@@ -536,7 +563,7 @@ TEST_F(CellGraph, OpenTraceCellDrawsWithoutItsOffsetFromItsOwnSamples) {
   EXPECT_EQ(v0[0].pts[0].x, 40);
   EXPECT_EQ(v5[0].pts[0], (plat::Point{40 + 200, v0[0].pts[0].y}));
   EXPECT_EQ(v14[0].pts[0].x, 40 + 400);
-  EXPECT_EQ(v0[0].pts[0].y, bottom - 3);
+  EXPECT_EQ(v0[0].pts[0].y, bottom - 3 - (values->GetTextExtent("Trace").cy + 6));
 }
 
 }  // namespace
