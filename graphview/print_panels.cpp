@@ -11,6 +11,7 @@
 #include "analysis/trace_units.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
+#include "document/trace_preview.h"
 #include "document/trace_record.h"
 #include "graphview/display_globals.h"
 #include "graphview/otdr_display_view.h"
@@ -207,13 +208,22 @@ int COtdrDisplayView::FillEventTablePanels(int batch) {
       m_traceTexts[cells] = TraceTextTable{};
       FillEventTableText(cells++, first, std::min(first + kPartRows, e), rows, e);
     }
+    if (made < parts) NoticeCellLimit();
     return made;
   };
 
   if (batch) {
     const int files = std::clamp(g_nBatchFileCount, 0, kBatchMaxFiles);
-    for (int i = 0; i < files && cells < kTraceTextCells; ++i) {
+    for (int i = 0; i < files; ++i) {
       const std::string path = BatchFilePath(i);
+      if (cells >= kTraceTextCells) {
+        // Out of cells: the job says so when a file left out would print.
+        if (IsValidBatchTraceFile(path, nullptr)) {
+          NoticeCellLimit();
+          break;
+        }
+        continue;
+      }
       g_strBatchLoadedFile.clear();
       if (!ReadBatchFile(path, true)) continue;
       const TraceDisplayData& v = g_batchValues;
@@ -237,7 +247,10 @@ int COtdrDisplayView::FillEventTablePanels(int batch) {
     }
   } else if (const TraceList* list = OpenTraceList()) {
     for (const auto& rec : *list) {
-      if (cells >= kTraceTextCells) break;
+      if (cells >= kTraceTextCells) {
+        NoticeCellLimit();
+        break;
+      }
       // The cell draws the trace as its file holds it; when the file no
       // longer reads (the reader has said so), the trace held in memory is
       // printed, so that no open trace is left out.
