@@ -139,7 +139,7 @@ TEST_F(PrintCount, MoreTracesThanCellsSaySoOnceAndPrintTheFirst80) {
   EXPECT_EQ(view->m_nPrintCellCount, 80);
   EXPECT_EQ(PreparedPages(), 10);  // the same job: no second message
   ASSERT_EQ(boxes.texts().size(), 1u);
-  EXPECT_EQ(boxes.texts()[0], "Only the first 80 traces can be printed in one Multi Trace job.");
+  EXPECT_EQ(boxes.texts()[0], "Only the first 80 cells can be printed in one Multi Trace job.");
 }
 
 TEST_F(PrintCount, TheCellLimitNoticeCountsTheTablesTheFilesHold) {
