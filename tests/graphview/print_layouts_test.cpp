@@ -1,7 +1,7 @@
 // The printed pages as the print loop asks for them: page scales and the
-// choice of layout, batch pages read from their files (once per file, in
-// any letter case, with the file's unit, and a file that no longer reads),
-// and where the Multi Trace cells of a page lie.
+// choice of layout, batch pages read from their files (once per file, by
+// exactly the name listed, with the file's unit, and a file that no longer
+// reads), and where the Multi Trace cells of a page lie.
 
 #include <gtest/gtest.h>
 
@@ -147,12 +147,12 @@ TEST_F(PrintLayouts, BatchPageTakesTheCumulativeLossesSavedWithTheFile) {
 }
 
 TEST_F(PrintLayouts, BatchFileUnitAndKindFollowTheFile) {
-  // Listed names come lower-cased; the files keep their own case.
+  // Listed names are the files' own, in their own case.
   tracegen::WriteTraceWithEvents(dir.path() + "/FEET.SOR", 5, "ft");
   tracegen::WriteTraceWithEvents(dir.path() + "/miles.sor", 5, "mi");
   TrcFileParts parts = SampleTrcParts(3, 10);
   sorfix::WriteBytes(dir.path() + "/link.trc", BuildTrcFile(parts));
-  ListBatch({"feet.sor", "miles.sor", "link.trc"}, {{0, 1}, {1, 1}, {2, 1}});
+  ListBatch({"FEET.SOR", "miles.sor", "link.trc"}, {{0, 1}, {1, 1}, {2, 1}});
 
   auto feet = PrintPage(1);
   EXPECT_EQ(g_strUnitName, "kft");

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -298,12 +299,12 @@ TEST_F(PrintPanels, BatchCellsAreReadWhenPrinted) {
   tracegen::WriteTraceWithEvents(dir.path() + "/Upper.SOR", 4, "ft");
   g_bBatchMode = 1;
   g_strBatchFolder = dir.path() + "/";
-  std::snprintf(g_batchFileNames[0], kBatchFileNameSize, "upper.sor");
+  std::snprintf(g_batchFileNames[0], kBatchFileNameSize, "Upper.SOR");
   std::snprintf(g_batchFileNames[1], kBatchFileNameSize, "missing.sor");
   g_nBatchFileCount = 2;
   view->m_nPrintCellCount = 2;
   view->FillTracePanels();
-  EXPECT_EQ(view->m_traceTexts[0].strName, "upper.sor");
+  EXPECT_EQ(view->m_traceTexts[0].strName, "Upper.SOR");
   EXPECT_EQ(view->m_traceTexts[1].bGraph, 1);
 
   doc->m_printOptions.nLayout = 1;
@@ -315,7 +316,7 @@ TEST_F(PrintPanels, BatchCellsAreReadWhenPrinted) {
   EXPECT_EQ(g_strUnitName, "kft");
   EXPECT_EQ(view->m_traceTexts[0].nEvents, 4);
   EXPECT_GT(view->m_traceTexts[0].nMarkerA, 0);
-  EXPECT_EQ(TextCalls(*dc, "File : upper.sor").size(), 1u);
+  EXPECT_EQ(TextCalls(*dc, "File : Upper.SOR").size(), 1u);
   EXPECT_EQ(TextCalls(*dc, "File : missing.sor").size(), 1u);
   EXPECT_EQ(boxes.seen().size(), 1u);  // the missing file, once
   auto again = RecordingPage();
