@@ -256,4 +256,47 @@ TEST_F(PrintLayouts, MultiTraceCellsOfAPage) {
   EXPECT_EQ(TextCalls(*none, "OTDR Report").size(), 1u);
 }
 
+TEST_F(PrintLayouts, MultiTraceCellsAtFourAndSixAPage) {
+  AddTrace("/t/a.sor", 0);
+  doc->m_printOptions.nLayout = 1;
+  doc->m_printOptions.bShowMarker = 0;
+  struct Case {
+    int index;
+    std::vector<plat::Point> origins;
+  } cases[] = {
+      {1, {{40, -83}, {399, -83}, {40, -583}, {399, -583}}},
+      {2, {{40, -83}, {399, -83}, {40, -413}, {399, -413}, {40, -763}, {399, -763}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    doc->m_printOptions.nTracesPerPage = c.index;
+    const int n = static_cast<int>(c.origins.size());
+    // One page and one cell more: the last cell opens page 2.
+    for (int k = 0; k <= n; ++k) {
+      view->m_traceTexts[k] = TraceTextTable{};
+      view->m_traceTexts[k].strName = "cell" + std::to_string(k);
+    }
+    view->m_nPrintCellCount = n + 1;
+    for (int page = 1; page <= 2; ++page) {
+      auto dc = PrintPage(page);
+      for (int k = 0; k <= n; ++k) {
+        const auto heading = TextCalls(*dc, "Event Table  cell" + std::to_string(k));
+        const bool here = (k < n) == (page == 1);
+        ASSERT_EQ(heading.size(), here ? 1u : 0u) << k;
+        if (!here) continue;
+        const plat::Point origin = c.origins[static_cast<size_t>(page == 1 ? k : 0)];
+        // Half the page's width less 100, in the cells' 7-unit font.
+        EXPECT_EQ(heading[0].font.height, 7) << k;
+        EXPECT_EQ(heading[0].pts[0].y, origin.y - 3) << k;
+        dc->SelectFont(heading[0].font);
+        EXPECT_EQ(heading[0].pts[0].x, origin.x + 339 / 2 - dc->GetTextExtent(heading[0].text).cx / 2) << k;
+        bool rule = false;
+        for (const plat::DrawCall& line : dc->CallsOf(plat::DrawCall::Op::LineTo))
+          rule = rule || (line.pts[0] == origin && line.pts[1] == plat::Point{origin.x + 339, origin.y});
+        EXPECT_TRUE(rule) << k;
+      }
+    }
+  }
+}
+
 }  // namespace

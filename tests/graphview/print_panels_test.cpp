@@ -98,6 +98,55 @@ TEST_F(PrintPanels, EventTablePartRows) {
   view->FillEventTableText(kTraceTextCells, 0, 1, rows, 150);  // no such cell: nothing happens
 }
 
+TEST_F(PrintPanels, EventTablePartDrawsHeadingColumnsUnitsRulesAndRows) {
+  SetLengthUnit("kft");
+  EventRow rows[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    rows[i].nType = i == 0 ? kEventStart : kEventReflective;
+    rows[i].fLocation = 2.0f * i;
+    rows[i].fLoss = 0.5f;
+    rows[i].fLossPrev = 0.25f;
+  }
+  view->m_nPanelEventCount = 3;
+  view->m_strPrintFileLine = "File : x.sor";
+  view->FillEventTableText(0, 0, 3, rows, 3);
+  view->m_nPanelLeft = 40;
+  view->m_nPanelTop = -83;
+  const plat::Rect cell{0, 0, 339, 129};
+  auto dc = RecordingPage();
+  view->PrintTraceGraphPanel(dc.get(), cell, 0);
+  const int pitch = dc->GetTextExtent("No.").cy + 3;
+
+  const auto heading = TextCalls(*dc, "Event Table  File : x.sor");
+  ASSERT_EQ(heading.size(), 1u);
+  EXPECT_EQ(heading[0].pts[0], (plat::Point{40 + 339 / 2 - dc->GetTextExtent(heading[0].text).cx / 2, -86}));
+  const int namesY = -86 - pitch - 3, unitsY = namesY - pitch, rowsY = unitsY - pitch;
+  // Column 0 is 15 wide, every further one 32.
+  const std::string names[11] = {"No.",      "Type",       "Location", "Refl.",      "Ins.Loss", "Attn.",
+                                 "Cum.Loss", "Dist.Prev.", "Dist.End", "Loss Prev.", "Comment"};
+  const std::string units[11] = {"(3)",  " ",     "[kft]", "[dB]", "[dB]", "[dB/kft]",
+                                 "[dB]", "[kft]", "[kft]", "[dB]", " "};
+  const std::vector<plat::DrawCall> texts = dc->CallsOf(DrawCall::Op::TextOut);
+  auto at = [&](int x, int y) {
+    for (const DrawCall& c : texts)
+      if (c.pts[0] == plat::Point{x, y}) return c.text;
+    return std::string("<none>");
+  };
+  for (int c = 0; c < 11; ++c) {
+    const int x = 40 + (c == 0 ? 0 : 15 + 32 * (c - 1));
+    EXPECT_EQ(at(x, namesY), names[c]) << c;
+    EXPECT_EQ(at(x, unitsY), units[c]) << c;
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(at(x, rowsY - r * pitch), view->m_traceTexts[0].strRows[r][c]) << r << c;
+  }
+  EXPECT_EQ(at(40, rowsY - 2 * pitch), "3");
+  // Rules: the cell's top, under the heading, and under the units.
+  std::vector<int> rules;
+  for (const DrawCall& c : dc->CallsOf(DrawCall::Op::LineTo)) {
+    if (c.pts[0].x == 40 && c.pts[1] == plat::Point{40 + 339, c.pts[0].y}) rules.push_back(c.pts[0].y);
+  }
+  EXPECT_EQ(rules, (std::vector<int>{-83, -86 - pitch, rowsY}));
+}
+
 TEST_F(PrintPanels, InfoPanelOfAnotherTraceShowsPlaceholders) {
   TraceRecord& other = AddTrace("/t/other.sor", 0);
   AddTrace("/t/current.sor", 1);
@@ -238,6 +287,38 @@ TEST_F(PrintPanels, MarkerValuesGuardTheirDivisions) {
   EXPECT_EQ(t.strValues[14], "Total ORL:30.000 dB");
 }
 
+TEST_F(PrintPanels, MarkerValuesAreTheTracesNumbersInTheUsersUnit) {
+  // Five samples 1 dB apart over 10 km; markers at samples 1 and 3 (5 km).
+  SorRecord sor{};
+  sor.data.groups[0].pointCount = 5;
+  sor.data.groups[0].scaleFactor = 1000;
+  double levels[5];
+  for (int i = 0; i < 5; ++i) {
+    sor.data.groups[0].samples[i] = 5000u + 1000u * static_cast<unsigned>(i);
+    levels[i] = 5.0 + i;
+  }
+  const LossSummary loss{10.0f, 4.0f, 30.0f, 0.4f};
+  const struct {
+    const char* unit;
+    double factor;
+  } units[] = {{"km", 1.0}, {"mi", 0.62137119}, {"kft", 3.280839895}};
+  for (const auto& u : units) {
+    SCOPED_TRACE(u.unit);
+    SetLengthUnit(u.unit);
+    view->PrintMarkerValues(0, 10.0, 1, 3, &sor, &loss, 5, levels);
+    const std::string* v = view->m_traceTexts[0].strValues;
+    const std::string perUnit = " dB/" + std::string(u.unit);
+    EXPECT_EQ(v[7], "A-B: " + plat::Format("%.5f", 5.0 * u.factor) + " " + u.unit);
+    EXPECT_EQ(v[8], "2pt. Loss: 2.000 dB");
+    EXPECT_EQ(v[9], "2pt. Attenuation: " + plat::Format("%.3f", 0.4 / u.factor) + perUnit);
+    EXPECT_EQ(v[13], "LSA-Attenuation: " + plat::Format("%.3f", 0.4 / u.factor) + perUnit);
+    EXPECT_EQ(v[10], "Total Length:" + plat::Format("%.5f", 10.0 * u.factor) + " " + u.unit);
+    EXPECT_EQ(v[11], "Total Loss:4.000 dB");
+    EXPECT_EQ(v[12], "Total Attn.:" + plat::Format("%.3f", 0.4 / u.factor) + perUnit);
+    EXPECT_EQ(v[14], "Total ORL:30.000 dB");
+  }
+}
+
 TEST_F(PrintPanels, EventTableCellsSplitEachTraceInto20Rows) {
   tracegen::WriteTraceWithEvents(dir.path() + "/a.sor", 45);
   tracegen::WriteTraceWithEvents(dir.path() + "/b.sor", 2);
@@ -280,6 +361,53 @@ TEST_F(PrintPanels, EventTableCellsSplitEachTraceInto20Rows) {
   EXPECT_EQ(t[3].nLastRow, 45);
   for (int i = 0; i < a.m_nPoints; i += 997) EXPECT_EQ(t[0].pLevels[i], a.m_dLevel[i]) << i;
   EXPECT_EQ(t[3].strRows[4][2], COtdrDisplayView::FormatDistanceText(a.m_events[44].fLocation));
+}
+
+TEST_F(PrintPanels, BatchEventTableCellsPerFileInEachFilesUnit) {
+  tracegen::WriteTraceWithEvents(dir.path() + "/feet.sor", 25, "ft");
+  tracegen::WriteInvalidTrace(dir.path() + "/broken.sor");
+  tracegen::WriteTraceWithEvents(dir.path() + "/metres.sor", 3, "mt");
+  // The feet file's own rows, read apart from the job.
+  auto feet = TraceRecord::Create(dir.path() + "/feet.sor");
+  ASSERT_TRUE(doc->OpenTraceFile(dir.path() + "/feet.sor", 0, feet->m_sorRecord, feet->m_trcRecord));
+  doc->PrepareTraceDisplay(0, feet->m_sorRecord, feet->m_trcRecord, *feet);
+
+  g_bBatchMode = 1;
+  g_strBatchFolder = dir.path() + "/";
+  const char* names[3] = {"feet.sor", "broken.sor", "metres.sor"};
+  for (int i = 0; i < 3; ++i) std::snprintf(g_batchFileNames[i], kBatchFileNameSize, "%s", names[i]);
+  g_nBatchFileCount = 3;
+  ScriptedMessageBoxes boxes;
+  boxes.AcceptOk();
+  // feet: a graph cell and parts of 20 and 5 rows; broken: nothing;
+  // metres: a graph cell and one part.
+  ASSERT_EQ(view->FillEventTablePanels(1), 5);
+  EXPECT_EQ(boxes.seen().size(), 1u);
+  EXPECT_TRUE(view->m_reportValues.empty());
+  const TraceTextTable* t = view->m_traceTexts.get();
+  const int graph[5] = {1, 0, 0, 1, 0};
+  const char* name[5] = {"feet.sor", "File : feet.sor", "File : feet.sor", "metres.sor", "File : metres.sor"};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(t[k].bGraph, graph[k]) << k;
+    EXPECT_EQ(t[k].strName, name[k]) << k;
+  }
+  EXPECT_EQ(t[2].nFirstRow, 20);
+  EXPECT_EQ(t[2].nLastRow, 25);
+  // Each file's rows in its own unit; the unit of the last file read stays.
+  EXPECT_EQ(t[2].strRows[4][2], COtdrDisplayView::FormatDistanceText(feet->m_events[24].fLocation * 3.280839895));
+  EXPECT_EQ(g_strUnitName, "km");
+
+  // At print the graph cells are read again: each shows its own file.
+  doc->m_printOptions.nLayout = 1;
+  doc->m_printOptions.nTracesPerPage = 3;
+  auto dc = RecordingPage();
+  view->OnPrint(*dc, &info);
+  EXPECT_EQ(TextCalls(*dc, "File : feet.sor").size(), 1u);
+  EXPECT_EQ(TextCalls(*dc, "Event Table  File : feet.sor").size(), 2u);
+  EXPECT_EQ(TextCalls(*dc, "File : metres.sor").size(), 1u);
+  EXPECT_EQ(view->m_traceTexts[0].nEvents, 25);
+  g_nBatchFileCount = 0;
+  std::memset(g_batchFileNames, 0, sizeof g_batchFileNames);
 }
 
 TEST_F(PrintPanels, LoadBatchTraceReportsTheRead) {
