@@ -184,6 +184,22 @@ TEST_F(PrintCommands, TheFilePrintCommandsAreAlwaysEnabled) {
 
 namespace {
 
+TEST_F(PrintCommands, PrintOptionIsTheDialogOfCommand32852) {
+  // The menu's command number travels from the trace window to its
+  // document's Print Option; a cancelled dialog keeps the options.
+  int shown = 0;
+  g_runPrintOptionDlg = [&](PrintOptions& o) {
+    ++shown;
+    o.nLayout = 2;
+    return plat::IDCANCEL;
+  };
+  options().nLayout = 1;
+  EXPECT_TRUE(plat::RouteCommand({view, doc.get(), app.get()}, 32852));
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(options().nLayout, 1);
+  g_runPrintOptionDlg = nullptr;
+}
+
 TEST_F(PrintCommands, PrintSetupIsTheApplicationsCommand) {
   printing.SetupTo(Path("setup.pdf"));
   EXPECT_TRUE(app->OnCmdMsg(ID_FILE_PRINT_SETUP));
