@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -115,6 +118,52 @@ TEST_F(PrintCells, EachCellTakesItsTextsAndRangeFromItsOwnRecord) {
     EXPECT_EQ(t[2].strInfo[7], g_uiText[43] + " : ");
     EXPECT_EQ(t[2].strInfo[1], g_uiText[47] + " : TRACEGEN");
   }
+}
+
+TEST_F(PrintCells, SorCellHeaderLinesAndRangeInTheUsersUnit) {
+  tracegen::GeneratedTrace g = tracegen::Generate(gvdraw::LineRecipe(1000));
+  auto rec = TraceRecord::Create(Path("dated.sor"));
+  SorRecord& sor = rec->m_sorRecord;
+  sor = *g.record;
+  std::snprintf(sor.gen.CableID, sizeof sor.gen.CableID, "C-12");
+  std::snprintf(sor.gen.FiberID, sizeof sor.gen.FiberID, "F-3");
+  std::snprintf(sor.gen.origLocation, sizeof sor.gen.origLocation, "North");
+  std::snprintf(sor.gen.termLocation, sizeof sor.gen.termLocation, "South");
+  std::snprintf(sor.gen.operatorName, sizeof sor.gen.operatorName, "Ola");
+  sor.gen.fiberType = 651;
+  sor.fxd.dateTime = 1773480413;  // 2026-03-14 09:26:53 UTC
+  // An acquisition range of 20 km of fibre at the record's group index:
+  // one-way time in 100 ps, light at 0.299792458 m a ns.
+  sor.fxd.acquisitionRange =
+      static_cast<uint32_t>(std::lround(20.0 * sor.fxd.groupIndex / 2.99792458));
+  TraceRecord& r = ListPrepared(std::move(rec), 0);
+  ASSERT_NE(r.m_summary.fDistance, 0.0f);
+
+  std::time_t when = 1773480413;
+  std::tm tm{};
+  localtime_r(&when, &tm);
+  const std::string date = plat::Format("%02d-%02d-%04d   %02d:%02d:%02d", tm.tm_mon + 1, tm.tm_mday,
+                                        tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  const struct {
+    const char* unit;
+    const char* range;
+  } cases[] = {{"km", "  20.0 "}, {"kft", "  65.6 "}, {"mi", "  12.4 "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unit);
+    SetLengthUnit(c.unit);
+    view->m_nPrintCellCount = 1;
+    view->FillTracePanels();
+    const TraceTextTable& t = view->m_traceTexts[0];
+    const std::string header[8] = {"File : dated.sor",       "Cable ID : C-12",         "Fiber ID : F-3",
+                                 "Operator : Ola",         "Test Date : " + date,     "Orig.Location : North",
+                                 "Term.Location : South",  "Fiber Type : " + g_uiText[15]};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(t.strInfo[i], header[i]) << i;
+    EXPECT_EQ(t.strValues[0], "Range : " + std::string(c.range) + c.unit);
+  }
+  // A trace measured without a set range prints "Auto".
+  r.m_summary.fDistance = 0.0f;
+  view->FillTracePanels();
+  EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range : Auto" + g_strUnitName);
 }
 
 }  // namespace
