@@ -11,7 +11,6 @@
 #include "graphview/print_cell_texts.h"
 #include "platform/numeric.h"
 #include "platform/path_name.h"
-#include "platform/textcodec.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -101,7 +100,9 @@ void ComposeCellTexts(COtdrDisplayView& view, int cell, int kind, const SorRecor
   t.strValues[3] = g_uiText[91] + plat::Format(" %8.5f", sum.fIor);
   t.strValues[4] = g_uiText[92] + plat::Format("%5.2f dB", sum.fBackscatter);
 
-  if (plat::AsciiLower(path) == plat::AsciiLower(view.m_strPrintTraceName)) {
+  // The current trace is the one of exactly this path: names that differ
+  // only in case are two files.
+  if (path == view.m_strPrintTraceName) {
     view.FormatMarkerInfoLines();
     view.FormatFiberInfoLines(loss);
   } else {

@@ -148,9 +148,11 @@ TEST_F(PrintPanels, EventTablePartDrawsHeadingColumnsUnitsRulesAndRows) {
 }
 
 TEST_F(PrintPanels, InfoPanelOfAnotherTraceShowsPlaceholders) {
-  TraceRecord& other = AddTrace("/t/other.sor", 0);
+  // Names that differ only in case are two traces: "/t/Current.sor" is not
+  // the current one.
+  TraceRecord& other = AddTrace("/t/Current.sor", 0);
   AddTrace("/t/current.sor", 1);
-  view->m_strPrintTraceName = "/T/CURRENT.SOR";
+  view->m_strPrintTraceName = "/t/current.sor";
   view->m_strFiberLines[3] = "Total ORL:kept";
   for (int active : {0, 1}) {
     view->m_nPrintActiveMarker = active;
@@ -158,8 +160,8 @@ TEST_F(PrintPanels, InfoPanelOfAnotherTraceShowsPlaceholders) {
                                 &other.m_lossSummary);
     const TraceTextTable& t = view->m_traceTexts[0];
     EXPECT_EQ(t.bGraph, 1);
-    EXPECT_EQ(t.strInfo[0], "File : other.sor");
-    EXPECT_EQ(view->m_strPrintFileLine, "File : other.sor");
+    EXPECT_EQ(t.strInfo[0], "File : Current.sor");
+    EXPECT_EQ(view->m_strPrintFileLine, "File : Current.sor");
     EXPECT_EQ(t.strValues[5], "Ins. Loss at # --.----");
     EXPECT_EQ(t.strValues[6], active ? "Cum.Loss to B: --.----" : "Cum.Loss to A: --.----");
     EXPECT_EQ(t.strValues[10], "Total Length: --.----");
@@ -167,7 +169,7 @@ TEST_F(PrintPanels, InfoPanelOfAnotherTraceShowsPlaceholders) {
     EXPECT_EQ(t.strValues[14], "Total ORL:kept");
     EXPECT_EQ(t.strValues[2], "Wavelength :   1550 nm");
   }
-  // The current trace (by its lower-cased name) gets its values.
+  // The current trace (by its exact name) gets its values.
   TraceRecord* cur = app->m_traceList.GetTail();
   view->ComposeTraceInfoPanel(1, &cur->m_sorRecord, &cur->m_summary, &cur->m_measureTime, cur->m_strPath,
                               &cur->m_lossSummary);
