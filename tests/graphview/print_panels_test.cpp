@@ -82,10 +82,9 @@ TEST_F(PrintPanels, EventTablePartRows) {
   EXPECT_EQ(t.strRows[2][10], "User modify");
   EXPECT_EQ(t.strRows[3][3], "-.---");  // non-reflective: no reflectance
 
-  // Only row 0 of the table lacks a loss since the previous event; a part
-  // never reaches past its 20 rows or the table's end.
-  // A row whose loss since the previous event is missing shows the
-  // placeholder, never the no-value mark as a number.
+  // Row 0 of the table, and a row whose loss since the previous event is
+  // missing, show the placeholder (never the no-value mark as a number); a
+  // part never reaches past its 20 rows or the table's end.
   rows[2].fLossPrev = kNoValue;
   view->FillEventTableText(4, 0, 60, rows, 150);
   EXPECT_EQ(view->m_traceTexts[4].strRows[0][9], "-.---");
