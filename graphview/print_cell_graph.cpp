@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "analysis/trace_units.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
@@ -48,10 +49,9 @@ Caption GraphCaption(double range) {
 double COtdrDisplayView::GetMinSampleLevel(const SorRecord* sor, int n) {
   if (!sor || n <= 1) return 10000.0;
   const ScaleGroup& group = sor->data.groups[0];
-  const double factor = group.scaleFactor == 0 ? 1000.0 : group.scaleFactor;
   const int count = std::min(n, kSorGroupSamples);
   double lowest = 10000.0;
-  for (int i = 1; i < count; ++i) lowest = std::min(lowest, group.samples[i] / factor);
+  for (int i = 1; i < count; ++i) lowest = std::min(lowest, SampleLevelDb(group.samples[i], group.scaleFactor));
   return lowest;
 }
 
@@ -176,7 +176,9 @@ void COtdrDisplayView::PrintGraphMarkers(plat::Dc* dc, const plat::Rect& cell, i
 
   if (!m_bShowEventBar || !events) return;
   const int rows = std::clamp(count, 0, kMaxEventRows);
-  const bool endInTable = endEvent >= 0 && endEvent < rows;
+  // events is a whole table: without an end event the index is the no-end
+  // row, which the comparison reads as the trace window does.
+  const bool endRowExists = endEvent >= 0 && endEvent < kMaxEventRows;
   m_bThinFlagPen = 1;
   for (int i = 0; i < rows; ++i) {
     const EventRow& row = events[i];
@@ -185,7 +187,7 @@ void COtdrDisplayView::PrintGraphMarkers(plat::Dc* dc, const plat::Rect& cell, i
     else if (row.nType == kEventEnd) id = plat::IDB_EVENT_END;
     else if (row.nType == kEventReflective) id = plat::IDB_MARK_REFLECT;
     if (row.nType != kEventStart && row.nType != kEventEnd && row.fLoss > kOverLimitLoss &&
-        IsOverLimitModule(module) && endInTable && i < endEvent && row.fLoss > events[endEvent].fLoss) {
+        IsOverLimitModule(module) && endRowExists && i < endEvent && row.fLoss > events[endEvent].fLoss) {
       id = plat::IDB_EVENT_OVERLIMIT;
       g_bOverLimitDrawn = 1;
     }

@@ -17,7 +17,6 @@
 #include "graphview/print_commands.h"
 #include "graphview/report_paging.h"
 #include "platform/command.h"
-#include "platform/fileio.h"
 #include "platform/print_job.h"
 #include "resources/command_ids.h"
 
@@ -87,9 +86,9 @@ bool COtdrDisplayView::PrepareBatchJob() {
     const size_t n = std::min(name.size(), static_cast<size_t>(kBatchFileNameSize - 1));
     std::memcpy(slot, name.data(), n);
     slot[n] = '\0';
-    // The dialog hands names back lower-cased; the file on disk may not be.
-    std::string path;
-    if (!plat::ResolvePathNoCase(folder + name, path)) continue;
+    // A name is the file of exactly that name: names that differ only in
+    // case are different files.
+    const std::string path = folder + name;
     TracePreview preview;
     if (!IsValidBatchTraceFile(path, &preview)) continue;
     const int events = std::clamp(static_cast<int>(preview.nKeyEvents), 0, kMaxCountedEvents);

@@ -17,6 +17,7 @@
 #include "platform/print_info.h"
 #include "platform/print_job.h"
 #include "shell/trace_list.h"
+#include "uitext/ui_text.h"
 
 namespace {
 
@@ -137,8 +138,7 @@ int COtdrDisplayView::CountReportPages(int events) {
 void COtdrDisplayView::NoticeCellLimit() {
   if (m_bCellLimitNoticed) return;
   m_bCellLimitNoticed = 1;
-  plat::MessageBox("Only the first 80 traces can be printed in one Multi Trace job.",
-                   plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  plat::MessageBox(g_uiText[335], plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 void COtdrDisplayView::OnBeginPrinting(plat::Dc& dc, plat::PrintInfo*) {

@@ -12,7 +12,6 @@
 #include "document/sor_writer.h"
 #include "graphview/display_globals.h"
 #include "graphview/otdr_display_view.h"
-#include "platform/fileio.h"
 #include "platform/msgbox.h"
 #include "platform/numeric.h"
 #include "platform/print_info.h"
@@ -79,9 +78,6 @@ int COtdrDisplayView::ReadBatchFile(const std::string& path, bool followUnit) {
   COtdrDoc* doc = GetDocument();
   if (!doc) return 0;
   const int kind = KindOfName(path);
-  // Listed names come lower-cased; the file on disk may not be.
-  std::string resolved;
-  const std::string& file = plat::ResolvePathNoCase(path, resolved) ? resolved : path;
 
   // A page that a preview draws again reads its file again: the reader's
   // message shows once per job and file.
@@ -91,7 +87,7 @@ int COtdrDisplayView::ReadBatchFile(const std::string& path, bool followUnit) {
   {
     std::unique_ptr<SilentBoxes> silent;
     if (reported) silent = std::make_unique<SilentBoxes>();
-    result = doc->OpenTraceFile(file, kind, g_batchSorRecord, g_batchTrcRecord);
+    result = doc->OpenTraceFile(path, kind, g_batchSorRecord, g_batchTrcRecord);
   }
   g_nBatchLoadResult = result;
 

@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/trace_units.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
+#include "document/trace_preview.h"
 #include "document/trace_record.h"
 #include "graphview/display_globals.h"
 #include "graphview/otdr_display_view.h"
+#include "graphview/print_cell_texts.h"
 #include "platform/numeric.h"
 #include "shell/trace_list.h"
 #include "uitext/ui_text.h"
@@ -39,6 +42,26 @@ std::string ListedName(int i) {
   return std::string(name, strnlen(name, kBatchFileNameSize));
 }
 
+// "Cum.Loss to" of a cell: the level at the active marker less the fit,
+// at the trace's start, between the third and fourth marker locations of
+// the current event's key event. The key event is the cell's own trace's,
+// so the value never depends on a file the batch records held before.
+float CellCumulativeLoss(COtdrDisplayView& view, const SorRecord* sor, int i1, int i2, int count,
+                         const double* levels) {
+  const COtdrDoc* doc = view.GetDocument();
+  if (!doc || !sor || !levels || count <= 0) return kNoValue;
+  const int ev = doc->m_nCurEvent;
+  if (ev < 0 || ev >= std::clamp<int>(sor->key.eventCount, 0, kSorMaxKeyEvents)) return kNoValue;
+  const KeyEvent& key = sor->key.events[ev];
+  const int s1 = COtdrDoc::TimeToSampleIndex(key.markerLocations[2], 0, *sor);
+  const int s2 = COtdrDoc::TimeToSampleIndex(key.markerLocations[3], 0, *sor);
+  double v = s1 == s2 ? 0.0 : view.LsaFitValue(s1, s2, 0, count, levels);
+  if (plat::TruncToInt32(v * 10000.0) % 10 >= 5) v = (1000.0 * v + 1.0) / 1000.0;
+  if (s1 == 0 || v >= 100.0) return kNoValue;
+  const int at = std::clamp(doc->m_nActiveMarker == 1 ? i2 : i1, 0, count - 1);
+  return static_cast<float>(levels[at] - v);
+}
+
 }  // namespace
 
 void COtdrDisplayView::ReleasePanelCopies() {
@@ -49,7 +72,6 @@ void COtdrDisplayView::PrintMarkerValues(int panel, double range, int markerA, i
                                          const LossSummary* loss, int points, const double* levels) {
   if (panel < 0 || panel >= kTraceTextCells || !m_traceTexts) return;
   TraceTextTable& t = m_traceTexts[panel];
-  const bool batch = g_bBatchMode != 0;
   const LossSummary summary = loss ? *loss : LossSummary{};
   const double factor = g_dUnitFactor;
   const std::string& unit = g_strUnitName;
@@ -62,8 +84,8 @@ void COtdrDisplayView::PrintMarkerValues(int panel, double range, int markerA, i
     const ScaleGroup& group = sor->data.groups[0];
     const int n = SorPoints(*sor);
     if (n == 0) return 0.0;
-    const double scale = group.scaleFactor == 0 ? 1000.0 : group.scaleFactor;
-    return group.samples[std::clamp(i, 0, n - 1)] / scale;
+    // The window's rule, so the page and the screen agree at any factor.
+    return SampleLevelDb(group.samples[std::clamp(i, 0, n - 1)], group.scaleFactor);
   };
   const double lA = level(markerA), lB = level(markerB);
   const int count = std::clamp(points, 0, kMaxLevels);
@@ -73,10 +95,10 @@ void COtdrDisplayView::PrintMarkerValues(int panel, double range, int markerA, i
   t.strValues[8] = g_uiText[216] + plat::Format("%.3f", twoPoint) + " dB";
   t.strValues[9] = g_uiText[217] + plat::Format("%.3f", span == 0.0 ? 0.0 : twoPoint / span / factor) + " dB/" + unit;
   t.strValues[14] = g_uiText[251] + plat::Format("%.3f dB", summary.fOrl);
-  const double lsa = batch ? LsaLoss(markerA, markerB) : LsaLossIn(markerA, markerB, count, levels);
+  // The cell's own samples and key events, in batch mode the file just read.
+  const double lsa = LsaLossIn(markerA, markerB, count, levels);
   t.strValues[13] = g_uiText[218] + plat::Format("%.3f", span == 0.0 ? 0.0 : lsa / span / factor) + " dB/" + unit;
-  const float cumulative = batch ? LsaEventAttenuation(markerA, markerB)
-                                 : LsaEventAttenuationIn(markerA, markerB, t.pEvents, count, levels);
+  const float cumulative = CellCumulativeLoss(*this, sor, markerA, markerB, count, levels);
   t.strValues[6] = g_uiText[222] + (m_nPrintActiveMarker == 0 ? "A: " : "B: ") +
                    (cumulative == kNoValue ? std::string("  --.--- dB") : plat::Format("%.3f dB", cumulative));
   const bool none = summary.fFiberLength == 0.0f;
@@ -93,6 +115,7 @@ namespace {
 // own display data, or the batch records it was read into again.
 struct CellSource {
   const SorRecord* sor;
+  const TrcRecord* trc;
   const TraceDisplayData* values;
   const double* levels;
   const EventRow* events;
@@ -115,7 +138,8 @@ static void FillOpenTraceCell(COtdrDisplayView& view, int k, const TraceRecord& 
   t.dMinLevel = COtdrDisplayView::GetMinSampleLevel(src.sor, v.m_nPoints);
   t.dMaxLevel = rec.m_dMaxLevel;
   t.dLevelOffset = rec.m_dLevelOffset;
-  view.ComposeTraceInfoPanel(k, src.sor, &v.m_summary, &v.m_measureTime, rec.m_strPath, &v.m_lossSummary);
+  ComposeCellTexts(view, k, CellTraceKind(rec.m_strPath), src.sor, src.trc, &v.m_summary, &v.m_measureTime,
+                   rec.m_strPath, &v.m_lossSummary);
   view.m_nPanelModule[k] = ModuleNumber(*src.sor);
   view.m_nPanelEndEvent[k] = v.m_nEndEvent;
 
@@ -161,7 +185,7 @@ void COtdrDisplayView::FillTracePanels() {
   int k = 0;
   for (const auto& rec : *list) {
     if (k >= kTraceTextCells) break;
-    FillOpenTraceCell(*this, k, *rec, {&rec->m_sorRecord, rec.get(), rec->m_dLevel, rec->m_events});
+    FillOpenTraceCell(*this, k, *rec, {&rec->m_sorRecord, &rec->m_trcRecord, rec.get(), rec->m_dLevel, rec->m_events});
     ++k;
   }
 }
@@ -184,13 +208,22 @@ int COtdrDisplayView::FillEventTablePanels(int batch) {
       m_traceTexts[cells] = TraceTextTable{};
       FillEventTableText(cells++, first, std::min(first + kPartRows, e), rows, e);
     }
+    if (made < parts) NoticeCellLimit();
     return made;
   };
 
   if (batch) {
     const int files = std::clamp(g_nBatchFileCount, 0, kBatchMaxFiles);
-    for (int i = 0; i < files && cells < kTraceTextCells; ++i) {
+    for (int i = 0; i < files; ++i) {
       const std::string path = BatchFilePath(i);
+      if (cells >= kTraceTextCells) {
+        // Out of cells: the job says so when a file left out would print.
+        if (IsValidBatchTraceFile(path, nullptr)) {
+          NoticeCellLimit();
+          break;
+        }
+        continue;
+      }
       g_strBatchLoadedFile.clear();
       if (!ReadBatchFile(path, true)) continue;
       const TraceDisplayData& v = g_batchValues;
@@ -206,24 +239,32 @@ int COtdrDisplayView::FillEventTablePanels(int batch) {
       t.pEvents = v.m_events;
       t.dMinLevel = GetMinSampleLevel(&g_batchSorRecord, v.m_nPoints);
       t.dMaxLevel = v.m_dMaxLevel;
-      ComposeTraceInfoPanel(k, &g_batchSorRecord, &v.m_summary, &v.m_measureTime, path, &v.m_lossSummary);
+      ComposeCellTexts(*this, k, CellTraceKind(path), &g_batchSorRecord, &g_batchTrcRecord, &v.m_summary,
+                       &v.m_measureTime, path, &v.m_lossSummary);
       m_nPanelModule[k] = ModuleNumber(g_batchSorRecord);
       m_nPanelEndEvent[k] = v.m_nEndEvent;
       addParts(v.m_events, std::clamp(v.m_nEventCount, 0, kMaxEventRows));
     }
   } else if (const TraceList* list = OpenTraceList()) {
     for (const auto& rec : *list) {
-      if (cells >= kTraceTextCells) break;
-      // The cell draws the trace as its file holds it.
-      if (!LoadBatchTrace(rec->m_strPath)) continue;
-      const TraceDisplayData& v = g_batchValues;
+      if (cells >= kTraceTextCells) {
+        NoticeCellLimit();
+        break;
+      }
+      // The cell draws the trace as its file holds it; when the file no
+      // longer reads (the reader has said so), the trace held in memory is
+      // printed, so that no open trace is left out.
+      const bool read = LoadBatchTrace(rec->m_strPath) != 0;
+      const TraceDisplayData& v = read ? g_batchValues : *rec;
+      const SorRecord* sor = read ? &g_batchSorRecord : &rec->m_sorRecord;
+      const TrcRecord* trc = read ? &g_batchTrcRecord : &rec->m_trcRecord;
       const int k = cells++;
       auto copy = std::make_unique<PanelTraceCopy>();
       copy->levels = std::make_unique<double[]>(kMaxLevels);
       copy->events = std::make_unique<EventRow[]>(kMaxEventRows);
       std::copy(v.m_dLevel, v.m_dLevel + kMaxLevels, copy->levels.get());
       std::copy(v.m_events, v.m_events + kMaxEventRows, copy->events.get());
-      FillOpenTraceCell(*this, k, *rec, {&g_batchSorRecord, &v, copy->levels.get(), copy->events.get()});
+      FillOpenTraceCell(*this, k, *rec, {sor, trc, &v, copy->levels.get(), copy->events.get()});
       const EventRow* rows = copy->events.get();
       m_panelCopies[k] = std::move(copy);
       m_reportValues.push_back(addParts(rows, std::clamp(v.m_nEventCount, 0, kMaxEventRows)));
@@ -249,7 +290,8 @@ void COtdrDisplayView::PrintBatchTracePanel(plat::Dc* dc, const plat::Rect& cell
     t.nSorPoints = SorPoints(g_batchSorRecord);
     t.pEvents = v.m_events;
     t.nEvents = v.m_nEventCount;
-    ComposeTraceInfoPanel(panel, &g_batchSorRecord, &v.m_summary, &v.m_measureTime, path, &v.m_lossSummary);
+    ComposeCellTexts(*this, panel, CellTraceKind(path), &g_batchSorRecord, &g_batchTrcRecord, &v.m_summary,
+                     &v.m_measureTime, path, &v.m_lossSummary);
     m_nPanelModule[panel] = ModuleNumber(g_batchSorRecord);
     m_nPanelEndEvent[panel] = v.m_nEndEvent;
     m_nPrintEventIndex =
@@ -340,11 +382,14 @@ void COtdrDisplayView::PrintTraceGraphPanel(plat::Dc* dc, const plat::Rect& cell
   }
   // The graph's top lies below the rule and the caption that the scale
   // draws first.
-  const int graphTop = y - (dc->GetTextExtent(plat::Format("%s %6.3f Km/Div %6.3f dB/Div", g_uiText[80].c_str(),
-                                                           t.dRange / 10.0 * g_dUnitFactor, 6.0))
-                                .cy +
-                            6);
+  const int textHeight = dc->GetTextExtent(plat::Format("%s %6.3f Km/Div %6.3f dB/Div", g_uiText[80].c_str(),
+                                                        t.dRange / 10.0 * g_dUnitFactor, 6.0))
+                             .cy;
+  const int graphTop = y - (textHeight + 6);
   PrintGraphScale(dc, cell, &y, t.dRange, t.dMaxLevel, t.dMinLevel, levels, t.nPoints);
+  // The value block starts a text height and 6 below the graph, as the page
+  // layout puts it; the markers are drawn on the graph itself.
+  y -= textHeight + 6;
   PrintGraphMarkers(dc, cell, graphTop, t.dRange, t.nSorPoints, t.nPoints, plat::TruncToInt32(t.dMaxLevel),
                     plat::TruncToInt32(t.dMinLevel), t.pEvents, t.nEvents, t.nMarkerA, t.nMarkerB,
                     m_nPanelModule[panel], m_nPanelEndEvent[panel]);

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 
+#include "analysis/measure.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
+#include "graphview/print_cell_texts.h"
 #include "platform/numeric.h"
 #include "platform/path_name.h"
-#include "platform/textcodec.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -46,22 +47,33 @@ std::string COtdrDisplayView::FormatValueText(double value) {
   return StripLeadingBlanks(plat::Format("%6.3f", value));
 }
 
+int CellTraceKind(const std::string& path) { return TraceKindFromName(path) == 1 ? 1 : 0; }
+
 void COtdrDisplayView::ComposeTraceInfoPanel(int cell, const SorRecord* sor, const TraceSummary* summary,
                                              const MeasureTime* time, const std::string& path,
                                              const LossSummary* loss) {
-  if (cell < 0 || cell >= kTraceTextCells || !m_traceTexts) return;
-  TraceTextTable& t = m_traceTexts[cell];
+  ComposeCellTexts(*this, cell, CellTraceKind(path), sor, nullptr, summary, time, path, loss);
+}
+
+void ComposeCellTexts(COtdrDisplayView& view, int cell, int kind, const SorRecord* sor, const TrcRecord* trc,
+                      const TraceSummary* summary, const MeasureTime* time, const std::string& path,
+                      const LossSummary* loss) {
+  if (cell < 0 || cell >= kTraceTextCells || !view.m_traceTexts) return;
+  TraceTextTable& t = view.m_traceTexts[cell];
   t.bGraph = 1;
   const TraceSummary sum = summary ? *summary : TraceSummary{};
   const MeasureTime when = time ? *time : MeasureTime{};
 
-  // The header texts always come from the SR-4731 record: a .trc trace's
-  // record has none, and its cell shows them empty.
-  if (sor) RefreshParamText(0, sor, nullptr);
-  auto field = [&](int i) { return First100(m_szParamText[i]); };
+  // The header texts of the record the trace was read into; the texts are
+  // emptied first, so that what this record lacks is not the previous
+  // cell's.
+  for (auto& text : view.m_szParamText) text.clear();
+  view.RefreshParamText(kind, sor, trc);
+  auto field = [&](int i) { return First100(view.m_szParamText[i]); };
 
-  m_strPrintFileLine = g_uiText[231] + " : " + plat::NameAfterLastSeparator(path);
-  t.strInfo[0] = m_strPrintFileLine;
+  std::string& fileLine = view.m_strPrintFileLine;
+  fileLine = g_uiText[231] + " : " + plat::NameAfterLastSeparator(path);
+  t.strInfo[0] = fileLine;
   t.strInfo[1] = g_uiText[47] + " : " + field(0);
   t.strInfo[2] = g_uiText[46] + " : " + field(1);
   t.strInfo[3] = g_uiText[88] + " : " + field(6);
@@ -74,9 +86,12 @@ void COtdrDisplayView::ComposeTraceInfoPanel(int cell, const SorRecord* sor, con
 
   std::string range = "Auto";
   if (sum.fDistance != 0.0f) {
-    // A record without a group index (every .trc trace's) has no range.
-    const double groupIndex = sor ? sor->fxd.groupIndex : 0.0;
-    const double km = groupIndex == 0.0 ? 0.0 : 2.99792458 / groupIndex * sor->fxd.acquisitionRange;
+    double km = sum.fDistance;  // a .trc trace's range is its summary's
+    if (kind == 0) {
+      // A record without a group index has no range.
+      const double groupIndex = sor ? sor->fxd.groupIndex : 0.0;
+      km = groupIndex == 0.0 ? 0.0 : 2.99792458 / groupIndex * sor->fxd.acquisitionRange;
+    }
     range = plat::Format("%6.1f ", km * g_dUnitFactor);
   }
   t.strValues[0] = g_uiText[86] + range + g_strUnitName;
@@ -85,25 +100,27 @@ void COtdrDisplayView::ComposeTraceInfoPanel(int cell, const SorRecord* sor, con
   t.strValues[3] = g_uiText[91] + plat::Format(" %8.5f", sum.fIor);
   t.strValues[4] = g_uiText[92] + plat::Format("%5.2f dB", sum.fBackscatter);
 
-  if (plat::AsciiLower(path) == plat::AsciiLower(m_strPrintTraceName)) {
-    FormatMarkerInfoLines();
-    FormatFiberInfoLines(loss);
+  // The current trace is the one of exactly this path: names that differ
+  // only in case are two files.
+  if (path == view.m_strPrintTraceName) {
+    view.FormatMarkerInfoLines();
+    view.FormatFiberInfoLines(loss);
   } else {
-    m_strMarkerLines[0] = g_uiText[220] + kPlaceholder;
-    m_strMarkerLines[1] = g_uiText[222] + (m_nPrintActiveMarker == 1 ? "B: --.----" : "A: --.----");
-    m_strMarkerLines[2] = g_uiText[215] + kPlaceholder;
-    m_strMarkerLines[3] = g_uiText[216] + kPlaceholder;
-    m_strMarkerLines[4] = g_uiText[217] + kPlaceholder;
-    m_strFiberLines[0] = g_uiText[69] + kPlaceholder;
-    m_strFiberLines[1] = g_uiText[70] + kPlaceholder;
-    m_strFiberLines[2] = g_uiText[71] + kPlaceholder;
-    m_strFiberLines[4] = g_uiText[63] + kPlaceholder;
+    view.m_strMarkerLines[0] = g_uiText[220] + kPlaceholder;
+    view.m_strMarkerLines[1] = g_uiText[222] + (view.m_nPrintActiveMarker == 1 ? "B: --.----" : "A: --.----");
+    view.m_strMarkerLines[2] = g_uiText[215] + kPlaceholder;
+    view.m_strMarkerLines[3] = g_uiText[216] + kPlaceholder;
+    view.m_strMarkerLines[4] = g_uiText[217] + kPlaceholder;
+    view.m_strFiberLines[0] = g_uiText[69] + kPlaceholder;
+    view.m_strFiberLines[1] = g_uiText[70] + kPlaceholder;
+    view.m_strFiberLines[2] = g_uiText[71] + kPlaceholder;
+    view.m_strFiberLines[4] = g_uiText[63] + kPlaceholder;
     // Line 3 (the ORL) keeps the text it has.
   }
-  for (int i = 0; i < 5; ++i) t.strValues[5 + i] = m_strMarkerLines[i];
-  for (int i = 0; i < 3; ++i) t.strValues[10 + i] = m_strFiberLines[i];
-  t.strValues[13] = m_strFiberLines[4];
-  t.strValues[14] = m_strFiberLines[3];
+  for (int i = 0; i < 5; ++i) t.strValues[5 + i] = view.m_strMarkerLines[i];
+  for (int i = 0; i < 3; ++i) t.strValues[10 + i] = view.m_strFiberLines[i];
+  t.strValues[13] = view.m_strFiberLines[4];
+  t.strValues[14] = view.m_strFiberLines[3];
 }
 
 void COtdrDisplayView::FillEventTableText(int cell, int firstRow, int endRow, const EventRow* rows, int rowCount) {
@@ -137,7 +154,7 @@ void COtdrDisplayView::FillEventTableText(int cell, int firstRow, int endRow, co
     out[6] = start || row.fCumLoss == kNoValue ? std::string(kNone) : FormatValueText(row.fCumLoss);
     out[7] = FormatValueText(row.fDistPrev * factor);
     out[8] = FormatValueText(row.fDistEnd * factor);
-    out[9] = i == 0 ? std::string(kNone) : FormatValueText(row.fLossPrev);
+    out[9] = i == 0 || row.fLossPrev == kNoValue ? std::string(kNone) : FormatValueText(row.fLossPrev);
     out[10] = row.nOrigin == kOriginUserAdded   ? g_uiText[3]
               : row.nOrigin == kOriginUserMoved ? g_uiText[2]
                                                 : std::string(kNone);

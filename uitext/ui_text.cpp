@@ -350,6 +350,7 @@ constexpr UiTextRow kUiTextRows[] = {
     {332, "Pass", "通过"},
     {333, "Fail", "失败"},
     {334, "%d of them could not be stored in the folder.", "其中 %d 个文件无法存入文件夹。"},
+    {335, "Only the first 80 cells can be printed in one Multi Trace job.", "一次多条曲线打印只能打印前 80 个单元。"},
 };
 
 }  // namespace

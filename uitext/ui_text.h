@@ -6,7 +6,7 @@
 
 // Entries 0 to 333 are the original table; the program's own messages
 // follow.
-inline constexpr int kUiTextCount = 335;
+inline constexpr int kUiTextCount = 336;
 
 // Pair i: English at 2i, Chinese at 2i + 1.
 extern std::string g_uiTextPairs[2 * kUiTextCount];

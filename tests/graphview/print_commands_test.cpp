@@ -8,6 +8,8 @@
 #include <iterator>
 
 #include "document/app_globals.h"
+#include "document/doc_dialogs.h"
+#include "platform/command_router.h"
 #include "print_support.h"
 #include "resources/command_ids.h"
 #include "support/pdf_reader.h"
@@ -43,16 +45,40 @@ TEST_F(PrintCommands, AnInvalidFileGetsNoPageButKeepsItsIndex) {
   Trace("ten.sor", 10);
   tracegen::WriteInvalidTrace(Path("broken.sor"));
   Trace("hundred.sor", 100);
-  // The dialog hands back lower-cased names; the file on disk may not be.
+  // A name is the file of exactly that name: "upper.sor" is not UPPER.SOR.
   Trace("UPPER.SOR", 30, "ft");
-  SelectFiles({"ten.sor", "broken.sor", "hundred.sor", "upper.sor", "gone.sor"});
+  SelectFiles({"ten.sor", "broken.sor", "hundred.sor", "UPPER.SOR", "gone.sor", "upper.sor"});
   EXPECT_EQ(BatchPagesAnnounced(), 6);
   const std::vector<BatchPage> want = {{0, 1}, {2, 1}, {2, 2}, {2, 3}, {3, 1}, {3, 2}};
   EXPECT_EQ(PageTable(), want);
-  EXPECT_STREQ(g_batchFileNames[3], "upper.sor");
+  EXPECT_STREQ(g_batchFileNames[3], "UPPER.SOR");
   // Listing reads each file's header, and with it its unit: a later Save
   // writes the unit of the last file listed.
   EXPECT_EQ(g_strSorFileUnit, "kft");
+}
+
+TEST_F(PrintCommands, NamesThatDifferOnlyInCaseAreTwoFilesAndEachPrintsItself) {
+  Trace("Trace.SOR", 10);
+  Trace("TRACE.sor", 100);
+  for (const bool both : {false, true}) {
+    SCOPED_TRACE(both);
+    std::vector<std::string> chosen = {"TRACE.sor"};
+    if (both) chosen.insert(chosen.begin(), "Trace.SOR");
+    SelectFiles(chosen);
+    const std::vector<BatchPage> want =
+        both ? std::vector<BatchPage>{{0, 1}, {1, 1}, {1, 2}, {1, 3}} : std::vector<BatchPage>{{0, 1}, {0, 2}, {0, 3}};
+    EXPECT_EQ(BatchPagesAnnounced(), static_cast<int>(want.size()));
+    EXPECT_EQ(PageTable(), want);
+    // Each page reads the file chosen, with the events it holds.
+    for (int page = 1; page <= static_cast<int>(want.size()); page += both ? 1 : 3) {
+      const int file = want[static_cast<size_t>(page - 1)].nFile;
+      auto dc = RecordingPage();
+      info.m_nCurPage = page;
+      view->OnPrint(*dc, &info);
+      EXPECT_EQ(g_strBatchLoadedFile, Path(chosen[static_cast<size_t>(file)]));
+      EXPECT_EQ(g_batchValues.m_nEventCount, chosen[static_cast<size_t>(file)] == "Trace.SOR" ? 10 : 100);
+    }
+  }
 }
 
 TEST_F(PrintCommands, CombinedWithoutTheTableGivesEveryListedFileOnePage) {
@@ -157,6 +183,22 @@ TEST_F(PrintCommands, TheFilePrintCommandsAreAlwaysEnabled) {
 }  // namespace
 
 namespace {
+
+TEST_F(PrintCommands, PrintOptionIsTheDialogOfCommand32852) {
+  // The menu's command number travels from the trace window to its
+  // document's Print Option; a cancelled dialog keeps the options.
+  int shown = 0;
+  g_runPrintOptionDlg = [&](PrintOptions& o) {
+    ++shown;
+    o.nLayout = 2;
+    return plat::IDCANCEL;
+  };
+  options().nLayout = 1;
+  EXPECT_TRUE(plat::RouteCommand({view, doc.get(), app.get()}, 32852));
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(options().nLayout, 1);
+  g_runPrintOptionDlg = nullptr;
+}
 
 TEST_F(PrintCommands, PrintSetupIsTheApplicationsCommand) {
   printing.SetupTo(Path("setup.pdf"));

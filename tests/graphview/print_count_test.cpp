@@ -139,7 +139,33 @@ TEST_F(PrintCount, MoreTracesThanCellsSaySoOnceAndPrintTheFirst80) {
   EXPECT_EQ(view->m_nPrintCellCount, 80);
   EXPECT_EQ(PreparedPages(), 10);  // the same job: no second message
   ASSERT_EQ(boxes.texts().size(), 1u);
-  EXPECT_EQ(boxes.texts()[0], "Only the first 80 traces can be printed in one Multi Trace job.");
+  EXPECT_EQ(boxes.texts()[0], "Only the first 80 cells can be printed in one Multi Trace job.");
+}
+
+TEST_F(PrintCount, TheCellLimitNoticeCountsTheTablesTheFilesHold) {
+  // The cells are built from the files read for the job: records that
+  // claim few events over full files run out of cells, records that claim
+  // full tables over short files do not.
+  options().nLayout = 1;
+  options().bEventTable = 1;
+  options().nTracesPerPage = 3;
+  struct Case {
+    int fileEvents, recordEvents;
+    bool notice;
+    int cells;
+  } cases[] = {{1000, 2, true, kTraceTextCells}, {2, 1000, false, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileEvents);
+    app->m_traceList.RemoveAll();
+    ListTrace(Trace("one.sor", c.fileEvents), c.recordEvents);
+    ListTrace(Trace("two.sor", c.fileEvents), c.recordEvents);
+    ScriptedMessageBoxes seen;
+    seen.AcceptOk();
+    view->m_bCellLimitNoticed = 0;
+    PreparedPages();
+    EXPECT_EQ(view->m_nPrintCellCount, c.cells);
+    EXPECT_EQ(seen.texts().size(), c.notice ? 1u : 0u);
+  }
 }
 
 TEST_F(PrintCount, CountReportPagesFollowsTheTableFlag) {

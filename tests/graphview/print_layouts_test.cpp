@@ -1,7 +1,7 @@
 // The printed pages as the print loop asks for them: page scales and the
-// choice of layout, batch pages read from their files (once per file, in
-// any letter case, with the file's unit, and a file that no longer reads),
-// and where the Multi Trace cells of a page lie.
+// choice of layout, batch pages read from their files (once per file, by
+// exactly the name listed, with the file's unit, and a file that no longer
+// reads), and where the Multi Trace cells of a page lie.
 
 #include <gtest/gtest.h>
 
@@ -147,12 +147,12 @@ TEST_F(PrintLayouts, BatchPageTakesTheCumulativeLossesSavedWithTheFile) {
 }
 
 TEST_F(PrintLayouts, BatchFileUnitAndKindFollowTheFile) {
-  // Listed names come lower-cased; the files keep their own case.
+  // Listed names are the files' own, in their own case.
   tracegen::WriteTraceWithEvents(dir.path() + "/FEET.SOR", 5, "ft");
   tracegen::WriteTraceWithEvents(dir.path() + "/miles.sor", 5, "mi");
   TrcFileParts parts = SampleTrcParts(3, 10);
   sorfix::WriteBytes(dir.path() + "/link.trc", BuildTrcFile(parts));
-  ListBatch({"feet.sor", "miles.sor", "link.trc"}, {{0, 1}, {1, 1}, {2, 1}});
+  ListBatch({"FEET.SOR", "miles.sor", "link.trc"}, {{0, 1}, {1, 1}, {2, 1}});
 
   auto feet = PrintPage(1);
   EXPECT_EQ(g_strUnitName, "kft");
@@ -254,6 +254,49 @@ TEST_F(PrintLayouts, MultiTraceCellsOfAPage) {
   auto none = PrintPage(1);
   EXPECT_FALSE(HasTextStarting(*none, "Event Table"));
   EXPECT_EQ(TextCalls(*none, "OTDR Report").size(), 1u);
+}
+
+TEST_F(PrintLayouts, MultiTraceCellsAtFourAndSixAPage) {
+  AddTrace("/t/a.sor", 0);
+  doc->m_printOptions.nLayout = 1;
+  doc->m_printOptions.bShowMarker = 0;
+  struct Case {
+    int index;
+    std::vector<plat::Point> origins;
+  } cases[] = {
+      {1, {{40, -83}, {399, -83}, {40, -583}, {399, -583}}},
+      {2, {{40, -83}, {399, -83}, {40, -413}, {399, -413}, {40, -763}, {399, -763}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    doc->m_printOptions.nTracesPerPage = c.index;
+    const int n = static_cast<int>(c.origins.size());
+    // One page and one cell more: the last cell opens page 2.
+    for (int k = 0; k <= n; ++k) {
+      view->m_traceTexts[k] = TraceTextTable{};
+      view->m_traceTexts[k].strName = "cell" + std::to_string(k);
+    }
+    view->m_nPrintCellCount = n + 1;
+    for (int page = 1; page <= 2; ++page) {
+      auto dc = PrintPage(page);
+      for (int k = 0; k <= n; ++k) {
+        const auto heading = TextCalls(*dc, "Event Table  cell" + std::to_string(k));
+        const bool here = (k < n) == (page == 1);
+        ASSERT_EQ(heading.size(), here ? 1u : 0u) << k;
+        if (!here) continue;
+        const plat::Point origin = c.origins[static_cast<size_t>(page == 1 ? k : 0)];
+        // Half the page's width less 100, in the cells' 7-unit font.
+        EXPECT_EQ(heading[0].font.height, 7) << k;
+        EXPECT_EQ(heading[0].pts[0].y, origin.y - 3) << k;
+        dc->SelectFont(heading[0].font);
+        EXPECT_EQ(heading[0].pts[0].x, origin.x + 339 / 2 - dc->GetTextExtent(heading[0].text).cx / 2) << k;
+        bool rule = false;
+        for (const plat::DrawCall& line : dc->CallsOf(plat::DrawCall::Op::LineTo))
+          rule = rule || (line.pts[0] == origin && line.pts[1] == plat::Point{origin.x + 339, origin.y});
+        EXPECT_TRUE(rule) << k;
+      }
+    }
+  }
 }
 
 }  // namespace

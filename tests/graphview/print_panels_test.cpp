@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -80,11 +82,14 @@ TEST_F(PrintPanels, EventTablePartRows) {
   EXPECT_EQ(t.strRows[2][10], "User modify");
   EXPECT_EQ(t.strRows[3][3], "-.---");  // non-reflective: no reflectance
 
-  // Only row 0 of the table lacks a loss since the previous event; a part
-  // never reaches past its 20 rows or the table's end.
+  // Row 0 of the table, and a row whose loss since the previous event is
+  // missing, show the placeholder (never the no-value mark as a number); a
+  // part never reaches past its 20 rows or the table's end.
+  rows[2].fLossPrev = kNoValue;
   view->FillEventTableText(4, 0, 60, rows, 150);
   EXPECT_EQ(view->m_traceTexts[4].strRows[0][9], "-.---");
   EXPECT_EQ(view->m_traceTexts[4].strRows[1][9], "0.125");
+  EXPECT_EQ(view->m_traceTexts[4].strRows[2][9], "-.---");
   EXPECT_EQ(view->m_traceTexts[4].nLastRow, 20);
   view->FillEventTableText(5, 140, 160, rows, 145);
   EXPECT_EQ(view->m_traceTexts[5].nRowCount, 5);
@@ -92,10 +97,61 @@ TEST_F(PrintPanels, EventTablePartRows) {
   view->FillEventTableText(kTraceTextCells, 0, 1, rows, 150);  // no such cell: nothing happens
 }
 
+TEST_F(PrintPanels, EventTablePartDrawsHeadingColumnsUnitsRulesAndRows) {
+  SetLengthUnit("kft");
+  EventRow rows[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    rows[i].nType = i == 0 ? kEventStart : kEventReflective;
+    rows[i].fLocation = 2.0f * i;
+    rows[i].fLoss = 0.5f;
+    rows[i].fLossPrev = 0.25f;
+  }
+  view->m_nPanelEventCount = 3;
+  view->m_strPrintFileLine = "File : x.sor";
+  view->FillEventTableText(0, 0, 3, rows, 3);
+  view->m_nPanelLeft = 40;
+  view->m_nPanelTop = -83;
+  const plat::Rect cell{0, 0, 339, 129};
+  auto dc = RecordingPage();
+  view->PrintTraceGraphPanel(dc.get(), cell, 0);
+  const int pitch = dc->GetTextExtent("No.").cy + 3;
+
+  const auto heading = TextCalls(*dc, "Event Table  File : x.sor");
+  ASSERT_EQ(heading.size(), 1u);
+  EXPECT_EQ(heading[0].pts[0], (plat::Point{40 + 339 / 2 - dc->GetTextExtent(heading[0].text).cx / 2, -86}));
+  const int namesY = -86 - pitch - 3, unitsY = namesY - pitch, rowsY = unitsY - pitch;
+  // Column 0 is 15 wide, every further one 32.
+  const std::string names[11] = {"No.",      "Type",       "Location", "Refl.",      "Ins.Loss", "Attn.",
+                                 "Cum.Loss", "Dist.Prev.", "Dist.End", "Loss Prev.", "Comment"};
+  const std::string units[11] = {"(3)",  " ",     "[kft]", "[dB]", "[dB]", "[dB/kft]",
+                                 "[dB]", "[kft]", "[kft]", "[dB]", " "};
+  const std::vector<plat::DrawCall> texts = dc->CallsOf(DrawCall::Op::TextOut);
+  auto at = [&](int x, int y) {
+    for (const DrawCall& c : texts)
+      if (c.pts[0] == plat::Point{x, y}) return c.text;
+    return std::string("<none>");
+  };
+  for (int c = 0; c < 11; ++c) {
+    const int x = 40 + (c == 0 ? 0 : 15 + 32 * (c - 1));
+    EXPECT_EQ(at(x, namesY), names[c]) << c;
+    EXPECT_EQ(at(x, unitsY), units[c]) << c;
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(at(x, rowsY - r * pitch), view->m_traceTexts[0].strRows[r][c]) << r << c;
+  }
+  EXPECT_EQ(at(40, rowsY - 2 * pitch), "3");
+  // Rules: the cell's top, under the heading, and under the units.
+  std::vector<int> rules;
+  for (const DrawCall& c : dc->CallsOf(DrawCall::Op::LineTo)) {
+    if (c.pts[0].x == 40 && c.pts[1] == plat::Point{40 + 339, c.pts[0].y}) rules.push_back(c.pts[0].y);
+  }
+  EXPECT_EQ(rules, (std::vector<int>{-83, -86 - pitch, rowsY}));
+}
+
 TEST_F(PrintPanels, InfoPanelOfAnotherTraceShowsPlaceholders) {
-  TraceRecord& other = AddTrace("/t/other.sor", 0);
+  // Names that differ only in case are two traces: "/t/Current.sor" is not
+  // the current one.
+  TraceRecord& other = AddTrace("/t/Current.sor", 0);
   AddTrace("/t/current.sor", 1);
-  view->m_strPrintTraceName = "/T/CURRENT.SOR";
+  view->m_strPrintTraceName = "/t/current.sor";
   view->m_strFiberLines[3] = "Total ORL:kept";
   for (int active : {0, 1}) {
     view->m_nPrintActiveMarker = active;
@@ -103,8 +159,8 @@ TEST_F(PrintPanels, InfoPanelOfAnotherTraceShowsPlaceholders) {
                                 &other.m_lossSummary);
     const TraceTextTable& t = view->m_traceTexts[0];
     EXPECT_EQ(t.bGraph, 1);
-    EXPECT_EQ(t.strInfo[0], "File : other.sor");
-    EXPECT_EQ(view->m_strPrintFileLine, "File : other.sor");
+    EXPECT_EQ(t.strInfo[0], "File : Current.sor");
+    EXPECT_EQ(view->m_strPrintFileLine, "File : Current.sor");
     EXPECT_EQ(t.strValues[5], "Ins. Loss at # --.----");
     EXPECT_EQ(t.strValues[6], active ? "Cum.Loss to B: --.----" : "Cum.Loss to A: --.----");
     EXPECT_EQ(t.strValues[10], "Total Length: --.----");
@@ -112,7 +168,7 @@ TEST_F(PrintPanels, InfoPanelOfAnotherTraceShowsPlaceholders) {
     EXPECT_EQ(t.strValues[14], "Total ORL:kept");
     EXPECT_EQ(t.strValues[2], "Wavelength :   1550 nm");
   }
-  // The current trace (by its lower-cased name) gets its values.
+  // The current trace (by its exact name) gets its values.
   TraceRecord* cur = app->m_traceList.GetTail();
   view->ComposeTraceInfoPanel(1, &cur->m_sorRecord, &cur->m_summary, &cur->m_measureTime, cur->m_strPath,
                               &cur->m_lossSummary);
@@ -120,18 +176,19 @@ TEST_F(PrintPanels, InfoPanelOfAnotherTraceShowsPlaceholders) {
   EXPECT_NE(view->m_traceTexts[1].strValues[10], "Total Length: --.----");
 }
 
-TEST_F(PrintPanels, TrcTraceCellHasNoHeaderTextsAndNoRange) {
+TEST_F(PrintPanels, CellRangeWithoutAGroupIndexOrFromATrcSummary) {
   SorRecord empty{};
   TraceSummary summary{};
   summary.fDistance = 20.0f;
   MeasureTime when{};
   LossSummary loss{};
-  view->ComposeTraceInfoPanel(0, &empty, &summary, &when, "/t/link.trc", &loss);
-  const TraceTextTable& t = view->m_traceTexts[0];
-  EXPECT_EQ(t.strInfo[1], "Cable ID : ");
-  EXPECT_EQ(t.strInfo[2], "Fiber ID : ");
-  // No group index: the range is 0, not a division by zero.
-  EXPECT_EQ(t.strValues[0], "Range :    0.0 km");
+  // A .sor record without a group index has no range: 0, not a division by
+  // zero. A .trc trace's range is its summary's.
+  view->ComposeTraceInfoPanel(0, &empty, &summary, &when, "/t/link.sor", &loss);
+  EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range :    0.0 km");
+  view->ComposeTraceInfoPanel(0, &empty, &summary, &when, "/t/link.TRC", &loss);
+  EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range :   20.0 km");
+  EXPECT_EQ(view->m_traceTexts[0].strInfo[1], "Cable ID : ");
 }
 
 TEST_F(PrintPanels, OpenTraceCellsTakeMarkersAndValues) {
@@ -177,6 +234,29 @@ TEST_F(PrintPanels, OpenTraceCellsTakeMarkersAndValues) {
   EXPECT_NEAR(t[0].dMinLevel, COtdrDisplayView::GetMinSampleLevel(&none.m_sorRecord, 1000), 0.0);
 }
 
+TEST_F(PrintPanels, CellLevelsFollowTheWindowAtAnyScaleFactor) {
+  // At a scale factor of 2000 a sample stands for twice its 0.001 dB; the
+  // cell's two-point loss and lowest level are the window's.
+  for (const uint16_t factor : {uint16_t{0}, uint16_t{1000}, uint16_t{2000}}) {
+    SCOPED_TRACE(factor);
+    app->m_traceList.RemoveAll();
+    tracegen::GeneratedTrace g = tracegen::Generate(gvdraw::LineRecipe(1000));
+    auto rec = TraceRecord::Create("/t/scaled.sor");
+    rec->m_sorRecord = *g.record;
+    rec->m_sorRecord.data.groups[0].scaleFactor = factor;
+    rec->m_sorRecord.user.markerA = 100;
+    rec->m_sorRecord.user.markerB = 300;
+    TraceRecord& r = ListPrepared(std::move(rec), 0);
+    view->m_nPrintCellCount = 1;
+    view->FillTracePanels();
+    const TraceTextTable& t = view->m_traceTexts[0];
+    EXPECT_EQ(t.strValues[8], "2pt. Loss: " + plat::Format("%.3f", r.m_dLevel[300] - r.m_dLevel[100]) + " dB");
+    double lowest = 10000.0;
+    for (int i = 1; i < r.m_nPoints; ++i) lowest = std::min(lowest, r.m_dLevel[i]);
+    EXPECT_DOUBLE_EQ(t.dMinLevel, lowest);
+  }
+}
+
 TEST_F(PrintPanels, MarkerValuesGuardTheirDivisions) {
   SorRecord sor{};
   sor.data.groups[0].pointCount = 1;
@@ -208,6 +288,38 @@ TEST_F(PrintPanels, MarkerValuesGuardTheirDivisions) {
   EXPECT_EQ(t.strValues[14], "Total ORL:30.000 dB");
 }
 
+TEST_F(PrintPanels, MarkerValuesAreTheTracesNumbersInTheUsersUnit) {
+  // Five samples 1 dB apart over 10 km; markers at samples 1 and 3 (5 km).
+  SorRecord sor{};
+  sor.data.groups[0].pointCount = 5;
+  sor.data.groups[0].scaleFactor = 1000;
+  double levels[5];
+  for (int i = 0; i < 5; ++i) {
+    sor.data.groups[0].samples[i] = 5000u + 1000u * static_cast<unsigned>(i);
+    levels[i] = 5.0 + i;
+  }
+  const LossSummary loss{10.0f, 4.0f, 30.0f, 0.4f};
+  const struct {
+    const char* unit;
+    double factor;
+  } units[] = {{"km", 1.0}, {"mi", 0.62137119}, {"kft", 3.280839895}};
+  for (const auto& u : units) {
+    SCOPED_TRACE(u.unit);
+    SetLengthUnit(u.unit);
+    view->PrintMarkerValues(0, 10.0, 1, 3, &sor, &loss, 5, levels);
+    const std::string* v = view->m_traceTexts[0].strValues;
+    const std::string perUnit = " dB/" + std::string(u.unit);
+    EXPECT_EQ(v[7], "A-B: " + plat::Format("%.5f", 5.0 * u.factor) + " " + u.unit);
+    EXPECT_EQ(v[8], "2pt. Loss: 2.000 dB");
+    EXPECT_EQ(v[9], "2pt. Attenuation: " + plat::Format("%.3f", 0.4 / u.factor) + perUnit);
+    EXPECT_EQ(v[13], "LSA-Attenuation: " + plat::Format("%.3f", 0.4 / u.factor) + perUnit);
+    EXPECT_EQ(v[10], "Total Length:" + plat::Format("%.5f", 10.0 * u.factor) + " " + u.unit);
+    EXPECT_EQ(v[11], "Total Loss:4.000 dB");
+    EXPECT_EQ(v[12], "Total Attn.:" + plat::Format("%.3f", 0.4 / u.factor) + perUnit);
+    EXPECT_EQ(v[14], "Total ORL:30.000 dB");
+  }
+}
+
 TEST_F(PrintPanels, EventTableCellsSplitEachTraceInto20Rows) {
   tracegen::WriteTraceWithEvents(dir.path() + "/a.sor", 45);
   tracegen::WriteTraceWithEvents(dir.path() + "/b.sor", 2);
@@ -237,13 +349,66 @@ TEST_F(PrintPanels, EventTableCellsSplitEachTraceInto20Rows) {
   for (int i = 0; i < a.m_nPoints; i += 997) EXPECT_EQ(t[0].pLevels[i], a.m_dLevel[i]) << i;
   EXPECT_EQ(t[0].pEvents[44].fLocation, a.m_events[44].fLocation);
 
-  // A trace whose file no longer reads gets no cells.
+  // A trace whose file no longer reads is printed from memory, after the
+  // reader's one message: both traces keep their cells.
   std::remove((dir.path() + "/a.sor").c_str());
   ScriptedMessageBoxes boxes;
   boxes.AcceptOk();
-  EXPECT_EQ(view->FillEventTablePanels(0), 2);
-  EXPECT_EQ(view->m_reportValues, (std::vector<int>{1}));
+  EXPECT_EQ(view->FillEventTablePanels(0), 6);
+  EXPECT_EQ(view->m_reportValues, (std::vector<int>{3, 1}));
   EXPECT_EQ(boxes.seen().size(), 1u);
+  EXPECT_EQ(t[0].nEvents, 45);
+  EXPECT_EQ(t[0].strInfo[0], "File : a.sor");
+  EXPECT_EQ(t[3].nLastRow, 45);
+  for (int i = 0; i < a.m_nPoints; i += 997) EXPECT_EQ(t[0].pLevels[i], a.m_dLevel[i]) << i;
+  EXPECT_EQ(t[3].strRows[4][2], COtdrDisplayView::FormatDistanceText(a.m_events[44].fLocation));
+}
+
+TEST_F(PrintPanels, BatchEventTableCellsPerFileInEachFilesUnit) {
+  tracegen::WriteTraceWithEvents(dir.path() + "/feet.sor", 25, "ft");
+  tracegen::WriteInvalidTrace(dir.path() + "/broken.sor");
+  tracegen::WriteTraceWithEvents(dir.path() + "/metres.sor", 3, "mt");
+  // The feet file's own rows, read apart from the job.
+  auto feet = TraceRecord::Create(dir.path() + "/feet.sor");
+  ASSERT_TRUE(doc->OpenTraceFile(dir.path() + "/feet.sor", 0, feet->m_sorRecord, feet->m_trcRecord));
+  doc->PrepareTraceDisplay(0, feet->m_sorRecord, feet->m_trcRecord, *feet);
+
+  g_bBatchMode = 1;
+  g_strBatchFolder = dir.path() + "/";
+  const char* names[3] = {"feet.sor", "broken.sor", "metres.sor"};
+  for (int i = 0; i < 3; ++i) std::snprintf(g_batchFileNames[i], kBatchFileNameSize, "%s", names[i]);
+  g_nBatchFileCount = 3;
+  ScriptedMessageBoxes boxes;
+  boxes.AcceptOk();
+  // feet: a graph cell and parts of 20 and 5 rows; broken: nothing;
+  // metres: a graph cell and one part.
+  ASSERT_EQ(view->FillEventTablePanels(1), 5);
+  EXPECT_EQ(boxes.seen().size(), 1u);
+  EXPECT_TRUE(view->m_reportValues.empty());
+  const TraceTextTable* t = view->m_traceTexts.get();
+  const int graph[5] = {1, 0, 0, 1, 0};
+  const char* name[5] = {"feet.sor", "File : feet.sor", "File : feet.sor", "metres.sor", "File : metres.sor"};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(t[k].bGraph, graph[k]) << k;
+    EXPECT_EQ(t[k].strName, name[k]) << k;
+  }
+  EXPECT_EQ(t[2].nFirstRow, 20);
+  EXPECT_EQ(t[2].nLastRow, 25);
+  // Each file's rows in its own unit; the unit of the last file read stays.
+  EXPECT_EQ(t[2].strRows[4][2], COtdrDisplayView::FormatDistanceText(feet->m_events[24].fLocation * 3.280839895));
+  EXPECT_EQ(g_strUnitName, "km");
+
+  // At print the graph cells are read again: each shows its own file.
+  doc->m_printOptions.nLayout = 1;
+  doc->m_printOptions.nTracesPerPage = 3;
+  auto dc = RecordingPage();
+  view->OnPrint(*dc, &info);
+  EXPECT_EQ(TextCalls(*dc, "File : feet.sor").size(), 1u);
+  EXPECT_EQ(TextCalls(*dc, "Event Table  File : feet.sor").size(), 2u);
+  EXPECT_EQ(TextCalls(*dc, "File : metres.sor").size(), 1u);
+  EXPECT_EQ(view->m_traceTexts[0].nEvents, 25);
+  g_nBatchFileCount = 0;
+  std::memset(g_batchFileNames, 0, sizeof g_batchFileNames);
 }
 
 TEST_F(PrintPanels, LoadBatchTraceReportsTheRead) {
@@ -263,12 +428,12 @@ TEST_F(PrintPanels, BatchCellsAreReadWhenPrinted) {
   tracegen::WriteTraceWithEvents(dir.path() + "/Upper.SOR", 4, "ft");
   g_bBatchMode = 1;
   g_strBatchFolder = dir.path() + "/";
-  std::snprintf(g_batchFileNames[0], kBatchFileNameSize, "upper.sor");
+  std::snprintf(g_batchFileNames[0], kBatchFileNameSize, "Upper.SOR");
   std::snprintf(g_batchFileNames[1], kBatchFileNameSize, "missing.sor");
   g_nBatchFileCount = 2;
   view->m_nPrintCellCount = 2;
   view->FillTracePanels();
-  EXPECT_EQ(view->m_traceTexts[0].strName, "upper.sor");
+  EXPECT_EQ(view->m_traceTexts[0].strName, "Upper.SOR");
   EXPECT_EQ(view->m_traceTexts[1].bGraph, 1);
 
   doc->m_printOptions.nLayout = 1;
@@ -280,7 +445,7 @@ TEST_F(PrintPanels, BatchCellsAreReadWhenPrinted) {
   EXPECT_EQ(g_strUnitName, "kft");
   EXPECT_EQ(view->m_traceTexts[0].nEvents, 4);
   EXPECT_GT(view->m_traceTexts[0].nMarkerA, 0);
-  EXPECT_EQ(TextCalls(*dc, "File : upper.sor").size(), 1u);
+  EXPECT_EQ(TextCalls(*dc, "File : Upper.SOR").size(), 1u);
   EXPECT_EQ(TextCalls(*dc, "File : missing.sor").size(), 1u);
   EXPECT_EQ(boxes.seen().size(), 1u);  // the missing file, once
   auto again = RecordingPage();
@@ -454,6 +619,22 @@ TEST_F(CellGraph, EventMarksAndTheOverLimitMark) {
   EXPECT_EQ(marks(3110, 7.0f)[1].pts[1], (plat::Point{10, -13}));
   EXPECT_EQ(g_bOverLimitDrawn, 0);
   EXPECT_EQ(marks(1234, 2.0f)[1].pts[1], (plat::Point{10, -13}));
+
+  // No end event: the comparison is with the table's row at the no-end
+  // index, an empty row, as the trace window compares.
+  std::vector<EventRow> table(kMaxEventRows);
+  std::copy(rows, rows + 4, table.begin());
+  table[2].nType = kEventNonReflective;
+  for (const float noEndLoss : {0.0f, 7.0f}) {
+    table[kNoEndEvent].fLoss = noEndLoss;
+    g_bOverLimitDrawn = 0;
+    auto dc = RecordingPage();
+    view->PrintGraphMarkers(dc.get(), kCell, 0, 10.0, n, n, 0, 0, table.data(), 4, 0, 0, 3110, kNoEndEvent);
+    const auto noEnd = dc->CallsOf(DrawCall::Op::StretchBlt);
+    ASSERT_EQ(noEnd.size(), 4u);
+    EXPECT_EQ(noEnd[1].pts[1], noEndLoss == 0.0f ? (plat::Point{18, -20}) : (plat::Point{10, -13})) << noEndLoss;
+    EXPECT_EQ(g_bOverLimitDrawn, noEndLoss == 0.0f ? 1 : 0);
+  }
 }
 
 TEST_F(CellGraph, EventSampleBisectionAgreesWithTheScan) {
@@ -501,7 +682,7 @@ TEST_F(CellGraph, OpenTraceCellDrawsWithoutItsOffsetFromItsOwnSamples) {
   // first one 9.9 dB above it.
   const int bottom = pts[99].y;
   EXPECT_EQ(pts[0].y, bottom + static_cast<int>(300 * 9.9 / 60.0));
-  // The three columns of values start below the graph.
+  // The three columns of values start a text height and 6 below the graph.
   t[1].strValues[0] = "v0";
   t[1].strValues[5] = "v5";
   t[1].strValues[14] = "v14";
@@ -512,7 +693,7 @@ TEST_F(CellGraph, OpenTraceCellDrawsWithoutItsOffsetFromItsOwnSamples) {
   EXPECT_EQ(v0[0].pts[0].x, 40);
   EXPECT_EQ(v5[0].pts[0], (plat::Point{40 + 200, v0[0].pts[0].y}));
   EXPECT_EQ(v14[0].pts[0].x, 40 + 400);
-  EXPECT_EQ(v0[0].pts[0].y, bottom - 3);
+  EXPECT_EQ(v0[0].pts[0].y, bottom - 3 - (values->GetTextExtent("Trace").cy + 6));
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST_F(PrintPdf, MultiTraceWithTheTableCutsAtTheCellsAndSaysSoOnce) {
   ASSERT_EQ(printing.dialogs().size(), 1u);
   EXPECT_EQ(printing.dialogs()[0].maxPage, 10);
   ASSERT_EQ(boxes.texts().size(), 1u);
-  EXPECT_EQ(boxes.texts()[0], "Only the first 80 traces can be printed in one Multi Trace job.");
+  EXPECT_EQ(boxes.texts()[0], "Only the first 80 cells can be printed in one Multi Trace job.");
 }
 
 }  // namespace

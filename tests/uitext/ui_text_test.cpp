@@ -374,6 +374,7 @@ const char* const kEnglish[kUiTextCount] = {
     "Pass",  // 332
     "Fail",  // 333
     "%d of them could not be stored in the folder.",  // 334
+    "Only the first 80 cells can be printed in one Multi Trace job.",  // 335
 };
 
 TEST_F(UiTextTable, EnglishColumnKeepsTextsExactly) {
