@@ -226,7 +226,7 @@ void COtdrDisplayView::OnMouseMove(unsigned, plat::Point p) {
         case 0: v = Hold(s, 0, il[1].nIndex); break;
         case 1: v = Hold(s, il[0].nIndex, active); break;
         case 2: v = Hold(s, active, il[3].nIndex); break;
-        default: v = std::min(Hold(s, il[2].nIndex, points - 1), rightEdge); break;
+        default: v = std::min(Hold(s, il[2].nIndex, HoldFitEnd(points - 1, points)), rightEdge); break;
       }
       m_nIlAuxOffset[m][k] += v - il[k].nIndex;
       il[k].nIndex = v;

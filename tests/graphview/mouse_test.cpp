@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "analysis/measure.h"
 #include "graph_fixture.h"
 #include "platform/numeric.h"
 #include "support/trc_builder.h"
@@ -269,6 +270,16 @@ TEST_F(Mouse, AuxHandlesAreGrabbedByTheirDrawnPointExceptAHiddenStart) {
   view->OnMouseMove(plat::MK_LBUTTON, {XOf(200), at(2).y});
   EXPECT_EQ(il[3].nIndex, 400);
   view->OnLButtonUp(0, {XOf(200), at(2).y});
+
+  // Dragged past the trace's end, handle 3 waits where the window still
+  // fits: its level stays on the curve and the splice loss is measured.
+  view->OnLButtonDown(plat::MK_LBUTTON, at(3));
+  ASSERT_EQ(view->m_nPickedAuxHandle, 3);
+  view->OnMouseMove(plat::MK_LBUTTON, {kWidth + 40, at(3).y});
+  EXPECT_EQ(il[3].nIndex, doc->m_nPoints - 2);
+  EXPECT_NE(il[3].dValue, kNoValueD);
+  EXPECT_NE(doc->CalcSpliceLoss(0), kNoValue);
+  view->OnLButtonUp(0, {kWidth + 40, at(3).y});
 }
 
 TEST_F(Mouse, ATraceIsPickedWhereItIsDrawnAndShiftsByTheDragDistance) {
