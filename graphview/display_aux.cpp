@@ -71,7 +71,7 @@ void COtdrDisplayView::DrawInsertionLossMarkers(plat::Dc* dc, COtdrDoc* doc) {
           if (h[3] < h[2]) {
             h[3] = h[2];
           } else {
-            h[3] = std::min(h[3], points - 1);
+            h[3] = std::min(h[3], points - 2);
             // A handle dragged past the plot stays at its edge.
             if (m_dPixPerSample > 0.0 && h[3] * m_dPixPerSample - m_dScrollX > GetClientRect().right)
               h[3] = plat::TruncToInt32((m_dScrollX + GetClientRect().right) / m_dPixPerSample);
@@ -81,8 +81,9 @@ void COtdrDisplayView::DrawInsertionLossMarkers(plat::Dc* dc, COtdrDoc* doc) {
           break;
       }
     }
-    // Offsets from a drag may push a handle off the data.
-    for (int& s : h) s = std::clamp(s, 0, points - 1);
+    // Offsets from a drag may push a handle off the data; every handle here
+    // ends a fitted window.
+    for (int& s : h) s = HoldFitEnd(s, points);
 
     AuxMarker* aux = &doc->m_insLossMarkers[m * 4];
     for (int pair = 0; pair < 2; ++pair) {
@@ -142,7 +143,10 @@ void COtdrDisplayView::DrawReflectanceMarkers(plat::Dc* dc, COtdrDoc* doc) {
           break;
       }
     }
-    for (int& s : h) s = std::clamp(s, 0, points - 1);
+    // The pair ends a fitted window; the peak handle only reads the trace.
+    h[0] = HoldFitEnd(h[0], points);
+    h[1] = HoldFitEnd(h[1], points);
+    h[2] = std::clamp(h[2], 0, points - 1);
 
     AuxMarker* aux = &doc->m_reflMarkers[m * 3];
     aux[0] = {h[0], 0, AuxLevel(h[0], h[1], h[0])};
@@ -173,9 +177,11 @@ double COtdrDisplayView::LsaFitValue(int i1, int i2, int x, int count, const dou
 
 double COtdrDisplayView::LsaLossIn(int i1, int i2, int count, const double* levels) {
   const int lo = std::min(i1, i2), hi = std::max(i1, i2);
-  const float first = static_cast<float>(LsaFitValue(lo, hi, lo, count, levels));
-  const float last = static_cast<float>(LsaFitValue(lo, hi, hi, count, levels));
-  return last - first;
+  const double firstFit = LsaFitValue(lo, hi, lo, count, levels);
+  const double lastFit = LsaFitValue(lo, hi, hi, count, levels);
+  // A refused fit means no loss, not the 0 that 1e10 - 1e10 would give.
+  if (firstFit == kNoValueD || lastFit == kNoValueD) return kNoValueD;
+  return static_cast<float>(lastFit) - static_cast<float>(firstFit);
 }
 
 double COtdrDisplayView::LsaLoss(int i1, int i2) {

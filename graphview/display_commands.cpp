@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <QPainter>
+
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
@@ -153,11 +155,22 @@ void COtdrDisplayView::OnContextMenu(plat::Point screen) {
 // ---- Housekeeping ----
 
 void COtdrDisplayView::CopyGraphToClipboard() {
-  // The client area only: that is all there is to copy.
   const plat::Rect rc = GetClientRect();
   if (rc.Width() <= 0 || rc.Height() <= 0) return;
-  QImage image = viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  plat::SetClipboardImage(image.copy(0, 0, rc.Width(), rc.Height()));
+  // A bitmap of the window's size, with the client's picture copied into
+  // it from the top-left corner pixel for pixel as the screen shows it:
+  // on a high-density screen a logical pixel is several device pixels.
+  QImage client = viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const qreal ratio = client.devicePixelRatio();
+  client.setDevicePixelRatio(1.0);
+  QImage image(QSize(width(), height()) * ratio, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.drawImage(0, 0, client);
+  }
+  image.setDevicePixelRatio(ratio);
+  plat::SetClipboardImage(image);
 }
 
 // Arial 16, normal and bold; ANSI character set, swiss family (the layer

@@ -39,7 +39,9 @@ void COtdrDisplayView::DrawEventSymbols(COtdrDoc* doc, plat::Dc* graphBuffer, pl
     const int count = std::clamp(doc->m_nEventCount, 0, kMaxEventRows);
     const int kind = TraceKindFromName(doc->m_strTraceName);
     const int endEvent = doc->m_nEndEvent;
-    const bool endInTable = endEvent >= 0 && endEvent < count;
+    // Without an end event the index names a row past the events, which the
+    // preparation leaves zeroed: every lossy event before it then counts.
+    const float endLoss = endEvent >= 0 && endEvent < kMaxEventRows ? doc->m_events[endEvent].fLoss : 0.0f;
     for (int i = 0; i < count; ++i) {
       const EventRow& row = doc->m_events[i];
       int id = plat::IDB_EVENT_NONREFLECT;
@@ -47,7 +49,7 @@ void COtdrDisplayView::DrawEventSymbols(COtdrDoc* doc, plat::Dc* graphBuffer, pl
       else if (row.nType == kEventEnd) id = plat::IDB_EVENT_END;
       else if (row.nType == kEventReflective) id = plat::IDB_EVENT_REFLECT;
       if ((row.nType == kEventReflective || row.nType == kEventNonReflective) && row.fLoss > kOverLimitLoss &&
-          IsOverLimitModule(module) && i < endEvent && endInTable && row.fLoss > doc->m_events[endEvent].fLoss) {
+          IsOverLimitModule(module) && i < endEvent && row.fLoss > endLoss) {
         id = plat::IDB_EVENT_OVERLIMIT;
         g_bOverLimitDrawn = 1;
       }
@@ -162,8 +164,10 @@ void COtdrDisplayView::DrawMarkers(COtdrDoc* doc, plat::Dc* frame) {
       arrowPoint = {x, top};
       arrowAnchor = {x, top};
       // The arrow's box belongs to its own marker, so that a press on it
-      // grabs that marker.
+      // grabs that marker. The left arrow is reached through its own hit
+      // box; the label the marker had inside the window is gone.
       if (right) labelBox = {x, top, plat::TruncToInt32(x + w), top + kLabelHeight};
+      else labelBox = {};
     } else {
       const double w = text.size() * kLabelCharWidth;
       const int x = winX > cw / 2.0 ? plat::TruncToInt32(gx - w - 7.5) : gx;

@@ -31,8 +31,10 @@ void COtdrDisplayView::RegisterCommands() {
 double COtdrDisplayView::AuxLevel(int a, int b, int s) {
   const COtdrDoc* doc = GetDocument();
   const int n = std::min(doc->m_nPoints, kMaxLevels);
-  if (a == b) return m_dLevel[std::clamp(s, 0, std::max(n - 1, 0))] + m_dTraceOffset;
-  return COtdrDoc::LeastSquaresValue(a, b, s, n, doc->m_dLevel) + m_dTraceOffset;
+  // Slots kept from a longer trace may reach past this one's fit ends.
+  const int fa = HoldFitEnd(a, n), fb = HoldFitEnd(b, n);
+  if (a == b || fa == fb) return m_dLevel[std::clamp(s, 0, std::max(n - 1, 0))] + m_dTraceOffset;
+  return COtdrDoc::LeastSquaresValue(fa, fb, s, n, doc->m_dLevel) + m_dTraceOffset;
 }
 
 void COtdrDisplayView::CalcInsertionLossWindow(int marker) {
@@ -48,19 +50,20 @@ void COtdrDisplayView::CalcInsertionLossWindow(int marker) {
   const bool modeOff = doc->m_nAuxMarkerMode == 0;
   AuxMarker* slot = &doc->m_insLossMarkers[m * 4];
   for (int k = 0; k < 2; ++k) {
-    int a = std::clamp(slot[2 * k].nIndex, 0, n - 1);
-    int b = std::clamp(slot[2 * k + 1].nIndex, 0, n - 1);
+    // Held inside the trace so that the window's fit is made.
+    int a = HoldFitEnd(slot[2 * k].nIndex, n);
+    int b = HoldFitEnd(slot[2 * k + 1].nIndex, n);
     if (b < a) std::swap(a, b);
     if (a == b && a > kWindowReach && a < n - 1) a -= kWindowReach;
     if (k == 0) {
       if (a == b && modeOff && a >= kWindowReach) a -= kWindowReach;
     } else if (a < slot[1].nIndex) {
-      a = std::min(slot[1].nIndex + kRightPairGap, n - 1);
-      b = std::min(b, n - 1);
+      a = HoldFitEnd(slot[1].nIndex + kRightPairGap, n);
+      b = HoldFitEnd(b, n);
     } else if (modeOff && std::abs(a - b) < kWindowReach && a > kWindowReach) {
       // Back to its default place after the marker, held within the trace.
-      a = m == 0 ? doc->m_nMarkerA : doc->m_nMarkerB;
-      b = std::min(a + kWindowReach, n - 1);
+      a = HoldFitEnd(m == 0 ? doc->m_nMarkerA : doc->m_nMarkerB, n);
+      b = HoldFitEnd(a + kWindowReach, n);
     }
     slot[2 * k].nIndex = a;
     slot[2 * k + 1].nIndex = b;
@@ -81,8 +84,8 @@ void COtdrDisplayView::CalcReflectanceWindow(int marker) {
   if (n <= 0) return;
   const int m = marker == 1 ? 1 : 0;
   AuxMarker* slot = &doc->m_reflMarkers[m * 3];
-  int p0 = std::clamp(slot[0].nIndex, 0, n - 1);
-  int p1 = std::clamp(slot[1].nIndex, 0, n - 1);
+  int p0 = HoldFitEnd(slot[0].nIndex, n);
+  int p1 = HoldFitEnd(slot[1].nIndex, n);
   int p2 = std::clamp(slot[2].nIndex, 0, n - 1);
   if (p1 < p0) std::swap(p0, p1);
   if (p2 < p1) p2 = std::min(p1 + kPeakGap, n - 1);

@@ -132,6 +132,7 @@ void COtdrDisplayView::OnLButtonDown(unsigned, plat::Point p) {
 
   // 3. The edge arrows of markers outside the window.
   if (m_nPickedAuxHandle < 0 && !grabbed) {
+    bool refused = false;
     auto inArrow = [&](const Point& anchor) {
       double lo;
       if (anchor.x == m_rcPlot.left) lo = 0.0;
@@ -140,7 +141,9 @@ void COtdrDisplayView::OnLButtonDown(unsigned, plat::Point p) {
       const double top = anchor.y - m_rcPlot.top;
       return p.x >= lo && p.x <= lo + kArrowWidth - 0.5 && p.y >= top && p.y <= top + kArrowHeight;
     };
-    for (int which = 0; which < 2 && !grabbed; ++which) {
+    // A's arrow, then B's: where both sit on one spot both move, and B
+    // ends active.
+    for (int which = 0; which < 2 && !refused; ++which) {
       const bool off = which == 0 ? doc->m_bMarkerAOffScreen : doc->m_bMarkerBOffScreen;
       if (!off || !inArrow(which == 0 ? doc->m_ptArrowA : doc->m_ptArrowB)) continue;
       int& mine = which == 0 ? doc->m_nMarkerA : doc->m_nMarkerB;
@@ -149,7 +152,10 @@ void COtdrDisplayView::OnLButtonDown(unsigned, plat::Point p) {
       const int step = target - mine;
       // Locked, the other marker jumps with it, or neither does.
       if (doc->m_bLockAB && (other + step < 0 || other + step > points - 1)) {
+        // The refusal ends the gesture: what follows is no band to zoom.
         grabbed = true;
+        refused = true;
+        m_bMouseDown = 0;
         break;
       }
       mine = target;
@@ -226,7 +232,7 @@ void COtdrDisplayView::OnMouseMove(unsigned, plat::Point p) {
         case 0: v = Hold(s, 0, il[1].nIndex); break;
         case 1: v = Hold(s, il[0].nIndex, active); break;
         case 2: v = Hold(s, active, il[3].nIndex); break;
-        default: v = std::min(Hold(s, il[2].nIndex, points - 1), rightEdge); break;
+        default: v = std::min(Hold(s, il[2].nIndex, HoldFitEnd(points - 1, points)), rightEdge); break;
       }
       m_nIlAuxOffset[m][k] += v - il[k].nIndex;
       il[k].nIndex = v;
@@ -289,14 +295,11 @@ void COtdrDisplayView::OnMouseMove(unsigned, plat::Point p) {
         if (a >= 0 && a <= points - 1 && b >= 0 && b <= points - 1 && inside) {
           doc->m_nMarkerA += step;
           doc->m_nMarkerB += step;
+          // Only the shown mode's windows are recomputed: with the aids
+          // off the slots just move along.
           for (int which = 0; which < 2; ++which) {
             ShiftSlots(*doc, which, step, points, true);
-            if (doc->m_nAuxMarkerMode == 0) {
-              CalcInsertionLossWindow(which);
-              CalcReflectanceWindow(which);
-            } else {
-              recalcMode(which);
-            }
+            recalcMode(which);
           }
           StoreMarkers(*doc);
           moved = true;
@@ -341,7 +344,7 @@ void COtdrDisplayView::OnLButtonUp(unsigned, plat::Point p) {
     if (m_bMarkerGrabbed) {
       g_dMarkerADistPrev = g_dMarkerADist;
       g_dMarkerBDistPrev = g_dMarkerBDist;
-      doc->UpdateAllViews(nullptr, 0);
+      doc->UpdateAllViews(this, 0);
     }
   } else if (doc && m_bMouseDown) {
     if (m_nPickedAuxHandle >= 0) {
@@ -350,7 +353,7 @@ void COtdrDisplayView::OnLButtonUp(unsigned, plat::Point p) {
       (doc->m_nActiveMarker == 1 ? g_dMarkerBDist : g_dMarkerADist) = MarkerDistance(*doc, ActiveSample(*doc));
       g_dMarkerADistPrev = MarkerDistance(*doc, doc->m_nMarkerA);
       g_dMarkerBDistPrev = MarkerDistance(*doc, doc->m_nMarkerB);
-      doc->UpdateAllViews(nullptr, 0);
+      doc->UpdateAllViews(this, 0);
     } else if (m_bTracePicked) {
       ShiftPickedTrace();
       const int m = doc->m_nActiveMarker == 1 ? 1 : 0;

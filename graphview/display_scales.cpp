@@ -26,14 +26,13 @@ int COtdrDisplayView::ComputeTraceLevels(int kind, const SorRecord* sor, const T
   if (kind == 0) {
     *rangeOut = *range;
     const ScaleGroup& group = sor->data.groups[0];
-    // The document's own sample-to-level rule (a factor of 0 reads as 1000),
-    // so the curve and the readouts agree at any scale factor; the factor
-    // keeps its sign here.
-    const int16_t stored = static_cast<int16_t>(group.scaleFactor);
+    // The document's own sample-to-level rule, given the stored factor just
+    // as the document gives it, so the curve and the readouts agree at any
+    // scale factor.
     const int count = std::min(n, kSorGroupSamples);
     double lo = 0.0, hi = 0.0;
     for (int i = 0; i < count; ++i) {
-      levels[i] = SampleLevelDb(group.samples[i], stored);
+      levels[i] = SampleLevelDb(group.samples[i], group.scaleFactor);
       if (i == 0) {
         lo = hi = levels[0];
       } else if (levels[i] < lo) {

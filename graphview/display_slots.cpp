@@ -260,6 +260,9 @@ void COtdrDisplayView::CloseCurrentTrace() {
       if (!list->GetAt(k)->IsPath(path)) continue;
       list->RemoveAt(k);
       --g_nOpenTraceCount;
+      // A drag that ended at or left of the window's edge no longer keeps
+      // the next trace from taking its stored markers.
+      m_nLastDragX = 1;
       if (k > 0) show = list->GetAt(k - 1)->m_strPath;
       else if (!list->IsEmpty()) show = list->GetHead()->m_strPath;
       break;
@@ -319,6 +322,7 @@ void COtdrDisplayView::OnRemoveTrace() {
     const bool wasCurrent = list->GetAt(k)->IsPath(current);
     list->RemoveAt(k);
     --g_nOpenTraceCount;
+    m_nLastDragX = 1;
     if (wasCurrent) {
       currentStays = false;
       if (k > 0) show = list->GetAt(k - 1)->m_strPath;

@@ -685,6 +685,10 @@ private:
   // The pair rule: the level at sample s of the window a..b, plus the trace
   // offset. A single-sample window takes the trace level there.
   double AuxLevel(int a, int b, int s);
+  // Where an end of a fitted window may lie in a trace of n samples: the
+  // document's fit takes no window that reaches the last sample, so such
+  // ends wait one sample before it and the fit is still made.
+  static int HoldFitEnd(int s, int n) { return s < 0 ? 0 : s > n - 2 ? (n < 2 ? 0 : n - 2) : s; }
   // Graph = client size, zoom state reset.
   void FitGraphToWindow();
   // The level slots of the active marker again from their samples.

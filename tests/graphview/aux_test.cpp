@@ -135,6 +135,47 @@ TEST_F(GraphAux, ReflectanceHandlesTakeThePeakLevelDirectly) {
   EXPECT_EQ(doc->m_reflMarkers[5].nIndex, kPoints - 2);
 }
 
+// Windows the rules would end on the last sample (which the document's fit
+// refuses) wait one sample before it, so their handles keep a level on the
+// curve and the splice-loss and reflectance readouts are filled.
+TEST_F(GraphAux, WindowsThatReachTheTraceEndStillFit) {
+  struct Case {
+    const char* what;
+    int marker;
+    int ilOffset3;     // the right handle dragged this far past its place
+    bool spliceLoss;   // a window after the marker exists
+  };
+  const Case cases[] = {
+      {"marker 500 samples before the end", kPoints - 500, 0, true},
+      {"marker 499 samples before the end", kPoints - 501, 0, true},
+      {"right handle dragged to the edge", 1200, 5000, true},
+      {"marker on the last sample", kPoints - 1, 0, false},
+  };
+  view->m_nPickedAuxHandle = 3;
+  for (const Case& c : cases) {
+    doc->m_nMarkerA = c.marker;
+    view->m_nIlAuxOffset[0][3] = c.ilOffset3;
+    Draw(1);
+    for (int k = 0; k < 4; ++k) {
+      const AuxMarker& h = doc->m_insLossMarkers[k];
+      EXPECT_LE(h.nIndex, kPoints - 2) << c.what << " IL handle " << k;
+      EXPECT_NEAR(h.dValue, Line(h.nIndex), 1e-6) << c.what << " IL handle " << k;
+    }
+    if (c.spliceLoss) {
+      EXPECT_NE(doc->CalcSpliceLoss(0), kNoValue) << c.what;
+    }
+    Draw(2);
+    for (int k = 0; k < 3; ++k) EXPECT_NE(doc->m_reflMarkers[k].dValue, kNoValueD) << c.what << " peak " << k;
+    EXPECT_NE(doc->CalcReflectance(0), kNoValue) << c.what;
+  }
+
+  // The windows the mode-off rules place after a marker on the last sample.
+  doc->m_nAuxMarkerMode = 0;
+  for (int k = 0; k < 4; ++k) doc->m_insLossMarkers[k].nIndex = kPoints - 1;
+  view->CalcInsertionLossWindow(0);
+  for (int k = 0; k < 4; ++k) EXPECT_NE(doc->m_insLossMarkers[k].dValue, kNoValueD) << "mode off, slot " << k;
+}
+
 TEST_F(GraphAux, NothingIsDrawnWithTheModesOff) {
   EXPECT_TRUE(Draw(0).empty());
   EXPECT_EQ(view->m_nIlAuxPainted + view->m_nReflAuxPainted, 0);
@@ -208,6 +249,10 @@ TEST_F(GraphPrintTrace, EventLossAndReflectanceOfTheNearestKeyEvent) {
 TEST_F(GraphPrintTrace, LsaLossIsTheRiseOfTheFittedLine) {
   EXPECT_NEAR(view->LsaLoss(500, 100), 4.0, 1e-4);
   EXPECT_NEAR(view->LsaLoss(100, 500), 4.0, 1e-4);
+  // A refused fit is no loss at all, never a measured 0.
+  EXPECT_EQ(view->LsaLoss(100, 1000), kNoValueD);  // reaches the last sample
+  EXPECT_EQ(view->LsaLoss(-5, 500), kNoValueD);
+  EXPECT_EQ(view->LsaLoss(300, 300), kNoValueD);
 }
 
 TEST_F(GraphPrintTrace, EventAttenuationFitsTheKeyEventsWindow) {

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "graph_fixture.h"
@@ -222,6 +224,39 @@ TEST_F(GraphExport, SuffixRuleAndSaveAsWithTheBitmapType) {
   doc->DoFileSaveAs();
   EXPECT_EQ(boxes.texts().back(), "Create file or directory failed!");
   EXPECT_EQ(plat::FileSize(dir.path() + "/missing/g.BMP"), -1);
+}
+
+// A read-only file (mode 0444) is never replaced by the export, even when
+// the person answers Yes to replacing it; the write fails with text 310.
+// A file without any write bit is read-only for root too, so this runs
+// under root as well.
+TEST_F(GraphExport, AReadOnlyTargetIsLeftAsItWas) {
+  AddTrace("/t/a.sor", 0);
+  Paint();
+  ScriptedMessageBoxes boxes;
+  ScriptedFileDialogs choosers;
+  const std::string kept = "not a bitmap";
+  for (const char* name : {"ro.bmp", "ro2.BMP"}) {
+    const std::string path = dir.path() + "/" + name;
+    ASSERT_TRUE(plat::WriteWholeFile(path, kept.data(), kept.size()));
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  }
+  boxes.AcceptOk();
+  view->WriteGraphBitmap(dir.path() + "/ro.bmp");
+  ASSERT_FALSE(boxes.texts().empty());
+  EXPECT_EQ(boxes.texts().back(), g_uiText[310]);
+  // Through Save As: the appended suffix names the read-only file, and Yes
+  // to replacing it still leaves it alone.
+  choosers.Choose(dir.path() + "/ro2", 2);
+  boxes.Answer(plat::IDYES);
+  boxes.AcceptOk();
+  doc->DoFileSaveAs();
+  EXPECT_EQ(boxes.texts().back(), g_uiText[310]);
+  for (const char* name : {"ro.bmp", "ro2.BMP"}) {
+    std::vector<uint8_t> bytes;
+    plat::ReadWholeFile(dir.path() + "/" + name, SIZE_MAX, bytes);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), kept) << name;
+  }
 }
 
 }  // namespace

@@ -107,6 +107,16 @@ TEST_F(GraphMarkers, OverLimitSymbolNeedsModuleLossAboveFiveAndAPlaceBeforeTheEn
   SetEvents("1234", {{0, 0.0f, 0}, {2, 5.1f, 200}, {1, 0.5f, 600}}, 2);
   EXPECT_TRUE(Shows(DrawSymbols(), SymbolX(200), y, plat::IDB_EVENT_REFLECT));
   EXPECT_EQ(g_bOverLimitDrawn, 0);
+
+  // No end event: the index names the zeroed row 999, so every lossy event
+  // of such a module gets the symbol.
+  g_bOverLimitDrawn = 0;
+  SetEvents("3110", {{0, 0.0f, 0}, {2, 7.0f, 300}, {3, 4.0f, 500}}, 999);
+  doc->m_events[999] = EventRow{};
+  const QImage noEnd = DrawSymbols();
+  EXPECT_TRUE(Shows(noEnd, SymbolX(300), y, plat::IDB_EVENT_OVERLIMIT));
+  EXPECT_TRUE(Shows(noEnd, SymbolX(500), y, plat::IDB_EVENT_NONREFLECT));
+  EXPECT_EQ(g_bOverLimitDrawn, 1);
 }
 
 TEST_F(GraphMarkers, OffScreenFlagsAreKeptWithTheEventBarHidden) {

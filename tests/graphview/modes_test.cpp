@@ -44,10 +44,11 @@ TEST_F(AuxWindows, InsertionLossSlotsAreOrderedLimitedAndLevelled) {
       {"swapped ends", 1, {1200, 700, 2300, 1800}, {700, 1200, 1800, 2300}},
       {"right pair left of the left end is pushed 60 past it", 1, {700, 1200, 1000, 1600}, {700, 1200, 1260, 1600}},
       {"a pushed right pair keeps its end", 1, {3000, 3500, 100, 3700}, {3000, 3500, 3560, 3700}},
-      {"a pushed right pair stops at the last sample", 1, {3000, 3990, 100, 3999}, {3000, 3990, 3999, 3999}},
+      // The fit takes no window that reaches the last sample.
+      {"a pushed right pair stops before the last sample", 1, {3000, 3990, 100, 3999}, {3000, 3990, 3998, 3998}},
       {"mode off: a short right pair goes back to the marker", 0, {700, 1200, 1510, 1700}, {700, 1200, 1500, 2000}},
       {"mode off: a single-sample left pair at 500 moves left", 0, {500, 500, 1800, 2300}, {0, 500, 1800, 2300}},
-      {"out of range samples are held in the trace", 1, {-50, -10, 3990, 9000}, {0, 0, 3990, 3999}},
+      {"out of range samples are held in the trace", 1, {-50, -10, 3990, 9000}, {0, 0, 3990, 3998}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

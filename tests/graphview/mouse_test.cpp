@@ -6,8 +6,11 @@
 #include <cmath>
 #include <vector>
 
+#include "analysis/measure.h"
+#include "dialogs/remove_trace_dlg.h"
 #include "graph_fixture.h"
 #include "platform/numeric.h"
+#include "support/scripted_dialogs.h"
 #include "support/trc_builder.h"
 
 namespace {
@@ -102,7 +105,11 @@ TEST_F(Mouse, DraggingAMarkerMovesItAndItsDistanceAndEnablesSave) {
   ASSERT_EQ(spy.updates.size(), 1u);
   EXPECT_EQ(spy.updates[0].sender, view);
   EXPECT_EQ(doc->m_sorRecord.user.markerA, expected);
+  spy.updates.clear();
   view->OnLButtonUp(0, {x + 64, 60});
+  // The release tells the other views, not the graph itself.
+  ASSERT_EQ(spy.updates.size(), 1u);
+  EXPECT_EQ(spy.updates[0].sender, view);
   EXPECT_EQ(view->m_bRedrawGraph, 1);
   EXPECT_DOUBLE_EQ(g_dMarkerADist, expected * doc->m_dRange / (doc->m_nPoints - 1));
   EXPECT_DOUBLE_EQ(g_dMarkerADistPrev, g_dMarkerADist);
@@ -115,6 +122,13 @@ TEST_F(Mouse, DraggingAMarkerMovesItAndItsDistanceAndEnablesSave) {
   EXPECT_LE(doc->m_nMarkerA, doc->m_nPoints - 1);
   EXPECT_GE(doc->m_nMarkerA, doc->m_nPoints - 2);
   view->OnLButtonUp(0, {kWidth + 300, 60});
+
+  // A click on a marker (release where it was pressed) as well.
+  view->OnLButtonDown(plat::MK_LBUTTON, {XOf(doc->m_nMarkerA), 60});
+  spy.updates.clear();
+  view->OnLButtonUp(0, {XOf(doc->m_nMarkerA), 60});
+  ASSERT_EQ(spy.updates.size(), 1u);
+  EXPECT_EQ(spy.updates[0].sender, view);
 
   // Without the capture a move does nothing.
   const int before = doc->m_nMarkerA;
@@ -159,10 +173,22 @@ TEST_F(Mouse, TheLockRefusesAMoveOrAnArrowJumpThatWouldPushAMarkerOut) {
   doc->m_rcLabelA = {};
   doc->m_rcLabelB = {};
   const plat::Point arrow{5, doc->m_ptArrowA.y - view->m_rcPlot.top + 3};
+  const std::vector<double> history = view->m_zoomHistory;
+  const plat::Size graph = view->GetGraphSize();
+  const double scrollX = view->m_dScrollX;
   view->OnLButtonDown(plat::MK_LBUTTON, arrow);
   EXPECT_EQ(doc->m_nMarkerA, 10);
   EXPECT_EQ(doc->m_nMarkerB, 900);
-  view->OnLButtonUp(0, arrow);
+  // The refusal ends the gesture: a drag after it is no rubber band and
+  // its release zooms nothing.
+  view->OnMouseMove(plat::MK_LBUTTON, {200, 200});
+  EXPECT_EQ(view->m_ptLast, arrow) << "no band was drawn to the pointer";
+  view->OnLButtonUp(0, {200, 200});
+  EXPECT_EQ(view->m_zoomHistory, history);
+  EXPECT_EQ(view->GetGraphSize(), graph);
+  EXPECT_EQ(view->m_dScrollX, scrollX);
+  EXPECT_EQ(doc->m_nMarkerA, 10);
+  EXPECT_FALSE(view->HasCapture());
   // Unlocked, the arrow moves A to the sample under the press.
   doc->m_bLockAB = 0;
   doc->m_nActiveMarker = 1;
@@ -171,6 +197,85 @@ TEST_F(Mouse, TheLockRefusesAMoveOrAnArrowJumpThatWouldPushAMarkerOut) {
   EXPECT_EQ(doc->m_nActiveMarker, 0);
   EXPECT_EQ(view->m_bMarkerGrabbed, 1);
   view->OnLButtonUp(0, arrow);
+}
+
+// With the lock on and the analysis aids off, a drag moves both markers'
+// windows along with them; the windows are not placed anew.
+TEST_F(Mouse, ALockedDragWithTheAidsOffMovesTheWindowsAlong) {
+  doc->m_bLockAB = 1;
+  doc->m_nAuxMarkerMode = 0;
+  doc->m_nMarkerA = 300;
+  doc->m_nMarkerB = 600;
+  g_dMarkerADist = 300 * doc->m_dRange / (doc->m_nPoints - 1);
+  g_dMarkerBDist = 600 * doc->m_dRange / (doc->m_nPoints - 1);
+  doc->m_nActiveMarker = 0;
+  Paint();
+  // Single-sample pairs far in: placing them anew would widen them.
+  for (int k = 0; k < 8; ++k) doc->m_insLossMarkers[k].nIndex = k < 4 ? 700 : 800;
+  const int x = XOf(300);
+  view->OnLButtonDown(plat::MK_LBUTTON, {x, 60});
+  view->OnMouseMove(plat::MK_LBUTTON, {x + 32, 60});
+  const int step = doc->m_nMarkerA - 300;
+  ASSERT_GT(step, 0);
+  EXPECT_EQ(doc->m_nMarkerB, 600 + step);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(doc->m_insLossMarkers[k].nIndex, (k < 4 ? 700 : 800) + step) << k;
+  view->OnLButtonUp(0, {x + 32, 60});
+}
+
+// Zoomed in and scrolled, both markers off the left edge: their arrows
+// sit on one spot, and a press there moves A, then B, and leaves B active.
+TEST_F(Mouse, BothEdgeArrowsOnOneSpotAreTakenAOnThenB) {
+  doc->m_nMarkerA = 10;
+  doc->m_nMarkerB = 100;  // far enough apart that neither label moves aside
+  g_dMarkerADist = 10 * doc->m_dRange / (doc->m_nPoints - 1);
+  g_dMarkerBDist = 100 * doc->m_dRange / (doc->m_nPoints - 1);
+  doc->m_nActiveMarker = 0;
+  view->SetGraphSize({4 * doc->m_nPoints, view->GetGraphSize().cy});
+  view->SetScrollSizes(plat::MM_TEXT, view->GetGraphSize());
+  view->ScrollToPosition({1000, 0});
+  view->m_bRedrawGraph = 1;
+  Paint();
+  ASSERT_TRUE(doc->m_bMarkerAOffScreen && doc->m_bMarkerBOffScreen);
+  ASSERT_EQ(doc->m_ptArrowA.x, doc->m_ptArrowB.x);
+  ASSERT_EQ(doc->m_ptArrowA.y, doc->m_ptArrowB.y);
+  const plat::Point arrow{5, doc->m_ptArrowA.y - view->m_rcPlot.top + 3};
+  view->OnLButtonDown(plat::MK_LBUTTON, arrow);
+  const int target = plat::TruncToInt32((arrow.x + view->m_dScrollX) / view->m_dPixPerSample);
+  EXPECT_EQ(doc->m_nMarkerA, target);
+  EXPECT_EQ(doc->m_nMarkerB, target);
+  EXPECT_EQ(doc->m_nActiveMarker, 1);
+  view->OnLButtonUp(0, arrow);
+}
+
+// A marker scrolled off the left edge shows as an arrow there; the box of
+// the label it had inside the window must not grab it any more.
+TEST_F(Mouse, TheOldLabelOfAMarkerNowALeftArrowGrabsNothing) {
+  view->SetGraphSize({4 * doc->m_nPoints, view->GetGraphSize().cy});
+  view->SetScrollSizes(plat::MM_TEXT, view->GetGraphSize());
+  view->ScrollToPosition({1000, 0});
+  doc->m_nMarkerA = 300;  // inside the window, its label drawn
+  doc->m_nMarkerB = 900;
+  g_dMarkerADist = 300 * doc->m_dRange / (doc->m_nPoints - 1);
+  g_dMarkerBDist = 900 * doc->m_dRange / (doc->m_nPoints - 1);
+  doc->m_nActiveMarker = 1;
+  view->m_bRedrawGraph = 1;
+  Paint();
+  ASSERT_FALSE(doc->m_bMarkerAOffScreen);
+  const Rect old = doc->m_rcLabelA;
+  const plat::Point spot{old.left + 4 - plat::TruncToInt32(view->m_dScrollX),
+                         old.top + 4 - plat::TruncToInt32(view->m_dScrollY)};
+
+  doc->m_nMarkerA = 10;  // moved away, say from the event table
+  g_dMarkerADist = 10 * doc->m_dRange / (doc->m_nPoints - 1);
+  view->m_bRedrawGraph = 1;
+  Paint();
+  ASSERT_TRUE(doc->m_bMarkerAOffScreen);
+  view->OnLButtonDown(plat::MK_LBUTTON, spot);
+  EXPECT_EQ(view->m_bMarkerGrabbed, 0);
+  EXPECT_EQ(doc->m_nActiveMarker, 1);
+  view->OnMouseMove(plat::MK_LBUTTON, {spot.x + 40, spot.y});
+  EXPECT_EQ(doc->m_nMarkerA, 10);
+  view->OnLButtonUp(0, {spot.x + 40, spot.y});
 }
 
 TEST_F(Mouse, ArrowKeysMoveAWholeSampleOrOnePixelsWorthAndShiftFSwitches) {
@@ -269,6 +374,36 @@ TEST_F(Mouse, AuxHandlesAreGrabbedByTheirDrawnPointExceptAHiddenStart) {
   view->OnMouseMove(plat::MK_LBUTTON, {XOf(200), at(2).y});
   EXPECT_EQ(il[3].nIndex, 400);
   view->OnLButtonUp(0, {XOf(200), at(2).y});
+
+  // Dragged past the trace's end, handle 3 waits where the window still
+  // fits: its level stays on the curve and the splice loss is measured.
+  view->OnLButtonDown(plat::MK_LBUTTON, at(3));
+  ASSERT_EQ(view->m_nPickedAuxHandle, 3);
+  view->OnMouseMove(plat::MK_LBUTTON, {kWidth + 40, at(3).y});
+  EXPECT_EQ(il[3].nIndex, doc->m_nPoints - 2);
+  EXPECT_NE(il[3].dValue, kNoValueD);
+  EXPECT_NE(doc->CalcSpliceLoss(0), kNoValue);
+  view->OnLButtonUp(0, {kWidth + 40, at(3).y});
+}
+
+// A drag that ended at or left of the window's edge leaves the drag x at 0
+// or below, which keeps later traces from taking their stored markers
+// until a trace is closed or removed.
+TEST_F(Mouse, ClosingOrRemovingATraceForgetsWhereTheLastDragEnded) {
+  view->m_nLastDragX = -12;
+  view->CloseCurrentTrace();
+  EXPECT_EQ(app->m_traceList.GetCount(), 0);
+  EXPECT_EQ(view->m_nLastDragX, 1);
+
+  AddTrace("/t/b.sor", 0);
+  view->m_bRedrawGraph = 1;
+  Paint();  // the drawing lists the traces the dialog offers
+  view->m_nLastDragX = 0;
+  ScriptedDialogs dlgs;
+  dlgs.Next().Check(CRemoveTraceDlg::kIdCheck0, 1).Ok();
+  view->OnRemoveTrace();
+  EXPECT_EQ(app->m_traceList.GetCount(), 0);
+  EXPECT_EQ(view->m_nLastDragX, 1);
 }
 
 TEST_F(Mouse, ATraceIsPickedWhereItIsDrawnAndShiftsByTheDragDistance) {

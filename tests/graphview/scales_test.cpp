@@ -157,11 +157,11 @@ TEST_F(Scales, SorLevelsFollowTheScaleFactorAsTheDocumentDoes) {
   EXPECT_DOUBLE_EQ(levelAt(1000), 2.0);
   EXPECT_DOUBLE_EQ(levelAt(1470), 2.94);
   EXPECT_DOUBLE_EQ(levelAt(0), 2.0);  // 0 reads as 1000
-  EXPECT_DOUBLE_EQ(levelAt(static_cast<uint16_t>(-500)), -1.0);  // signed
+  EXPECT_DOUBLE_EQ(levelAt(40000), 80.0);  // 32768 and above are large factors, not negative ones
 }
 
 TEST_F(Scales, TheCurveMatchesTheDocumentsLevelsAtAnyScaleFactor) {
-  for (uint16_t factor : {uint16_t{1000}, uint16_t{1470}}) {
+  for (uint16_t factor : {uint16_t{1000}, uint16_t{1470}, uint16_t{40000}, uint16_t{65535}}) {
     SCOPED_TRACE(factor);
     LoadSorTrace(6, 2.0, [](int k) { return 1.5 + 0.25 * k; });
     doc->m_sorRecord.data.groups[0].scaleFactor = factor;

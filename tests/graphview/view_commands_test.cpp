@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <QProcess>
+
 #include <cstdlib>
+#include <string>
 
 #include "graph_fixture.h"
 #include "platform/clipboard.h"
@@ -184,13 +189,45 @@ TEST_F(ViewCommands, EachChosenItemRunsItsHandlerAndDismissingDoesNothing) {
   EXPECT_EQ(dialogs.unanswered(), 0);
 }
 
-TEST_F(ViewCommands, HousekeepingPieces) {
-  const QImage shot = Paint();
+// The clipboard holds the client's picture as the screen shows it, at the
+// window's size. At a device-pixel ratio of 2 the same test runs again in
+// a child process of this program started with that scale factor.
+TEST_F(ViewCommands, TheClipboardHoldsTheWholePictureAtAnyPixelRatio) {
+  const char* scale = std::getenv("QT_SCALE_FACTOR");
+  const bool child = scale && std::string(scale) == "2";
+  const QImage screen = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const int ratio = child ? 2 : 1;
+  ASSERT_EQ(screen.size(), QSize(kWidth, kHeight) * ratio);
+  // A picture to compare with: the grid and the trace.
+  int dark = 0;
+  for (int y = 0; y < screen.height(); y += 3)
+    for (int x = 0; x < screen.width(); x += 3) dark += qGray(screen.pixel(x, y)) < 128;
+  ASSERT_GT(dark, 50) << "the screen shows a picture";
+
   plat::SetClipboardImage(QImage());
   view->CopyGraphToClipboard();
-  const QImage clip = plat::GetClipboardImage();
-  EXPECT_EQ(clip.size(), QSize(kWidth, kHeight));
+  const QImage clip = plat::GetClipboardImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(clip.size(), view->size() * ratio);  // the window's size
+  int differ = 0;
+  for (int y = 0; y < screen.height(); ++y)
+    for (int x = 0; x < screen.width(); ++x) differ += clip.pixel(x, y) != screen.pixel(x, y);
+  EXPECT_EQ(differ, 0);
 
+  if (child) return;
+  char self[4096] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_SCALE_FACTOR", "2");
+  run.setProcessEnvironment(env);
+  run.start(QString::fromLocal8Bit(self, static_cast<int>(n)),
+            {"--gtest_filter=ViewCommands.TheClipboardHoldsTheWholePictureAtAnyPixelRatio"});
+  ASSERT_TRUE(run.waitForFinished(120000));
+  EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString();
+}
+
+TEST_F(ViewCommands, HousekeepingPieces) {
   EXPECT_EQ(COtdrDisplayView::CreateTextFont(), plat::CreateFont(16, 0, 400, false, false, "Arial"));
   EXPECT_EQ(COtdrDisplayView::CreateBoldTextFont(), plat::CreateFont(16, 0, 700, false, false, "Arial"));
 
