@@ -14,6 +14,7 @@
 #include "graphview/print_commands.h"
 #include "link/upload_command.h"
 #include "platform/doc_template.h"
+#include "platform/msgbox.h"
 #include "platform/printer.h"
 #include "platform/registry.h"
 #include "platform/single_instance.h"
@@ -41,6 +42,9 @@ COtdrApp* theApp = nullptr;
 
 namespace {
 
+// A second start whose command line the running instance cannot take.
+constexpr const char* kLineTooLong = "The command line is too long to pass to the running Lumavane.";
+
 // The program name under the AppID.
 constexpr const char* kProgramName = "Lumavane";
 
@@ -63,6 +67,17 @@ std::string AbsoluteLine(const std::string& line) {
 
 // The registration switch: the last argument, whole, after '-' or '/', in
 // any letter case. Nothing may follow it on the line.
+// Whether the hand-over failed because an instance runs but the line is
+// too long to hand over. Asked only where the layer can tell.
+template <class Instance>
+bool LineTooLongToHandOver(const Instance& instance) {
+  if constexpr (requires { instance.lineTooLong(); }) {
+    return instance.lineTooLong();
+  } else {
+    return false;
+  }
+}
+
 bool IsSwitch(const std::vector<std::string>& args, const char* name) {
   if (args.empty()) return false;
   const std::string& a = args.back();
@@ -205,6 +220,13 @@ bool COtdrApp::StartSingleInstance() {
     case plat::SingleInstance::Start::First:
       return true;
     case plat::SingleInstance::Start::Failed:
+      if (LineTooLongToHandOver(*instance_)) {
+        // A second start never runs as an instance of its own: it ends,
+        // saying why its files were not opened.
+        instance_.reset();
+        plat::MessageBox(kLineTooLong, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        return false;
+      }
       break;
   }
   // No safe socket: the program runs on without the hand-over.
