@@ -31,7 +31,6 @@
 #include "shell/info_frames.h"
 #include "shell/info_views.h"
 #include "shell/main_frame.h"
-#include "shell/pass_fail_dlg.h"
 #include "shell/splash.h"
 #include "shell/trace_info_dlg.h"
 #include "uitext/ui_text.h"
@@ -149,7 +148,8 @@ void COtdrApp::RegisterCommands() {
   OnUpdate(ID_OTDR_REANALYSIS, [this](plat::CmdUI& ui) {
     ui.Enable(EventTableView() != nullptr && m_pDoc && CanReanalyse(*m_pDoc));
   });
-  OnCommand(ID_OTDR_PASS_FAIL, [this] { OnPassFail(); });
+  // "Pass/Fail..." has its update handler only: the menu item is enabled
+  // and choosing it does nothing; the thresholds dialog is made elsewhere.
   OnUpdate(ID_OTDR_PASS_FAIL, [this](plat::CmdUI& ui) { OnUpdatePassFail(ui); });
   OnCommand(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
 }
@@ -157,13 +157,6 @@ void COtdrApp::RegisterCommands() {
 void COtdrApp::OnFilePrintSetup() { plat::RunPrintSetup(); }
 
 // ---- Pass/Fail ----
-
-void COtdrApp::OnPassFail() {
-  // A fresh dialog each time: it starts from its defaults.
-  CPassFailDlg dlg;
-  dlg.m_strIniFile = CPassFailDlg::DefaultIniFile();
-  dlg.DoModal();
-}
 
 // The thresholds need no trace.
 void COtdrApp::OnUpdatePassFail(plat::CmdUI& ui) { ui.Enable(true); }

@@ -131,7 +131,6 @@ public:
   // The view of the event table window, or null while it is closed.
   COtdrTableView* EventTableView() const;
   void OnAppAbout();
-  void OnPassFail();
   // Print Setup: the printer set-up dialog on the program's printer.
   void OnFilePrintSetup();
   void OnUpdatePassFail(plat::CmdUI& ui);
