@@ -116,7 +116,7 @@ void COtdrApp::RegisterCommands() {
   OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
   OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
   OnCommand(ID_FILE_ADD_TRACE, [this] { OnAddTrace(); });
-  auto belowLimit = [](plat::CmdUI& ui) { ui.Enable(g_nOpenTraceCount != kMaxOpenTraces); };
+  auto belowLimit = [](plat::CmdUI& ui) { ui.Enable(g_nOpenTraceCount < kMaxOpenTraces); };
   OnUpdate(ID_FILE_OPEN, belowLimit);
   OnUpdate(ID_FILE_ADD_TRACE, belowLimit);
 

@@ -62,6 +62,11 @@ TEST_F(OpenPath, FourTracesOpenAndAFifthIsRefused) {
 
   EXPECT_FALSE(plat::CommandRouter::Query(ID_FILE_OPEN).enabled());
   EXPECT_FALSE(plat::CommandRouter::Query(ID_FILE_ADD_TRACE).enabled());
+  // Past the limit they stay greyed too.
+  g_nOpenTraceCount = 5;
+  EXPECT_FALSE(plat::CommandRouter::Query(ID_FILE_OPEN).enabled());
+  EXPECT_FALSE(plat::CommandRouter::Query(ID_FILE_ADD_TRACE).enabled());
+  g_nOpenTraceCount = 4;
 
   boxes.AcceptOk();
   EXPECT_EQ(app->OpenDocumentFile(f[4]), nullptr);
