@@ -417,6 +417,7 @@ TEST_F(LeaveEdited, ACancelledSelectTraceChangesNothing) {
   EXPECT_EQ(doc().m_nEventCount, events - 1);
   EXPECT_EQ(doc().m_sorRecord.key.eventCount, events - 1);
   EXPECT_TRUE(doc().IsModified());
+  EXPECT_EQ(app->EventTableView()->GetItemCount(), events - 1);
   EXPECT_EQ(ListPaths(), (std::vector<std::string>{a, b})) << "b is still the list's current trace";
   EXPECT_EQ(g_nOpenTraceCount, 2);
   // A later save writes the edit, not cleared records.
