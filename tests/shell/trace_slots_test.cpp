@@ -440,6 +440,7 @@ TEST_F(LeaveEdited, DISABLED_ACancelledCloseOrRemoveChangesNothingAndTrace1AsksA
     EXPECT_EQ(doc().m_nEventCount, events - 1);
     EXPECT_TRUE(doc().IsModified());
     EXPECT_EQ(Bytes(b), original);
+    doc().SetModifiedFlag(false);  // the next round opens without a question
   }
 
   // Open, add a second trace, delete an event, Trace 1: Cancel, then Yes.
