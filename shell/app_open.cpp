@@ -53,9 +53,9 @@ void TakeTraceScale(const COtdrDoc& doc) {
 std::string COtdrApp::GetUnitFromRegistry() const { return ReadStoredUnit(); }
 
 void COtdrApp::ReadUnitFromRegistry() {
-  const std::string unit = GetUnitFromRegistry();
-  // An unknown name is shown as it is, with the factor unchanged.
-  if (!SetLengthUnit(unit)) g_strUnitName = unit;
+  // A name other than km, kft or mi shows in km: a label that does not
+  // match the factor would mislabel every distance.
+  if (!SetLengthUnit(GetUnitFromRegistry())) SetLengthUnit("km");
 }
 
 int COtdrApp::ApplyFileKind(const std::string& path) {
@@ -112,12 +112,21 @@ plat::Document* COtdrApp::OpenDocumentFile(const std::string& rawPath) {
   // What an open that fails after listing its record puts back.
   const int countBefore = g_nOpenTraceCount;
   const int slotBefore = g_nTraceSlot;
+  const bool swappedBefore = g_bTracesSwapped != 0;
+  const int swapFirst = g_nSwapFirst;
+  const int swapSecond = g_nSwapSecond;
+  const int newSelectedBefore = g_bNewTraceSelected;
+  const int openedBefore = g_bTraceOpened;
+  const int newMarksBefore = doc.m_bNewTraceMarks;
+  const int takeMarkersBefore = g_bTakeFileMarkers;
+  const double markerABefore = g_dMarkerADist;
+  const double markerBBefore = g_dMarkerBDist;
+  const int markerEditedBefore = g_bMarkerEdited;
   std::unique_ptr<TraceRecord> replaced;
   int replacedPos = -1;
   bool listed = false;
 
-  const std::string lower = plat::AsciiLower(path);
-  if (!g_bReopenTrace && !lower.empty() && lower != kNoTrace) {
+  if (!g_bReopenTrace && !path.empty() && path != kNoTrace) {
     rec->SetPath(path);
     if (g_nOpenTraceCount == 0) {
       g_bTakeFileMarkers = 1;
@@ -156,9 +165,27 @@ plat::Document* COtdrApp::OpenDocumentFile(const std::string& rawPath) {
   auto fail = [&]() -> plat::Document* {
     if (listed) {
       m_traceList.RemoveAt(m_traceList.GetCount() - 1);
-      if (replaced) m_traceList.InsertAt(replacedPos, std::move(replaced));
       g_nOpenTraceCount = countBefore;
       g_nTraceSlot = slotBefore;
+      if (replaced && reloading_) {
+        // The trace graph's re-read of a listed trace: the file can no
+        // longer be read, so it leaves the list.
+        --g_nOpenTraceCount;
+      } else {
+        if (replaced) m_traceList.InsertAt(replacedPos, std::move(replaced));
+        // The order the user chose comes back, and with it the current
+        // trace.
+        if (swappedBefore && !g_bTracesSwapped) SwapTraces(swapFirst, swapSecond);
+      }
+      g_bNewTraceSelected = newSelectedBefore;
+      g_bTraceOpened = openedBefore;
+      doc.m_bNewTraceMarks = newMarksBefore;
+      g_bTakeFileMarkers = takeMarkersBefore;
+      g_dMarkerADist = markerABefore;
+      g_dMarkerBDist = markerBBefore;
+      g_bMarkerEdited = markerEditedBefore;
+    } else if (g_bReopenTrace) {
+      DropListedTrace(path);
     }
     RestoreCurrentTrace();
     return nullptr;
@@ -178,7 +205,7 @@ plat::Document* COtdrApp::OpenDocumentFile(const std::string& rawPath) {
   RestoreCumulativeLosses(doc.m_sorRecord, doc.m_events, doc.m_nEventCount);
 
   if (!EnsureWindows()) return &doc;
-  if (lower != kNoTrace) AddToRecentFileList(path);
+  if (path != kNoTrace) AddToRecentFileList(path);
   return &doc;
 }
 
@@ -194,9 +221,19 @@ bool COtdrApp::EnsureWindows() {
   return true;
 }
 
+void COtdrApp::DropListedTrace(const std::string& path) {
+  // The list goes back to the order before the choice, so that its last
+  // entry is again the trace that was current.
+  if (g_bTracesSwapped) SwapTraces2(g_nSwapFirst, g_nSwapSecond);
+  const int at = m_traceList.Find(path);
+  if (at < 0) return;
+  m_traceList.RemoveAt(at);
+  if (g_nOpenTraceCount > 0) --g_nOpenTraceCount;
+}
+
 void COtdrApp::RestoreCurrentTrace() {
   COtdrDoc& doc = *m_pDoc;
-  if (TraceRecord* cur = m_traceList.GetTail()) {
+  while (TraceRecord* cur = m_traceList.GetTail()) {
     const int crcAccepted = doc.m_bCrcAccepted;
     const int kind = ApplyFileKind(cur->m_strPath);
     // The trace was accepted when it was listed: no question again.
@@ -212,6 +249,10 @@ void COtdrApp::RestoreCurrentTrace() {
       doc.UpdateAllViews(nullptr);
       return;
     }
+    // Unreadable now as well: it leaves the list, and the one before it is
+    // tried.
+    m_traceList.RemoveAt(m_traceList.GetCount() - 1);
+    if (g_nOpenTraceCount > 0) --g_nOpenTraceCount;
   }
   // The empty document.
   std::memset(&doc.m_sorRecord, 0, sizeof doc.m_sorRecord);
@@ -312,12 +353,30 @@ void COtdrApp::OnFileNew() {
 
 // ---- For the trace graph ----
 
-void COtdrApp::ReloadTrace(std::string path) {
+bool COtdrApp::SaveModifiedTrace() {
+  if (!m_pDoc || !m_pDoc->IsModified()) return true;
+  if (!m_pDoc->SaveModified()) return false;
+  m_pDoc->SetModifiedFlag(false);
+  return true;
+}
+
+bool COtdrApp::ReloadTrace(std::string path) {
+  // The question comes while the edited records are still whole: a Yes
+  // must write the trace the user sees, never the cleared one.
+  if (!SaveModifiedTrace()) {
+    // The chosen trace was already moved to the end of the list; it goes
+    // back, so the list's current trace is the one the document shows.
+    if (g_bTracesSwapped) SwapTraces2(g_nSwapFirst, g_nSwapSecond);
+    return false;
+  }
   if (m_pDoc && m_pDoc->m_nEventCount > 0 && !m_pDoc->m_bAnalysisParamsValid) {
     m_pDoc->m_nEventCount = 0;
     std::memset(&m_pDoc->m_sorRecord, 0, sizeof m_pDoc->m_sorRecord);
   }
+  reloading_ = true;
   OpenDocumentFile(path);
+  reloading_ = false;
+  return true;
 }
 
 void COtdrApp::SwapTraces(int first, int second) {

@@ -108,16 +108,16 @@ void COtdrGxlView::OnDraw(plat::Dc& dc) {
   w.Row(g_uiText[69], FiberLengthText(loss.fFiberLength, g_strUnitName, g_dUnitFactor));
   w.Row(g_uiText[70], FiberLossText(loss.fFiberLength, loss.fTotalLoss));
   w.Row(g_uiText[71], FiberAttnText(loss.fFiberLength, loss.fAvgAttenuation, g_strUnitName, g_dUnitFactor));
-  // After an edit or a reanalysis the ORL is computed from the events and
-  // kept in the record (saved with it); the row shows what the record now
-  // holds, as later drawings, the report and the file will.
+  // After an edit or a reanalysis the ORL is computed from the events: that
+  // drawing shows and keeps the computed value, and the record (saved with
+  // it) takes it in its own units. Later drawings show the record's field.
   uint16_t& field = doc->m_sorRecord.key.opticalReturnLoss;
+  float orl = static_cast<float>(field / 1000.0);
   if (g_bEventsChangedFiberInfo) {
-    field = OrlFieldValue(ComputeTotalORL(doc->m_events, doc->m_nEventCount,
-                                          static_cast<float>(doc->m_summary.nWavelength)));
+    orl = ComputeTotalORL(doc->m_events, doc->m_nEventCount, static_cast<float>(doc->m_summary.nWavelength));
+    field = OrlFieldValue(orl);
     g_bEventsChangedFiberInfo = 0;
   }
-  const float orl = static_cast<float>(field / 1000.0);
   doc->m_fFiberInfoValue = orl;
   w.Row(g_uiText[251], FiberOrlText(orl));
   w.Row(g_uiText[68], FiberEventCountText(doc->m_nEventCount));

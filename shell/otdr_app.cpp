@@ -14,6 +14,7 @@
 #include "graphview/print_commands.h"
 #include "link/upload_command.h"
 #include "platform/doc_template.h"
+#include "platform/msgbox.h"
 #include "platform/printer.h"
 #include "platform/registry.h"
 #include "platform/single_instance.h"
@@ -30,7 +31,6 @@
 #include "shell/info_frames.h"
 #include "shell/info_views.h"
 #include "shell/main_frame.h"
-#include "shell/pass_fail_dlg.h"
 #include "shell/splash.h"
 #include "shell/trace_info_dlg.h"
 #include "uitext/ui_text.h"
@@ -40,6 +40,9 @@ int g_nActiveWindowCmd = kWindowTrace;
 COtdrApp* theApp = nullptr;
 
 namespace {
+
+// A second start whose command line the running instance cannot take.
+constexpr const char* kLineTooLong = "The command line is too long to pass to the running Lumavane.";
 
 // The program name under the AppID.
 constexpr const char* kProgramName = "Lumavane";
@@ -63,6 +66,17 @@ std::string AbsoluteLine(const std::string& line) {
 
 // The registration switch: the last argument, whole, after '-' or '/', in
 // any letter case. Nothing may follow it on the line.
+// Whether the hand-over failed because an instance runs but the line is
+// too long to hand over. Asked only where the layer can tell.
+template <class Instance>
+bool LineTooLongToHandOver(const Instance& instance) {
+  if constexpr (requires { instance.lineTooLong(); }) {
+    return instance.lineTooLong();
+  } else {
+    return false;
+  }
+}
+
 bool IsSwitch(const std::vector<std::string>& args, const char* name) {
   if (args.empty()) return false;
   const std::string& a = args.back();
@@ -102,7 +116,7 @@ void COtdrApp::RegisterCommands() {
   OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
   OnCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
   OnCommand(ID_FILE_ADD_TRACE, [this] { OnAddTrace(); });
-  auto belowLimit = [](plat::CmdUI& ui) { ui.Enable(g_nOpenTraceCount != kMaxOpenTraces); };
+  auto belowLimit = [](plat::CmdUI& ui) { ui.Enable(g_nOpenTraceCount < kMaxOpenTraces); };
   OnUpdate(ID_FILE_OPEN, belowLimit);
   OnUpdate(ID_FILE_ADD_TRACE, belowLimit);
 
@@ -134,7 +148,8 @@ void COtdrApp::RegisterCommands() {
   OnUpdate(ID_OTDR_REANALYSIS, [this](plat::CmdUI& ui) {
     ui.Enable(EventTableView() != nullptr && m_pDoc && CanReanalyse(*m_pDoc));
   });
-  OnCommand(ID_OTDR_PASS_FAIL, [this] { OnPassFail(); });
+  // "Pass/Fail..." has its update handler only: the menu item is enabled
+  // and choosing it does nothing; the thresholds dialog is made elsewhere.
   OnUpdate(ID_OTDR_PASS_FAIL, [this](plat::CmdUI& ui) { OnUpdatePassFail(ui); });
   OnCommand(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
 }
@@ -142,13 +157,6 @@ void COtdrApp::RegisterCommands() {
 void COtdrApp::OnFilePrintSetup() { plat::RunPrintSetup(); }
 
 // ---- Pass/Fail ----
-
-void COtdrApp::OnPassFail() {
-  // A fresh dialog each time: it starts from its defaults.
-  CPassFailDlg dlg;
-  dlg.m_strIniFile = CPassFailDlg::DefaultIniFile();
-  dlg.DoModal();
-}
 
 // The thresholds need no trace.
 void COtdrApp::OnUpdatePassFail(plat::CmdUI& ui) { ui.Enable(true); }
@@ -205,6 +213,13 @@ bool COtdrApp::StartSingleInstance() {
     case plat::SingleInstance::Start::First:
       return true;
     case plat::SingleInstance::Start::Failed:
+      if (LineTooLongToHandOver(*instance_)) {
+        // A second start never runs as an instance of its own: it ends,
+        // saying why its files were not opened.
+        instance_.reset();
+        plat::MessageBox(kLineTooLong, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        return false;
+      }
       break;
   }
   // No safe socket: the program runs on without the hand-over.

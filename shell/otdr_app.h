@@ -106,8 +106,15 @@ public:
   void OnFileNew();
   // The stored length unit, "km" when there is none or it is too long.
   std::string GetUnitFromRegistry() const;
-  // Re-reads a listed trace into the document (for the trace graph).
-  void ReloadTrace(std::string path);
+  // The save question about the document's trace, asked while its records
+  // are whole: Yes writes the edited trace to its file, No drops the edit,
+  // Cancel returns false and changes nothing. The trace graph asks it
+  // before a command that leaves the current trace.
+  bool SaveModifiedTrace();
+  // Re-reads a listed trace into the document (for the trace graph), after
+  // the save question; false, with the list's order put back, when the
+  // question was cancelled.
+  bool ReloadTrace(std::string path);
   // Exchange two list entries; nothing when a position is outside the list.
   void SwapTraces(int first, int second);
   void SwapTraces2(int first, int second);
@@ -124,7 +131,6 @@ public:
   // The view of the event table window, or null while it is closed.
   COtdrTableView* EventTableView() const;
   void OnAppAbout();
-  void OnPassFail();
   // Print Setup: the printer set-up dialog on the program's printer.
   void OnFilePrintSetup();
   void OnUpdatePassFail(plat::CmdUI& ui);
@@ -154,14 +160,20 @@ private:
   int ApplyFileKind(const std::string& path);
   bool EnsureWindows();
   // After an open that failed: the list's current trace again, or the
-  // empty document when the list is empty.
+  // empty document when the list is empty. A listed trace that cannot be
+  // read leaves the list.
   void RestoreCurrentTrace();
+  // A listed trace whose re-read failed: off the list, with a pending
+  // reorder of the list undone first.
+  void DropListedTrace(const std::string& path);
   // File Open and Add Trace: the chosen name as it exists, with ".sor" or
   // ".trc" added when needed; empty (after the message) when none exists.
   std::string ResolveTraceName(const std::string& chosen);
   // The common end of File Open and Add Trace once the records are ready.
   void OpenChosenTrace(const std::string& chosen, bool recordsCleared);
 
+  // Set while ReloadTrace re-reads a listed trace.
+  bool reloading_ = false;
   std::string instanceSocket_;
   std::unique_ptr<plat::SingleInstance> instance_;
 };

@@ -1,13 +1,54 @@
 #include "shell/splash.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
-#include "platform/image.h"
 #include "platform/timer.h"
+
+namespace {
+
+// A splash picture larger than this is no splash picture.
+constexpr off_t kMaxPictureBytes = 64 * 1024 * 1024;
+
+// The picture, when name is a regular file that reads as a BMP; else null.
+// Opened without blocking, so that a FIFO or a device of that name cannot
+// hold up the start.
+QImage ReadBitmap(const char* name) {
+  const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  QByteArray bytes;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxPictureBytes) {
+    bytes.resize(static_cast<qsizetype>(st.st_size));
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+      if (n <= 0) break;
+      got += n;
+    }
+    bytes.truncate(got);
+  }
+  ::close(fd);
+  if (!bytes.startsWith("BM")) return {};
+  return QImage::fromData(bytes, "BMP");
+}
+
+// The buttons that hide the splash; others pass through.
+bool HidesSplash(const QMouseEvent& event) {
+  const Qt::MouseButton b = event.button();
+  return b == Qt::LeftButton || b == Qt::RightButton || b == Qt::MiddleButton;
+}
+
+}  // namespace
 
 void CSplashWnd::EnableSplash(bool enable) { s_bSplashEnabled = enable; }
 
@@ -30,7 +71,7 @@ CSplashWnd::~CSplashWnd() {
 }
 
 bool CSplashWnd::Create() {
-  m_bmpSplash = plat::LoadImageFile(kFileName);
+  m_bmpSplash = ReadBitmap(kFileName);
   if (m_bmpSplash.isNull()) return false;
   setFixedSize(m_bmpSplash.size());
   QScreen* screen = mainWindow_ ? mainWindow_->screen() : QGuiApplication::primaryScreen();
@@ -81,9 +122,13 @@ bool CSplashWnd::FilterAppMessage(QObject*, QEvent* event) {
       HideSplash();
       event->accept();
       return true;
-    case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::NonClientAreaMouseButtonPress:
+      if (!HidesSplash(*static_cast<QMouseEvent*>(event))) return false;
+      HideSplash();
+      event->accept();
+      return true;
+    case QEvent::KeyPress:
       HideSplash();
       // Accepted, so that the press travels to no parent either.
       event->accept();
@@ -97,4 +142,6 @@ void CSplashWnd::paintEvent(QPaintEvent*) {
   painter.drawImage(0, 0, m_bmpSplash);
 }
 
-void CSplashWnd::mousePressEvent(QMouseEvent*) { HideSplash(); }
+void CSplashWnd::mousePressEvent(QMouseEvent* event) {
+  if (HidesSplash(*event)) HideSplash();
+}

@@ -1,10 +1,10 @@
 #pragma once
 // The splash window: the picture "RyxSplash.bmp" from the current folder,
 // at its own size, centred, frameless. It hides after 2000 ms, or at the
-// first key press or mouse press anywhere in the program, which it
-// swallows. The main frame shows it once, while it is created; a second
-// show while it is up changes nothing. Without a readable picture there
-// is no splash and no message.
+// first key press or left, right or middle mouse press anywhere in the
+// program, which it swallows. The main frame shows it once, while it is created; a second
+// show while it is up changes nothing. Without a regular file that reads
+// as a BMP there is no splash and no message.
 
 #include <QImage>
 #include <QWidget>

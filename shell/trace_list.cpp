@@ -1,7 +1,23 @@
 #include "shell/trace_list.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <utility>
+
+namespace {
+
+// Two names are one file when they are spelled alike or lead to the same
+// file (a link, or a folder that ignores letter case); names that differ
+// only in case are two files here.
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa {}, sb {};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
 
 TraceRecord* TraceList::GetAt(int pos) const { return Has(pos) ? items_[static_cast<size_t>(pos)].get() : nullptr; }
 
@@ -25,7 +41,7 @@ std::unique_ptr<TraceRecord> TraceList::RemoveAt(int pos) {
 
 int TraceList::Find(const std::string& path) const {
   for (int i = 0; i < GetCount(); ++i)
-    if (items_[static_cast<size_t>(i)]->IsPath(path)) return i;
+    if (SameFile(items_[static_cast<size_t>(i)]->m_strPath, path)) return i;
   return -1;
 }
 

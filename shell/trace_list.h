@@ -30,8 +30,8 @@ public:
   std::unique_ptr<TraceRecord> RemoveAt(int pos);
   void RemoveAll() { items_.clear(); }
 
-  // Position of the first record, from the head, that names path in any
-  // letter case; -1 when none does.
+  // Position of the first record, from the head, that is the file path
+  // names: the same name, or the same device and inode; -1 when none is.
   int Find(const std::string& path) const;
   // Exchanges the records at two positions; false (and nothing changes)
   // when either lies outside the list.

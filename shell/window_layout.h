@@ -48,16 +48,3 @@ inline bool PlaceInLayout(plat::ChildFrame* frame, LayoutSlot slot) {
   frame->PlaceFrame(LayoutRect(slot, main->ClientRect().size()));
   return true;
 }
-
-// The five frames of the one document; a null pointer is a window that is
-// not open.
-struct LayoutFrames {
-  plat::ChildFrame* traceGraph = nullptr;
-  plat::ChildFrame* eventTable = nullptr;
-  plat::ChildFrame* parameters = nullptr;
-  plat::ChildFrame* markerInfo = nullptr;
-  plat::ChildFrame* totalFiber = nullptr;
-};
-
-// Places every open frame in its slot (no view updates).
-void ApplyWindowLayout(const LayoutFrames& frames);

@@ -247,13 +247,18 @@ TEST_F(InfoViews, TheTotalOrlIsWrittenBackOnlyAfterAnEdit) {
   EXPECT_EQ(v[5], "  6");
   g_bEventsChangedFiberInfo = 1;
   v = Values(*gxl);
-  const uint16_t expected =
-      OrlFieldValue(COtdrGxlView::ComputeTotalORL(doc->m_events, doc->m_nEventCount, 1550.0f));
+  const float computed = COtdrGxlView::ComputeTotalORL(doc->m_events, doc->m_nEventCount, 1550.0f);
+  const uint16_t expected = OrlFieldValue(computed);
+  ASSERT_NE(computed, static_cast<float>(expected / 1000.0)) << "the fixture must tell the two apart";
   EXPECT_EQ(doc->m_sorRecord.key.opticalReturnLoss, expected);
   EXPECT_EQ(g_bEventsChangedFiberInfo, 0);
-  EXPECT_FLOAT_EQ(doc->m_fFiberInfoValue, static_cast<float>(expected / 1000.0));
-  EXPECT_EQ(v[4], plat::Format("  %7.3f dB", expected / 1000.0));
+  // That drawing shows and keeps the computed value, not the stored field.
+  EXPECT_FLOAT_EQ(doc->m_fFiberInfoValue, computed);
+  EXPECT_EQ(v[4], plat::Format("  %7.3f dB", static_cast<double>(computed)));
   EXPECT_FALSE(doc->IsModified());
+  // The next drawing shows the field.
+  Values(*gxl);
+  EXPECT_FLOAT_EQ(doc->m_fFiberInfoValue, static_cast<float>(expected / 1000.0));
   // Without the flag the field is shown as it stands.
   doc->m_sorRecord.key.opticalReturnLoss = 40000;
   EXPECT_EQ(Values(*gxl)[4], "   40.000 dB");

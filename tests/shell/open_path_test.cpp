@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -61,6 +62,11 @@ TEST_F(OpenPath, FourTracesOpenAndAFifthIsRefused) {
 
   EXPECT_FALSE(plat::CommandRouter::Query(ID_FILE_OPEN).enabled());
   EXPECT_FALSE(plat::CommandRouter::Query(ID_FILE_ADD_TRACE).enabled());
+  // Past the limit they stay greyed too.
+  g_nOpenTraceCount = 5;
+  EXPECT_FALSE(plat::CommandRouter::Query(ID_FILE_OPEN).enabled());
+  EXPECT_FALSE(plat::CommandRouter::Query(ID_FILE_ADD_TRACE).enabled());
+  g_nOpenTraceCount = 4;
 
   boxes.AcceptOk();
   EXPECT_EQ(app->OpenDocumentFile(f[4]), nullptr);
@@ -119,19 +125,35 @@ TEST_F(OpenPath, ColourSlotsRunOverTheWholeRunAndWrapAtSixteen) {
   EXPECT_EQ(g_nTraceSlot, 1);
 }
 
-TEST_F(OpenPath, AFileOpenedAgainInAnyCaseMovesToTheTailWithItsSlot) {
+TEST_F(OpenPath, AFileOpenedAgainMovesToTheTailWithItsSlotAndACaseTwinIsAnotherFile) {
   const std::string a = WriteSor("a.sor");
   const std::string b = WriteSor("b.sor");
-  const std::string upper = WriteSor("A.SOR");  // the same name to the list
+  sorfix::FxdParams fx;
+  fx.pointsPerPulse = {800};
+  sorfix::Builder longer;
+  longer.Gen().Sup().Fxd(fx).Data(sorfix::Ramp(800)).Key().User();
+  const std::string twin = WriteSor("A.sor", longer);  // another file beside a.sor
   FileOpen(a);
   AddTrace(b);
-  AddTrace(upper);
-  EXPECT_EQ(ListPaths(), (std::vector<std::string>{b, upper}));
-  EXPECT_EQ(ListSlots(), (std::vector<int>{1, 0}));
-  EXPECT_EQ(g_nOpenTraceCount, 2);
-  EXPECT_EQ(g_nTraceSlot, 2);
-  EXPECT_EQ(app->m_traceList.GetTail()->m_strKey, plat::AsciiLower(upper)) << "the path stays as opened";
-  EXPECT_EQ(doc().m_strTraceName, upper);
+  AddTrace(twin);
+  EXPECT_EQ(ListPaths(), (std::vector<std::string>{a, b, twin}));
+  EXPECT_EQ(ListSlots(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(g_nOpenTraceCount, 3);
+  EXPECT_EQ(doc().m_strTraceName, twin);
+  EXPECT_EQ(doc().m_nPoints, 800) << "the file chosen, not its case twin";
+
+  // The same file again, by its name or through a link: to the tail, its
+  // colour kept, the count unchanged.
+  AddTrace(a);
+  EXPECT_EQ(ListPaths(), (std::vector<std::string>{b, twin, a}));
+  EXPECT_EQ(ListSlots(), (std::vector<int>{1, 2, 0}));
+  const std::string link = Path("b-link.sor");
+  ASSERT_EQ(::symlink(b.c_str(), link.c_str()), 0);
+  AddTrace(link);
+  EXPECT_EQ(ListPaths(), (std::vector<std::string>{twin, a, link}));
+  EXPECT_EQ(ListSlots(), (std::vector<int>{2, 0, 1}));
+  EXPECT_EQ(g_nOpenTraceCount, 3);
+  EXPECT_EQ(g_nTraceSlot, 3);
 }
 
 TEST_F(OpenPath, AReorderedListIsPutBackInOrderBeforeATraceJoins) {
@@ -166,15 +188,18 @@ TEST_F(OpenPath, TheStoredUnitIsReadForEverySorFileAndATrcFileShowsInKm) {
     std::string unit;
     double factor;
   } cases[] = {
+      // Each case starts from the unit the one before left.
       {"kft", "kft", 3.280839895},
+      {"m", "km", 1.0},  // unknown: km, never the kft factor under another name
       {"mi", "mi", 0.62137119},
       {nullptr, "km", 1.0},
+      {"kft", "kft", 3.280839895},
       {"verylongvalue", "km", 1.0},  // does not fit the value buffer
-      {"123456789", "123456789", 1.0},  // fits: shown as it is, factor unchanged
+      {"kft", "kft", 3.280839895},
+      {"123456789", "km", 1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored ? c.stored : "(none)");
-    SetLengthUnit("km");
     c.stored ? StoreUnit(c.stored) : (void)plat::Registry::DeleteValue(kUnitKey, "Unit");
     FileOpen(sor);
     EXPECT_EQ(g_strUnitName, c.unit);
@@ -380,26 +405,26 @@ TEST_F(OpenPath, ReloadTraceReReadsAListedTraceWithoutTouchingTheList) {
   EXPECT_EQ(g_nTraceSlot, slot);
 }
 
-TEST_F(OpenPath, ReloadClearsTheEventsUnlessAReanalysisSetThem) {
+TEST_F(OpenPath, ACancelledReloadKeepsTheEditedRecordsWhole) {
   const std::string a = WriteSor("a.sor");
   FileOpen(a);
   const int events = doc().m_nEventCount;
   ASSERT_GT(events, 0);
-  // A cancelled save prompt ends the open: what the reload cleared shows.
   doc().SetModifiedFlag(true);
   g_bReopenTrace = 1;
-
-  doc().m_bAnalysisParamsValid = 1;
-  boxes.Answer(plat::IDCANCEL);
-  app->ReloadTrace(a);
+  // Whether or not a reanalysis set the events, the question comes first.
+  for (int valid : {1, 0}) {
+    doc().m_bAnalysisParamsValid = valid;
+    boxes.Answer(plat::IDCANCEL);
+    EXPECT_FALSE(app->ReloadTrace(a));
+    EXPECT_EQ(doc().m_nEventCount, events) << valid;
+    EXPECT_NE(doc().m_sorRecord.fxd.groupIndex, 0) << valid;
+    EXPECT_TRUE(doc().IsModified());
+  }
+  boxes.Answer(plat::IDNO);
+  EXPECT_TRUE(app->ReloadTrace(a));
+  EXPECT_EQ(boxes.seen().size(), 3u) << "asked once per reload";
   EXPECT_EQ(doc().m_nEventCount, events);
-  EXPECT_NE(doc().m_sorRecord.fxd.groupIndex, 0);
-
-  doc().m_bAnalysisParamsValid = 0;
-  boxes.Answer(plat::IDCANCEL);
-  app->ReloadTrace(a);
-  EXPECT_EQ(doc().m_nEventCount, 0);
-  EXPECT_EQ(doc().m_sorRecord.fxd.groupIndex, 0);
   g_bReopenTrace = 0;
 }
 

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QImage>
@@ -71,6 +74,21 @@ TEST_F(SplashTest, NoPictureOrDisabledMeansNoSplashAndNoMessage) {
   CSplashWnd::ShowSplash(main);
   EXPECT_EQ(CSplashWnd::Current(), nullptr);
 
+  // A picture in another format under the bitmap's name.
+  QImage png(QSize(40, 30), QImage::Format_RGB32);
+  png.fill(Qt::red);
+  ASSERT_TRUE(png.save(QString::fromStdString(dir.path() + "/RyxSplash.bmp"), "PNG"));
+  CSplashWnd::ShowSplash(main);
+  EXPECT_EQ(CSplashWnd::Current(), nullptr);
+
+  // A FIFO of that name, with no writer: an open that blocked would never
+  // return.
+  ASSERT_EQ(::unlink((dir.path() + "/RyxSplash.bmp").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir.path() + "/RyxSplash.bmp").c_str(), 0600), 0);
+  CSplashWnd::ShowSplash(main);
+  EXPECT_EQ(CSplashWnd::Current(), nullptr);
+  ASSERT_EQ(::unlink((dir.path() + "/RyxSplash.bmp").c_str()), 0);
+
   WritePicture();
   CSplashWnd::EnableSplash(false);
   CSplashWnd::ShowSplash(main);
@@ -101,6 +119,28 @@ TEST_F(SplashTest, TheFirstMousePressAnywhereHidesItAndIsSwallowed) {
   }
   EXPECT_EQ(CSplashWnd::Current(), nullptr);
   EXPECT_EQ(target->mouse, 1);  // only the second press arrived
+}
+
+TEST_F(SplashTest, OnlyTheLeftRightAndMiddleButtonsHideIt) {
+  WritePicture();
+  StartWithSplash();
+  CSplashWnd::HideSplash();
+  FlushDeletes();
+  for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton, Qt::BackButton,
+                                 Qt::ForwardButton}) {
+    const bool hides = button == Qt::LeftButton || button == Qt::RightButton || button == Qt::MiddleButton;
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::NonClientAreaMouseButtonPress}) {
+      SCOPED_TRACE(testing::Message() << "button " << button << " type " << type);
+      CSplashWnd::EnableSplash(true);
+      CSplashWnd::ShowSplash(main);
+      ASSERT_NE(CSplashWnd::Current(), nullptr);
+      QMouseEvent press(type, QPointF(1, 1), QPointF(1, 1), button, button, Qt::NoModifier);
+      EXPECT_EQ(CSplashWnd::FilterAppMessage(main, &press), hides);
+      EXPECT_EQ(CSplashWnd::Current() == nullptr, hides);
+      CSplashWnd::HideSplash();
+      FlushDeletes();
+    }
+  }
 }
 
 TEST_F(SplashTest, ANonClientPressHidesItToo) {

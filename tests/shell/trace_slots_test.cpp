@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QApplication>
+
+#include <fstream>
+#include <iterator>
 
 #include "document/app_globals.h"
 #include "graphview/otdr_display_view.h"
@@ -17,6 +22,8 @@
 #include "dialogs/remove_trace_dlg.h"
 #include "shell/main_frame.h"
 #include "support/scripted_dialogs.h"
+#include "document/sor_reader.h"
+#include "shell/table_view.h"
 
 namespace {
 
@@ -258,6 +265,200 @@ TEST_F(TraceSlots, RemoveTraceTakesTheCheckedTraceOut) {
   EXPECT_EQ(g_nOpenTraceCount, 0);
   EXPECT_EQ(doc().m_strTraceName, "space");
   EXPECT_EQ(app->m_pTraceFrame->GetWindowText(), "Trace");
+}
+
+// ---- Unreadable traces ----
+
+TEST_F(TraceSlots, AListedFileThatIsGoneLeavesTheListWithOneMessage) {
+  const auto f = Files(3);
+  FileOpen(f[0]);
+  AddTrace(f[1]);
+  AddTrace(f[2]);
+  Idle();
+  ASSERT_EQ(::unlink(f[0].c_str()), 0);
+  boxes.AcceptOk();
+  View()->OnSelectTrace1();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Can't find file !"});
+  EXPECT_EQ(ListPaths(), (std::vector<std::string>{f[1], f[2]}));
+  EXPECT_EQ(g_nOpenTraceCount, 2);
+  EXPECT_EQ(doc().m_strTraceName, f[2]) << "the trace that was current";
+  EXPECT_GT(doc().m_nPoints, 0);
+  Idle();
+  EXPECT_TRUE(Enabled(ID_TRACE_SELECT_1));
+  EXPECT_TRUE(Enabled(ID_TRACE_SELECT_2));
+
+  // The last two gone: closing f2 shows f1, which cannot be read either.
+  ASSERT_EQ(::unlink(f[1].c_str()), 0);
+  ASSERT_EQ(::unlink(f[2].c_str()), 0);
+  boxes.AcceptOk();
+  View()->CloseCurrentTrace();
+  EXPECT_EQ(boxes.texts().size(), 2u) << testing::PrintToString(boxes.texts());
+  EXPECT_TRUE(app->m_traceList.IsEmpty());
+  EXPECT_EQ(g_nOpenTraceCount, 0);
+  EXPECT_EQ(doc().m_strTraceName, "space");
+  EXPECT_EQ(doc().m_nPoints, 0);
+}
+
+TEST_F(TraceSlots, AFailedAddTraceKeepsTheChosenOrderTheCurrentTraceAndTheFlags) {
+  const auto f = Files(3);
+  const std::string empty = dir.Write("empty.sor", {});
+  FileOpen(f[0]);
+  AddTrace(f[1]);
+  AddTrace(f[2]);
+  Idle();
+  View()->OnSelectTrace1();
+  Idle();
+  ASSERT_EQ(ListPaths(), (std::vector<std::string>{f[2], f[1], f[0]}));
+  ASSERT_EQ(doc().m_strTraceName, f[0]);
+  const int traceOpened = g_bTraceOpened;
+  const int newMarks = doc().m_bNewTraceMarks;
+  boxes.AcceptOk();
+  AddTrace(empty);
+  EXPECT_EQ(ListPaths(), (std::vector<std::string>{f[2], f[1], f[0]}));
+  EXPECT_EQ(g_bTracesSwapped, 1);
+  EXPECT_EQ(doc().m_strTraceName, f[0]);
+  EXPECT_EQ(g_bNewTraceSelected, 0);
+  EXPECT_EQ(g_bTraceOpened, traceOpened);
+  EXPECT_EQ(doc().m_bNewTraceMarks, newMarks);
+  Idle();
+  EXPECT_EQ(Checked(1), 1) << "slot 1 stays the chosen one";
+  // A good file joins in the order the list had before the choice.
+  AddTrace(WriteSor("t9.sor"));
+  EXPECT_EQ(ListPaths().front(), f[0]);
+}
+
+// ---- Leaving an edited trace ----
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int KeyEventsOnDisk(const std::string& path) {
+  const std::vector<uint8_t> bytes = Bytes(path);
+  SorRecord rec{};
+  SorReadFlags flags{};
+  if (!ReadSorImage(bytes.data(), static_cast<uint32_t>(bytes.size()), rec, flags)) return -1;
+  return rec.key.eventCount;
+}
+
+class LeaveEdited : public TraceSlots {
+protected:
+  enum Command { kSelectTrace1, kClose, kRemoveOther };
+  // a.sor then b.sor, and one event of b deleted through the event table.
+  void OpenAndEdit(const std::string& tag) {
+    a = WriteSor(tag + "a.sor");
+    b = WriteSor(tag + "b.sor");
+    original = Bytes(b);
+    FileOpen(a);
+    AddTrace(b);
+    Idle();
+    COtdrTableView* table = app->EventTableView();
+    ASSERT_NE(table, nullptr);
+    events = doc().m_nEventCount;
+    table->ClickItem(1);
+    boxes.Answer(plat::IDYES);
+    table->OnDeleteEvent();
+    ASSERT_EQ(doc().m_nEventCount, events - 1);
+    ASSERT_TRUE(doc().IsModified());
+  }
+  void Run(Command c) {
+    switch (c) {
+      case kSelectTrace1: View()->OnSelectTrace1(); break;
+      case kClose: View()->CloseCurrentTrace(); break;
+      case kRemoveOther: {
+        Paint();
+        ScriptedDialogs dlgs;
+        dlgs.Next().Check(CRemoveTraceDlg::kIdCheck0, 1).Ok();  // a.sor
+        View()->OnRemoveTrace();
+        break;
+      }
+    }
+  }
+  std::string a, b;
+  std::vector<uint8_t> original;
+  int events = 0;
+};
+
+TEST_F(LeaveEdited, TheSaveQuestionComesWithTheEditWholeAndTheFileKeepsTheEditOrItsBytes) {
+  const struct {
+    Command command;
+    int answer;
+  } cases[] = {{kSelectTrace1, plat::IDYES}, {kSelectTrace1, plat::IDNO}, {kClose, plat::IDYES},
+               {kClose, plat::IDNO},         {kRemoveOther, plat::IDYES}, {kRemoveOther, plat::IDNO}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "command " << c.command << " answer " << c.answer);
+    ASSERT_NO_FATAL_FAILURE(OpenAndEdit("c" + std::to_string(n++)));
+    boxes.Answer(c.answer);
+    Run(c.command);
+    ASSERT_EQ(boxes.seen().back().text, "Save changes to " + b.substr(b.rfind('/') + 1) + "?");
+    EXPECT_FALSE(doc().IsModified());
+    if (c.answer == plat::IDYES) {
+      EXPECT_EQ(KeyEventsOnDisk(b), events - 1) << "the edited trace, not an emptied one";
+    } else {
+      EXPECT_EQ(Bytes(b), original);
+    }
+    if (c.command == kRemoveOther) {
+      // b stays current and is read back from its file.
+      EXPECT_EQ(doc().m_strTraceName, b);
+      EXPECT_EQ(doc().m_nEventCount, c.answer == plat::IDYES ? events - 1 : events);
+    }
+  }
+}
+
+TEST_F(LeaveEdited, ACancelledSelectTraceChangesNothing) {
+  OpenAndEdit("");
+  boxes.Answer(plat::IDCANCEL);
+  View()->OnSelectTrace1();
+  EXPECT_EQ(Bytes(b), original);
+  EXPECT_EQ(doc().m_strTraceName, b);
+  EXPECT_EQ(doc().GetPathName(), b);
+  EXPECT_EQ(doc().m_nEventCount, events - 1);
+  EXPECT_EQ(doc().m_sorRecord.key.eventCount, events - 1);
+  EXPECT_TRUE(doc().IsModified());
+  EXPECT_EQ(app->EventTableView()->GetItemCount(), events - 1);
+  EXPECT_EQ(ListPaths(), (std::vector<std::string>{a, b})) << "b is still the list's current trace";
+  EXPECT_EQ(g_nOpenTraceCount, 2);
+  // A later save writes the edit, not cleared records.
+  ASSERT_TRUE(doc().OnSaveDocument(b));
+  EXPECT_EQ(KeyEventsOnDisk(b), events - 1);
+}
+
+// Runs once the trace graph asks the save question before it changes its
+// slot flags or the list (SaveModifiedTrace at the start of the slot,
+// close and remove commands).
+TEST_F(LeaveEdited, DISABLED_ACancelledCloseOrRemoveChangesNothingAndTrace1AsksAgain) {
+  for (Command c : {kClose, kRemoveOther}) {
+    SCOPED_TRACE(c);
+    ASSERT_NO_FATAL_FAILURE(OpenAndEdit("x" + std::to_string(c)));
+    boxes.Answer(plat::IDCANCEL);
+    Run(c);
+    EXPECT_EQ(ListPaths(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(g_nOpenTraceCount, 2);
+    EXPECT_EQ(doc().m_strTraceName, b);
+    EXPECT_EQ(doc().m_nEventCount, events - 1);
+    EXPECT_TRUE(doc().IsModified());
+    EXPECT_EQ(Bytes(b), original);
+    doc().SetModifiedFlag(false);  // the next round opens without a question
+  }
+
+  // Open, add a second trace, delete an event, Trace 1: Cancel, then Yes.
+  ASSERT_NO_FATAL_FAILURE(OpenAndEdit("s"));
+  boxes.Answer(plat::IDCANCEL);
+  View()->OnSelectTrace1();
+  Idle();
+  EXPECT_EQ(doc().m_strTraceName, b);
+  EXPECT_EQ(app->EventTableView()->GetItemCount(), events - 1);
+  EXPECT_EQ(Checked(2), 1);
+  EXPECT_EQ(Bytes(b), original);
+  boxes.Answer(plat::IDYES);
+  View()->OnSelectTrace1();
+  Idle();
+  EXPECT_EQ(doc().m_strTraceName, a);
+  EXPECT_EQ(app->EventTableView()->GetItemCount(), events);
+  EXPECT_EQ(KeyEventsOnDisk(b), events - 1);
+  EXPECT_EQ(Checked(1), 1);
 }
 
 }  // namespace

@@ -98,16 +98,6 @@ TEST_F(LayoutWindows, CascadeRestoresMinimisedAndMaximisedWindowsIntoTheirSlots)
   ExpectTiled();
 }
 
-TEST_F(LayoutWindows, ApplyWindowLayoutPlacesOpenFramesAndSkipsMissingOnes) {
-  Scatter();
-  frames.table->showMaximized();
-  ApplyWindowLayout({frames.trace, frames.table, frames.para, frames.gxd, frames.gxl});
-  ExpectTiled();
-  frames.gxl->setGeometry(5, 5, 120, 90);
-  ApplyWindowLayout({frames.trace, nullptr, nullptr, nullptr, nullptr});
-  EXPECT_EQ(frames.gxl->geometry(), QRect(5, 5, 120, 90));
-}
-
 TEST_F(LayoutWindows, MainFrameResizeRetilesButMinimiseDoesNot) {
   main->resize(900, 640);
   ExpectTiled();
