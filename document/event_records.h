@@ -4,6 +4,7 @@
 // open-trace record hold one set each; the analysis fills them.
 
 #include <cstdint>
+#include <string>
 
 inline constexpr int kMaxEventRows = 1000;
 
@@ -12,6 +13,10 @@ inline constexpr float kNoValue = 1e10f;
 
 enum EventType : int32_t { kEventStart = 0, kEventEnd = 1, kEventReflective = 2, kEventNonReflective = 3 };
 enum EventOrigin : int32_t { kOriginAnalysis = 0, kOriginUserAdded = 1, kOriginUserMoved = 2 };
+
+// The event table's name of an event type, in the selected UI language:
+// start, end, reflective, and non-reflective for any other type.
+const std::string& EventTypeText(int type);
 
 // One row of the event table: 14 consecutive 32-bit fields. Row i belongs to
 // KeyEvent i of the SorRecord.

@@ -1,6 +1,8 @@
 #include "document/value_format.h"
 
+#include "document/event_records.h"
 #include "platform/numeric.h"
+#include "uitext/ui_text.h"
 
 namespace {
 
@@ -13,3 +15,16 @@ std::string TrimLeadingBlanks(std::string s) {
 
 std::string FormatDbValue(double v) { return TrimLeadingBlanks(plat::Format("%6.3f", v)); }
 std::string FormatKmValue(double v) { return TrimLeadingBlanks(plat::Format("%7.5f", v)); }
+
+const std::string& EventTypeText(int type) {
+  switch (type) {
+    case kEventStart:
+      return g_uiText[41];
+    case kEventEnd:
+      return g_uiText[40];
+    case kEventReflective:
+      return g_uiText[39];
+    default:
+      return g_uiText[38];
+  }
+}

@@ -1,7 +1,5 @@
 #include "uitext/ui_text.h"
 
-#include "document/event_records.h"
-
 std::string g_uiTextPairs[2 * kUiTextCount];
 std::string g_uiText[kUiTextCount];
 
@@ -365,17 +363,4 @@ void InitLanguageStrings() {
 void SelectLanguage(int language) {
   if (language != 0 && language != 1) return;
   for (int i = 0; i < kUiTextCount; ++i) g_uiText[i] = g_uiTextPairs[2 * i + language];
-}
-
-const std::string& EventTypeText(int type) {
-  switch (type) {
-    case kEventStart:
-      return g_uiText[41];
-    case kEventEnd:
-      return g_uiText[40];
-    case kEventReflective:
-      return g_uiText[39];
-    default:
-      return g_uiText[38];
-  }
 }

@@ -18,6 +18,3 @@ void InitLanguageStrings();
 // 0 English, 1 Chinese: copies the column into g_uiText.
 void SelectLanguage(int language);
 
-// The event table's name of an event type: start, end, reflective, and
-// non-reflective for any other type.
-const std::string& EventTypeText(int type);
