@@ -62,6 +62,11 @@ MeasureTime MeasureTimeFromStamp(uint32_t stamp) {
                      tm.tm_year + 1900, tm.tm_wday, tm.tm_yday, tm.tm_isdst};
 }
 
+double AcquisitionRangeKm(const SorFxdParams& f) {
+  const double range = f.acquisitionRangeDistance / 10.0;
+  return IsFineDistanceUnit(f.distanceUnit) ? range / 1000.0 : range;
+}
+
 void DefaultMarkers(int n, int savedA, int savedB, int& a, int& b) {
   if (savedA < 1 || savedB < 0) {
     a = n / 5;
@@ -104,8 +109,7 @@ void COtdrDoc::PrepareTraceDisplay(int kind, SorRecord& sor, const TrcRecord& tr
     const int gi = sor.fxd.groupIndex;
     t.m_dRange = gi == 0 ? 0.0
                          : std::max(t.m_nPoints - 1, 0) * (kLightSpacing / gi) * sor.fxd.dataSpacing[0] / 1000.0;
-    t.m_dAcqRange = sor.fxd.acquisitionRangeDistance / 10.0;
-    if (IsFineDistanceUnit(sor.fxd.distanceUnit)) t.m_dAcqRange /= 1000.0;
+    t.m_dAcqRange = AcquisitionRangeKm(sor.fxd);
 
     // Levels by the scale factor as stored (0 reads as 1000), the one rule
     // the engine's points follow too.

@@ -7,9 +7,9 @@
 
 #include "analysis/engine.h"
 #include "analysis/measure.h"
+#include "analysis/display_prep.h"
 #include "analysis/trace_units.h"
 #include "document/app_globals.h"
-#include "document/sor_writer.h"
 #include "platform/numeric.h"
 
 namespace {
@@ -17,6 +17,12 @@ namespace {
 constexpr int kMinSamples = 11;
 
 int16_t To16(float v) { return static_cast<int16_t>(plat::TruncToInt32(v)); }
+
+// A confirmed value in the file's integer unit (scale units per dB, per
+// index step ...), rounded to the nearest unit: the float that holds 1.4666
+// or -52.1 lies a hair below the decimal value, and truncating it would
+// store one unit less than the person confirmed.
+int32_t StoredUnits(double v, double scale) { return plat::TruncToInt32(std::round(v * scale)); }
 
 }  // namespace
 
@@ -56,9 +62,11 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
   const double span =
       (doc.m_nPoints - 1) * (kLightSpacing / s.ior / 10000.0) * static_cast<double>(fxd.dataSpacing[0]) / 10000.0;
   doc.m_dRange = span;
-  fxd.groupIndex = GroupIndexFromIor(s.ior);
+  fxd.groupIndex = StoredUnits(s.ior, 100000.0);
 
-  SetAnalysisParams(doc, s, static_cast<float>(fxd.acquisitionRangeDistance / 10000.0), g_analysisParams);
+  // The acquisition range in km by the file's distance unit, as the
+  // Parameters window shows it: a "km" file stores ten times the km.
+  SetAnalysisParams(doc, s, static_cast<float>(AcquisitionRangeKm(fxd)), g_analysisParams);
   doc.m_bReanalysed = 1;
   doc.m_bAnalysisParamsValid = 1;
 
@@ -81,6 +89,15 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
   key.endToEndMarkers[0] = key.endToEndMarkers[1] = 0;
   doc.m_nEndEvent = kNoEndEvent;
   const double perSample = fxd.dataSpacing[0] / 10000.0;
+  // "Dist.End" is measured to the fibre end, as the table built from the
+  // file measures it, not to whatever the engine found behind the end;
+  // without an end, to the trace's length.
+  double endDistance = span;
+  for (int i = 0; i < count; ++i)
+    if (events[static_cast<size_t>(i)].nEndFlag == kAnalysisEndFlag) {
+      endDistance = events[static_cast<size_t>(i)].fDistance;
+      break;
+    }
   bool endFound = false;
   for (int i = 0; i < count; ++i) {
     const AnalysisEvent& ev = events[static_cast<size_t>(i)];
@@ -97,7 +114,7 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
     row.fAttenuation = ev.fAttenuation;
     row.fCumLoss = ev.fCumLoss;
     row.fLevel = ev.fLevel;
-    row.fDistEnd = std::fabs(events[static_cast<size_t>(count - 1)].fDistance - x);
+    row.fDistEnd = static_cast<float>(std::fabs(endDistance - x));
     if (i > 0) {
       const AnalysisEvent& prev = events[static_cast<size_t>(i - 1)];
       row.fDistPrev = std::fabs(x - prev.fDistance);
