@@ -161,7 +161,9 @@ void COtdrDoc::CalcTraceSummary(int kind, const SorRecord& sor, const TrcRecord&
     s.nWidthPlus = static_cast<int16_t>(f.pulseWidth[0]);
     const int w = static_cast<int16_t>(f.actualWavelength);  // 0.1 nm
     int nm = w / 10 + (w % 10 >= 5 ? 1 : 0);
-    if (nm < 200) nm *= 10;  // the file stored whole nanometres
+    // A file that stores whole nanometres gives its value as it is (1383
+    // stays 1383 nm, where rounding tenths and scaling back would show 1380).
+    if (nm < 200) nm = w;
     s.nWavelength = nm;
     s.fIor = static_cast<float>(f.groupIndex / 100000.0);
     // The stored value is in 0.1 dB: an integer division would drop it.

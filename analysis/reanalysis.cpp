@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kMinSamples = 11;
 
-int16_t To16(float v) { return static_cast<int16_t>(plat::TruncToInt32(v)); }
-
 // A confirmed value in the file's integer unit (scale units per dB, per
 // index step ...), rounded to the nearest unit: the float that holds 1.4666
 // or -52.1 lies a hair below the decimal value, and truncating it would
@@ -138,10 +136,10 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
     const size_t len = strnlen(ev.szComment, kCommentSize);
     std::memset(k.comment, 0, sizeof k.comment);
     std::memcpy(k.comment, ev.szComment, std::min(len, sizeof k.comment - 1));
-    k.reflectance = plat::TruncToInt32(COtdrDoc::RoundDecimals(ev.fReflectance * 1000.0f, 1));
+    k.reflectance = StoredUnits(ev.fReflectance, 1000.0);
     // The engine's attenuation is in dB/km already.
-    k.attenuation = To16(COtdrDoc::RoundDecimals(ev.fAttenuation * 1000.0f, 1));
-    k.eventLoss = To16(COtdrDoc::RoundDecimals(ev.fLoss * 1000.0f, 1));
+    k.attenuation = static_cast<int16_t>(StoredUnits(ev.fAttenuation, 1000.0));
+    k.eventLoss = static_cast<int16_t>(StoredUnits(ev.fLoss, 1000.0));
     k.eventCode[1] = end ? 'E' : 'F';
     if (end) {
       doc.m_nEndEvent = i;
@@ -162,7 +160,7 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
     key.events[i] = KeyEvent{};
   }
   key.eventCount = static_cast<int16_t>(count);
-  fxd.backscatter = static_cast<uint16_t>(plat::TruncToInt32(10.0 * g_analysisParams.fBackscatter));
+  fxd.backscatter = static_cast<uint16_t>(StoredUnits(g_analysisParams.fBackscatter, 10.0));
   doc.m_nEventCount = count;
   g_bEventsChangedGraph = 1;
   g_bEventsChangedFiberInfo = 1;

@@ -252,7 +252,8 @@ TEST_F(DisplayPrep, TraceSummaryFieldConversions) {
   struct Wave {
     uint16_t stored;
     int nm;
-  } waves[] = {{13105, 1311}, {13104, 1310}, {1310, 1310}, {15500, 1550}, {8500, 850}, {1999, 200}};
+  } waves[] = {{13105, 1311}, {13104, 1310}, {1310, 1310}, {15500, 1550}, {8500, 850}, {1999, 200},
+                {1383, 1383}, {1625, 1625}, {850, 850}, {13830, 1383}, {16250, 1625}};
   for (const auto& w : waves) {
     sor->fxd.actualWavelength = w.stored;
     doc->CalcTraceSummary(0, *sor, *trc, s, 0.0);

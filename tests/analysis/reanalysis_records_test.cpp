@@ -117,24 +117,43 @@ TEST_F(ReanalysisRecords, DistanceToTheEndIsMeasuredToTheEndEvent) {
   for (int i = 0; i < count; ++i) EXPECT_NEAR(rows[i].fDistEnd, doc->m_events[i].fDistEnd, 0.001) << i;
 }
 
-// The confirmed IOR is stored to the nearest unit of the file's group index
-// (the wavelength table's defaults included) and reads back as confirmed.
-TEST_F(ReanalysisRecords, ConfirmedIorIsStoredRounded) {
+// The confirmed values are stored to the nearest unit of the file (the
+// wavelength table's defaults included) and read back as confirmed.
+TEST_F(ReanalysisRecords, ConfirmedValuesAreStoredRounded) {
   tracegen::TraceRecipe cfg = Recipe(100);
+  cfg.events.push_back({EventKind::Reflective, 6.0, 0.37, -41.3});
+  cfg.events.push_back({EventKind::NonReflective, 11.0, 0.29});
   cfg.events.push_back({EventKind::FiberEnd, 20.0, 0.0, -30.0});
   const tracegen::GeneratedTrace trace = tracegen::Generate(cfg);
   struct Case {
-    float ior;
+    float ior, scatter;
     int32_t groupIndex;
+    uint16_t backscatter;  // with the 30 dB offset, in 0.1 dB
   };
-  for (const Case& c : {Case{1.4659f, 146590}, Case{1.4661f, 146610}, Case{1.4666f, 146660}, Case{1.4671f, 146710}}) {
-    SCOPED_TRACE(c.ior);
+  const Case cases[] = {{1.4659f, -49.6f, 146590, 796},
+                        {1.4661f, -50.2f, 146610, 802},
+                        {1.4666f, -52.1f, 146660, 821},
+                        {1.4671f, -54.5f, 146710, 845}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ior << " " << c.scatter);
     auto doc = DocOf(*trace.record);
     ReanalysisSettings s;
     s.ior = c.ior;
-    ASSERT_GT(RunReanalysis(*doc, s), 0);
+    s.backscatter = c.scatter;
+    s.nonReflThreshold = 0.29f;
+    s.endThreshold = 2.3f;
+    const int count = RunReanalysis(*doc, s);
+    ASSERT_GT(count, 0);
     EXPECT_EQ(doc->m_sorRecord.fxd.groupIndex, c.groupIndex);
+    EXPECT_EQ(doc->m_sorRecord.fxd.backscatter, c.backscatter);
+    // Each event's loss and reflectance within half a unit of the row.
+    for (int i = 1; i < count; ++i) {
+      const KeyEvent& k = doc->m_sorRecord.key.events[i];
+      EXPECT_LE(std::fabs(k.eventLoss - doc->m_events[i].fLoss * 1000.0), 0.5) << i;
+      EXPECT_LE(std::fabs(k.reflectance - doc->m_events[i].fReflectance * 1000.0), 0.5) << i;
+    }
     doc->PrepareTraceDisplay(0);
     EXPECT_EQ(plat::Format("%.5f", doc->m_summary.fIor), plat::Format("%.5f", c.ior));
+    EXPECT_EQ(plat::Format("%5.1f", doc->m_summary.fBackscatter), plat::Format("%5.1f", c.scatter));
   }
 }
