@@ -185,7 +185,10 @@ float COtdrDoc::CalcReflectance(int k) const {
     const int pulse = static_cast<int16_t>(m_sorRecord.fxd.pulseWidth[0]);
     if (pulse <= 0) return kNoValue;
     const int bc = static_cast<int16_t>(m_sorRecord.fxd.backscatter);
-    backscatter = (bc / 10.0 - 30.0) - 10.0 * std::log10(pulse / 1000.0);
+    // Mode 100 files store the coefficient without the 30 dB offset, as the
+    // Parameters window reads them.
+    const double offset = m_sorRecord.user.backscatterMode == 100 ? 0.0 : 30.0;
+    backscatter = (bc / 10.0 - offset) - 10.0 * std::log10(pulse / 1000.0);
   } else if (EndsWithNoCase(m_strTraceName, ".trc")) {
     const double pulse = m_trcRecord.pulseWidth;
     if (!(pulse > 0.0)) return kNoValue;

@@ -160,7 +160,10 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
     key.events[i] = KeyEvent{};
   }
   key.eventCount = static_cast<int16_t>(count);
-  fxd.backscatter = static_cast<uint16_t>(StoredUnits(g_analysisParams.fBackscatter, 10.0));
+  // In the file's own backscatter mode: mode 100 stores the coefficient
+  // without the 30 dB offset the engine's value carries.
+  const double scatter = sor.user.backscatterMode == 100 ? -static_cast<double>(s.backscatter) : g_analysisParams.fBackscatter;
+  fxd.backscatter = static_cast<uint16_t>(StoredUnits(scatter, 10.0));
   doc.m_nEventCount = count;
   g_bEventsChangedGraph = 1;
   g_bEventsChangedFiberInfo = 1;

@@ -253,8 +253,12 @@ TEST(CalcReflectance, FromPeakHeightBackscatterAndAdjustment) {
     const char* name;
     int pulse;
     double want;
+    uint16_t backscatter = 800;
+    int mode = 0;  // 100: the coefficient is stored without the 30 dB offset
   } cases[] = {
       {"a.sor", 1000, peak - 50.0 + 1.5},
+      {"a.sor", 1000, peak - 50.0 + 1.5, 500, 100},  // the same -50 dB coefficient
+      {"a.sor", 1000, peak - 50.0 + 1.5, 800, 99},
       {"a.SOR", 1000, peak - 50.0 + 1.5},
       {"a.sor", 100, peak - 60.0 + 1.5},  // 0.1 us: the pulse term is +10 dB
       {"a.trc", 1000, peak - 50.0},       // no adjustment outside .sor
@@ -263,7 +267,9 @@ TEST(CalcReflectance, FromPeakHeightBackscatterAndAdjustment) {
   for (const auto& c : cases) {
     auto doc = PeakDoc(c.name, 5.0);
     doc->m_sorRecord.fxd.pulseWidth[0] = static_cast<uint16_t>(c.pulse);
-    EXPECT_NEAR(doc->CalcReflectance(0), c.want, 1e-4) << c.name << " " << c.pulse;
+    doc->m_sorRecord.fxd.backscatter = c.backscatter;
+    doc->m_sorRecord.user.backscatterMode = c.mode;
+    EXPECT_NEAR(doc->CalcReflectance(0), c.want, 1e-4) << c.name << " " << c.pulse << " mode " << c.mode;
   }
 
   // A peak below the line measures the same height.

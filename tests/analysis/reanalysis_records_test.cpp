@@ -128,15 +128,16 @@ TEST_F(ReanalysisRecords, ConfirmedValuesAreStoredRounded) {
   struct Case {
     float ior, scatter;
     int32_t groupIndex;
-    uint16_t backscatter;  // with the 30 dB offset, in 0.1 dB
+    uint16_t backscatter;  // in 0.1 dB, with the 30 dB offset unless mode 100
+    int mode = 0;
   };
-  const Case cases[] = {{1.4659f, -49.6f, 146590, 796},
-                        {1.4661f, -50.2f, 146610, 802},
-                        {1.4666f, -52.1f, 146660, 821},
-                        {1.4671f, -54.5f, 146710, 845}};
+  const Case cases[] = {{1.4659f, -49.6f, 146590, 796},       {1.4661f, -50.2f, 146610, 802},
+                        {1.4666f, -52.1f, 146660, 821},       {1.4671f, -54.5f, 146710, 845},
+                        {1.4666f, -52.1f, 146660, 521, 100}, {1.4659f, -49.6f, 146590, 496, 100}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.ior << " " << c.scatter);
+    SCOPED_TRACE(testing::Message() << c.ior << " " << c.scatter << " mode " << c.mode);
     auto doc = DocOf(*trace.record);
+    doc->m_sorRecord.user.backscatterMode = c.mode;
     ReanalysisSettings s;
     s.ior = c.ior;
     s.backscatter = c.scatter;
