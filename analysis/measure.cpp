@@ -88,8 +88,10 @@ int COtdrDoc::GetPosition_Distance(float d) const {
       if (xLast == 0.0f || !std::isfinite(xLast)) return 0;
       const float target = RoundDecimals(d, 3);
       const float g = static_cast<float>(n) * target / xLast;
+      // The guess may run past the count (the window then starts at the
+      // last point); it is only held where the conversion stays defined.
       int guess;
-      if (!(g < static_cast<float>(n))) guess = n;  // also NaN
+      if (!(g < static_cast<float>(n) + 5.0f)) guess = n + 5;  // also NaN
       else if (!(g > -1.0f)) guess = -1;
       else guess = plat::TruncToInt32(g);
       int start = guess < 5 ? 0 : guess - 5;

@@ -162,8 +162,14 @@ TEST(GetPositionDistance, TrcTakesTheNearestStoredDistance) {
   struct Case {
     float km;
     int want;
-  } cases[] = {{0.5f, 50}, {0.503f, 50}, {0.506f, 51}, {0.0f, 0}, {-1.0f, 0}, {0.99f, 95} /* window wraps */};
+  } cases[] = {{0.5f, 50}, {0.503f, 50}, {0.506f, 51}, {0.0f, 0}, {-1.0f, 0}, {0.99f, 95} /* window wraps */,
+               // Past the last point the first guess runs on past the count.
+               {1.0f, 96}, {1.03f, 99}, {2.0f, 99}, {100.0f, 99}, {1e30f, 99}};
   for (const auto& c : cases) EXPECT_EQ(doc->GetPosition_Distance(c.km), c.want) << c.km;
+
+  auto one = TrcDoc(1);
+  one->m_trcRecord.points[0].distance = 0.5f;
+  for (float km : {0.0f, 0.5f, 2.0f, 1e30f}) EXPECT_EQ(one->GetPosition_Distance(km), 0) << km;
 
   doc->m_trcRecord.points[99].distance = 0.0f;  // no scale to guess from
   EXPECT_EQ(doc->GetPosition_Distance(0.5f), 0);
