@@ -147,9 +147,11 @@ void COtdrDoc::PrepareTraceDisplay(int kind, SorRecord& sor, const TrcRecord& tr
   BuildEventTable(kind, sor, trc, t.m_events, t.m_nEventCount, t.m_nEndEvent, t.m_nPoints, t.m_dLevel, t.m_dRange);
 
   SetAuxWindows(t);
-  t.m_nAuxMarkerMode = 0;
-  t.m_bLockAB = 0;
-  t.m_bTraceLoaded = 1;
+  // The document's own marker modes go off and it takes a new trace,
+  // whichever record was prepared (a batch record's preparation included).
+  m_nAuxMarkerMode = 0;
+  m_bLockAB = 0;
+  m_bTraceLoaded = 1;
   if (kind == 0) m_bAvgTimeInSeconds = 0;
 }
 
