@@ -202,6 +202,49 @@ float COtdrDoc::CalcReflectance(int k) const {
   return static_cast<float>(refl);
 }
 
+double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, const double* level, double range) {
+  // The fit of the stretch behind the start event at sample 0, or the level
+  // at its start corrected by a typical fibre attenuation.
+  const KeyEvent& first = sor.key.events[0];
+  const int a = COtdrDoc::TimeToSampleIndex(first.markerLocations[2], 0, sor);
+  const int b = COtdrDoc::TimeToSampleIndex(first.markerLocations[3], 0, sor);
+  double launch;
+  if (a == b || a <= 10) {
+    if (a < 0 || a >= n) return kNoValueD;
+    launch = level[a];
+    const int w = sor.fxd.actualWavelength;  // 0.1 nm
+    const int nm = w / 100 * 10 + (w % 100 >= 50 ? 10 : 0);
+    if (nm == 1310)
+      launch -= 0.32 * COtdrDoc::GetDistance_Position(a, 0, sor, trc, range);
+    else if (nm == 1550)
+      launch -= 0.22 * COtdrDoc::GetDistance_Position(a, 0, sor, trc, range);
+  } else {
+    launch = COtdrDoc::LeastSquaresValue(a, b, 0, n, level);
+  }
+  if (launch == kNoValueD) return kNoValueD;
+  if (plat::TruncToInt32(10000.0 * launch) % 10 >= 5) launch = (1000.0 * launch + 1.0) / 1000.0;
+  return launch;
+}
+
+double MarkerLossFromLaunch(int i, double launch, const SorRecord& sor, int n, const double* level) {
+  if (launch == kNoValueD) return kNoValueD;
+  // Fibre level in front of event i, at the event.
+  const KeyEvent& ev = sor.key.events[i];
+  int c = COtdrDoc::TimeToSampleIndex(ev.markerLocations[0], 0, sor);
+  const int e2 = COtdrDoc::TimeToSampleIndex(ev.markerLocations[1], 0, sor);
+  const int at = COtdrDoc::TimeToSampleIndex(static_cast<int>(ev.propagationTime), 0, sor);
+  if (c > sor.data.pointCount) c = sor.data.pointCount - 1;
+  double fibre;
+  if (c == e2) {
+    if (c < 0 || c >= n) return kNoValueD;
+    fibre = level[c];
+  } else {
+    fibre = COtdrDoc::LeastSquaresValue(c, e2, at, n, level);
+  }
+  if (fibre == kNoValueD) return kNoValueD;
+  return fibre - launch;
+}
+
 double COtdrDoc::CalcMarkerLoss(int i, int kind, const SorRecord& sor, const TrcRecord& trc, int n,
                                 const double* level, double range) {
   if (kind == 1) {
@@ -212,43 +255,7 @@ double COtdrDoc::CalcMarkerLoss(int i, int kind, const SorRecord& sor, const Trc
   if (kind != 0) return kNoValueD;
   const int count = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
   if (i < 1 || i >= count) return kNoValueD;  // event 0 is the launch itself
-
-  // Launch level: the fit of the stretch behind the start event at sample 0,
-  // or the level at its start corrected by a typical fibre attenuation.
-  const KeyEvent& first = sor.key.events[0];
-  const int a = TimeToSampleIndex(first.markerLocations[2], kind, sor);
-  const int b = TimeToSampleIndex(first.markerLocations[3], kind, sor);
-  double launch;
-  if (a == b || a <= 10) {
-    if (a < 0 || a >= n) return kNoValueD;
-    launch = level[a];
-    const int w = sor.fxd.actualWavelength;  // 0.1 nm
-    const int nm = w / 100 * 10 + (w % 100 >= 50 ? 10 : 0);
-    if (nm == 1310)
-      launch -= 0.32 * GetDistance_Position(a, 0, sor, trc, range);
-    else if (nm == 1550)
-      launch -= 0.22 * GetDistance_Position(a, 0, sor, trc, range);
-  } else {
-    launch = LeastSquaresValue(a, b, 0, n, level);
-  }
-  if (launch == kNoValueD) return kNoValueD;
-  if (plat::TruncToInt32(10000.0 * launch) % 10 >= 5) launch = (1000.0 * launch + 1.0) / 1000.0;
-
-  // Fibre level in front of event i, at the event.
-  const KeyEvent& ev = sor.key.events[i];
-  int c = TimeToSampleIndex(ev.markerLocations[0], kind, sor);
-  const int e2 = TimeToSampleIndex(ev.markerLocations[1], kind, sor);
-  const int at = TimeToSampleIndex(static_cast<int>(ev.propagationTime), kind, sor);
-  if (c > sor.data.pointCount) c = sor.data.pointCount - 1;
-  double fibre;
-  if (c == e2) {
-    if (c < 0 || c >= n) return kNoValueD;
-    fibre = level[c];
-  } else {
-    fibre = LeastSquaresValue(c, e2, at, n, level);
-  }
-  if (fibre == kNoValueD) return kNoValueD;
-  return fibre - launch;
+  return MarkerLossFromLaunch(i, MarkerLaunchLevel(sor, trc, n, level, range), sor, n, level);
 }
 
 float COtdrDoc::RoundDecimals(float v, int d) {
