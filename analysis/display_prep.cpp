@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "analysis/cumulative_loss.h"
@@ -301,7 +302,8 @@ void COtdrDoc::BuildEventTable(int kind, const SorRecord& sor, const TrcRecord& 
   // attenuation; it runs on the prepared trace's own samples and range.
   const int n = std::clamp(points, 0, kSorMaxPoints);
   if (count < 2 || n == 0) return;
-  std::vector<AnalysisPoint> pts(static_cast<size_t>(n));
+  // Every point is written below: no zeroing first.
+  const auto pts = std::make_unique_for_overwrite<AnalysisPoint[]>(static_cast<size_t>(n));
   const ScaleGroup& group = sor.data.groups[0];
   const uint16_t factor = group.scaleFactor;
   for (int i = 0; i < n; ++i) {
@@ -311,7 +313,7 @@ void COtdrDoc::BuildEventTable(int kind, const SorRecord& sor, const TrcRecord& 
   // Only the table's own events are converted and evaluated.
   std::vector<AnalysisEvent> events(static_cast<size_t>(std::min(count, kMaxAnalysisEvents)));
   EventRowsToAnalysisEvents(events.data(), rows, count, kind, sor);
-  EvaluateEvents(pts.data(), n, events.data(), count, static_cast<float>(w));
+  EvaluateEvents(pts.get(), n, events.data(), count, static_cast<float>(w));
   if (std::isfinite(events[1].fAttenuation)) rows[1].fAttenuation = events[1].fAttenuation;
 }
 
