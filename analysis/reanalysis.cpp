@@ -27,7 +27,8 @@ int32_t StoredUnits(double v, double scale) { return plat::TruncToInt32(std::rou
 bool CanReanalyse(const COtdrDoc& doc) {
   if (!doc.HasTrace() || TraceKindFromName(doc.m_strTraceName) == 1) return false;
   const SorRecord& sor = doc.m_sorRecord;
-  return sor.data.groups[0].pointCount >= kMinSamples && sor.fxd.groupIndex > 0 && sor.fxd.dataSpacing[0] > 0;
+  // The group index is not asked for: the run sets it from the confirmed IOR.
+  return sor.data.groups[0].pointCount >= kMinSamples && sor.fxd.dataSpacing[0] > 0;
 }
 
 void SetAnalysisParams(const COtdrDoc& doc, const ReanalysisSettings& s, float range, AnalysisParams& p) {

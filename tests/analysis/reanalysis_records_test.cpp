@@ -158,3 +158,16 @@ TEST_F(ReanalysisRecords, ConfirmedValuesAreStoredRounded) {
     EXPECT_EQ(plat::Format("%5.1f", doc->m_summary.fBackscatter), plat::Format("%5.1f", c.scatter));
   }
 }
+
+// A file without a group index can be analysed: the run takes the IOR the
+// person confirms and stores it.
+TEST_F(ReanalysisRecords, AFileWithoutAGroupIndexIsAnalysedWithTheConfirmedIor) {
+  tracegen::TraceRecipe cfg = Recipe(100);
+  cfg.events.push_back({EventKind::FiberEnd, 20.0, 0.0, -30.0});
+  auto doc = DocOf(*tracegen::Generate(cfg).record);
+  doc->m_sorRecord.fxd.groupIndex = 0;
+  ASSERT_TRUE(CanReanalyse(*doc));
+  ASSERT_EQ(RunReanalysis(*doc, SettingsOf(cfg)), 2);
+  EXPECT_EQ(doc->m_sorRecord.fxd.groupIndex, cfg.groupIndex);
+  EXPECT_NEAR(doc->m_events[1].fLocation, 20.0, 0.02);
+}
