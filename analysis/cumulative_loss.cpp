@@ -42,7 +42,9 @@ void EvaluateEvents(const AnalysisPoint* points, int n, AnalysisEvent* events, i
     const int s1 = at(next.nRegion[kRegionStart]);
     const float d = points[s1].x - points[b0].x;
 
-    bool fromStartSection = d <= 0.1 || d >= 5.0;
+    // Float bounds: a distance of exactly 0.1 km, held as a float, is on
+    // the bound, where the double 0.1 would leave it just outside.
+    bool fromStartSection = d <= 0.1f || d >= 5.0f;
     if (!fromStartSection) {
       // Event 1 lies a short way behind the start's fitted stretch: fit the
       // launch section up to event 1 instead.

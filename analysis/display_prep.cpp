@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "analysis/cumulative_loss.h"
@@ -62,6 +63,11 @@ MeasureTime MeasureTimeFromStamp(uint32_t stamp) {
                      tm.tm_year + 1900, tm.tm_wday, tm.tm_yday, tm.tm_isdst};
 }
 
+double AcquisitionRangeKm(const SorFxdParams& f) {
+  const double range = f.acquisitionRangeDistance / 10.0;
+  return IsFineDistanceUnit(f.distanceUnit) ? range / 1000.0 : range;
+}
+
 void DefaultMarkers(int n, int savedA, int savedB, int& a, int& b) {
   if (savedA < 1 || savedB < 0) {
     a = n / 5;
@@ -104,15 +110,27 @@ void COtdrDoc::PrepareTraceDisplay(int kind, SorRecord& sor, const TrcRecord& tr
     const int gi = sor.fxd.groupIndex;
     t.m_dRange = gi == 0 ? 0.0
                          : std::max(t.m_nPoints - 1, 0) * (kLightSpacing / gi) * sor.fxd.dataSpacing[0] / 1000.0;
-    t.m_dAcqRange = sor.fxd.acquisitionRangeDistance / 10.0;
-    if (IsFineDistanceUnit(sor.fxd.distanceUnit)) t.m_dAcqRange /= 1000.0;
+    t.m_dAcqRange = AcquisitionRangeKm(sor.fxd);
 
-    // Levels by the scale factor as stored (0 reads as 1000), the one rule
-    // the engine's points follow too.
+    // Levels by the scale factor as stored, the one rule the engine's
+    // points follow too. The level rises with the sample for a positive
+    // factor and falls for a negative one, so the highest level is the
+    // level of the largest (or smallest) sample: a plain integer search
+    // instead of a comparison of doubles per sample.
+    const int points = t.m_nPoints;
+    const uint16_t factor = group.scaleFactor;
+    const uint16_t* samples = group.samples;
+    double* levels = t.m_dLevel;
+    uint16_t lo = 0xffff, hi = 0;
+    for (int i = 0; i < points; ++i) {
+      levels[i] = SampleLevelDb(samples[i], factor);
+      lo = std::min(lo, samples[i]);
+      hi = std::max(hi, samples[i]);
+    }
     t.m_dMaxLevel = kLowestLevel;
-    for (int i = 0; i < t.m_nPoints; ++i) {
-      t.m_dLevel[i] = SampleLevelDb(group.samples[i], group.scaleFactor);
-      t.m_dMaxLevel = std::max(t.m_dMaxLevel, t.m_dLevel[i]);
+    if (points > 0) {
+      const double top = SampleLevelDb(static_cast<int16_t>(factor) < 0 ? lo : hi, factor);
+      t.m_dMaxLevel = std::max(t.m_dMaxLevel, top);
     }
   } else {
     // A .trc file carries its levels, distances and range; it gets no event
@@ -143,9 +161,11 @@ void COtdrDoc::PrepareTraceDisplay(int kind, SorRecord& sor, const TrcRecord& tr
   BuildEventTable(kind, sor, trc, t.m_events, t.m_nEventCount, t.m_nEndEvent, t.m_nPoints, t.m_dLevel, t.m_dRange);
 
   SetAuxWindows(t);
-  t.m_nAuxMarkerMode = 0;
-  t.m_bLockAB = 0;
-  t.m_bTraceLoaded = 1;
+  // The document's own marker modes go off and it takes a new trace,
+  // whichever record was prepared (a batch record's preparation included).
+  m_nAuxMarkerMode = 0;
+  m_bLockAB = 0;
+  m_bTraceLoaded = 1;
   if (kind == 0) m_bAvgTimeInSeconds = 0;
 }
 
@@ -157,7 +177,9 @@ void COtdrDoc::CalcTraceSummary(int kind, const SorRecord& sor, const TrcRecord&
     s.nWidthPlus = static_cast<int16_t>(f.pulseWidth[0]);
     const int w = static_cast<int16_t>(f.actualWavelength);  // 0.1 nm
     int nm = w / 10 + (w % 10 >= 5 ? 1 : 0);
-    if (nm < 200) nm *= 10;  // the file stored whole nanometres
+    // A file that stores whole nanometres gives its value as it is (1383
+    // stays 1383 nm, where rounding tenths and scaling back would show 1380).
+    if (nm < 200) nm = w;
     s.nWavelength = nm;
     s.fIor = static_cast<float>(f.groupIndex / 100000.0);
     // The stored value is in 0.1 dB: an integer division would drop it.
@@ -238,6 +260,7 @@ void COtdrDoc::BuildEventTable(int kind, const SorRecord& sor, const TrcRecord& 
     return EventTimeToDistance(static_cast<int>(sor.key.events[i].propagationTime), 0, sor);
   };
   const double endLocation = endEvent == kNoEndEvent ? range : location(endEvent);
+  const double launch = count >= 2 ? MarkerLaunchLevel(sor, trc, points, level, range) : kNoValueD;
   const int w = sor.fxd.actualWavelength;
   for (int i = 0; i < count; ++i) {
     const KeyEvent& ev = sor.key.events[i];
@@ -264,7 +287,8 @@ void COtdrDoc::BuildEventTable(int kind, const SorRecord& sor, const TrcRecord& 
       const bool none = (w == 1550 || w == 1330) && ev.attenuation <= 0;
       row.fAttenuation = none ? 0.0f : static_cast<float>(ev.attenuation / 1000.0);
     }
-    row.fCumLoss = static_cast<float>(CalcMarkerLoss(i, kind, sor, trc, points, level, range));
+    // Every event is measured against the one launch level.
+    row.fCumLoss = static_cast<float>(i < 1 ? kNoValueD : MarkerLossFromLaunch(i, launch, sor, points, level));
     if (i >= 1) {
       const EventRow& prev = rows[i - 1];
       const float prevCum = prev.fCumLoss == kNoValue ? 0.0f : prev.fCumLoss;
@@ -278,15 +302,18 @@ void COtdrDoc::BuildEventTable(int kind, const SorRecord& sor, const TrcRecord& 
   // attenuation; it runs on the prepared trace's own samples and range.
   const int n = std::clamp(points, 0, kSorMaxPoints);
   if (count < 2 || n == 0) return;
-  std::vector<AnalysisPoint> pts(static_cast<size_t>(n));
+  // Every point is written below: no zeroing first.
+  const auto pts = std::make_unique_for_overwrite<AnalysisPoint[]>(static_cast<size_t>(n));
   const ScaleGroup& group = sor.data.groups[0];
+  const uint16_t factor = group.scaleFactor;
   for (int i = 0; i < n; ++i) {
     pts[i].x = static_cast<float>(i * range / n);
-    pts[i].y = static_cast<float>(-SampleLevelDb(group.samples[i], group.scaleFactor));
+    pts[i].y = static_cast<float>(-SampleLevelDb(group.samples[i], factor));
   }
-  std::vector<AnalysisEvent> events(kMaxAnalysisEvents);
+  // Only the table's own events are converted and evaluated.
+  std::vector<AnalysisEvent> events(static_cast<size_t>(std::min(count, kMaxAnalysisEvents)));
   EventRowsToAnalysisEvents(events.data(), rows, count, kind, sor);
-  EvaluateEvents(pts.data(), n, events.data(), count, static_cast<float>(w));
+  EvaluateEvents(pts.get(), n, events.data(), count, static_cast<float>(w));
   if (std::isfinite(events[1].fAttenuation)) rows[1].fAttenuation = events[1].fAttenuation;
 }
 

@@ -24,6 +24,11 @@ inline constexpr int kMarkerWindow = 500;
 // zone, with the full year and the month 1..12.
 MeasureTime MeasureTimeFromStamp(uint32_t stamp);
 
+// The acquisition range in km of FxdParams: the stored distance is in
+// 0.1 m for the "mt", "ft", "kf" and "mi" unit codes and in 0.1 km for
+// "km" and any other code.
+double AcquisitionRangeKm(const SorFxdParams& f);
+
 // Default markers A and B of a trace of n points (the FxdParams count) with
 // the pair saved in the file (savedA < 1 or savedB < 0: none saved). A saved
 // pair is taken when both lie more than 500 samples before n (B may touch

@@ -159,6 +159,17 @@ void SetSectionAttenuations(const AnalysisPoint* raw, int n, AnalysisEvent* even
 }
 
 
+void SmoothNoisySections(const AnalysisPoint* raw, AnalysisPoint* points, int n, const EventCandidate* candidates,
+                         int count) {
+  // Noisy traces get more smoothing between the candidates, from the first
+  // noisy block on.
+  int quietFrom = 0;
+  int loudFrom = 0;
+  ScanBlockNoise(raw, points, n, quietFrom, loudFrom);
+  if (quietFrom > 500) SmoothSections(points, quietFrom, n - 1, nullptr, 20, candidates, count, n);
+  if (loudFrom > quietFrom) SmoothSections(points, loudFrom, n - 1, nullptr, 30, candidates, count, n);
+}
+
 int AnalyzeTrace(AnalysisPoint* points, int n, AnalysisEvent* events, AnalysisParams& params) {
   if (points == nullptr || events == nullptr || n < kMinSamples || !(points[1].x > points[0].x)) return 0;
   if (&params != &g_analysisParams) g_analysisParams = params;
@@ -216,13 +227,7 @@ int AnalyzeTrace(AnalysisPoint* points, int n, AnalysisEvent* events, AnalysisPa
   c = MergeDeadZoneCandidates(cands, c, points, n, pulse);
   WriteClosingRecord(cands, c, dataEnd);
 
-  // Noisy traces get more smoothing between the candidates, from the first
-  // noisy block on.
-  int quietFrom = 0;
-  int loudFrom = 0;
-  ScanBlockNoise(raw, points, n, quietFrom, loudFrom);
-  if (quietFrom > 500) SmoothSections(points, quietFrom, n - 1, nullptr, 20, cands, c, n);
-  if (loudFrom > quietFrom) SmoothSections(points, loudFrom, n - 1, nullptr, 30, cands, c, n);
+  SmoothNoisySections(raw, points, n, cands, c);
 
   NonReflectiveCandidate* records = work.records.data();
   int recordCount = 0;

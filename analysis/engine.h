@@ -49,6 +49,13 @@ void MergeFirstTwoCandidates(EventCandidate* candidates, int& count, const Analy
 // 0.05 dB, 0 for none.
 void ScanBlockNoise(const AnalysisPoint* raw, const AnalysisPoint* points, int n, int& firstNoisy, int& firstLoud);
 
+// The block scan above, then more smoothing between the candidates
+// (records 0..count-1) of a noisy trace: 20 passes from the first noisy
+// block when it starts beyond sample 500, and 30 passes from the first loud
+// block whenever that starts behind the first noisy one.
+void SmoothNoisySections(const AnalysisPoint* raw, AnalysisPoint* points, int n, const EventCandidate* candidates,
+                         int count);
+
 // Merges a reflection into the one in front of it when the second is more
 // than 25 dB weaker, starts within max(3, pulse length in samples) of the
 // first's fitted stretch and peaks less than 3 dB above the level in front of

@@ -88,8 +88,10 @@ int COtdrDoc::GetPosition_Distance(float d) const {
       if (xLast == 0.0f || !std::isfinite(xLast)) return 0;
       const float target = RoundDecimals(d, 3);
       const float g = static_cast<float>(n) * target / xLast;
+      // The guess may run past the count (the window then starts at the
+      // last point); it is only held where the conversion stays defined.
       int guess;
-      if (!(g < static_cast<float>(n))) guess = n;  // also NaN
+      if (!(g < static_cast<float>(n) + 5.0f)) guess = n + 5;  // also NaN
       else if (!(g > -1.0f)) guess = -1;
       else guess = plat::TruncToInt32(g);
       int start = guess < 5 ? 0 : guess - 5;
@@ -185,7 +187,10 @@ float COtdrDoc::CalcReflectance(int k) const {
     const int pulse = static_cast<int16_t>(m_sorRecord.fxd.pulseWidth[0]);
     if (pulse <= 0) return kNoValue;
     const int bc = static_cast<int16_t>(m_sorRecord.fxd.backscatter);
-    backscatter = (bc / 10.0 - 30.0) - 10.0 * std::log10(pulse / 1000.0);
+    // Mode 100 files store the coefficient without the 30 dB offset, as the
+    // Parameters window reads them.
+    const double offset = m_sorRecord.user.backscatterMode == 100 ? 0.0 : 30.0;
+    backscatter = (bc / 10.0 - offset) - 10.0 * std::log10(pulse / 1000.0);
   } else if (EndsWithNoCase(m_strTraceName, ".trc")) {
     const double pulse = m_trcRecord.pulseWidth;
     if (!(pulse > 0.0)) return kNoValue;
@@ -195,6 +200,49 @@ float COtdrDoc::CalcReflectance(int k) const {
   if (sor) refl += m_sorRecord.user.ReflAdjust / 1000.0;
   if (!std::isfinite(refl)) return kNoValue;
   return static_cast<float>(refl);
+}
+
+double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, const double* level, double range) {
+  // The fit of the stretch behind the start event at sample 0, or the level
+  // at its start corrected by a typical fibre attenuation.
+  const KeyEvent& first = sor.key.events[0];
+  const int a = COtdrDoc::TimeToSampleIndex(first.markerLocations[2], 0, sor);
+  const int b = COtdrDoc::TimeToSampleIndex(first.markerLocations[3], 0, sor);
+  double launch;
+  if (a == b || a <= 10) {
+    if (a < 0 || a >= n) return kNoValueD;
+    launch = level[a];
+    const int w = sor.fxd.actualWavelength;  // 0.1 nm
+    const int nm = w / 100 * 10 + (w % 100 >= 50 ? 10 : 0);
+    if (nm == 1310)
+      launch -= 0.32 * COtdrDoc::GetDistance_Position(a, 0, sor, trc, range);
+    else if (nm == 1550)
+      launch -= 0.22 * COtdrDoc::GetDistance_Position(a, 0, sor, trc, range);
+  } else {
+    launch = COtdrDoc::LeastSquaresValue(a, b, 0, n, level);
+  }
+  if (launch == kNoValueD) return kNoValueD;
+  if (plat::TruncToInt32(10000.0 * launch) % 10 >= 5) launch = (1000.0 * launch + 1.0) / 1000.0;
+  return launch;
+}
+
+double MarkerLossFromLaunch(int i, double launch, const SorRecord& sor, int n, const double* level) {
+  if (launch == kNoValueD) return kNoValueD;
+  // Fibre level in front of event i, at the event.
+  const KeyEvent& ev = sor.key.events[i];
+  int c = COtdrDoc::TimeToSampleIndex(ev.markerLocations[0], 0, sor);
+  const int e2 = COtdrDoc::TimeToSampleIndex(ev.markerLocations[1], 0, sor);
+  const int at = COtdrDoc::TimeToSampleIndex(static_cast<int>(ev.propagationTime), 0, sor);
+  if (c > sor.data.pointCount) c = sor.data.pointCount - 1;
+  double fibre;
+  if (c == e2) {
+    if (c < 0 || c >= n) return kNoValueD;
+    fibre = level[c];
+  } else {
+    fibre = COtdrDoc::LeastSquaresValue(c, e2, at, n, level);
+  }
+  if (fibre == kNoValueD) return kNoValueD;
+  return fibre - launch;
 }
 
 double COtdrDoc::CalcMarkerLoss(int i, int kind, const SorRecord& sor, const TrcRecord& trc, int n,
@@ -207,43 +255,7 @@ double COtdrDoc::CalcMarkerLoss(int i, int kind, const SorRecord& sor, const Trc
   if (kind != 0) return kNoValueD;
   const int count = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
   if (i < 1 || i >= count) return kNoValueD;  // event 0 is the launch itself
-
-  // Launch level: the fit of the stretch behind the start event at sample 0,
-  // or the level at its start corrected by a typical fibre attenuation.
-  const KeyEvent& first = sor.key.events[0];
-  const int a = TimeToSampleIndex(first.markerLocations[2], kind, sor);
-  const int b = TimeToSampleIndex(first.markerLocations[3], kind, sor);
-  double launch;
-  if (a == b || a <= 10) {
-    if (a < 0 || a >= n) return kNoValueD;
-    launch = level[a];
-    const int w = sor.fxd.actualWavelength;  // 0.1 nm
-    const int nm = w / 100 * 10 + (w % 100 >= 50 ? 10 : 0);
-    if (nm == 1310)
-      launch -= 0.32 * GetDistance_Position(a, 0, sor, trc, range);
-    else if (nm == 1550)
-      launch -= 0.22 * GetDistance_Position(a, 0, sor, trc, range);
-  } else {
-    launch = LeastSquaresValue(a, b, 0, n, level);
-  }
-  if (launch == kNoValueD) return kNoValueD;
-  if (plat::TruncToInt32(10000.0 * launch) % 10 >= 5) launch = (1000.0 * launch + 1.0) / 1000.0;
-
-  // Fibre level in front of event i, at the event.
-  const KeyEvent& ev = sor.key.events[i];
-  int c = TimeToSampleIndex(ev.markerLocations[0], kind, sor);
-  const int e2 = TimeToSampleIndex(ev.markerLocations[1], kind, sor);
-  const int at = TimeToSampleIndex(static_cast<int>(ev.propagationTime), kind, sor);
-  if (c > sor.data.pointCount) c = sor.data.pointCount - 1;
-  double fibre;
-  if (c == e2) {
-    if (c < 0 || c >= n) return kNoValueD;
-    fibre = level[c];
-  } else {
-    fibre = LeastSquaresValue(c, e2, at, n, level);
-  }
-  if (fibre == kNoValueD) return kNoValueD;
-  return fibre - launch;
+  return MarkerLossFromLaunch(i, MarkerLaunchLevel(sor, trc, n, level, range), sor, n, level);
 }
 
 float COtdrDoc::RoundDecimals(float v, int d) {

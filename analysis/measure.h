@@ -40,6 +40,13 @@ public:
   static bool Active();
 };
 
+// CalcMarkerLoss of a .sor trace in its two parts, for a caller that
+// measures every event against one launch level: the launch level (kNoValueD
+// when it cannot be found), and event i's cumulative loss from it
+// (1 <= i < the key-event count; kNoValueD when undefined).
+double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, const double* level, double range);
+double MarkerLossFromLaunch(int i, double launch, const SorRecord& sor, int n, const double* level);
+
 // |v| widened to double.
 double FAbsF(float v);
 

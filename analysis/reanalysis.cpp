@@ -7,23 +7,28 @@
 
 #include "analysis/engine.h"
 #include "analysis/measure.h"
+#include "analysis/display_prep.h"
 #include "analysis/trace_units.h"
 #include "document/app_globals.h"
-#include "document/sor_writer.h"
 #include "platform/numeric.h"
 
 namespace {
 
 constexpr int kMinSamples = 11;
 
-int16_t To16(float v) { return static_cast<int16_t>(plat::TruncToInt32(v)); }
+// A confirmed value in the file's integer unit (scale units per dB, per
+// index step ...), rounded to the nearest unit: the float that holds 1.4666
+// or -52.1 lies a hair below the decimal value, and truncating it would
+// store one unit less than the person confirmed.
+int32_t StoredUnits(double v, double scale) { return plat::TruncToInt32(std::round(v * scale)); }
 
 }  // namespace
 
 bool CanReanalyse(const COtdrDoc& doc) {
   if (!doc.HasTrace() || TraceKindFromName(doc.m_strTraceName) == 1) return false;
   const SorRecord& sor = doc.m_sorRecord;
-  return sor.data.groups[0].pointCount >= kMinSamples && sor.fxd.groupIndex > 0 && sor.fxd.dataSpacing[0] > 0;
+  // The group index is not asked for: the run sets it from the confirmed IOR.
+  return sor.data.groups[0].pointCount >= kMinSamples && sor.fxd.dataSpacing[0] > 0;
 }
 
 void SetAnalysisParams(const COtdrDoc& doc, const ReanalysisSettings& s, float range, AnalysisParams& p) {
@@ -56,9 +61,11 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
   const double span =
       (doc.m_nPoints - 1) * (kLightSpacing / s.ior / 10000.0) * static_cast<double>(fxd.dataSpacing[0]) / 10000.0;
   doc.m_dRange = span;
-  fxd.groupIndex = GroupIndexFromIor(s.ior);
+  fxd.groupIndex = StoredUnits(s.ior, 100000.0);
 
-  SetAnalysisParams(doc, s, static_cast<float>(fxd.acquisitionRangeDistance / 10000.0), g_analysisParams);
+  // The acquisition range in km by the file's distance unit, as the
+  // Parameters window shows it: a "km" file stores ten times the km.
+  SetAnalysisParams(doc, s, static_cast<float>(AcquisitionRangeKm(fxd)), g_analysisParams);
   doc.m_bReanalysed = 1;
   doc.m_bAnalysisParamsValid = 1;
 
@@ -81,6 +88,15 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
   key.endToEndMarkers[0] = key.endToEndMarkers[1] = 0;
   doc.m_nEndEvent = kNoEndEvent;
   const double perSample = fxd.dataSpacing[0] / 10000.0;
+  // "Dist.End" is measured to the fibre end, as the table built from the
+  // file measures it, not to whatever the engine found behind the end;
+  // without an end, to the trace's length.
+  double endDistance = span;
+  for (int i = 0; i < count; ++i)
+    if (events[static_cast<size_t>(i)].nEndFlag == kAnalysisEndFlag) {
+      endDistance = events[static_cast<size_t>(i)].fDistance;
+      break;
+    }
   bool endFound = false;
   for (int i = 0; i < count; ++i) {
     const AnalysisEvent& ev = events[static_cast<size_t>(i)];
@@ -97,7 +113,7 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
     row.fAttenuation = ev.fAttenuation;
     row.fCumLoss = ev.fCumLoss;
     row.fLevel = ev.fLevel;
-    row.fDistEnd = std::fabs(events[static_cast<size_t>(count - 1)].fDistance - x);
+    row.fDistEnd = static_cast<float>(std::fabs(endDistance - x));
     if (i > 0) {
       const AnalysisEvent& prev = events[static_cast<size_t>(i - 1)];
       row.fDistPrev = std::fabs(x - prev.fDistance);
@@ -121,10 +137,10 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
     const size_t len = strnlen(ev.szComment, kCommentSize);
     std::memset(k.comment, 0, sizeof k.comment);
     std::memcpy(k.comment, ev.szComment, std::min(len, sizeof k.comment - 1));
-    k.reflectance = plat::TruncToInt32(COtdrDoc::RoundDecimals(ev.fReflectance * 1000.0f, 1));
+    k.reflectance = StoredUnits(ev.fReflectance, 1000.0);
     // The engine's attenuation is in dB/km already.
-    k.attenuation = To16(COtdrDoc::RoundDecimals(ev.fAttenuation * 1000.0f, 1));
-    k.eventLoss = To16(COtdrDoc::RoundDecimals(ev.fLoss * 1000.0f, 1));
+    k.attenuation = static_cast<int16_t>(StoredUnits(ev.fAttenuation, 1000.0));
+    k.eventLoss = static_cast<int16_t>(StoredUnits(ev.fLoss, 1000.0));
     k.eventCode[1] = end ? 'E' : 'F';
     if (end) {
       doc.m_nEndEvent = i;
@@ -145,7 +161,10 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
     key.events[i] = KeyEvent{};
   }
   key.eventCount = static_cast<int16_t>(count);
-  fxd.backscatter = static_cast<uint16_t>(plat::TruncToInt32(10.0 * g_analysisParams.fBackscatter));
+  // In the file's own backscatter mode: mode 100 stores the coefficient
+  // without the 30 dB offset the engine's value carries.
+  const double scatter = sor.user.backscatterMode == 100 ? -static_cast<double>(s.backscatter) : g_analysisParams.fBackscatter;
+  fxd.backscatter = static_cast<uint16_t>(StoredUnits(scatter, 10.0));
   doc.m_nEventCount = count;
   g_bEventsChangedGraph = 1;
   g_bEventsChangedFiberInfo = 1;

@@ -18,7 +18,8 @@ struct ReanalysisSettings {
 
 // Whether the current trace can be analysed: a loaded trace (the name
 // rule) that is not a .trc trace, with at least 11 samples in its first
-// DataPts group and a group index and data spacing above 0.
+// DataPts group and a data spacing above 0. A group index of 0 does not
+// matter: the run sets it from the confirmed IOR.
 bool CanReanalyse(const COtdrDoc& doc);
 
 // Writes the engine's parameter block for doc's trace; range is fRange.

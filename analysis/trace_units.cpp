@@ -2,11 +2,6 @@
 
 #include <cmath>
 
-double SampleLevelDb(unsigned sample, int factor) {
-  const double f = factor == 0 ? 1000.0 : factor;
-  return sample * f / 1000000.0;
-}
-
 bool WithinTenthOf(double v, double nominal) { return std::fabs(v - nominal) < 0.1; }
 
 float EngineWavelength(unsigned stored) {

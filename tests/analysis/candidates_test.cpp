@@ -160,6 +160,139 @@ TEST_F(CandidatesTest, WeakEdgeReachingSmoothedPlusFourNoiseIsStoredWithoutPlate
   EXPECT_EQ(Detect(p, smoothed, 199), 0);
 }
 
+// On the two longest ranges (160 and 240 km) a fresh edge needs only 1.2
+// dB/km, an edge far above the noise only 0.2 dB, and a weak edge's plateau
+// near the noise is cancelled unless it tops 7 dB above it.
+TEST_F(CandidatesTest, LongestRangesTakeFlatterAndLowerEdgesButNoWeakPlateau) {
+  struct Case {
+    const char* what;
+    float range;
+    int expected;
+  };
+  // A first step of 1.5 dB/km from sample 0 (1 km apart).
+  for (const Case& c : {Case{"slope, 20 km", 20.0f, 0}, Case{"slope, 160 km", 160.0f, 1},
+                        Case{"slope, 240 km", 240.05f, 1}, Case{"slope, 200 km", 200.0f, 0}}) {
+    SCOPED_TRACE(c.what);
+    params.fRange = c.range;
+    Points p = Flat(40, 1.0f, -10.0f);
+    for (int k = 1; k < 40; ++k) p[k].y = -8.5f;
+    EXPECT_EQ(Detect(p, p, 39), c.expected);
+  }
+  // A 0.3 dB step at sample 30, far above the noise.
+  for (const Case& c : {Case{"height, 20 km", 20.0f, 0}, Case{"height, 240 km", 240.0f, 1}}) {
+    SCOPED_TRACE(c.what);
+    params.fRange = c.range;
+    Points p = Flat(60, 0.001f, -10.0f);
+    for (int k = 31; k < 60; ++k) p[k].y = -9.7f;
+    EXPECT_EQ(Detect(p, p, 59), c.expected);
+  }
+  // The weak edge of WeakEdgeNearTheNoiseNeedsAPlateau with a long plateau:
+  // topping N + 6.5 it loses its plateau on the longest ranges; topping
+  // N + 7.0 it keeps it.
+  struct Plateau {
+    float range, top;
+    int expected;
+  };
+  for (const Plateau& c : {Plateau{20.0f, 5.5f, 1}, Plateau{240.0f, 5.5f, 0}, Plateau{240.0f, 6.0f, 1}}) {
+    SCOPED_TRACE(testing::Message() << "plateau, " << c.range << " km, top " << c.top);
+    params.fRange = c.range;
+    const float base = -47.5f;
+    Points p = Flat(200, 0.001f, base);
+    p[41].y = base + c.top;
+    for (int k = 42; k < 62; ++k) p[k].y = base + c.top - 0.5f;
+    Points smoothed = p;
+    smoothed[40].y = base + c.top - 3.5f;  // threshold 0.5 dB above the top
+    EXPECT_EQ(Detect(p, smoothed, 199), c.expected);
+  }
+}
+
+// Far behind the last of at least two candidates and 2 to 6.5 dB above the
+// noise, an edge's height is measured from the highest of the 20 samples up
+// to its start: a 1 dB bump 10 samples in front takes a 5.5 dB edge below
+// the 5 dB minimum there.
+TEST_F(CandidatesTest, EdgeJustAboveTheNoiseIsMeasuredFromTheHighestRecentLevel) {
+  struct Case {
+    const char* what;
+    int early;  // candidates stored in front
+    bool bump;
+    int expected;
+  };
+  const Case cases[] = {{"two in front, bump", 2, true, 2},
+                        {"one in front, bump", 1, true, 2},
+                        {"two in front, no bump", 2, false, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float level = noise + 4.0f;
+    Points p = Flat(200, 0.001f, level);
+    p[3].y = level + 6.0f;  // stored at once: close to the start
+    if (c.early == 2) p[7].y = level + 6.0f;
+    if (c.bump) p[90].y = level + 1.0f;
+    p[101].y = level + 5.5f;
+    ASSERT_EQ(Detect(p, p, 199), c.expected);
+    if (c.expected > c.early) {
+      EXPECT_EQ(list[c.early].nStart, 100);
+    }
+  }
+}
+
+// An edge from below the noise (later than sample 10) counts only when its
+// top reaches N + 20.
+TEST_F(CandidatesTest, EdgeFromBelowTheNoiseMustReachTwentyAboveIt) {
+  for (float top : {19.5f, 20.5f}) {
+    SCOPED_TRACE(top);
+    const float base = noise - 2.0f;
+    Points p = Flat(100, 0.001f, base);
+    p[41].y = noise + top;
+    EXPECT_EQ(Detect(p, p, 99), top > 20.0f ? 1 : 0);
+  }
+}
+
+// Behind the data end a weak edge that tops at most Nd + 10.5 must rise
+// 6 v above the smoothed level instead of 4 v (v = 1.0 this close to the
+// noise): an edge that reaches smoothed + 4 exactly is stored in front of
+// the data end, and behind it only when it tops above Nd + 10.5.
+TEST_F(CandidatesTest, BehindTheDataEndAWeakEdgeNeedsSixTimesTheNoise) {
+  struct Case {
+    int dataEnd;
+    float rise;  // the edge's height from -47.5 dB (about N + 1)
+    int expected;
+  };
+  const Case cases[] = {{199, 5.5f, 1}, {41, 5.5f, 1}, {40, 5.5f, 0}, {20, 5.5f, 0}, {20, 10.0f, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "data end " << c.dataEnd << " rise " << c.rise);
+    const float base = -47.5f;
+    Points p = Flat(200, 0.001f, base);
+    p[41].y = base + c.rise;
+    Points smoothed = p;
+    smoothed[40].y = base + c.rise - 4.0f;
+    EXPECT_EQ(Detect(p, smoothed, c.dataEnd), c.expected);
+  }
+}
+
+// After an edge that fails the noise test the next edge's minimum height
+// follows rule B: 0.5 dB above Nd + 10.5 (rule A would ask 1.5 dB there).
+// The weak edge at sample 40 tops at N + 12.3 and falls to N + 11.5, where
+// the next edge starts.
+TEST_F(CandidatesTest, AfterARejectedEdgeTheNextNeedsRuleBsHeight) {
+  for (float rise : {1.0f, 0.45f}) {
+    SCOPED_TRACE(rise);
+    Points p = Flat(200, 0.001f, noise + 7.5f);
+    p[41].y = noise + 12.3f;
+    p[42].y = noise + 11.5f;
+    p[43].y = noise + 11.5f + rise;
+    for (int k = 44; k < 200; ++k) p[k].y = noise + 5.0f;
+    Points smoothed = p;
+    smoothed[40].y = noise + 12.5f;  // the weak edge stays below its threshold
+    if (rise > 0.5f) {
+      ASSERT_EQ(Detect(p, smoothed, 199), 1);
+      EXPECT_EQ(list[0].nStart, 42);
+      EXPECT_EQ(list[0].nPeak, 43);
+    } else {
+      EXPECT_EQ(Detect(p, smoothed, 199), 0);
+    }
+  }
+}
+
 // Candidate 0 is 4.0 dB tall; within 1.5 pulse lengths (100 ns: 0.015 km)
 // it absorbs ripples below 0.5 dB (far above the noise).
 TEST_F(CandidatesTest, StrongCandidateAbsorbsTrailingRipples) {

@@ -33,8 +33,9 @@ Points Line(int n, float dx, float level, float slope) {
 // ---------------------------------------------------------------- constants
 
 TEST(NoiseFloor, IsTakenOfTheSinglePrecisionConstant) {
-  // log10(0.00197f) = -2.705533..., so 5 x that - 35 = -48.52767.
-  EXPECT_NEAR(NoiseFloorConstant(), -48.52767, 1e-5);
+  // The float 0.00197f is 0.0019700000993907...: 5 log10 of it - 35 is
+  // -48.5276687596..., about 1.1e-7 dB above the decimal constant's value.
+  EXPECT_NEAR(NoiseFloorConstant(), -48.5276687596, 1e-9);
   EXPECT_NE(NoiseFloorConstant(), 5.0 * std::log10(0.00197) - 35.0);
   EXPECT_EQ(g_dNoiseFloor, NoiseFloorConstant());
 }

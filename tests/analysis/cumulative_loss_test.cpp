@@ -144,6 +144,24 @@ TEST(EvaluateEvents, EventOneShortlyBehindTheStartSectionTakesTheLaunchFit) {
   }
 }
 
+// Event 1 exactly 0.1 km (as a float) behind the start's fitted stretch
+// takes the start section, as 5.0 km does: the bound is a float's 0.1, not
+// the slightly smaller double.
+TEST(EvaluateEvents, EventOneExactlyATenthOfAKmBehindUsesTheStartSection) {
+  Points p = Line(1000, 1.0f / 8192, -5.0f, -0.125f);  // x[40] = 40 / 8192
+  const int s1 = 859;
+  p[s1].x = p[40].x + 0.1f;  // exact: both lie below 0.125
+  p[s1].y = -5.0f - 0.125f * p[s1].x;
+  ASSERT_EQ(p[s1].x - p[40].x, 0.1f);
+  std::vector<AnalysisEvent> ev = {Event(0, 0, 20, 40, 0, 0.0f), Event(s1 - 1, s1, s1 + 2, s1 + 5, s1, p[s1].x)};
+  ev[0].fAttenuation = 4.0f;
+  Evaluate(p, ev, 1550.0f);
+  EXPECT_EQ(ev[0].nRegion[kRegionFitEnd], 40);  // not moved towards event 1
+  EXPECT_EQ(ev[0].fAttenuation, 4.0f);
+  EXPECT_EQ(ev[1].fAttenuation, 9.0f);  // its own value, no launch fit
+  EXPECT_FLOAT_EQ(ev[0].fLevel, -5.0f);
+}
+
 TEST(EvaluateEvents, LaunchFitRunsToEventOneOnlyWhenMoreThanFortySamplesRemain) {
   // Flat to sample 43, then -1 dB/km: y = 43/128 - x from sample 43 on.
   Points p = Line(200, 1.0f / 128, 0.0f, 0.0f);

@@ -252,7 +252,8 @@ TEST_F(DisplayPrep, TraceSummaryFieldConversions) {
   struct Wave {
     uint16_t stored;
     int nm;
-  } waves[] = {{13105, 1311}, {13104, 1310}, {1310, 1310}, {15500, 1550}, {8500, 850}, {1999, 200}};
+  } waves[] = {{13105, 1311}, {13104, 1310}, {1310, 1310}, {15500, 1550}, {8500, 850}, {1999, 200},
+                {1383, 1383}, {1625, 1625}, {850, 850}, {13830, 1383}, {16250, 1625}};
   for (const auto& w : waves) {
     sor->fxd.actualWavelength = w.stored;
     doc->CalcTraceSummary(0, *sor, *trc, s, 0.0);
@@ -558,7 +559,6 @@ TEST_F(DisplayPrep, TrcTraceFillsItsOwnDisplayData) {
   EXPECT_EQ(out->m_events[1].fLocation, 0.0f);
   EXPECT_EQ(out->m_summary.nWavelength, 1310);
   EXPECT_EQ(out->m_insLossMarkers[3].nIndex, 700);
-  EXPECT_EQ(out->m_bTraceLoaded, 1);
   EXPECT_EQ(doc->m_bAvgTimeInSeconds, 1);  // only a .sor preparation clears it
 
   // The document's conversions work on the prepared .trc trace.
@@ -609,4 +609,27 @@ TEST_F(DisplayPrep, DegenerateRecordsPrepareWithoutFault) {
   sor->fxd.groupIndex = 146800;
   Prepare();
   EXPECT_EQ(out->m_events[1].fCumLoss, kNoValue);
+}
+
+// Preparing any record, the document's own or another (batch printing,
+// the report dialog), turns the document's auxiliary markers and A-B lock
+// off and flags a new trace; the other record's own fields stay as they were.
+TEST_F(DisplayPrep, PreparationResetsTheDocumentsMarkerModes) {
+  SizedSor(1000, 1000, 20000);
+  for (int kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    doc->m_nAuxMarkerMode = 2;
+    doc->m_bLockAB = 1;
+    doc->m_bTraceLoaded = 0;
+    out->m_nAuxMarkerMode = 1;
+    out->m_bLockAB = 1;
+    out->m_bTraceLoaded = 0;
+    Prepare(kind);
+    EXPECT_EQ(doc->m_nAuxMarkerMode, 0);
+    EXPECT_EQ(doc->m_bLockAB, 0);
+    EXPECT_EQ(doc->m_bTraceLoaded, 1);
+    EXPECT_EQ(out->m_nAuxMarkerMode, 1);
+    EXPECT_EQ(out->m_bLockAB, 1);
+    EXPECT_EQ(out->m_bTraceLoaded, 0);
+  }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/engine.h"
+#include "analysis/conditioning.h"
 #include "analysis/engine_records.h"
 #include "analysis/event_measure.h"
 #include "support/trace_generator.h"
@@ -146,6 +147,50 @@ TEST(ScanBlockNoise, FirstNoisyAndLoudBlocksAfterBlockZero) {
     // Blocks overlap by one sample: sample 1500 ends block 2 and starts block 3.
     EXPECT_NEAR(g_blockNoise[2], (500.0f * c.block2 + c.block3) / 501.0f, 1e-5);
     EXPECT_EQ(g_blockNoise[7], 0.0f);
+  }
+}
+
+// Step 21's gates: 20 passes between the candidates from the first noisy
+// block when it starts beyond sample 500, and 30 passes from the first loud
+// block when that starts behind the first noisy one (whatever the noisy one).
+TEST(SmoothNoisySections, TwentyAndThirtyPassesByTheFirstNoisyAndLoudBlocks) {
+  struct Case {
+    int noisyFrom, loudFrom;  // block starts given a residual of 0.01 and 0.1 dB; 0 for none
+    int twentyFrom, thirtyFrom;  // where each smoothing must start; -1 for not at all
+  };
+  const Case cases[] = {
+      {1000, 0, 1000, -1},    {500, 0, -1, -1},       {1000, 2000, 1000, 2000},
+      {1000, 1000, 1000, -1}, {500, 1500, -1, 1500},  {0, 0, -1, -1},
+  };
+  const int n = 3000;
+  Points points = Flat(n, -20.0f);
+  for (int i = 0; i < n; ++i) points[i].y += (i % 3 == 0) ? 0.3f : -0.15f;  // ripple the passes flatten
+  const EventCandidate cands[3] = {Candidate(0, 5, 10, points), Candidate(1700, 1705, 1710, points),
+                                   Candidate(2950, 2955, 2960, points)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "noisy " << c.noisyFrom << " loud " << c.loudFrom);
+    Points raw = points;
+    for (int i = 500; i < n; ++i) {
+      float d = 0.0f;
+      if (c.noisyFrom && i >= c.noisyFrom) d = 0.01f;
+      if (c.loudFrom && i >= c.loudFrom) d = 0.1f;
+      raw[i].y += d;
+    }
+    Points want = points;
+    if (c.twentyFrom >= 0) SmoothSections(want.data(), c.twentyFrom, n - 1, nullptr, 20, cands, 3, n);
+    if (c.thirtyFrom >= 0) SmoothSections(want.data(), c.thirtyFrom, n - 1, nullptr, 30, cands, 3, n);
+    Points got = points;
+    SmoothNoisySections(raw.data(), got.data(), n, cands, 3);
+    int differ = 0;
+    for (int i = 0; i < n; ++i) differ += got[i].y != want[i].y;
+    EXPECT_EQ(differ, 0);
+    if (c.twentyFrom < 0 && c.thirtyFrom < 0) {
+      for (int i = 0; i < n; ++i) ASSERT_EQ(got[i].y, points[i].y) << i;
+    } else {
+      const int from = c.twentyFrom >= 0 ? c.twentyFrom : c.thirtyFrom;
+      EXPECT_EQ(got[from - 1].y, points[from - 1].y);
+      EXPECT_NE(got[from + 10].y, points[from + 10].y);
+    }
   }
 }
 

@@ -162,8 +162,14 @@ TEST(GetPositionDistance, TrcTakesTheNearestStoredDistance) {
   struct Case {
     float km;
     int want;
-  } cases[] = {{0.5f, 50}, {0.503f, 50}, {0.506f, 51}, {0.0f, 0}, {-1.0f, 0}, {0.99f, 95} /* window wraps */};
+  } cases[] = {{0.5f, 50}, {0.503f, 50}, {0.506f, 51}, {0.0f, 0}, {-1.0f, 0}, {0.99f, 95} /* window wraps */,
+               // Past the last point the first guess runs on past the count.
+               {1.0f, 96}, {1.03f, 99}, {2.0f, 99}, {100.0f, 99}, {1e30f, 99}};
   for (const auto& c : cases) EXPECT_EQ(doc->GetPosition_Distance(c.km), c.want) << c.km;
+
+  auto one = TrcDoc(1);
+  one->m_trcRecord.points[0].distance = 0.5f;
+  for (float km : {0.0f, 0.5f, 2.0f, 1e30f}) EXPECT_EQ(one->GetPosition_Distance(km), 0) << km;
 
   doc->m_trcRecord.points[99].distance = 0.0f;  // no scale to guess from
   EXPECT_EQ(doc->GetPosition_Distance(0.5f), 0);
@@ -253,8 +259,12 @@ TEST(CalcReflectance, FromPeakHeightBackscatterAndAdjustment) {
     const char* name;
     int pulse;
     double want;
+    uint16_t backscatter = 800;
+    int mode = 0;  // 100: the coefficient is stored without the 30 dB offset
   } cases[] = {
       {"a.sor", 1000, peak - 50.0 + 1.5},
+      {"a.sor", 1000, peak - 50.0 + 1.5, 500, 100},  // the same -50 dB coefficient
+      {"a.sor", 1000, peak - 50.0 + 1.5, 800, 99},
       {"a.SOR", 1000, peak - 50.0 + 1.5},
       {"a.sor", 100, peak - 60.0 + 1.5},  // 0.1 us: the pulse term is +10 dB
       {"a.trc", 1000, peak - 50.0},       // no adjustment outside .sor
@@ -263,7 +273,9 @@ TEST(CalcReflectance, FromPeakHeightBackscatterAndAdjustment) {
   for (const auto& c : cases) {
     auto doc = PeakDoc(c.name, 5.0);
     doc->m_sorRecord.fxd.pulseWidth[0] = static_cast<uint16_t>(c.pulse);
-    EXPECT_NEAR(doc->CalcReflectance(0), c.want, 1e-4) << c.name << " " << c.pulse;
+    doc->m_sorRecord.fxd.backscatter = c.backscatter;
+    doc->m_sorRecord.user.backscatterMode = c.mode;
+    EXPECT_NEAR(doc->CalcReflectance(0), c.want, 1e-4) << c.name << " " << c.pulse << " mode " << c.mode;
   }
 
   // A peak below the line measures the same height.

@@ -1,0 +1,83 @@
+// The prepared levels and event table of generated traces, bit for bit:
+// a faster preparation must not change a single value a window shows.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "analysis/display_prep.h"
+#include "document/app_globals.h"
+#include "support/trace_generator.h"
+
+namespace {
+
+using tracegen::EventKind;
+
+uint64_t Fnv(uint64_t h, const void* data, size_t size) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+tracegen::TraceRecipe Recipe(int which) {
+  tracegen::TraceRecipe cfg;
+  cfg.launchLevelDb = 15.0;
+  cfg.noiseSigmaDb = 0.5;
+  cfg.events = {{EventKind::Reflective, 0.0, 0.0, -40.0}};
+  if (which == 0) {
+    cfg.pulseNs = 300;
+    cfg.points = 16000;
+    cfg.events.push_back({EventKind::Reflective, 4.0, 0.5, -45.0});
+    cfg.events.push_back({EventKind::NonReflective, 9.0, 0.3});
+    cfg.events.push_back({EventKind::FiberEnd, 20.0, 0.0, -30.0});
+  } else {
+    cfg.pulseNs = 1000;
+    cfg.points = 64000;
+    cfg.dataSpacing = 2 * 979333;
+    cfg.events.push_back({EventKind::NonReflective, 0.3, 0.2});  // close to the launch
+    cfg.events.push_back({EventKind::Gain, 30.0, 0.1});
+    cfg.events.push_back({EventKind::Reflective, 55.0, 0.6, -50.0});
+    cfg.events.push_back({EventKind::FiberEnd, 90.0, 0.0, -20.0});
+    cfg.events.push_back({EventKind::Ghost, 110.0, 0.0, -45.0});
+  }
+  return cfg;
+}
+
+}  // namespace
+
+TEST(DisplayPrepGolden, LevelsAndEventTableStayBitIdentical) {
+  struct Case {
+    int recipe;
+    uint16_t factor;
+    uint64_t levels, table;
+  } cases[] = {
+      // Hashes of the values the preparation gave before it was made faster.
+      {0, 1000, 0x839ec29d2eb2f4bull, 0x3ec5c082cdea6f6cull},
+      {0, 1470, 0xe0e5e030f1c0b206ull, 0xa830e37f513ad41bull},
+      {0, 2000, 0xf8fabd136f94fa1bull, 0xed2e518a364d86f1ull},
+      {1, 1000, 0x7625b8fef80f966ull, 0x643f06e38cc4586ull},
+      {1, 1470, 0xba2a14ff75ff7310ull, 0xe798b178a9f1f913ull},
+      {1, 2000, 0xfea9bd65a3a110f6ull, 0xc533dd8d38860c1aull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "recipe " << c.recipe << " factor " << c.factor);
+    const tracegen::GeneratedTrace trace = tracegen::Generate(Recipe(c.recipe));
+    auto doc = std::make_unique<COtdrDoc>();
+    doc->m_sorRecord = *trace.record;
+    doc->m_sorRecord.data.groups[0].scaleFactor = c.factor;
+    doc->m_strTraceName = "/tmp/gen.sor";
+    g_dMarkerADist = g_dMarkerBDist = 0.0;
+    doc->PrepareTraceDisplay(0);
+    ASSERT_GT(doc->m_nEventCount, 2);
+    uint64_t levels = Fnv(14695981039346656037ull, doc->m_dLevel, sizeof(double) * static_cast<size_t>(doc->m_nPoints));
+    levels = Fnv(levels, &doc->m_dMaxLevel, sizeof doc->m_dMaxLevel);
+    uint64_t table = Fnv(14695981039346656037ull, doc->m_events, sizeof doc->m_events);
+    table = Fnv(table, &doc->m_nEventCount, sizeof doc->m_nEventCount);
+    table = Fnv(table, &doc->m_nEndEvent, sizeof doc->m_nEndEvent);
+    table = Fnv(table, &doc->m_lossSummary, sizeof doc->m_lossSummary);
+    EXPECT_EQ(levels, c.levels) << std::hex << "0x" << levels;
+    EXPECT_EQ(table, c.table) << std::hex << "0x" << table;
+  }
+}
