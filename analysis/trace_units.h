@@ -6,14 +6,13 @@
 // The one sample-to-level rule of the program: a DataPts sample in dB.
 // Samples are in 0.001 dB and a group's scale factor is 1000 x its
 // multiplier, so a level is sample x factor / 10^6 dB. The factor is the
-// value as stored in the file, read as a signed 16-bit number (a factor of
-// 0 reads as 1000); every reader passes the stored value itself, so the
-// document, the graph and the reports cannot read its sign differently.
+// value as stored in the file, an unsigned 16-bit number (a factor of 0
+// reads as 1000); every reader passes the stored value itself, so the
+// document, the graph and the reports cannot read it differently.
 // Inline, so that a loop over the samples keeps the factor out of the loop
 // and vectorises.
 inline double SampleLevelDb(uint16_t sample, uint16_t storedFactor) {
-  const int factor = static_cast<int16_t>(storedFactor);
-  return static_cast<double>(sample) * (factor == 0 ? 1000.0 : static_cast<double>(factor)) / 1000000.0;
+  return static_cast<double>(sample) * (storedFactor == 0 ? 1000.0 : static_cast<double>(storedFactor)) / 1000000.0;
 }
 
 // True when v lies within 0.1 of nominal (the engine's wavelength rules).

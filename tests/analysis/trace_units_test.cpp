@@ -20,15 +20,15 @@ TEST(EngineWavelength, SnapsToTheNearestAndTiesToTheLonger) {
 
 // sample x factor / 10^6 dB with the stored factor read as signed 16-bit,
 // 0 read as 1000: the same bits give the same level wherever they are read.
-TEST(SampleLevelDb, FactorAsStoredSigned16AndZeroAsThousand) {
+TEST(SampleLevelDb, FactorAsStoredUnsignedAndZeroAsThousand) {
   struct Case {
     uint16_t sample, factor;
     double db;
   } cases[] = {
       {1000, 0, 1.0},         {1000, 1000, 1.0},        {1000, 1470, 1.47},   {30000, 2000, 60.0},
-      {65535, 1000, 65.535},  {1000, 0xFC18, -1.0} /* -1000 */, {1000, 40000, -25.536} /* -25536 */,
+      {65535, 1000, 65.535},  {1000, 0xFC18, 64.536}, {1000, 40000, 40.0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(SampleLevelDb(c.sample, c.factor), c.db) << c.sample << " " << c.factor;
   // Any integer type holding the stored bits reads the same.
-  EXPECT_EQ(SampleLevelDb(1000, static_cast<uint16_t>(static_cast<int16_t>(-1000))), -1.0);
+  EXPECT_EQ(SampleLevelDb(1000, static_cast<uint16_t>(static_cast<int16_t>(-1000))), 64.536);
 }
