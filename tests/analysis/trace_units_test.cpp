@@ -18,7 +18,7 @@ TEST(EngineWavelength, SnapsToTheNearestAndTiesToTheLonger) {
   for (const Case& c : cases) EXPECT_FLOAT_EQ(EngineWavelength(c.stored), c.nm) << c.stored;
 }
 
-// sample x factor / 10^6 dB with the stored factor read as signed 16-bit,
+// sample x factor / 10^6 dB with the stored factor read unsigned,
 // 0 read as 1000: the same bits give the same level wherever they are read.
 TEST(SampleLevelDb, FactorAsStoredUnsignedAndZeroAsThousand) {
   struct Case {
