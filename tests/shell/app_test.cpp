@@ -333,10 +333,10 @@ TEST_F(AppTest, AddEventAndReanalysisFollowTheTraceAndTheEventTableWindow) {
   EXPECT_EQ(state(), Both(false, true));
   doc().m_nEventCount = 2;
   // A trace the engine cannot analyse.
-  const int32_t gi = doc().m_sorRecord.fxd.groupIndex;
-  doc().m_sorRecord.fxd.groupIndex = 0;
+  const int32_t spacing = doc().m_sorRecord.fxd.dataSpacing[0];
+  doc().m_sorRecord.fxd.dataSpacing[0] = 0;
   EXPECT_EQ(state(), Both(true, false));
-  doc().m_sorRecord.fxd.groupIndex = gi;
+  doc().m_sorRecord.fxd.dataSpacing[0] = spacing;
 
   // Without the event table window neither runs.
   ASSERT_TRUE(app->m_pEventTableFrame->Close());

@@ -262,7 +262,6 @@ TEST_F(Reanalysis, ATraceThatCannotBeAnalysedIsLeftAlone) {
       {"space", [&] { doc->m_strTraceName = "space"; }},
       {"trc", [&] { doc->m_strTraceName = Path("a.trc"); }},
       {"ten samples", [&] { doc->m_sorRecord.data.groups[0].pointCount = 10; }},
-      {"GI 0", [&] { doc->m_sorRecord.fxd.groupIndex = 0; }},
       {"DS 0", [&] { doc->m_sorRecord.fxd.dataSpacing[0] = 0; }},
   };
   for (const Case& c : cases) {
