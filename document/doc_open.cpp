@@ -125,7 +125,6 @@ int ReadAndParse(COtdrDoc& doc, const std::string& path, SorRecord& sor, TrcReco
 void TakeNewTrace(COtdrDoc& doc, bool parsedAsTrc) {
   doc.m_nTraceFileKind = parsedAsTrc ? 1 : 0;
   doc.m_bSourceBlocksUnread = !parsedAsTrc && COtdrDoc::HasUnreadStandardBlocks(doc.m_sorRecord);
-  doc.m_bAcqRangeRescaled = 0;
   // A reanalysis belongs to the trace it was run on.
   doc.m_bReanalysed = 0;
 }

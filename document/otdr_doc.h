@@ -257,9 +257,6 @@ public:
   // The file listed standard blocks that were not read: Save must not
   // overwrite it with what was.
   int m_bSourceBlocksUnread = 0;
-  // Save As has already scaled the acquisition-range distance for a unit
-  // change since this trace was opened.
-  int m_bAcqRangeRescaled = 0;
 
   // Commands whose work comes with later parts of the program: routed here
   // already, kept disabled until then.
