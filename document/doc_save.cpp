@@ -21,7 +21,7 @@ constexpr int kBitmapFilter = 2;
 
 // Save would put a file back that lacks blocks it was read with.
 constexpr char kUnreadBlocksQuestion[] =
-    "Some data blocks of this file could not be read, so saving over it would lose them.\n"
+    "Some data blocks of this file cannot be written back, so saving over it would lose them.\n"
     "Save the trace under another name?";
 
 // Lower-cases the file name only: the folders are where the user chose.
@@ -93,7 +93,7 @@ bool COtdrDoc::DoFileSave() {
   if (m_nTraceFileKind == 1 && plat::EndsWithNoCaseAscii(m_strSavePath, ".trc")) {
     written = WriteTrcFile(m_trcRecord, m_strSavePath);
   } else if (m_nTraceFileKind == 0 && plat::EndsWithNoCaseAscii(m_strSavePath, ".sor")) {
-    if (m_bSourceBlocksUnread) {
+    if (m_bSourceBlocksAtRisk) {
       if (plat::MessageBox(kUnreadBlocksQuestion, plat::MB_YESNO | plat::MB_ICONEXCLAMATION) == plat::IDYES)
         return DoFileSaveAs();
       return false;
@@ -142,7 +142,7 @@ bool COtdrDoc::DoFileSaveAs() {
   if (!written) return ReportWriteFailure();
 
   // The new file holds all that the record holds.
-  m_bSourceBlocksUnread = 0;
+  m_bSourceBlocksAtRisk = 0;
   m_strTraceName = m_strSavePath;
   SetPathName(m_strTraceName);
   UpdateMainTitle();

@@ -254,9 +254,9 @@ public:
 
   // Set by an open that replaces the document's own records.
   int m_nTraceFileKind = 0;  // how they were parsed: 0 SR-4731, 1 .trc
-  // The file listed standard blocks that were not read: Save must not
-  // overwrite it with what was.
-  int m_bSourceBlocksUnread = 0;
+  // The file holds blocks the writer would not write back (unread standard
+  // blocks, makers' own blocks, links): Save must not overwrite it.
+  int m_bSourceBlocksAtRisk = 0;
 
   // Commands whose work comes with later parts of the program: routed here
   // already, kept disabled until then.

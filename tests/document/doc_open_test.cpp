@@ -260,27 +260,31 @@ TEST_F(DocOpen, StandardBlocksListedButNotReadAreNoted) {
   // KeyEvents listed after it stay unread.
   const std::string skipped =
       WriteSor("vendor.sor", sorfix::Builder().Gen().Fxd().Raw("YokogawaSpecial", {1, 2, 3}).Data().Key());
-  // An empty listing loses nothing; a vendor block after the data neither.
+  // An empty listing loses nothing; a vendor block after the data is read
+  // past, but the writer would not write it again.
   const std::string emptyEntry = WriteSor("empty-entry.sor", sorfix::Builder().Gen().Fxd().Listed("DataPts", 0).Key());
   const std::string vendorLast =
       WriteSor("vendor-last.sor", sorfix::Builder::Typical().Raw("YokogawaSpecial", {1, 2, 3}));
 
   ASSERT_EQ(OpenByName(skipped), 1);
-  EXPECT_EQ(doc->m_bSourceBlocksUnread, 1);
+  EXPECT_EQ(doc->m_bSourceBlocksAtRisk, 1);
   EXPECT_EQ(doc->m_sorRecord.data.pointCount, 0);
   ASSERT_EQ(OpenByName(vendorLast), 1);
-  EXPECT_EQ(doc->m_bSourceBlocksUnread, 0);
+  EXPECT_EQ(doc->m_bSourceBlocksAtRisk, 1);
+  EXPECT_FALSE(COtdrDoc::HasUnreadStandardBlocks(doc->m_sorRecord));
+  ASSERT_EQ(OpenByName(emptyEntry), 1);
+  EXPECT_EQ(doc->m_bSourceBlocksAtRisk, 0);
   ASSERT_EQ(OpenQuiet(skipped), 1);
-  EXPECT_EQ(doc->m_bSourceBlocksUnread, 1);
+  EXPECT_EQ(doc->m_bSourceBlocksAtRisk, 1);
   ASSERT_EQ(OpenQuiet(emptyEntry), 1);
-  EXPECT_EQ(doc->m_bSourceBlocksUnread, 0);
+  EXPECT_EQ(doc->m_bSourceBlocksAtRisk, 0);
 
   // Other records (batch work) are judged by the record alone.
   auto sor = std::make_unique<SorRecord>();
   auto trc = std::make_unique<TrcRecord>();
   ASSERT_EQ(doc->OpenTraceFile(skipped, 0, *sor, *trc), 1);
   EXPECT_TRUE(COtdrDoc::HasUnreadStandardBlocks(*sor));
-  EXPECT_EQ(doc->m_bSourceBlocksUnread, 0);
+  EXPECT_EQ(doc->m_bSourceBlocksAtRisk, 0);
 }
 
 }  // namespace

@@ -226,18 +226,38 @@ TEST_F(DocSave, SavesATrcTraceAsTrc) {
   EXPECT_EQ(rec->points[0].value, 9.5f);
 }
 
-TEST_F(DocSave, RefusesToOverwriteAFileWhoseBlocksWereNotAllRead) {
-  const std::string path =
-      OpenEdited("vendor.sor", sorfix::Builder().Gen().Fxd().Raw("YokogawaSpecial", {1, 2, 3}).Data().Key());
-  const sorfix::Bytes original = ReadBack(path);
-
-  boxes.Answer(plat::IDNO);
-  EXPECT_FALSE(doc->DoFileSave());
-  EXPECT_EQ(boxes.seen().at(0).type & plat::MB_TYPEMASK, plat::MB_YESNO);
-  EXPECT_TRUE(doc->IsModified());
-  EXPECT_EQ(ReadBack(path), original);
+TEST_F(DocSave, RefusesToOverwriteAFileWithBlocksTheWriterWouldDrop) {
+  sorfix::UserName foreign;
+  foreign.magic = 0x12345678;  // another program's block under our name
+  const struct {
+    const char* name;
+    sorfix::Builder file;
+  } atRisk[] = {
+      // The maker's block makes the reader jump to the checksum: DataPts and
+      // KeyEvents after it stay unread.
+      {"unread.sor", sorfix::Builder().Gen().Fxd().Raw("YokogawaSpecial", {1, 2, 3}).Data().Key()},
+      {"maker.sor", sorfix::Builder::Typical().Maker()},
+      {"maker-between.sor", sorfix::Builder().Gen().Sup().Fxd().Maker("Extras").Data().Key().User()},
+      {"links.sor", sorfix::Builder().Gen().Fxd().Data().Key().Lnk({1, 0, 7, 7, 7, 7}).User()},
+      {"foreign-user.sor", sorfix::Builder().Gen().Fxd().Data().Key().User(foreign)},
+  };
+  for (const auto& c : atRisk) {
+    SCOPED_TRACE(c.name);
+    const std::string path = OpenEdited(c.name, c.file);
+    const sorfix::Bytes original = ReadBack(path);
+    const size_t asked = boxes.seen().size();
+    boxes.Answer(plat::IDNO);
+    EXPECT_FALSE(doc->DoFileSave());
+    ASSERT_EQ(boxes.seen().size(), asked + 1);
+    EXPECT_EQ(boxes.seen().back().type & plat::MB_TYPEMASK, plat::MB_YESNO);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(ReadBack(path), original);
+  }
 
   // Yes offers Save As; the copy is a file of our own, saved in place freely.
+  const std::string path = OpenEdited("again.sor", sorfix::Builder::Typical().Maker());
+  const sorfix::Bytes original = ReadBack(path);
+  const size_t asked = boxes.seen().size();
   boxes.Answer(plat::IDYES);
   dialogs.Choose(Path("rescued"));
   ASSERT_TRUE(doc->DoFileSave());
@@ -245,7 +265,29 @@ TEST_F(DocSave, RefusesToOverwriteAFileWhoseBlocksWereNotAllRead) {
   EXPECT_EQ(doc->m_strTraceName, Path("rescued.sor"));
   doc->SetModifiedFlag(true);
   EXPECT_TRUE(doc->DoFileSave());
-  EXPECT_EQ(boxes.seen().size(), 2u);
+  EXPECT_EQ(boxes.seen().size(), asked + 1);
+}
+
+TEST_F(DocSave, SavesInPlaceWhatTheWriterWritesBackWhole) {
+  sorfix::UserName shortUser;
+  shortUser.ver = 201;
+  shortUser.size = kUserNameSizeShort;
+  const struct {
+    const char* name;
+    sorfix::Builder file;
+  } whole[] = {
+      {"typical.sor", sorfix::Builder::Typical()},  // a LnkParams listed empty
+      {"no-links.sor", sorfix::Builder().Gen().Fxd().Data().Key().Lnk({0, 0}).User()},
+      {"short-user.sor", sorfix::Builder().Gen().Fxd().Data().Key().User(shortUser)},
+  };
+  for (const auto& c : whole) {
+    SCOPED_TRACE(c.name);
+    const std::string path = OpenEdited(c.name, c.file);
+    std::strcpy(doc->m_sorRecord.gen.CableID, "EDITED");
+    ASSERT_TRUE(doc->DoFileSave());
+    EXPECT_STREQ(ReadSor(path)->gen.CableID, "EDITED");
+  }
+  EXPECT_TRUE(boxes.seen().empty());
 }
 
 // ---- Save As ----------------------------------------------------------------
