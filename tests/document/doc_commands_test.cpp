@@ -76,7 +76,7 @@ TEST_F(EditTraceInfo, TheFibreTypeMapsBothWaysAndNoChoiceKeepsTheCode) {
     EXPECT_EQ(sorSeen[0].fiberTypeIndex, c.shownIndex);
     EXPECT_EQ(sorSeen[0].device, "");
     EXPECT_EQ(doc->m_sorRecord.gen.fiberType, c.stored);
-    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->IsModified(), c.stored != c.code);
   }
 }
 
@@ -118,6 +118,51 @@ TEST_F(EditTraceInfo, SorTextsGoThroughAsUtf8AndBackAsGbkCutAt100Bytes) {
   EXPECT_EQ(std::string(gen.operatorName), "Lee");
   EXPECT_EQ(gen.fiberType, 653);
   EXPECT_EQ(g_strDeviceText, "OTDR-7");
+}
+
+// Bytes GBK cannot read ("Jos\xE9", an undefined pair) survive an OK that
+// left them as shown; only a changed text is written, and only a change
+// marks the trace modified.
+TEST_F(EditTraceInfo, OnlyChangedTextsAreWrittenBack) {
+  const std::string oddOperator = "Jos\xE9";
+  const std::string oddCable = "C\xD7\xFA" "1";
+  doc->m_strTraceName = "/t/a.sor";
+  SorGenParams& gen = doc->m_sorRecord.gen;
+  std::strcpy(gen.CableID, oddCable.c_str());
+  std::strcpy(gen.operatorName, oddOperator.c_str());
+  std::strcpy(gen.FiberID, "F-1");
+  gen.fiberType = 654;
+  doc->OnEditTraceInfo();
+  EXPECT_EQ(std::string(gen.CableID), oddCable);
+  EXPECT_EQ(std::string(gen.operatorName), oddOperator);
+  EXPECT_EQ(gen.fiberType, 654);
+  EXPECT_FALSE(doc->IsModified());
+
+  SorTraceInfo edit = sorSeen.at(0);
+  edit.fiberId = "F-2";
+  sorAnswer = edit;
+  doc->OnEditTraceInfo();
+  EXPECT_EQ(std::string(gen.FiberID), "F-2");
+  EXPECT_EQ(std::string(gen.CableID), oddCable);
+  EXPECT_EQ(std::string(gen.operatorName), oddOperator);
+  EXPECT_TRUE(doc->IsModified());
+
+  doc->m_strTraceName = "/t/b.trc";
+  doc->SetModifiedFlag(false);
+  TrcRecord& trc = doc->m_trcRecord;
+  std::strcpy(trc.cableId, oddCable.c_str());
+  std::strcpy(trc.operatorName, oddOperator.c_str());
+  doc->OnEditTraceInfo();
+  EXPECT_EQ(std::string(trc.cableId), oddCable);
+  EXPECT_EQ(std::string(trc.operatorName), oddOperator);
+  EXPECT_FALSE(doc->IsModified());
+  TrcTraceInfo trcEdit = trcSeen.at(0);
+  trcEdit.fiberType = "G.657";
+  trcAnswer = trcEdit;
+  doc->OnEditTraceInfo();
+  EXPECT_EQ(std::string(trc.fiberType), "G.657");
+  EXPECT_EQ(std::string(trc.cableId), oddCable);
+  EXPECT_TRUE(doc->IsModified());
 }
 
 TEST_F(EditTraceInfo, TrcTextsAreTheSixShownOnesAndTheSpareStaysHidden) {
