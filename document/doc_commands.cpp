@@ -38,7 +38,7 @@ std::string CurrentFolder() {
 }  // namespace
 
 void COtdrDoc::OnEditTraceInfo() {
-  const std::string name = plat::AsciiLower(m_strTraceName);
+  if (!HasTrace()) return;
   bool changed = false;
   // A text goes back only when the person changed it: one left as shown
   // keeps its bytes, those GBK cannot read included.
@@ -47,7 +47,9 @@ void COtdrDoc::OnEditTraceInfo() {
     ToRecordText(field, edited);
     changed = true;
   };
-  if (plat::EndsWith(name, "sor")) {
+  // The record to edit is the one the file was read into, whatever its
+  // name says: SR-4731 bytes named "x.TRC" are edited as SR-4731.
+  if (m_nTraceFileKind == 0) {
     if (!g_editSorTraceInfo) return;
     SorGenParams& gen = m_sorRecord.gen;
     SorTraceInfo shown;
@@ -71,7 +73,7 @@ void COtdrDoc::OnEditTraceInfo() {
     }
     // The device text is the run's, not the file's.
     g_strDeviceText = info.device;
-  } else if (plat::EndsWith(name, "trc")) {
+  } else if (m_nTraceFileKind == 1) {
     if (!g_editTrcTraceInfo) return;
     TrcRecord& trc = m_trcRecord;
     TrcTraceInfo shown;

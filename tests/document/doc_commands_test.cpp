@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <functional>
 #include <optional>
 
 #include "document/app_globals.h"
@@ -25,6 +26,7 @@ protected:
     g_editSorTraceInfo = [this](SorTraceInfo& info) {
       sorSeen.push_back(info);
       if (sorAnswer) info = *sorAnswer;
+      if (sorEdit) sorEdit(info);
       return sorResult;
     };
     g_editTrcTraceInfo = [this](TrcTraceInfo& info) {
@@ -42,6 +44,7 @@ protected:
 
   std::vector<SorTraceInfo> sorSeen;
   std::optional<SorTraceInfo> sorAnswer;
+  std::function<void(SorTraceInfo&)> sorEdit;  // an edit of what is shown
   int sorResult = plat::IDOK;
   std::vector<TrcTraceInfo> trcSeen;
   std::optional<TrcTraceInfo> trcAnswer;
@@ -148,6 +151,7 @@ TEST_F(EditTraceInfo, OnlyChangedTextsAreWrittenBack) {
   EXPECT_TRUE(doc->IsModified());
 
   doc->m_strTraceName = "/t/b.trc";
+  doc->m_nTraceFileKind = 1;
   doc->SetModifiedFlag(false);
   TrcRecord& trc = doc->m_trcRecord;
   std::strcpy(trc.cableId, oddCable.c_str());
@@ -166,7 +170,8 @@ TEST_F(EditTraceInfo, OnlyChangedTextsAreWrittenBack) {
 }
 
 TEST_F(EditTraceInfo, TrcTextsAreTheSixShownOnesAndTheSpareStaysHidden) {
-  doc->m_strTraceName = "/t/b.TRC";
+  doc->m_strTraceName = "/t/b.trc";
+  doc->m_nTraceFileKind = 1;
   TrcRecord& trc = doc->m_trcRecord;
   std::strcpy(trc.cableId, "C");
   std::strcpy(trc.fiberId, "F");
@@ -190,6 +195,30 @@ TEST_F(EditTraceInfo, TrcTextsAreTheSixShownOnesAndTheSpareStaysHidden) {
   EXPECT_TRUE(sorSeen.empty());
 }
 
+// The dialog and every step after it go by how the file was read: SR-4731
+// bytes under a ".TRC" name get the SR-4731 dialog, and the edit reaches
+// the file saved from it.
+TEST_F(EditTraceInfo, AnSr4731FileNamedTrcInCapitalsKeepsTheEdit) {
+  const std::string path = WriteSor("x.TRC");
+  ASSERT_EQ(OpenByName(path), 1);
+  sorEdit = [](SorTraceInfo& info) {
+    info.cableId = "EDITED";
+    info.fiberTypeIndex = 3;
+  };
+  doc->OnEditTraceInfo();
+  EXPECT_EQ(sorSeen.size(), 1u);
+  EXPECT_TRUE(trcSeen.empty());
+  EXPECT_TRUE(doc->IsModified());
+
+  // Not a name Save writes in place: it asks for one.
+  dialogs.Choose(Path("x2"));
+  ASSERT_TRUE(doc->DoFileSave());
+  ASSERT_EQ(OpenByName(Path("x2.sor")), 1);
+  EXPECT_STREQ(doc->m_sorRecord.gen.CableID, "EDITED");
+  EXPECT_EQ(doc->m_sorRecord.gen.fiberType, 655);
+  EXPECT_STREQ(doc->m_sorRecord.gen.operatorName, "A. Tester");
+}
+
 TEST_F(EditTraceInfo, CancelAndOtherNamesChangeNothing) {
   std::strcpy(doc->m_sorRecord.gen.CableID, "keep");
   doc->m_sorRecord.gen.fiberType = 654;
@@ -204,11 +233,16 @@ TEST_F(EditTraceInfo, CancelAndOtherNamesChangeNothing) {
   trcAnswer = trcChange;
   sorResult = trcResult = plat::IDCANCEL;
 
-  for (const char* name : {"/t/a.sor", "/t/a.trc", "/t/a.txt", "space", ""}) {
-    doc->m_strTraceName = name;
+  const struct {
+    const char* name;
+    int kind;
+  } traces[] = {{"/t/a.sor", 0}, {"/t/a.trc", 1}, {"/t/a.txt", 0}, {"space", 0}, {"", 0}, {"space", 1}};
+  for (const auto& t : traces) {
+    doc->m_strTraceName = t.name;
+    doc->m_nTraceFileKind = t.kind;
     doc->OnEditTraceInfo();
   }
-  EXPECT_EQ(sorSeen.size(), 1u);
+  EXPECT_EQ(sorSeen.size(), 2u);
   EXPECT_EQ(trcSeen.size(), 1u);
   EXPECT_EQ(std::memcmp(&doc->m_sorRecord.gen, sorBefore.get(), sizeof(SorGenParams)), 0);
   EXPECT_EQ(std::memcmp(&doc->m_trcRecord, trcBefore.get(), sizeof(TrcRecord)), 0);
