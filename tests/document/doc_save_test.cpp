@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -224,6 +226,69 @@ TEST_F(DocSave, SavesATrcTraceAsTrc) {
   auto rec = ReadTrc(path);
   EXPECT_EQ(rec->pointCount, 50);
   EXPECT_EQ(rec->points[0].value, 9.5f);
+}
+
+// A .trc file is replaced whole, in place and under a new name: a larger
+// old file leaves no tail that would make it too large to open again.
+TEST_F(DocSave, ATrcTraceReplacesALargerFileWhole) {
+  const sorfix::Bytes large(300000, 0x5A);
+  const std::string path = OpenEditedTrc("t.trc");
+  WriteFile("t.trc", large);
+  ASSERT_TRUE(doc->DoFileSave());
+  EXPECT_LT(ReadBack(path).size(), large.size());
+  EXPECT_EQ(OpenByName(path), 1);
+
+  const std::string other = WriteFile("big.trc", large);
+  doc->SetModifiedFlag(true);
+  dialogs.Choose(other);
+  ASSERT_TRUE(doc->DoFileSaveAs());
+  EXPECT_EQ(ReadBack(other), ReadBack(path));
+  EXPECT_EQ(OpenByName(other), 1);
+  EXPECT_TRUE(boxes.seen().empty());
+}
+
+// A target that is not a regular file the user may write is never replaced
+// or opened: a FIFO (which would block the program) and a file without any
+// write bit, which even root may not replace. The trace stays unsaved and
+// the write failure is shown.
+TEST_F(DocSave, TargetsThatMayNotBeReplacedAreLeftAsTheyWere) {
+  namespace fs = std::filesystem;
+  for (const bool trc : {false, true})
+    for (const bool saveAs : {false, true})
+      for (const bool fifo : {false, true}) {
+        const std::string ext = trc ? ".trc" : ".sor";
+        SCOPED_TRACE(ext + (saveAs ? " save as" : " save") + (fifo ? " fifo" : " read-only"));
+        const std::string source = trc ? OpenEditedTrc("src" + ext) : OpenEdited("src" + ext);
+        const std::string target = saveAs ? Path("target" + ext) : source;
+        fs::remove(target);
+        if (fifo) {
+          ASSERT_EQ(::mkfifo(target.c_str(), 0666), 0);
+        } else {
+          WriteFile(fs::path(target).filename().string(), {1, 2, 3});
+          fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        }
+        const size_t shown = boxes.texts().size();
+        boxes.AcceptOk();
+        if (saveAs) {
+          dialogs.Choose(target);
+          EXPECT_FALSE(doc->DoFileSaveAs());
+        } else {
+          EXPECT_FALSE(doc->DoFileSave());
+        }
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(doc->m_strTraceName, source);
+        ASSERT_EQ(boxes.texts().size(), shown + 1);
+        EXPECT_EQ(boxes.texts().back(), g_uiText[kWriteFailed]);
+        if (fifo) {
+          EXPECT_TRUE(fs::is_fifo(target));
+        } else {
+          EXPECT_EQ(ReadBack(target), (sorfix::Bytes{1, 2, 3}));
+          EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        }
+        fs::remove(target);
+        fs::remove(source);
+      }
 }
 
 TEST_F(DocSave, RefusesToOverwriteAFileWithBlocksTheWriterWouldDrop) {
