@@ -94,6 +94,34 @@ TEST_F(DocSave, WritesTheReanalysisOnlyForTheTraceItWasRunOn) {
   EXPECT_EQ(ReadSor(path)->fxd.groupIndex, 150000);
 }
 
+// Saved reanalysis values come back as they were entered: the defaults of
+// 1310, 1383 and 1550 nm and thresholds of 0.29 and 2.3 dB, each stored to
+// its resolution by rounding (their floats lie just below the digits).
+TEST_F(DocSave, ReanalysedValuesReopenAsEntered) {
+  const struct {
+    float ior, backscatter;
+    int32_t groupIndex;
+    uint16_t storedBackscatter;  // (|dB| + 30) x 10
+  } defaults[] = {{1.4659f, -49.6f, 146590, 796}, {1.4661f, -50.2f, 146610, 802}, {1.4666f, -52.1f, 146660, 821}};
+  for (const auto& d : defaults) {
+    SCOPED_TRACE(d.ior);
+    const std::string path = OpenEdited("a.sor");
+    doc->m_bReanalysed = 1;
+    doc->m_summary.fIor = d.ior;
+    doc->m_summary.fBackscatter = d.backscatter;
+    doc->m_summary.fNonReflThreshold = 0.29f;
+    doc->m_summary.fEndThreshold = 2.3f;
+    doc->m_summary.fReflThreshold = -52.1f;
+    ASSERT_TRUE(doc->DoFileSave());
+    const auto rec = ReadSor(path);
+    EXPECT_EQ(rec->fxd.groupIndex, d.groupIndex);
+    EXPECT_EQ(rec->fxd.backscatter, d.storedBackscatter);
+    EXPECT_EQ(rec->fxd.lossThreshold, 290);
+    EXPECT_EQ(rec->fxd.endThreshold, 2300);
+    EXPECT_EQ(rec->fxd.reflThreshold, 52100);
+  }
+}
+
 struct UnitCase {
   const char* previewUnit;  // g_strSorFileUnit: another file's unit
   const char* displayUnit;  // g_strUnitName
