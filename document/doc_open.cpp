@@ -98,10 +98,14 @@ int ReadAndParse(COtdrDoc& doc, const std::string& path, SorRecord& sor, TrcReco
   parsedAsTrc = plat::EndsWith(path, "trc");
   bool checkMap = false;
   if (plat::EndsWith(path, "sor")) {
-    if (SorChecksumOk(doc.m_fileBuf, doc.m_nFileLength) || doc.m_bCrcAccepted) {
+    if (SorChecksumOk(doc.m_fileBuf, doc.m_nFileLength)) {
       checkMap = true;
     } else if (onBadCrc == Checksum::kAccept) {
+      // The quiet opener takes any bad checksum as the user's: the reader
+      // alone judges the file then, whatever the flag held before.
       doc.m_bCrcAccepted = 1;
+    } else if (doc.m_bCrcAccepted) {
+      checkMap = true;
     } else if (plat::MessageBox(g_uiText[kTextCrcQuestion], plat::MB_YESNO | plat::MB_ICONQUESTION) ==
                plat::IDYES) {
       // The user vouched for the file: the Map test is skipped too.

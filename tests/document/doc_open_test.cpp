@@ -161,6 +161,33 @@ TEST_F(DocOpen, TheQuietOpenerAcceptsABadChecksumAndSilencesTheQuestion) {
   EXPECT_TRUE(boxes.seen().empty());
 }
 
+// The quiet opener never runs the Map test after a bad checksum, whether or
+// not a checksum was accepted before: a file without "Map" gets the
+// reader's own message, and a valid file too short for the checksum test
+// (under 300 bytes) reads.
+TEST_F(DocOpen, TheQuietOpenerLeavesABadChecksumToTheReaderWhateverTheFlag) {
+  const std::string noMap = WriteSor("nomap.sor", sorfix::Builder::Typical().MapId("Pam").WrongChecksum());
+  const std::string tiny = WriteSor("tiny.sor", sorfix::Builder().Gen(sorfix::GenParams{}).Fxd());
+  ASSERT_LT(std::filesystem::file_size(tiny), 300u);
+  for (const int flag : {0, 1}) {
+    SCOPED_TRACE(flag);
+    auto sor = std::make_unique<SorRecord>();
+    auto trc = std::make_unique<TrcRecord>();
+    doc->m_bCrcAccepted = flag;
+    const size_t shown = boxes.texts().size();
+    boxes.AcceptOk();
+    EXPECT_EQ(doc->OpenTraceFile(noMap, 0, *sor, *trc), 0);
+    EXPECT_EQ(doc->m_bCrcAccepted, 1);
+    ASSERT_EQ(boxes.texts().size(), shown + 1);
+    EXPECT_EQ(boxes.texts().back(), g_uiText[kNotBellcore]);
+
+    doc->m_bCrcAccepted = flag;
+    EXPECT_EQ(doc->OpenTraceFile(tiny, 0, *sor, *trc), 1);
+    EXPECT_STREQ(sor->gen.CableID, "CABLE-01");
+    EXPECT_EQ(boxes.texts().size(), shown + 1);
+  }
+}
+
 // ---- which parser -----------------------------------------------------------
 
 TEST_F(DocOpen, TheParserFollowsTheExactExtension) {
