@@ -126,7 +126,9 @@ bool COtdrDoc::DoFileSaveAs() {
   m_strSavePath = LowerFileName(chosen);
   bool written;
   if (m_nTraceFileKind == 1) {
-    // A .trc trace has nothing in its SorRecord: it is saved as what it is.
+    // A .trc trace has nothing in its SorRecord: it is saved as what it is,
+    // and a ".sor" typed (or offered by the filter) gives way to ".trc".
+    if (plat::EndsWith(m_strSavePath, ".sor")) m_strSavePath.resize(m_strSavePath.size() - 4);
     if (!plat::EndsWith(m_strSavePath, ".trc")) m_strSavePath += ".trc";
     if (!plat::MayReplace(chosen, m_strSavePath)) return false;
     written = WriteTrcFile(m_trcRecord, m_strSavePath);

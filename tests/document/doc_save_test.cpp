@@ -508,7 +508,7 @@ TEST_F(DocSaveAs, AFailedWriteKeepsNameAndFlagAndSaysSo) {
 
 TEST_F(DocSaveAs, ATrcTraceIsSavedAsTrc) {
   OpenEditedTrc("t.trc");
-  dialogs.Choose(Path("copy")).Choose(Path("Other.SOR"));
+  dialogs.Choose(Path("copy")).Choose(Path("Other.SOR")).Choose(Path("x.sor.sor"));
   ASSERT_TRUE(doc->DoFileSaveAs());
   EXPECT_EQ(doc->m_strTraceName, Path("copy.trc"));
   auto rec = ReadTrc(Path("copy.trc"));
@@ -519,8 +519,12 @@ TEST_F(DocSaveAs, ATrcTraceIsSavedAsTrc) {
   EXPECT_FALSE(doc->IsModified());
 
   ASSERT_TRUE(doc->DoFileSaveAs());
-  EXPECT_EQ(doc->m_strTraceName, Path("other.sor.trc"));
-  EXPECT_EQ(ReadTrc(Path("other.sor.trc"))->pointCount, 50);
+  EXPECT_EQ(doc->m_strTraceName, Path("other.trc"));
+  EXPECT_EQ(ReadTrc(Path("other.trc"))->pointCount, 50);
+  EXPECT_FALSE(Exists(Path("other.sor.trc")));
+  // Only the last ending gives way.
+  ASSERT_TRUE(doc->DoFileSaveAs());
+  EXPECT_EQ(doc->m_strTraceName, Path("x.sor.trc"));
 }
 
 // ---- the message map ------------------------------------------------------------
