@@ -566,7 +566,7 @@ TEST_F(DocCommands, TheNameRuleIsExactAndCaseSensitive) {
   }
 }
 
-TEST_F(DocCommands, CommandsOfLaterWorkAreRoutedHereAndStayDisabled) {
+TEST_F(DocCommands, CommandsWhoseDialogsAreNotInstalledAreRoutedHereAndStayDisabled) {
   doc->m_strTraceName = "/data/trace.sor";
   for (int id : {ID_FILE_PRINT_OPTION, ID_FILE_BATCH_EDIT}) {
     EXPECT_TRUE(doc->OnCmdMsg(id)) << id;
