@@ -38,46 +38,61 @@ std::string CurrentFolder() {
 }  // namespace
 
 void COtdrDoc::OnEditTraceInfo() {
-  const std::string name = plat::AsciiLower(m_strTraceName);
-  if (plat::EndsWith(name, "sor")) {
+  if (!HasTrace()) return;
+  bool changed = false;
+  // A text goes back only when the person changed it: one left as shown
+  // keeps its bytes, those GBK cannot read included.
+  const auto put = [&changed](auto& field, const std::string& shown, const std::string& edited) {
+    if (edited == shown) return;
+    ToRecordText(field, edited);
+    changed = true;
+  };
+  // The record to edit is the one the file was read into, whatever its
+  // name says: SR-4731 bytes named "x.TRC" are edited as SR-4731.
+  if (m_nTraceFileKind == 0) {
     if (!g_editSorTraceInfo) return;
     SorGenParams& gen = m_sorRecord.gen;
-    SorTraceInfo info;
-    info.cableId = FromRecordText(gen.CableID);
-    info.fiberId = FromRecordText(gen.FiberID);
-    info.fiberTypeIndex = FiberTypeIndex(gen.fiberType);
-    info.origLocation = FromRecordText(gen.origLocation);
-    info.termLocation = FromRecordText(gen.termLocation);
-    info.operatorName = FromRecordText(gen.operatorName);
+    SorTraceInfo shown;
+    shown.cableId = FromRecordText(gen.CableID);
+    shown.fiberId = FromRecordText(gen.FiberID);
+    shown.fiberTypeIndex = FiberTypeIndex(gen.fiberType);
+    shown.origLocation = FromRecordText(gen.origLocation);
+    shown.termLocation = FromRecordText(gen.termLocation);
+    shown.operatorName = FromRecordText(gen.operatorName);
+    SorTraceInfo info = shown;
     if (g_editSorTraceInfo(info) != plat::IDOK) return;
-    ToRecordText(gen.CableID, info.cableId);
-    ToRecordText(gen.FiberID, info.fiberId);
-    ToRecordText(gen.origLocation, info.origLocation);
-    ToRecordText(gen.termLocation, info.termLocation);
-    ToRecordText(gen.operatorName, info.operatorName);
+    put(gen.CableID, shown.cableId, info.cableId);
+    put(gen.FiberID, shown.fiberId, info.fiberId);
+    put(gen.origLocation, shown.origLocation, info.origLocation);
+    put(gen.termLocation, shown.termLocation, info.termLocation);
+    put(gen.operatorName, shown.operatorName, info.operatorName);
     // No choice keeps the code the trace has.
-    if (info.fiberTypeIndex >= 0 && info.fiberTypeIndex <= 3) gen.fiberType = kFiberTypeCodes[info.fiberTypeIndex];
+    if (info.fiberTypeIndex >= 0 && info.fiberTypeIndex <= 3 && gen.fiberType != kFiberTypeCodes[info.fiberTypeIndex]) {
+      gen.fiberType = kFiberTypeCodes[info.fiberTypeIndex];
+      changed = true;
+    }
+    // The device text is the run's, not the file's.
     g_strDeviceText = info.device;
-    SetModifiedFlag();
-  } else if (plat::EndsWith(name, "trc")) {
+  } else if (m_nTraceFileKind == 1) {
     if (!g_editTrcTraceInfo) return;
     TrcRecord& trc = m_trcRecord;
-    TrcTraceInfo info;
-    info.cableId = FromRecordText(trc.cableId);
-    info.fiberId = FromRecordText(trc.fiberId);
-    info.fiberType = FromRecordText(trc.fiberType);
-    info.origLocation = FromRecordText(trc.origLocation);
-    info.termLocation = FromRecordText(trc.termLocation);
-    info.operatorName = FromRecordText(trc.operatorName);
+    TrcTraceInfo shown;
+    shown.cableId = FromRecordText(trc.cableId);
+    shown.fiberId = FromRecordText(trc.fiberId);
+    shown.fiberType = FromRecordText(trc.fiberType);
+    shown.origLocation = FromRecordText(trc.origLocation);
+    shown.termLocation = FromRecordText(trc.termLocation);
+    shown.operatorName = FromRecordText(trc.operatorName);
+    TrcTraceInfo info = shown;
     if (g_editTrcTraceInfo(info) != plat::IDOK) return;
-    ToRecordText(trc.cableId, info.cableId);
-    ToRecordText(trc.fiberId, info.fiberId);
-    ToRecordText(trc.fiberType, info.fiberType);
-    ToRecordText(trc.origLocation, info.origLocation);
-    ToRecordText(trc.termLocation, info.termLocation);
-    ToRecordText(trc.operatorName, info.operatorName);
-    SetModifiedFlag();
+    put(trc.cableId, shown.cableId, info.cableId);
+    put(trc.fiberId, shown.fiberId, info.fiberId);
+    put(trc.fiberType, shown.fiberType, info.fiberType);
+    put(trc.origLocation, shown.origLocation, info.origLocation);
+    put(trc.termLocation, shown.termLocation, info.termLocation);
+    put(trc.operatorName, shown.operatorName, info.operatorName);
   }
+  if (changed) SetModifiedFlag();
 }
 
 void COtdrDoc::OnPrintOption() {

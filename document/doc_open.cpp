@@ -9,6 +9,7 @@
 
 #include "document/otdr_doc.h"
 #include "document/sor_checksum.h"
+#include "document/sor_writer.h"
 #include "platform/msgbox.h"
 #include "platform/window_title.h"
 #include "platform/textcodec.h"
@@ -97,10 +98,14 @@ int ReadAndParse(COtdrDoc& doc, const std::string& path, SorRecord& sor, TrcReco
   parsedAsTrc = plat::EndsWith(path, "trc");
   bool checkMap = false;
   if (plat::EndsWith(path, "sor")) {
-    if (SorChecksumOk(doc.m_fileBuf, doc.m_nFileLength) || doc.m_bCrcAccepted) {
+    if (SorChecksumOk(doc.m_fileBuf, doc.m_nFileLength)) {
       checkMap = true;
     } else if (onBadCrc == Checksum::kAccept) {
+      // The quiet opener takes any bad checksum as the user's: the reader
+      // alone judges the file then, whatever the flag held before.
       doc.m_bCrcAccepted = 1;
+    } else if (doc.m_bCrcAccepted) {
+      checkMap = true;
     } else if (plat::MessageBox(g_uiText[kTextCrcQuestion], plat::MB_YESNO | plat::MB_ICONQUESTION) ==
                plat::IDYES) {
       // The user vouched for the file: the Map test is skipped too.
@@ -124,8 +129,7 @@ int ReadAndParse(COtdrDoc& doc, const std::string& path, SorRecord& sor, TrcReco
 // The document's own records now hold another file.
 void TakeNewTrace(COtdrDoc& doc, bool parsedAsTrc) {
   doc.m_nTraceFileKind = parsedAsTrc ? 1 : 0;
-  doc.m_bSourceBlocksUnread = !parsedAsTrc && COtdrDoc::HasUnreadStandardBlocks(doc.m_sorRecord);
-  doc.m_bAcqRangeRescaled = 0;
+  doc.m_bSourceBlocksAtRisk = !parsedAsTrc && COtdrDoc::WouldLoseBlocks(doc.m_sorRecord);
   // A reanalysis belongs to the trace it was run on.
   doc.m_bReanalysed = 0;
 }
@@ -179,5 +183,24 @@ bool COtdrDoc::HasUnreadStandardBlocks(const SorRecord& rec) {
   return false;
 }
 
-// Until the writer keeps other blocks, only unread standard blocks are at risk.
-bool COtdrDoc::WouldLoseBlocks(const SorRecord& rec) { return HasUnreadStandardBlocks(rec); }
+bool COtdrDoc::WouldLoseBlocks(const SorRecord& rec) {
+  if (HasUnreadStandardBlocks(rec)) return true;
+  // A LnkParams of its name and a link count of zero holds no links.
+  constexpr uint32_t kEmptyLnkParams = sizeof kBlockLnkParams + 2;
+  uint8_t user[kUserNameSizeLong + 64];
+  const int32_t userWritten = BuildUserNameBlock(user, sizeof user, rec);
+  const int last = rec.map.blockCount < kSorMaxMapEntries ? rec.map.blockCount : kSorMaxMapEntries - 1;
+  for (int i = 0; i <= last; ++i) {
+    const MapEntry& e = rec.map.entries[i];
+    if (e.size == 0) continue;
+    const auto is = [&e](const char* name) { return std::strncmp(e.name, name, sizeof e.name) == 0; };
+    if (is(kBlockMap) || is(kBlockGenParams) || is(kBlockSupParams) || is(kBlockFxdParams) ||
+        is(kBlockKeyEvents) || is(kBlockDataPts) || is(kBlockCksum))
+      continue;
+    if (is(kBlockLnkParams) && e.size <= kEmptyLnkParams) continue;
+    // The writer puts back the UserName values it took in, and only those.
+    if (is(kBlockUserName) && userWritten > 0 && e.size <= static_cast<uint32_t>(userWritten)) continue;
+    return true;
+  }
+  return false;
+}

@@ -1,5 +1,7 @@
 // Save and Save As of the current trace.
 
+#include <cstring>
+
 #include "document/app_globals.h"
 #include "document/graph_export.h"
 #include "document/otdr_doc.h"
@@ -19,7 +21,7 @@ constexpr int kBitmapFilter = 2;
 
 // Save would put a file back that lacks blocks it was read with.
 constexpr char kUnreadBlocksQuestion[] =
-    "Some data blocks of this file could not be read, so saving over it would lose them.\n"
+    "Some data blocks of this file cannot be written back, so saving over it would lose them.\n"
     "Save the trace under another name?";
 
 // Lower-cases the file name only: the folders are where the user chose.
@@ -34,11 +36,31 @@ bool ReportWriteFailure() {
   return false;
 }
 
+// The length unit a stored distance-unit code is shown in.
+std::string UnitNameOfCode(const char* code) {
+  if (std::strncmp(code, "ft", 2) == 0 || std::strncmp(code, "kf", 2) == 0) return "kft";
+  if (std::strncmp(code, "mi", 2) == 0) return "mi";
+  return "km";  // "mt", "km"
+}
+
+// "km" stores the range distance a thousand times coarser than "mt", "ft",
+// "kf" and "mi", which all count the same metric steps: only those can take
+// another label without their range changing.
+bool IsFineCode(const char* code) {
+  for (const char* fine : {"mt", "ft", "kf", "mi"})
+    if (std::strncmp(code, fine, 2) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
+// The file's unit code follows the user's length unit. It is decided by the
+// record being saved, never by whatever file was previewed last, and the
+// range distance is never touched: the trace keeps its physical length.
 void COtdrDoc::RewriteUnitCode() {
-  if (g_strSorFileUnit == g_strUnitName) return;
   char* code = m_sorRecord.fxd.distanceUnit;
+  code[2] = '\0';
+  if (!IsFineCode(code) || UnitNameOfCode(code) == g_strUnitName) return;
   if (g_strUnitName == "kft") {
     code[0] = 'f';
     code[1] = 't';
@@ -49,7 +71,6 @@ void COtdrDoc::RewriteUnitCode() {
     code[0] = 'm';
     code[1] = 'i';
   }
-  code[2] = '\0';
 }
 
 void COtdrDoc::OnFileSave() { DoFileSave(); }
@@ -72,7 +93,7 @@ bool COtdrDoc::DoFileSave() {
   if (m_nTraceFileKind == 1 && plat::EndsWithNoCaseAscii(m_strSavePath, ".trc")) {
     written = WriteTrcFile(m_trcRecord, m_strSavePath);
   } else if (m_nTraceFileKind == 0 && plat::EndsWithNoCaseAscii(m_strSavePath, ".sor")) {
-    if (m_bSourceBlocksUnread) {
+    if (m_bSourceBlocksAtRisk) {
       if (plat::MessageBox(kUnreadBlocksQuestion, plat::MB_YESNO | plat::MB_ICONEXCLAMATION) == plat::IDYES)
         return DoFileSaveAs();
       return false;
@@ -105,23 +126,16 @@ bool COtdrDoc::DoFileSaveAs() {
   m_strSavePath = LowerFileName(chosen);
   bool written;
   if (m_nTraceFileKind == 1) {
-    // A .trc trace has nothing in its SorRecord: it is saved as what it is.
+    // A .trc trace has nothing in its SorRecord: it is saved as what it is,
+    // and a ".sor" typed (or offered by the filter) gives way to ".trc".
+    if (plat::EndsWith(m_strSavePath, ".sor")) m_strSavePath.resize(m_strSavePath.size() - 4);
     if (!plat::EndsWith(m_strSavePath, ".trc")) m_strSavePath += ".trc";
     if (!plat::MayReplace(chosen, m_strSavePath)) return false;
     written = WriteTrcFile(m_trcRecord, m_strSavePath);
   } else {
     if (!plat::EndsWith(m_strSavePath, ".sor")) m_strSavePath += ".sor";
     if (!plat::MayReplace(chosen, m_strSavePath)) return false;
-    if (g_strSorFileUnit != g_strUnitName) {
-      // The distance is scaled for the unit change once per opened trace,
-      // not again on every Save As.
-      if (!m_bAcqRangeRescaled) {
-        uint32_t& ard = m_sorRecord.fxd.acquisitionRangeDistance;
-        ard = static_cast<uint32_t>(plat::TruncToInt32(ard / 10000.0 * 1000.0));
-        m_bAcqRangeRescaled = 1;
-      }
-      RewriteUnitCode();
-    }
+    RewriteUnitCode();
     m_sorRecord.user.markerA = m_nMarkerA;
     m_sorRecord.user.markerB = m_nMarkerB;
     SaveCumulativeLosses(m_sorRecord, m_events, m_nEventCount);
@@ -130,7 +144,7 @@ bool COtdrDoc::DoFileSaveAs() {
   if (!written) return ReportWriteFailure();
 
   // The new file holds all that the record holds.
-  m_bSourceBlocksUnread = 0;
+  m_bSourceBlocksAtRisk = 0;
   m_strTraceName = m_strSavePath;
   SetPathName(m_strTraceName);
   UpdateMainTitle();

@@ -31,10 +31,10 @@ struct EventRow {
   float fCumLoss;      // dB; kNoValue = none (always for row 0)
   float fDistPrev;     // km
   float fDistEnd;      // km, never negative
-  int32_t nSpare1;     // set by the combined event list's heading rows
+  int32_t nSpare1;     // unused, 0
   float fLevel;        // dB
   float fLossPrev;     // dB; kNoValue = none
-  int32_t nSpare2;
+  int32_t nSpare2;     // set by the combined event list's heading rows
 };
 static_assert(sizeof(EventRow) == 14 * 4);
 

@@ -238,9 +238,11 @@ public:
   bool DoFileSave();
   bool DoFileSaveAs();
   bool CanCloseFrame() override;
-  // When the display unit differs from the unit of the .sor file previewed
-  // last, the FxdParams distance-unit code of m_sorRecord is set for the
-  // display unit ("kft" -> "ft", "km" -> "mt", "mi" -> "mi").
+  // When the display unit differs from the unit of m_sorRecord's own
+  // FxdParams distance-unit code, the code is set for the display unit
+  // ("kft" -> "ft", "km" -> "mt", "mi" -> "mi"). A "km" code, which counts
+  // the range distance a thousand times coarser, and the range distance
+  // itself are left as they are.
   void RewriteUnitCode();
   // True when rec's Map lists a standard block (GenParams, SupParams,
   // FxdParams, KeyEvents, DataPts) with bytes in the file that the reader
@@ -254,15 +256,13 @@ public:
 
   // Set by an open that replaces the document's own records.
   int m_nTraceFileKind = 0;  // how they were parsed: 0 SR-4731, 1 .trc
-  // The file listed standard blocks that were not read: Save must not
-  // overwrite it with what was.
-  int m_bSourceBlocksUnread = 0;
-  // Save As has already scaled the acquisition-range distance for a unit
-  // change since this trace was opened.
-  int m_bAcqRangeRescaled = 0;
+  // The file holds blocks the writer would not write back (unread standard
+  // blocks, makers' own blocks, links): Save must not overwrite it.
+  int m_bSourceBlocksAtRisk = 0;
 
-  // Commands whose work comes with later parts of the program: routed here
-  // already, kept disabled until then.
+  // Commands the document takes for dialogs and work that live in other
+  // libraries: they reach them through seams, and those that need a dialog
+  // stay disabled while none is installed.
   void OnPrintOption();
   void OnEditTraceInfo();
   // Enabled while a Print Option dialog is installed.

@@ -32,12 +32,18 @@ bool HasUserName(const SorRecord& rec) {
   return rec.user.UserVer >= 200 && rec.user.magic == kUserNameMagic;
 }
 
-// Magnitude x scale, truncated toward zero in double precision. Values that
-// have no int32 answer (NaN, infinities, out of range) give INT32_MIN; the
-// caller narrows to its field's width.
-int32_t TruncMagnitude(float v, double scale) {
-  return plat::TruncToInt32(std::fabs(static_cast<double>(v)) * scale);
+// v to the nearest whole number, halves away from zero, in double
+// precision: a value typed as 2.3 (2.2999999523 in a float) is stored as
+// 2300 thousandths, not 2299. Values that have no int32 answer (NaN,
+// infinities, out of range) give INT32_MIN; the caller narrows to its
+// field's width.
+int32_t RoundToInt32(double v) {
+  if (!(v > -2147483648.5 && v < 2147483647.5)) return INT32_MIN;
+  return static_cast<int32_t>(std::llround(v));
 }
+
+// Magnitude x scale, rounded to the stored resolution.
+int32_t RoundMagnitude(float v, double scale) { return RoundToInt32(std::fabs(static_cast<double>(v)) * scale); }
 
 // Absolute value without overflow: INT32_MIN keeps its bit pattern.
 uint32_t Magnitude(int32_t v) {
@@ -291,7 +297,7 @@ void RestoreCumulativeLosses(SorRecord& rec, EventRow* rows, int count) {
   }
 }
 
-int32_t GroupIndexFromIor(float ior) { return TruncMagnitude(ior, 100000.0); }
+int32_t GroupIndexFromIor(float ior) { return RoundMagnitude(ior, 100000.0); }
 
 void ApplyAnalysisToSorRecord(SorRecord& rec, const TraceSummary& summary, bool reanalysed, int mode,
                               const EventRow* rows, int count) {
@@ -301,12 +307,12 @@ void ApplyAnalysisToSorRecord(SorRecord& rec, const TraceSummary& summary, bool 
     f.groupIndex = GroupIndexFromIor(summary.fIor);
     // Out-of-range results arrive as INT32_MIN and narrow to 0.
     const double bc = std::fabs(static_cast<double>(summary.fBackscatter));
-    const int32_t backscatter = rec.user.backscatterMode == 100 ? plat::TruncToInt32(bc * 10.0)
-                                                                : plat::TruncToInt32((bc + 30.0) * 10.0);
+    const int32_t backscatter =
+        rec.user.backscatterMode == 100 ? RoundToInt32(bc * 10.0) : RoundToInt32((bc + 30.0) * 10.0);
     f.backscatter = static_cast<uint16_t>(backscatter);
-    f.endThreshold = static_cast<uint16_t>(TruncMagnitude(summary.fEndThreshold, 1000.0));
-    f.lossThreshold = static_cast<uint16_t>(TruncMagnitude(summary.fNonReflThreshold, 1000.0));
-    f.reflThreshold = static_cast<uint16_t>(TruncMagnitude(summary.fReflThreshold, 1000.0));
+    f.endThreshold = static_cast<uint16_t>(RoundMagnitude(summary.fEndThreshold, 1000.0));
+    f.lossThreshold = static_cast<uint16_t>(RoundMagnitude(summary.fNonReflThreshold, 1000.0));
+    f.reflThreshold = static_cast<uint16_t>(RoundMagnitude(summary.fReflThreshold, 1000.0));
   }
   const int n = Clamp(count, kSorMaxKeyEvents);
   for (int k = 0; k < n; ++k) {

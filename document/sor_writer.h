@@ -35,8 +35,8 @@ bool WriteSorFile(const SorRecord& rec, const std::string& path, uint8_t* fileBu
 void SaveCumulativeLosses(SorRecord& rec, const EventRow* rows, int count);
 int32_t RoundToThousandths(float v);
 void RestoreCumulativeLosses(SorRecord& rec, EventRow* rows, int count);
-// The FxdParams group index of an index of refraction, truncated from the
-// double product (1.4666 gives 146659), as Save and the reanalysis store it.
+// The FxdParams group index of an index of refraction, rounded to the
+// nearest unit (1.4666 gives 146660), as Save and the reanalysis store it.
 int32_t GroupIndexFromIor(float ior);
 
 void ApplyAnalysisToSorRecord(SorRecord& rec, const TraceSummary& summary, bool reanalysed, int mode,

@@ -1,9 +1,5 @@
 #include "document/trc_format.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,6 +7,7 @@
 #include "document/sor_reader.h"
 #include "document/sor_record.h"
 #include "platform/bytecursor.h"
+#include "platform/fileio.h"
 #include "platform/msgbox.h"
 #include "platform/numeric.h"
 #include "uitext/ui_text.h"
@@ -238,17 +235,6 @@ void WriteTrcPoints(plat::ByteWriter& out, const TrcRecord& rec) {
   }
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 int ReadTrcImage(const uint8_t* bytes, uint32_t length, TrcRecord& rec) {
@@ -299,10 +285,8 @@ uint32_t BuildTrcImage(TrcRecord& rec, double docAcqRange, uint8_t* fileBuf) {
 bool WriteTrcFile(TrcRecord& rec, double docAcqRange, const std::string& path, uint8_t* fileBuf) {
   const uint32_t size = BuildTrcImage(rec, docAcqRange, fileBuf);
   if (size == 0) return false;
-  // Deliberately not truncated: a longer old file keeps its tail.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, fileBuf, size);
-  if (::close(fd) != 0) ok = false;
-  return ok;
+  // Written beside the target and renamed over it: a longer old file leaves
+  // no tail behind, and a FIFO, a device or a read-only file is refused
+  // without being opened.
+  return plat::WriteWholeFile(path, fileBuf, size);
 }

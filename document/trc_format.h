@@ -37,9 +37,9 @@ int ReadTrcImage(const uint8_t* bytes, uint32_t length, TrcRecord& rec);
 // buffer or a count lies outside the record's capacity.
 uint32_t BuildTrcImage(TrcRecord& rec, double docAcqRange, uint8_t* fileBuf);
 
-// Builds the image into fileBuf and writes it to path. The file is created
-// when missing and otherwise written from its start without being cut, so
-// the bytes of a longer old file stay behind the image (readers stop at the
-// counts). False, with nothing written, when the image is refused or the
-// file cannot be opened; false also when a write fails. Shows no message.
+// Builds the image into fileBuf and writes it to path through a temporary
+// file renamed over it, so the file holds the image and nothing else. False,
+// with an existing file left as it was, when the image is refused, the
+// target is not a regular file the user may write, or a write fails. Shows
+// no message.
 bool WriteTrcFile(TrcRecord& rec, double docAcqRange, const std::string& path, uint8_t* fileBuf);

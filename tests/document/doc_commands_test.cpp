@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <functional>
 #include <optional>
 
 #include "document/app_globals.h"
@@ -25,6 +26,7 @@ protected:
     g_editSorTraceInfo = [this](SorTraceInfo& info) {
       sorSeen.push_back(info);
       if (sorAnswer) info = *sorAnswer;
+      if (sorEdit) sorEdit(info);
       return sorResult;
     };
     g_editTrcTraceInfo = [this](TrcTraceInfo& info) {
@@ -42,6 +44,7 @@ protected:
 
   std::vector<SorTraceInfo> sorSeen;
   std::optional<SorTraceInfo> sorAnswer;
+  std::function<void(SorTraceInfo&)> sorEdit;  // an edit of what is shown
   int sorResult = plat::IDOK;
   std::vector<TrcTraceInfo> trcSeen;
   std::optional<TrcTraceInfo> trcAnswer;
@@ -76,7 +79,7 @@ TEST_F(EditTraceInfo, TheFibreTypeMapsBothWaysAndNoChoiceKeepsTheCode) {
     EXPECT_EQ(sorSeen[0].fiberTypeIndex, c.shownIndex);
     EXPECT_EQ(sorSeen[0].device, "");
     EXPECT_EQ(doc->m_sorRecord.gen.fiberType, c.stored);
-    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->IsModified(), c.stored != c.code);
   }
 }
 
@@ -120,8 +123,55 @@ TEST_F(EditTraceInfo, SorTextsGoThroughAsUtf8AndBackAsGbkCutAt100Bytes) {
   EXPECT_EQ(g_strDeviceText, "OTDR-7");
 }
 
+// Bytes GBK cannot read ("Jos\xE9", an undefined pair) survive an OK that
+// left them as shown; only a changed text is written, and only a change
+// marks the trace modified.
+TEST_F(EditTraceInfo, OnlyChangedTextsAreWrittenBack) {
+  const std::string oddOperator = "Jos\xE9";
+  const std::string oddCable = "C\xD7\xFA" "1";
+  doc->m_strTraceName = "/t/a.sor";
+  SorGenParams& gen = doc->m_sorRecord.gen;
+  std::strcpy(gen.CableID, oddCable.c_str());
+  std::strcpy(gen.operatorName, oddOperator.c_str());
+  std::strcpy(gen.FiberID, "F-1");
+  gen.fiberType = 654;
+  doc->OnEditTraceInfo();
+  EXPECT_EQ(std::string(gen.CableID), oddCable);
+  EXPECT_EQ(std::string(gen.operatorName), oddOperator);
+  EXPECT_EQ(gen.fiberType, 654);
+  EXPECT_FALSE(doc->IsModified());
+
+  SorTraceInfo edit = sorSeen.at(0);
+  edit.fiberId = "F-2";
+  sorAnswer = edit;
+  doc->OnEditTraceInfo();
+  EXPECT_EQ(std::string(gen.FiberID), "F-2");
+  EXPECT_EQ(std::string(gen.CableID), oddCable);
+  EXPECT_EQ(std::string(gen.operatorName), oddOperator);
+  EXPECT_TRUE(doc->IsModified());
+
+  doc->m_strTraceName = "/t/b.trc";
+  doc->m_nTraceFileKind = 1;
+  doc->SetModifiedFlag(false);
+  TrcRecord& trc = doc->m_trcRecord;
+  std::strcpy(trc.cableId, oddCable.c_str());
+  std::strcpy(trc.operatorName, oddOperator.c_str());
+  doc->OnEditTraceInfo();
+  EXPECT_EQ(std::string(trc.cableId), oddCable);
+  EXPECT_EQ(std::string(trc.operatorName), oddOperator);
+  EXPECT_FALSE(doc->IsModified());
+  TrcTraceInfo trcEdit = trcSeen.at(0);
+  trcEdit.fiberType = "G.657";
+  trcAnswer = trcEdit;
+  doc->OnEditTraceInfo();
+  EXPECT_EQ(std::string(trc.fiberType), "G.657");
+  EXPECT_EQ(std::string(trc.cableId), oddCable);
+  EXPECT_TRUE(doc->IsModified());
+}
+
 TEST_F(EditTraceInfo, TrcTextsAreTheSixShownOnesAndTheSpareStaysHidden) {
-  doc->m_strTraceName = "/t/b.TRC";
+  doc->m_strTraceName = "/t/b.trc";
+  doc->m_nTraceFileKind = 1;
   TrcRecord& trc = doc->m_trcRecord;
   std::strcpy(trc.cableId, "C");
   std::strcpy(trc.fiberId, "F");
@@ -145,6 +195,30 @@ TEST_F(EditTraceInfo, TrcTextsAreTheSixShownOnesAndTheSpareStaysHidden) {
   EXPECT_TRUE(sorSeen.empty());
 }
 
+// The dialog and every step after it go by how the file was read: SR-4731
+// bytes under a ".TRC" name get the SR-4731 dialog, and the edit reaches
+// the file saved from it.
+TEST_F(EditTraceInfo, AnSr4731FileNamedTrcInCapitalsKeepsTheEdit) {
+  const std::string path = WriteSor("x.TRC");
+  ASSERT_EQ(OpenByName(path), 1);
+  sorEdit = [](SorTraceInfo& info) {
+    info.cableId = "EDITED";
+    info.fiberTypeIndex = 3;
+  };
+  doc->OnEditTraceInfo();
+  EXPECT_EQ(sorSeen.size(), 1u);
+  EXPECT_TRUE(trcSeen.empty());
+  EXPECT_TRUE(doc->IsModified());
+
+  // Not a name Save writes in place: it asks for one.
+  dialogs.Choose(Path("x2"));
+  ASSERT_TRUE(doc->DoFileSave());
+  ASSERT_EQ(OpenByName(Path("x2.sor")), 1);
+  EXPECT_STREQ(doc->m_sorRecord.gen.CableID, "EDITED");
+  EXPECT_EQ(doc->m_sorRecord.gen.fiberType, 655);
+  EXPECT_STREQ(doc->m_sorRecord.gen.operatorName, "A. Tester");
+}
+
 TEST_F(EditTraceInfo, CancelAndOtherNamesChangeNothing) {
   std::strcpy(doc->m_sorRecord.gen.CableID, "keep");
   doc->m_sorRecord.gen.fiberType = 654;
@@ -159,11 +233,16 @@ TEST_F(EditTraceInfo, CancelAndOtherNamesChangeNothing) {
   trcAnswer = trcChange;
   sorResult = trcResult = plat::IDCANCEL;
 
-  for (const char* name : {"/t/a.sor", "/t/a.trc", "/t/a.txt", "space", ""}) {
-    doc->m_strTraceName = name;
+  const struct {
+    const char* name;
+    int kind;
+  } traces[] = {{"/t/a.sor", 0}, {"/t/a.trc", 1}, {"/t/a.txt", 0}, {"space", 0}, {"", 0}, {"space", 1}};
+  for (const auto& t : traces) {
+    doc->m_strTraceName = t.name;
+    doc->m_nTraceFileKind = t.kind;
     doc->OnEditTraceInfo();
   }
-  EXPECT_EQ(sorSeen.size(), 1u);
+  EXPECT_EQ(sorSeen.size(), 2u);
   EXPECT_EQ(trcSeen.size(), 1u);
   EXPECT_EQ(std::memcmp(&doc->m_sorRecord.gen, sorBefore.get(), sizeof(SorGenParams)), 0);
   EXPECT_EQ(std::memcmp(&doc->m_trcRecord, trcBefore.get(), sizeof(TrcRecord)), 0);

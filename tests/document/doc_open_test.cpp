@@ -161,6 +161,33 @@ TEST_F(DocOpen, TheQuietOpenerAcceptsABadChecksumAndSilencesTheQuestion) {
   EXPECT_TRUE(boxes.seen().empty());
 }
 
+// The quiet opener never runs the Map test after a bad checksum, whether or
+// not a checksum was accepted before: a file without "Map" gets the
+// reader's own message, and a valid file too short for the checksum test
+// (under 300 bytes) reads.
+TEST_F(DocOpen, TheQuietOpenerLeavesABadChecksumToTheReaderWhateverTheFlag) {
+  const std::string noMap = WriteSor("nomap.sor", sorfix::Builder::Typical().MapId("Pam").WrongChecksum());
+  const std::string tiny = WriteSor("tiny.sor", sorfix::Builder().Gen(sorfix::GenParams{}).Fxd());
+  ASSERT_LT(std::filesystem::file_size(tiny), 300u);
+  for (const int flag : {0, 1}) {
+    SCOPED_TRACE(flag);
+    auto sor = std::make_unique<SorRecord>();
+    auto trc = std::make_unique<TrcRecord>();
+    doc->m_bCrcAccepted = flag;
+    const size_t shown = boxes.texts().size();
+    boxes.AcceptOk();
+    EXPECT_EQ(doc->OpenTraceFile(noMap, 0, *sor, *trc), 0);
+    EXPECT_EQ(doc->m_bCrcAccepted, 1);
+    ASSERT_EQ(boxes.texts().size(), shown + 1);
+    EXPECT_EQ(boxes.texts().back(), g_uiText[kNotBellcore]);
+
+    doc->m_bCrcAccepted = flag;
+    EXPECT_EQ(doc->OpenTraceFile(tiny, 0, *sor, *trc), 1);
+    EXPECT_STREQ(sor->gen.CableID, "CABLE-01");
+    EXPECT_EQ(boxes.texts().size(), shown + 1);
+  }
+}
+
 // ---- which parser -----------------------------------------------------------
 
 TEST_F(DocOpen, TheParserFollowsTheExactExtension) {
@@ -260,27 +287,31 @@ TEST_F(DocOpen, StandardBlocksListedButNotReadAreNoted) {
   // KeyEvents listed after it stay unread.
   const std::string skipped =
       WriteSor("vendor.sor", sorfix::Builder().Gen().Fxd().Raw("YokogawaSpecial", {1, 2, 3}).Data().Key());
-  // An empty listing loses nothing; a vendor block after the data neither.
+  // An empty listing loses nothing; a vendor block after the data is read
+  // past, but the writer would not write it again.
   const std::string emptyEntry = WriteSor("empty-entry.sor", sorfix::Builder().Gen().Fxd().Listed("DataPts", 0).Key());
   const std::string vendorLast =
       WriteSor("vendor-last.sor", sorfix::Builder::Typical().Raw("YokogawaSpecial", {1, 2, 3}));
 
   ASSERT_EQ(OpenByName(skipped), 1);
-  EXPECT_EQ(doc->m_bSourceBlocksUnread, 1);
+  EXPECT_EQ(doc->m_bSourceBlocksAtRisk, 1);
   EXPECT_EQ(doc->m_sorRecord.data.pointCount, 0);
   ASSERT_EQ(OpenByName(vendorLast), 1);
-  EXPECT_EQ(doc->m_bSourceBlocksUnread, 0);
+  EXPECT_EQ(doc->m_bSourceBlocksAtRisk, 1);
+  EXPECT_FALSE(COtdrDoc::HasUnreadStandardBlocks(doc->m_sorRecord));
+  ASSERT_EQ(OpenByName(emptyEntry), 1);
+  EXPECT_EQ(doc->m_bSourceBlocksAtRisk, 0);
   ASSERT_EQ(OpenQuiet(skipped), 1);
-  EXPECT_EQ(doc->m_bSourceBlocksUnread, 1);
+  EXPECT_EQ(doc->m_bSourceBlocksAtRisk, 1);
   ASSERT_EQ(OpenQuiet(emptyEntry), 1);
-  EXPECT_EQ(doc->m_bSourceBlocksUnread, 0);
+  EXPECT_EQ(doc->m_bSourceBlocksAtRisk, 0);
 
   // Other records (batch work) are judged by the record alone.
   auto sor = std::make_unique<SorRecord>();
   auto trc = std::make_unique<TrcRecord>();
   ASSERT_EQ(doc->OpenTraceFile(skipped, 0, *sor, *trc), 1);
   EXPECT_TRUE(COtdrDoc::HasUnreadStandardBlocks(*sor));
-  EXPECT_EQ(doc->m_bSourceBlocksUnread, 0);
+  EXPECT_EQ(doc->m_bSourceBlocksAtRisk, 0);
 }
 
 }  // namespace

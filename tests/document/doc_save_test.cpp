@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -92,8 +94,36 @@ TEST_F(DocSave, WritesTheReanalysisOnlyForTheTraceItWasRunOn) {
   EXPECT_EQ(ReadSor(path)->fxd.groupIndex, 150000);
 }
 
+// Saved reanalysis values come back as they were entered: the defaults of
+// 1310, 1383 and 1550 nm and thresholds of 0.29 and 2.3 dB, each stored to
+// its resolution by rounding (their floats lie just below the digits).
+TEST_F(DocSave, ReanalysedValuesReopenAsEntered) {
+  const struct {
+    float ior, backscatter;
+    int32_t groupIndex;
+    uint16_t storedBackscatter;  // (|dB| + 30) x 10
+  } defaults[] = {{1.4659f, -49.6f, 146590, 796}, {1.4661f, -50.2f, 146610, 802}, {1.4666f, -52.1f, 146660, 821}};
+  for (const auto& d : defaults) {
+    SCOPED_TRACE(d.ior);
+    const std::string path = OpenEdited("a.sor");
+    doc->m_bReanalysed = 1;
+    doc->m_summary.fIor = d.ior;
+    doc->m_summary.fBackscatter = d.backscatter;
+    doc->m_summary.fNonReflThreshold = 0.29f;
+    doc->m_summary.fEndThreshold = 2.3f;
+    doc->m_summary.fReflThreshold = -52.1f;
+    ASSERT_TRUE(doc->DoFileSave());
+    const auto rec = ReadSor(path);
+    EXPECT_EQ(rec->fxd.groupIndex, d.groupIndex);
+    EXPECT_EQ(rec->fxd.backscatter, d.storedBackscatter);
+    EXPECT_EQ(rec->fxd.lossThreshold, 290);
+    EXPECT_EQ(rec->fxd.endThreshold, 2300);
+    EXPECT_EQ(rec->fxd.reflThreshold, 52100);
+  }
+}
+
 struct UnitCase {
-  const char* previewUnit;  // g_strSorFileUnit
+  const char* previewUnit;  // g_strSorFileUnit: another file's unit
   const char* displayUnit;  // g_strUnitName
   const char* fileCode;
   const char* savedCode;
@@ -101,7 +131,7 @@ struct UnitCase {
 
 class DocSaveUnit : public DocSave, public ::testing::WithParamInterface<UnitCase> {};
 
-TEST_P(DocSaveUnit, RewritesTheDistanceUnitCodeForAChangedDisplayUnit) {
+TEST_P(DocSaveUnit, TheDistanceUnitCodeFollowsTheDisplayUnitWhereTheRangeAllowsIt) {
   const UnitCase& c = GetParam();
   const std::string path = OpenEdited("u.sor", WithUnit(c.fileCode));
   g_strSorFileUnit = c.previewUnit;
@@ -109,16 +139,60 @@ TEST_P(DocSaveUnit, RewritesTheDistanceUnitCodeForAChangedDisplayUnit) {
   ASSERT_TRUE(doc->DoFileSave());
   auto rec = ReadSor(path);
   EXPECT_STREQ(rec->fxd.distanceUnit, c.savedCode);
-  // Save never scales the acquisition range.
   EXPECT_EQ(rec->fxd.acquisitionRangeDistance, 200000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(DocSave, DocSaveUnit,
-                         ::testing::Values(UnitCase{"km", "kft", "km", "ft"}, UnitCase{"kft", "km", "ft", "mt"},
-                                           UnitCase{"km", "mi", "km", "mi"}, UnitCase{"kft", "kft", "km", "km"},
-                                           UnitCase{"km", "furlong", "kf", "kf"},
-                                           // Nothing previewed yet: the names differ.
-                                           UnitCase{"", "km", "ft", "mt"}));
+                         ::testing::Values(UnitCase{"km", "kft", "mt", "ft"}, UnitCase{"kft", "km", "ft", "mt"},
+                                           UnitCase{"km", "mi", "ft", "mi"}, UnitCase{"", "km", "mi", "mt"},
+                                           // A code that already says the unit stays, whatever was previewed.
+                                           UnitCase{"kft", "km", "mt", "mt"}, UnitCase{"", "kft", "kf", "kf"},
+                                           // "km" counts a thousand times coarser: relabelled it would
+                                           // change the range, so it stays.
+                                           UnitCase{"", "km", "km", "km"}, UnitCase{"km", "kft", "km", "km"},
+                                           UnitCase{"km", "furlong", "mt", "mt"}));
+
+// Whatever another file left in the preview unit and whatever the display
+// unit, a saved and reopened trace has the same range and its events the
+// same distances.
+TEST_F(DocSave, SaveAndSaveAsKeepTheRangeAndTheEventDistances) {
+  const auto fine = [](const char* code) {
+    for (const char* f : {"mt", "ft", "kf", "mi"})
+      if (std::strncmp(code, f, 2) == 0) return true;
+    return false;
+  };
+  int n = 0;
+  for (const char* code : {"km", "mt", "ft", "mi"})
+    for (const char* preview : {"", "km", "kft", "mi"})
+      for (const char* display : {"km", "kft", "mi"})
+        for (const bool saveAs : {false, true}) {
+          SCOPED_TRACE(std::string(code) + " preview " + preview + " display " + display +
+                       (saveAs ? " save as" : " save"));
+          const std::string source = OpenEdited("r" + std::to_string(n) + ".sor", WithUnit(code));
+          const auto kept = std::make_unique<SorRecord>(doc->m_sorRecord);
+          const SorRecord& before = *kept;
+          g_strSorFileUnit = preview;
+          g_strUnitName = display;
+          std::string written = source;
+          if (saveAs) {
+            written = Path("c" + std::to_string(n) + ".sor");
+            dialogs.Choose(written);
+            ASSERT_TRUE(doc->DoFileSaveAs());
+          } else {
+            ASSERT_TRUE(doc->DoFileSave());
+          }
+          ++n;
+          ASSERT_EQ(OpenByName(written), 1);
+          const SorRecord& after = doc->m_sorRecord;
+          EXPECT_EQ(after.fxd.acquisitionRangeDistance, before.fxd.acquisitionRangeDistance);
+          EXPECT_EQ(fine(after.fxd.distanceUnit), fine(before.fxd.distanceUnit)) << after.fxd.distanceUnit;
+          EXPECT_EQ(after.fxd.groupIndex, before.fxd.groupIndex);
+          EXPECT_EQ(after.fxd.dataSpacing[0], before.fxd.dataSpacing[0]);
+          ASSERT_EQ(after.key.eventCount, before.key.eventCount);
+          for (int i = 0; i < after.key.eventCount; ++i)
+            EXPECT_EQ(after.key.events[i].propagationTime, before.key.events[i].propagationTime) << i;
+        }
+}
 
 TEST_F(DocSave, AFailedWriteKeepsTheModifiedFlagAndSaysSo) {
   std::filesystem::create_directory(Path("sub"));
@@ -182,18 +256,101 @@ TEST_F(DocSave, SavesATrcTraceAsTrc) {
   EXPECT_EQ(rec->points[0].value, 9.5f);
 }
 
-TEST_F(DocSave, RefusesToOverwriteAFileWhoseBlocksWereNotAllRead) {
-  const std::string path =
-      OpenEdited("vendor.sor", sorfix::Builder().Gen().Fxd().Raw("YokogawaSpecial", {1, 2, 3}).Data().Key());
-  const sorfix::Bytes original = ReadBack(path);
+// A .trc file is replaced whole, in place and under a new name: a larger
+// old file leaves no tail that would make it too large to open again.
+TEST_F(DocSave, ATrcTraceReplacesALargerFileWhole) {
+  const sorfix::Bytes large(300000, 0x5A);
+  const std::string path = OpenEditedTrc("t.trc");
+  WriteFile("t.trc", large);
+  ASSERT_TRUE(doc->DoFileSave());
+  EXPECT_LT(ReadBack(path).size(), large.size());
+  EXPECT_EQ(OpenByName(path), 1);
 
-  boxes.Answer(plat::IDNO);
-  EXPECT_FALSE(doc->DoFileSave());
-  EXPECT_EQ(boxes.seen().at(0).type & plat::MB_TYPEMASK, plat::MB_YESNO);
-  EXPECT_TRUE(doc->IsModified());
-  EXPECT_EQ(ReadBack(path), original);
+  const std::string other = WriteFile("big.trc", large);
+  doc->SetModifiedFlag(true);
+  dialogs.Choose(other);
+  ASSERT_TRUE(doc->DoFileSaveAs());
+  EXPECT_EQ(ReadBack(other), ReadBack(path));
+  EXPECT_EQ(OpenByName(other), 1);
+  EXPECT_TRUE(boxes.seen().empty());
+}
+
+// A target that is not a regular file the user may write is never replaced
+// or opened: a FIFO (which would block the program) and a file without any
+// write bit, which even root may not replace. The trace stays unsaved and
+// the write failure is shown.
+TEST_F(DocSave, TargetsThatMayNotBeReplacedAreLeftAsTheyWere) {
+  namespace fs = std::filesystem;
+  for (const bool trc : {false, true})
+    for (const bool saveAs : {false, true})
+      for (const bool fifo : {false, true}) {
+        const std::string ext = trc ? ".trc" : ".sor";
+        SCOPED_TRACE(ext + (saveAs ? " save as" : " save") + (fifo ? " fifo" : " read-only"));
+        const std::string source = trc ? OpenEditedTrc("src" + ext) : OpenEdited("src" + ext);
+        const std::string target = saveAs ? Path("target" + ext) : source;
+        fs::remove(target);
+        if (fifo) {
+          ASSERT_EQ(::mkfifo(target.c_str(), 0666), 0);
+        } else {
+          WriteFile(fs::path(target).filename().string(), {1, 2, 3});
+          fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        }
+        const size_t shown = boxes.texts().size();
+        boxes.AcceptOk();
+        if (saveAs) {
+          dialogs.Choose(target);
+          EXPECT_FALSE(doc->DoFileSaveAs());
+        } else {
+          EXPECT_FALSE(doc->DoFileSave());
+        }
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(doc->m_strTraceName, source);
+        ASSERT_EQ(boxes.texts().size(), shown + 1);
+        EXPECT_EQ(boxes.texts().back(), g_uiText[kWriteFailed]);
+        if (fifo) {
+          EXPECT_TRUE(fs::is_fifo(target));
+        } else {
+          EXPECT_EQ(ReadBack(target), (sorfix::Bytes{1, 2, 3}));
+          EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        }
+        fs::remove(target);
+        fs::remove(source);
+      }
+}
+
+TEST_F(DocSave, RefusesToOverwriteAFileWithBlocksTheWriterWouldDrop) {
+  sorfix::UserName foreign;
+  foreign.magic = 0x12345678;  // another program's block under our name
+  const struct {
+    const char* name;
+    sorfix::Builder file;
+  } atRisk[] = {
+      // The maker's block makes the reader jump to the checksum: DataPts and
+      // KeyEvents after it stay unread.
+      {"unread.sor", sorfix::Builder().Gen().Fxd().Raw("YokogawaSpecial", {1, 2, 3}).Data().Key()},
+      {"maker.sor", sorfix::Builder::Typical().Maker()},
+      {"maker-between.sor", sorfix::Builder().Gen().Sup().Fxd().Maker("Extras").Data().Key().User()},
+      {"links.sor", sorfix::Builder().Gen().Fxd().Data().Key().Lnk({1, 0, 7, 7, 7, 7}).User()},
+      {"foreign-user.sor", sorfix::Builder().Gen().Fxd().Data().Key().User(foreign)},
+  };
+  for (const auto& c : atRisk) {
+    SCOPED_TRACE(c.name);
+    const std::string path = OpenEdited(c.name, c.file);
+    const sorfix::Bytes original = ReadBack(path);
+    const size_t asked = boxes.seen().size();
+    boxes.Answer(plat::IDNO);
+    EXPECT_FALSE(doc->DoFileSave());
+    ASSERT_EQ(boxes.seen().size(), asked + 1);
+    EXPECT_EQ(boxes.seen().back().type & plat::MB_TYPEMASK, plat::MB_YESNO);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(ReadBack(path), original);
+  }
 
   // Yes offers Save As; the copy is a file of our own, saved in place freely.
+  const std::string path = OpenEdited("again.sor", sorfix::Builder::Typical().Maker());
+  const sorfix::Bytes original = ReadBack(path);
+  const size_t asked = boxes.seen().size();
   boxes.Answer(plat::IDYES);
   dialogs.Choose(Path("rescued"));
   ASSERT_TRUE(doc->DoFileSave());
@@ -201,7 +358,29 @@ TEST_F(DocSave, RefusesToOverwriteAFileWhoseBlocksWereNotAllRead) {
   EXPECT_EQ(doc->m_strTraceName, Path("rescued.sor"));
   doc->SetModifiedFlag(true);
   EXPECT_TRUE(doc->DoFileSave());
-  EXPECT_EQ(boxes.seen().size(), 2u);
+  EXPECT_EQ(boxes.seen().size(), asked + 1);
+}
+
+TEST_F(DocSave, SavesInPlaceWhatTheWriterWritesBackWhole) {
+  sorfix::UserName shortUser;
+  shortUser.ver = 201;
+  shortUser.size = kUserNameSizeShort;
+  const struct {
+    const char* name;
+    sorfix::Builder file;
+  } whole[] = {
+      {"typical.sor", sorfix::Builder::Typical()},  // a LnkParams listed empty
+      {"no-links.sor", sorfix::Builder().Gen().Fxd().Data().Key().Lnk({0, 0}).User()},
+      {"short-user.sor", sorfix::Builder().Gen().Fxd().Data().Key().User(shortUser)},
+  };
+  for (const auto& c : whole) {
+    SCOPED_TRACE(c.name);
+    const std::string path = OpenEdited(c.name, c.file);
+    std::strcpy(doc->m_sorRecord.gen.CableID, "EDITED");
+    ASSERT_TRUE(doc->DoFileSave());
+    EXPECT_STREQ(ReadSor(path)->gen.CableID, "EDITED");
+  }
+  EXPECT_TRUE(boxes.seen().empty());
 }
 
 // ---- Save As ----------------------------------------------------------------
@@ -283,8 +462,8 @@ TEST_F(DocSaveAs, AsksBeforeReplacingAFileTheChooserDidNotAskAbout) {
   EXPECT_EQ(boxes.seen().size(), 2u);
 }
 
-TEST_F(DocSaveAs, ScalesTheAcquisitionRangeForAUnitChangeOncePerOpenedTrace) {
-  const std::string source = OpenEdited("a.sor");
+TEST_F(DocSaveAs, AUnitChangeRelabelsTheCopyButNeverScalesItsRange) {
+  const std::string source = OpenEdited("a.sor", WithUnit("mt"));
   g_strSorFileUnit = "km";
   SetLengthUnit("kft");
   dialogs.Choose(Path("one")).Choose(Path("two"));
@@ -293,14 +472,8 @@ TEST_F(DocSaveAs, ScalesTheAcquisitionRangeForAUnitChangeOncePerOpenedTrace) {
   for (const char* name : {"one.sor", "two.sor"}) {
     auto rec = ReadSor(Path(name));
     EXPECT_STREQ(rec->fxd.distanceUnit, "ft") << name;
-    EXPECT_EQ(rec->fxd.acquisitionRangeDistance, 20000u) << name;
+    EXPECT_EQ(rec->fxd.acquisitionRangeDistance, 200000u) << name;
   }
-
-  // A trace opened anew is scaled again.
-  ASSERT_EQ(OpenByName(source), 1);
-  dialogs.Choose(Path("three"));
-  ASSERT_TRUE(doc->DoFileSaveAs());
-  EXPECT_EQ(ReadSor(Path("three.sor"))->fxd.acquisitionRangeDistance, 20000u);
 }
 
 TEST_F(DocSaveAs, CancelAndBitmapExportLeaveTheTraceUnsaved) {
@@ -335,7 +508,7 @@ TEST_F(DocSaveAs, AFailedWriteKeepsNameAndFlagAndSaysSo) {
 
 TEST_F(DocSaveAs, ATrcTraceIsSavedAsTrc) {
   OpenEditedTrc("t.trc");
-  dialogs.Choose(Path("copy")).Choose(Path("Other.SOR"));
+  dialogs.Choose(Path("copy")).Choose(Path("Other.SOR")).Choose(Path("x.sor.sor"));
   ASSERT_TRUE(doc->DoFileSaveAs());
   EXPECT_EQ(doc->m_strTraceName, Path("copy.trc"));
   auto rec = ReadTrc(Path("copy.trc"));
@@ -346,8 +519,12 @@ TEST_F(DocSaveAs, ATrcTraceIsSavedAsTrc) {
   EXPECT_FALSE(doc->IsModified());
 
   ASSERT_TRUE(doc->DoFileSaveAs());
-  EXPECT_EQ(doc->m_strTraceName, Path("other.sor.trc"));
-  EXPECT_EQ(ReadTrc(Path("other.sor.trc"))->pointCount, 50);
+  EXPECT_EQ(doc->m_strTraceName, Path("other.trc"));
+  EXPECT_EQ(ReadTrc(Path("other.trc"))->pointCount, 50);
+  EXPECT_FALSE(Exists(Path("other.sor.trc")));
+  // Only the last ending gives way.
+  ASSERT_TRUE(doc->DoFileSaveAs());
+  EXPECT_EQ(doc->m_strTraceName, Path("x.sor.trc"));
 }
 
 // ---- the message map ------------------------------------------------------------
@@ -389,7 +566,7 @@ TEST_F(DocCommands, TheNameRuleIsExactAndCaseSensitive) {
   }
 }
 
-TEST_F(DocCommands, CommandsOfLaterWorkAreRoutedHereAndStayDisabled) {
+TEST_F(DocCommands, CommandsWhoseDialogsAreNotInstalledAreRoutedHereAndStayDisabled) {
   doc->m_strTraceName = "/data/trace.sor";
   for (int id : {ID_FILE_PRINT_OPTION, ID_FILE_BATCH_EDIT}) {
     EXPECT_TRUE(doc->OnCmdMsg(id)) << id;

@@ -674,7 +674,7 @@ TEST(ApplyAnalysisToSorRecord, ClearFlagChangesNothing) {
   EXPECT_EQ(0, std::memcmp(before.get(), rec.get(), sizeof(SorRecord)));
 }
 
-TEST(ApplyAnalysisToSorRecord, SummaryValuesAreTruncatedMagnitudes) {
+TEST(ApplyAnalysisToSorRecord, SummaryValuesAreRoundedMagnitudes) {
   struct Case {
     int32_t mode;  // UserName backscatter mode
     TraceSummary s;
@@ -682,11 +682,18 @@ TEST(ApplyAnalysisToSorRecord, SummaryValuesAreTruncatedMagnitudes) {
     uint16_t backscatter, endThr, lossThr, reflThr;
   };
   const Case cases[] = {
-      // 1.4682f lies just below 1.4682: truncation gives one unit less than rounding.
-      {0, {0, 0, 0, 1.4682f, -50.0f, 0, 3.0f, 0.05f, -40.0f}, 146819, 800, 3000, 50, 40000},
-      {100, {0, 0, 0, 1.4682f, -50.0f, 0, 3.0f, 0.05f, -40.0f}, 146819, 500, 3000, 50, 40000},
-      // 0.02f is 0.0199999995..., so 19, not 20; -81.7f is -81.6999969...
-      {0, {0, 0, 0, -1.5f, 81.7f, 0, 0.02f, 0.0f, 0.0f}, 150000, 1116, 19, 0, 0},
+      // 1.4682f lies just below 1.4682: rounding keeps the digits typed.
+      {0, {0, 0, 0, 1.4682f, -50.0f, 0, 3.0f, 0.05f, -40.0f}, 146820, 800, 3000, 50, 40000},
+      {100, {0, 0, 0, 1.4682f, -50.0f, 0, 3.0f, 0.05f, -40.0f}, 146820, 500, 3000, 50, 40000},
+      // 0.02f is 0.0199999995..., -81.7f is -81.6999969..., 0.29f and
+      // 2.3f lie below their digits too.
+      {0, {0, 0, 0, -1.5f, 81.7f, 0, 0.02f, 0.29f, 2.3f}, 150000, 1117, 20, 290, 2300},
+      // The wavelength defaults: 1310, 1383 and 1550 nm.
+      {0, {0, 0, 0, 1.4659f, -49.6f, 0, 3.0f, 0.05f, -40.0f}, 146590, 796, 3000, 50, 40000},
+      {100, {0, 0, 0, 1.4661f, -50.2f, 0, 3.0f, 0.05f, -40.0f}, 146610, 502, 3000, 50, 40000},
+      {100, {0, 0, 0, 1.4666f, -52.1f, 0, 3.0f, 0.05f, -40.0f}, 146660, 521, 3000, 50, 40000},
+      // A half goes away from zero.
+      {100, {0, 0, 0, 1.0f, -0.25f, 0, 0.0005f, 0.0f, 0.0f}, 100000, 3, 1, 0, 0},
       // No int32 answer gives INT32_MIN, narrowed to 0 in the 16-bit fields;
       // a value past 65535 wraps like any narrowing to 16 bits.
       {0, {0, 0, 0, 1e10f, NAN, 0, INFINITY, 1e10f, 65.536f}, std::numeric_limits<int32_t>::min(), 0, 0, 0, 0},

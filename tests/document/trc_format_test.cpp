@@ -484,21 +484,12 @@ TEST_F(TrcWriteFile, WritesTheImageThatReadsBack) {
   EXPECT_EQ(std::memcmp(rec.get(), first.get(), sizeof(TrcRecord)), 0);
 }
 
-TEST_F(TrcWriteFile, LongerOldFileKeepsItsTail) {
+TEST_F(TrcWriteFile, ALongerOldFileIsReplacedWhole) {
   const std::filesystem::path path = dir / "old.trc";
-  Put(path, std::vector<uint8_t>(1000, 0xAB));
+  Put(path, std::vector<uint8_t>(300000, 0xAB));
   ASSERT_EQ(Read(BuildTrcFile(SampleTrcParts(2, 3))), 1);
   ASSERT_TRUE(WriteTrcFile(*rec, 20.0, path.string(), fileBuf.get()));
-
-  const std::vector<uint8_t> image = Build(20.0);
-  const std::vector<uint8_t> written = Slurp(path);
-  ASSERT_EQ(written.size(), 1000u);
-  EXPECT_TRUE(std::equal(image.begin(), image.end(), written.begin()));
-  EXPECT_EQ(written[image.size()], 0xAB);
-  EXPECT_EQ(written.back(), 0xAB);
-
-  ASSERT_EQ(Read(written), 1);  // the reader stops at the counts
-  EXPECT_EQ(rec->pointCount, 3);
+  EXPECT_EQ(Slurp(path), Build(20.0));
 }
 
 TEST_F(TrcWriteFile, RefusedImageLeavesAnExistingFileUntouched) {

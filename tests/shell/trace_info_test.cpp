@@ -210,7 +210,7 @@ TEST_F(EditTraceInfoEndToEnd, SorTextsAreSavedAsGbkAndReadBackAsShown) {
 // Texts that the person left as shown keep their bytes, bytes that GBK
 // cannot read included; OK with nothing changed leaves the document as it
 // was, and a change of one text writes that text alone.
-TEST_F(EditTraceInfoEndToEnd, DISABLED_UntouchedTextsKeepTheirBytes) {
+TEST_F(EditTraceInfoEndToEnd, UntouchedTextsKeepTheirBytes) {
   sorfix::GenParams g;
   g.operatorName = "Jos\xE9";
   g.cableId = "C\xD7\xFA" "1";

@@ -216,6 +216,10 @@ Builder& Builder::Data(const DataPts& d) { return Add(DataPtsBlock(d), d.name); 
 Builder& Builder::User(const UserName& u) { return Add(UserNameBlock(u), u.name); }
 Builder& Builder::Lnk() { return Listed(kBlockLnkParams, 0); }
 
+Builder& Builder::Lnk(const Bytes& body) { return Raw(kBlockLnkParams, body); }
+
+Builder& Builder::Maker(const std::string& name) { return Raw(name, {0x4D, 0x4B, 1, 0, 0, 0, 0xFF, 0x7F}); }
+
 Builder& Builder::Raw(const std::string& name, const Bytes& body) {
   Bytes b(name.begin(), name.end());
   b.push_back(0);

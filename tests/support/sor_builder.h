@@ -179,6 +179,11 @@ public:
   Builder& Data(const DataPts& d = Ramp(500));
   Builder& User(const UserName& u = {});
   Builder& Lnk();  // listed with size 0, no bytes
+  // A LnkParams block holding these bytes after its name: {0, 0} is a link
+  // count of zero, anything longer holds links.
+  Builder& Lnk(const Bytes& body);
+  // A maker's own block: a name no reader of ours knows, and a few bytes.
+  Builder& Maker(const std::string& name = "MakerInfo");
   // name, a zero byte, then body.
   Builder& Raw(const std::string& name, const Bytes& body);
   // Exactly these bytes (no name is added); listed under listedName.
