@@ -65,9 +65,13 @@ void RenumberTrc(TrcRecord& trc, int32_t base) {
 
 int32_t TrcNumberBase(const TrcRecord& trc) { return TrcCount(trc) > 0 && trc.events[0].number == 0 ? 0 : 1; }
 
-// A stored value as the dialog shows it; a value the file holds that is no
-// number shows as 0.
-float Shown(float v, int decimals) { return std::isfinite(v) ? COtdrDoc::RoundDecimals(v, decimals) : 0.0f; }
+// A stored value as the dialog shows it: a value the file holds that is no
+// number shows as 0, one too large to scale for rounding as it stands.
+float Shown(float v, int decimals) {
+  if (!std::isfinite(v)) return 0.0f;
+  const float r = COtdrDoc::RoundDecimals(v, decimals);
+  return std::isfinite(r) ? r : v;
+}
 
 void Rebuild(COtdrDoc& doc, int kind, bool lossSummary) {
   if (lossSummary) {
@@ -289,7 +293,7 @@ EditRefusal ModifyTrcEvent(COtdrDoc& doc, int index, const EventEditValues& ente
   e.type = TrcStoredType(e.type, v.type);
   // The start has no cumulative loss to edit; an unchanged one keeps every
   // digit the file gave it.
-  if (v.type != kEventStart && Shown(e.cumLoss, 3) != v.cumLoss) e.cumLoss = v.cumLoss;
+  if (v.type != kEventStart && entered.cumLoss != Shown(e.cumLoss, 3)) e.cumLoss = v.cumLoss;
   int i = index;
   while (i > 0 && trc.events[i - 1].location > trc.events[i].location) {
     std::swap(trc.events[i - 1], trc.events[i]);

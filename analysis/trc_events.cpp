@@ -27,7 +27,9 @@ void BuildTrcEventRows(const TrcRecord& trc, EventRow* rows, int& count, int& en
   endEvent = kNoEndEvent;
   for (int i = 0; i < count && endEvent == kNoEndEvent; ++i)
     if (trc.events[i].type == kTrcEventFiberEnd) endEvent = i;
-  const double endLocation = endEvent == kNoEndEvent ? range : trc.events[endEvent].location;
+  // In float, as the events hold them: any two stored values subtract
+  // without leaving the range of a float's results.
+  const float endLocation = endEvent == kNoEndEvent ? static_cast<float>(range) : trc.events[endEvent].location;
   for (int i = 0; i < count; ++i) {
     const TrcEvent& e = trc.events[i];
     EventRow& row = rows[i];
@@ -41,8 +43,8 @@ void BuildTrcEventRows(const TrcRecord& trc, EventRow* rows, int& count, int& en
       const EventRow& prev = rows[i - 1];
       const float prevCum = prev.fCumLoss == kNoValue ? 0.0f : prev.fCumLoss;
       row.fLossPrev = row.fCumLoss - prevCum - prev.fLoss;
-      row.fDistPrev = static_cast<float>(std::fabs(static_cast<double>(e.location) - trc.events[i - 1].location));
+      row.fDistPrev = std::fabs(e.location - trc.events[i - 1].location);
     }
-    row.fDistEnd = static_cast<float>(std::fabs(endLocation - e.location));
+    row.fDistEnd = std::fabs(endLocation - e.location);
   }
 }

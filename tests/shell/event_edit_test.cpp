@@ -8,6 +8,9 @@
 #include <QTableView>
 
 #include <cstring>
+#include <iterator>
+#include <limits>
+#include <random>
 #include <string>
 
 #include "analysis/event_edit.h"
@@ -546,6 +549,54 @@ TEST_F(TrcEventEdit, EditsOntoAnotherEventAreRefused) {
   EXPECT_EQ(AddTrcEvent(*doc, v), EditRefusal::Full);
   EXPECT_EQ(doc->m_trcRecord.eventCount, 1000);
   EXPECT_FALSE(doc->IsModified());
+}
+
+// Events as a file may hold them: any type, any float (NaN, infinities,
+// negative, huge). The table shows them, a click and the editing run on
+// every row, and an untouched Modify of events in location order changes
+// none of their bytes.
+TEST_F(TrcEventEdit, AnyStoredEventValuesAreShownAndEdited) {
+  const float odd[] = {0.0f, -0.0f, 2.5f, -5.0f, 9.999f, 1e-7f, 3e38f, -3e38f,
+                       std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::quiet_NaN()};
+  std::mt19937 rng(20261213);
+  auto any = [&] { return rng() % 3 == 0 ? FloatFromBits(static_cast<uint32_t>(rng())) : odd[rng() % std::size(odd)]; };
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE(round);
+    TrcFileParts parts = TrcTable();
+    parts.events.resize(rng() % 7);
+    for (TrcEvent& e : parts.events) {
+      e.number = static_cast<int32_t>(rng() % 5) - 1;
+      e.type = static_cast<int32_t>(rng() % 6) - 1;
+      e.location = any();
+      e.cumLoss = any();
+    }
+    OpenTrc(parts);
+    const int n = static_cast<int>(parts.events.size());
+    ASSERT_EQ(table->GetItemCount(), n);
+    bool ordered = true;
+    for (int i = 1; i < n; ++i) ordered = ordered && parts.events[i - 1].location <= parts.events[i].location;
+    for (int i = 0; i < n; ++i) {
+      table->ClickItem(i);
+      const EventEditValues v = ModifyTrcPreload(*doc, i);
+      ASSERT_TRUE(std::isfinite(v.location) && std::isfinite(v.cumLoss));
+      ModifyTrcEvent(*doc, i, v, false);
+      if (ordered) {
+        EXPECT_EQ(std::memcmp(&Trc(i), &parts.events[i], sizeof(TrcEvent)), 0)
+            << i << " type " << Trc(i).type << " number " << Trc(i).number << " cum " << Trc(i).cumLoss << "/"
+            << parts.events[i].cumLoss << " at " << Trc(i).location << "/" << parts.events[i].location;
+      }
+    }
+    EventEditValues v = ModifyTrcPreload(*doc, 0);
+    v.location = 1.234f;
+    if (n > 0) ModifyTrcEvent(*doc, 0, v, true);
+    if (AddEventCheck(*doc, v, 1) == EditRefusal::None) AddTrcEvent(*doc, v);
+    if (table->GetItemCount() > 1) {
+      table->ClickItem(1);
+      boxes.Answer(plat::IDYES);
+      table->OnDeleteEvent();
+    }
+  }
 }
 
 // Delete on the record itself: the events after it move down and the
