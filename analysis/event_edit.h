@@ -1,8 +1,9 @@
 #pragma once
 // Hand edits of the current trace's events: Modify, Delete and Add on the
-// key events of the document's SR-4731 record (what is saved), each
-// followed by the rebuild of the event table. The event table window shows
-// the dialog and the messages and calls these.
+// key events of the document's SR-4731 record, or on the events of its
+// .trc record (what is saved), each followed by the rebuild of the event
+// table. The event table window shows the dialog and the messages and calls
+// these.
 //
 // Lengths in EventEditValues are in the display unit (g_dUnitFactor) and
 // the attenuation per display unit, as the person enters them.
@@ -65,8 +66,8 @@ EventEditValues ModifyTrcPreload(const COtdrDoc& doc, int index);
 // Stores v into TrcEvent index: the location when locationChanged (then
 // refused when another event lies within 1.5 samples), the type when it
 // changed (a further kind the table shows as non-reflective keeps its
-// code), the cumulative loss when it differs from the stored one in the
-// third decimal. The events stay in location order, numbered in order from
+// code), the cumulative loss when the entered one differs from the one
+// preloaded. The events stay in location order, numbered in order from
 // the first event's base (0 or 1). Rebuilds the table and the summary.
 EditRefusal ModifyTrcEvent(COtdrDoc& doc, int index, const EventEditValues& v, bool locationChanged);
 // Inserts a new TrcEvent (after AddEventCheck passed for kind 1) after the
