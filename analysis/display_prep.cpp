@@ -13,6 +13,7 @@
 #include "analysis/cumulative_loss.h"
 #include "analysis/engine_records.h"
 #include "analysis/measure.h"
+#include "analysis/trc_events.h"
 #include "document/app_globals.h"
 #include "platform/numeric.h"
 
@@ -133,8 +134,7 @@ void COtdrDoc::PrepareTraceDisplay(int kind, SorRecord& sor, const TrcRecord& tr
       t.m_dMaxLevel = std::max(t.m_dMaxLevel, top);
     }
   } else {
-    // A .trc file carries its levels, distances and range; it gets no event
-    // rows (its own events are shown as they stand).
+    // A .trc file carries its levels, distances, range and events.
     t.m_nPoints = std::clamp(trc.pointCount, 0, std::min(kTrcMaxPoints, kMaxLevels));
     t.m_dMaxLevel = kLowestLevel;
     for (int i = 0; i < t.m_nPoints; ++i) {
@@ -240,12 +240,8 @@ void COtdrDoc::BuildEventTable(int kind, const SorRecord& sor, const TrcRecord& 
                                int& endEvent, int points, const double* level, double range) {
   std::memset(rows, 0, sizeof(EventRow) * kMaxEventRows);
   if (kind != 0) {
-    // No rows for a .trc trace, and so no count or end that would point
-    // at cleared rows.
-    if (kind == 1) {
-      count = 0;
-      endEvent = kNoEndEvent;
-    }
+    // A .trc trace's rows are its own events as they stand.
+    if (kind == 1) BuildTrcEventRows(trc, rows, count, endEvent, range);
     return;
   }
   count = KeyEventCount(sor);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "analysis/measure.h"
+#include "analysis/trc_events.h"
 #include "analysis/trace_units.h"
 #include "document/app_globals.h"
 #include "platform/numeric.h"
@@ -41,6 +42,35 @@ void SetEndToEnd(COtdrDoc& doc, int i) {
   sor.key.endToEndMarkers[1] = TimeOf(sor.key.events[i]);
   sor.key.endToEndLoss = plat::TruncToInt32(
       COtdrDoc::CalcMarkerLoss(i, 0, sor, doc.m_trcRecord, doc.m_nPoints, doc.m_dLevel, doc.m_dRange) * 1000.0);
+}
+
+int TrcCount(const TrcRecord& trc) { return std::clamp(trc.eventCount, 0, kTrcMaxEvents); }
+
+// 1.5 samples of a .trc trace, in km; a sample is the record's range over
+// its point count.
+double TrcNearLimit(const TrcRecord& trc) { return 1.5 * trc.acqRange / std::max(trc.pointCount, 1); }
+
+// A .trc event other than skip lies closer than 1.5 samples to km.
+bool TrcEventNear(const TrcRecord& trc, double km, int skip) {
+  for (int j = 0; j < TrcCount(trc); ++j) {
+    if (j != skip && std::fabs(trc.events[j].location - km) < TrcNearLimit(trc)) return true;
+  }
+  return false;
+}
+
+// The events numbered in order from base.
+void RenumberTrc(TrcRecord& trc, int32_t base) {
+  for (int j = 0; j < TrcCount(trc); ++j) trc.events[j].number = base + j;
+}
+
+int32_t TrcNumberBase(const TrcRecord& trc) { return TrcCount(trc) > 0 && trc.events[0].number == 0 ? 0 : 1; }
+
+// A stored value as the dialog shows it: a value the file holds that is no
+// number shows as 0, one too large to scale for rounding as it stands.
+float Shown(float v, int decimals) {
+  if (!std::isfinite(v)) return 0.0f;
+  const float r = COtdrDoc::RoundDecimals(v, decimals);
+  return std::isfinite(r) ? r : v;
 }
 
 void Rebuild(COtdrDoc& doc, int kind, bool lossSummary) {
@@ -190,13 +220,13 @@ bool DeleteEvent(COtdrDoc& doc, int index, int kind) {
 EditRefusal AddEventCheck(const COtdrDoc& doc, const EventEditValues& v, int kind) {
   if (kind == 1) {
     const TrcRecord& trc = doc.m_trcRecord;
-    const int count = std::clamp(trc.eventCount, 0, kTrcMaxEvents);
-    const int points = std::max(trc.pointCount, 1);
-    for (int j = 0; j < count; ++j) {
+    // The events hold km; the entered location is in the display unit.
+    const double km = v.location / g_dUnitFactor;
+    for (int j = 0; j < TrcCount(trc); ++j) {
       const TrcEvent& e = trc.events[j];
-      if (v.type == kEventStart && e.type == 0) return EditRefusal::StartExists;
-      if (v.type == kEventEnd && e.type == 1) return EditRefusal::EndExists;
-      if (std::fabs(e.location - v.location) < 1.5 * trc.acqRange / points) return EditRefusal::EventHere;
+      if (v.type == kEventStart && e.type == kTrcEventStart) return EditRefusal::StartExists;
+      if (v.type == kEventEnd && e.type == kTrcEventFiberEnd) return EditRefusal::EndExists;
+      if (std::fabs(e.location - km) < TrcNearLimit(trc)) return EditRefusal::EventHere;
     }
     return EditRefusal::None;
   }
@@ -235,6 +265,68 @@ EditRefusal AddKeyEvent(COtdrDoc& doc, const EventEditValues& v) {
   for (int j = 0; j <= count; ++j) sor.key.events[j].eventNumber = static_cast<uint16_t>(j);
   if (v.type == kEventEnd) SetEndToEnd(doc, at);
   Rebuild(doc, g_nEditFileKind, true);
+  return EditRefusal::None;
+}
+
+EventEditValues ModifyTrcPreload(const COtdrDoc& doc, int index) {
+  EventEditValues v;
+  const TrcRecord& trc = doc.m_trcRecord;
+  if (index < 0 || index >= TrcCount(trc)) return v;
+  const TrcEvent& e = trc.events[index];
+  v.type = TrcRowType(e.type);
+  v.location = Shown(static_cast<float>(e.location * g_dUnitFactor), 4);
+  v.cumLoss = v.type == kEventStart ? 0.0f : Shown(e.cumLoss, 3);
+  return v;
+}
+
+EditRefusal ModifyTrcEvent(COtdrDoc& doc, int index, const EventEditValues& entered, bool locationChanged) {
+  TrcRecord& trc = doc.m_trcRecord;
+  const int count = TrcCount(trc);
+  if (index < 0 || index >= count) return EditRefusal::None;
+  const EventEditValues v = RoundEntered(entered);
+  const float km = static_cast<float>(v.location / g_dUnitFactor);
+  if (locationChanged && TrcEventNear(trc, km, index)) return EditRefusal::EventHere;
+
+  const int32_t base = TrcNumberBase(trc);
+  TrcEvent& e = trc.events[index];
+  if (locationChanged) e.location = km;
+  e.type = TrcStoredType(e.type, v.type);
+  // The start has no cumulative loss to edit; an unchanged one keeps every
+  // digit the file gave it.
+  if (v.type != kEventStart && entered.cumLoss != Shown(e.cumLoss, 3)) e.cumLoss = v.cumLoss;
+  int i = index;
+  while (i > 0 && trc.events[i - 1].location > trc.events[i].location) {
+    std::swap(trc.events[i - 1], trc.events[i]);
+    --i;
+  }
+  while (i + 1 < count && trc.events[i + 1].location < trc.events[i].location) {
+    std::swap(trc.events[i + 1], trc.events[i]);
+    ++i;
+  }
+  if (i != index) RenumberTrc(trc, base);
+  Rebuild(doc, 1, true);
+  return EditRefusal::None;
+}
+
+EditRefusal AddTrcEvent(COtdrDoc& doc, const EventEditValues& v) {
+  TrcRecord& trc = doc.m_trcRecord;
+  const int count = TrcCount(trc);
+  if (count >= kTrcMaxEvents || count >= kMaxEventRows) return EditRefusal::Full;
+  const int32_t base = TrcNumberBase(trc);
+  TrcEvent e{};
+  e.type = v.type;
+  e.location = static_cast<float>(v.location / g_dUnitFactor);
+  e.cumLoss = v.type == kEventStart ? 0.0f : v.cumLoss;
+  int at = 0;
+  while (at < count && trc.events[at].location <= e.location) ++at;
+  std::move_backward(trc.events + at, trc.events + count, trc.events + count + 1);
+  trc.events[at] = e;
+  trc.eventCount = count + 1;
+  RenumberTrc(trc, base);
+  // A file without an event section gets one, or the event would not be
+  // saved.
+  trc.eventVersion = std::max(trc.eventVersion, 1);
+  Rebuild(doc, 1, true);
   return EditRefusal::None;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Hand edits of the current trace's events: Modify, Delete and Add on the
-// key events of the document's SR-4731 record (what is saved), each
-// followed by the rebuild of the event table. The event table window shows
-// the dialog and the messages and calls these.
+// key events of the document's SR-4731 record, or on the events of its
+// .trc record (what is saved), each followed by the rebuild of the event
+// table. The event table window shows the dialog and the messages and calls
+// these.
 //
 // Lengths in EventEditValues are in the display unit (g_dUnitFactor) and
 // the attenuation per display unit, as the person enters them.
@@ -53,6 +54,26 @@ EditRefusal AddEventCheck(const COtdrDoc& doc, const EventEditValues& v, int kin
 // Inserts a new key event into a .sor trace (after AddEventCheck passed)
 // and rebuilds the table. Refuses at 1000 events.
 EditRefusal AddKeyEvent(COtdrDoc& doc, const EventEditValues& v);
+
+// The same for a .trc trace, whose own events are edited. Of the dialog's
+// values a .trc event stores the type, the location and the cumulative
+// loss; loss, reflectance and attenuation have no field in it.
+//
+// The values of TrcEvent index: its location to 4 decimals in the display
+// unit, its table type and its cumulative loss to 3 decimals (0 for the
+// start, which has none).
+EventEditValues ModifyTrcPreload(const COtdrDoc& doc, int index);
+// Stores v into TrcEvent index: the location when locationChanged (then
+// refused when another event lies within 1.5 samples), the type when it
+// changed (a further kind the table shows as non-reflective keeps its
+// code), the cumulative loss when the entered one differs from the one
+// preloaded. The events stay in location order, numbered in order from
+// the first event's base (0 or 1). Rebuilds the table and the summary.
+EditRefusal ModifyTrcEvent(COtdrDoc& doc, int index, const EventEditValues& v, bool locationChanged);
+// Inserts a new TrcEvent (after AddEventCheck passed for kind 1) after the
+// events at or before its location, numbers them all again and rebuilds.
+// Refuses at 1000 events.
+EditRefusal AddTrcEvent(COtdrDoc& doc, const EventEditValues& v);
 
 // The attenuation (dB/km) that Add offers at the marker at sample m with
 // distance d km; 0 when d is 0, lies beyond the last event or the slope

@@ -109,9 +109,11 @@ void CModifyEventDlg::EnableByType() {
   const int type = m_values.type;
   EnableWindow(kIdCumLoss, g_nEditFileKind == 1 && type != kEventStart);
   EnableWindow(kIdLocation, type != kEventStart);
-  EnableWindow(kIdLoss, type != kEventStart && type != kEventEnd);
-  EnableWindow(kIdAttenuation, type != kEventStart);
-  EnableWindow(kIdReflectance, type != kEventNonReflective);
+  // A .trc event stores no loss, reflectance or attenuation.
+  const bool sor = g_nEditFileKind != 1;
+  EnableWindow(kIdLoss, sor && type != kEventStart && type != kEventEnd);
+  EnableWindow(kIdAttenuation, sor && type != kEventStart);
+  EnableWindow(kIdReflectance, sor && type != kEventNonReflective);
 }
 
 void CModifyEventDlg::ReadBack() {

@@ -196,8 +196,7 @@ bool COtdrTableView::DeletableRow(int sel) const {
 
 bool COtdrTableView::CanAddEvent() const {
   const COtdrDoc* doc = GetDocument();
-  return doc != nullptr && doc->HasTrace() && TraceKindFromName(doc->m_strTraceName) != 1 &&
-         doc->m_nEventCount < kMaxEventRows;
+  return doc != nullptr && doc->HasTrace() && doc->m_nEventCount < kMaxEventRows;
 }
 
 bool COtdrTableView::HasStartEvent() const {
@@ -217,7 +216,7 @@ bool COtdrTableView::HasEndEvent() const {
 void COtdrTableView::OnUpdateModifyEvent(plat::CmdUI& ui) {
   const COtdrDoc* doc = GetDocument();
   ui.Enable(doc != nullptr && !doc->m_strTraceName.empty() && GetSelectionMark() >= 0 &&
-            TraceKindFromName(doc->m_strTraceName) == 0);
+            TraceKindFromName(doc->m_strTraceName) >= 0);
 }
 
 void COtdrTableView::OnUpdateDeleteEvent(plat::CmdUI& ui) {
@@ -234,9 +233,9 @@ void COtdrTableView::OnListContextMenu(plat::Point screen) {
   menu.InsertSeparator(1);
   menu.SetDefaultItem(0);
   const int sel = GetSelectionMark();
-  const bool sor = TraceKindFromName(doc->m_strTraceName) == 0;
+  const bool editable = TraceKindFromName(doc->m_strTraceName) >= 0;
   menu.EnableItem(ID_EVENT_ADD, CanAddEvent());
-  menu.EnableItem(ID_CONTEXT_MODIFY_EVENT, sel >= 0 && sor);
+  menu.EnableItem(ID_CONTEXT_MODIFY_EVENT, sel >= 0 && editable);
   menu.EnableItem(ID_CONTEXT_DELETE_EVENT, sel >= 0 && DeletableRow(sel));
   const int cmd = menu.Track(screen.x, screen.y, plat::TPM_RIGHTALIGN | plat::TPM_RIGHTBUTTON | plat::TPM_RETURNCMD);
   if (cmd == ID_CONTEXT_MODIFY_EVENT) {
@@ -252,19 +251,23 @@ void COtdrTableView::OnListContextMenu(plat::Point screen) {
 
 void COtdrTableView::OnModifyEvent() {
   COtdrDoc* doc = GetDocument();
-  if (doc == nullptr || !doc->HasTrace() || TraceKindFromName(doc->m_strTraceName) != 0) return;
+  if (doc == nullptr || !doc->HasTrace()) return;
+  const int kind = TraceKindFromName(doc->m_strTraceName);
+  if (kind != 0 && kind != 1) return;
   const int sel = GetSelectionMark();
   if (sel < 0 || sel >= GetItemCount()) return;
   const int index = std::atoi(GetItemText(sel, 0).c_str()) - 1;
-  if (index < 0 || index >= std::min<int>(doc->m_sorRecord.key.eventCount, kSorMaxKeyEvents)) return;
-  g_nEditFileKind = 0;
+  const int events = kind == 1 ? std::clamp(doc->m_trcRecord.eventCount, 0, kTrcMaxEvents)
+                               : std::clamp<int>(doc->m_sorRecord.key.eventCount, 0, kSorMaxKeyEvents);
+  if (index < 0 || index >= events) return;
+  g_nEditFileKind = kind;
   CModifyEventDlg dlg;
   dlg.m_nMode = 0;
   dlg.m_strCaption = g_uiText[33];
   dlg.m_fMaxLocation = static_cast<float>(COtdrDoc::RoundDecimals(static_cast<float>(doc->m_dRange), 3) * g_dUnitFactor);
   dlg.m_fMinAttenuation = static_cast<float>(-32.0 / g_dUnitFactor);
   dlg.m_fMaxAttenuation = static_cast<float>(32.0 / g_dUnitFactor);
-  const EventEditValues preload = ModifyPreload(*doc, index);
+  const EventEditValues preload = kind == 1 ? ModifyTrcPreload(*doc, index) : ModifyPreload(*doc, index);
   for (;;) {
     dlg.m_values = preload;
     if (dlg.DoModal() != plat::IDOK) return;
@@ -272,7 +275,8 @@ void COtdrTableView::OnModifyEvent() {
     // the preloaded value itself never does.
     const bool moved = dlg.m_values.location != preload.location &&
                        std::fabs(COtdrDoc::RoundDecimals(dlg.m_values.location, 5) - preload.location) > 0.000005f;
-    const EditRefusal r = ModifyKeyEvent(*doc, index, dlg.m_values, moved);
+    const EditRefusal r = kind == 1 ? ModifyTrcEvent(*doc, index, dlg.m_values, moved)
+                                    : ModifyKeyEvent(*doc, index, dlg.m_values, moved);
     if (r == EditRefusal::None) return;
     plat::MessageBox(EditRefusalText(r), plat::MB_OK | plat::MB_ICONEXCLAMATION);
   }
@@ -310,11 +314,16 @@ void COtdrTableView::OnAddEvent() {
             COtdrDoc::GetDistance_Position(m, kind, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange), 4) *
         g_dUnitFactor);
   }
-  v.loss = COtdrDoc::RoundDecimals(g_fAddEventLoss, 3);
-  v.reflectance = std::max(COtdrDoc::RoundDecimals(g_fAddEventRefl, 3), -64.9f);
   v.cumLoss = 0.0f;
-  // Entered per display unit, like Modify's.
-  v.attenuation = static_cast<float>(DefaultAddAttenuation(*doc, a ? g_dMarkerADist : g_dMarkerBDist, m) / g_dUnitFactor);
+  // A .trc event has no field for loss, reflectance or attenuation: the
+  // dialog offers none.
+  if (kind == 0) {
+    v.loss = COtdrDoc::RoundDecimals(g_fAddEventLoss, 3);
+    v.reflectance = std::max(COtdrDoc::RoundDecimals(g_fAddEventRefl, 3), -64.9f);
+    // Entered per display unit, like Modify's.
+    v.attenuation =
+        static_cast<float>(DefaultAddAttenuation(*doc, a ? g_dMarkerADist : g_dMarkerBDist, m) / g_dUnitFactor);
+  }
   v.type = !HasStartEvent() ? kEventStart : !HasEndEvent() ? kEventEnd : kEventNonReflective;
   for (;;) {
     dlg.m_values = v;
@@ -326,7 +335,11 @@ void COtdrTableView::OnAddEvent() {
       plat::MessageBox(EditRefusalText(r), plat::MB_OK | plat::MB_ICONEXCLAMATION);
       continue;
     }
-    AddKeyEvent(*doc, entered);
+    if (kind == 1) {
+      AddTrcEvent(*doc, entered);
+    } else {
+      AddKeyEvent(*doc, entered);
+    }
     return;
   }
 }

@@ -8,6 +8,9 @@
 #include <QTableView>
 
 #include <cstring>
+#include <iterator>
+#include <limits>
+#include <random>
 #include <string>
 
 #include "analysis/event_edit.h"
@@ -365,14 +368,240 @@ TEST_F(EventEdit, TheThousandthEventIsStoredAndNoneAfterIt) {
   EXPECT_EQ(KeyCount(), 1000);
 }
 
-TEST_F(EventEdit, ATrcTraceIsNotEdited) {
-  doc->m_strTraceName = Path("x.trc");
-  doc->m_nEventCount = 2;
-  EXPECT_FALSE(table->CanAddEvent());
-  table->OnAddEvent();
+// A .trc trace of 1000 points over 10 km (0.015 km make 1.5 samples):
+// start, a reflective event, an event of a further kind, the fibre end.
+TrcFileParts TrcTable() {
+  TrcFileParts p = SampleTrcParts(0, 1000);
+  p.params.acqRange = 10.0f;
+  for (int i = 0; i < 1000; ++i) p.points[i].distance = 0.01f * static_cast<float>(i);
+  p.events = {
+      {1, kTrcEventStart, 0.0f, 0.5f, -1.0f, 0.0f, 3, 4, 5, 6},
+      {2, 2, 2.0f, 1.5f, -2.0f, 0.5f, 13, 14, 15, 16},
+      {3, 7, 4.0f, 2.5f, -3.0f, 1.0f, 23, 24, 25, 26},
+      {4, kTrcEventFiberEnd, 6.0f, 3.5f, -4.0f, 1.75f, 33, 34, 35, 36},
+  };
+  return p;
+}
+
+class TrcEventEdit : public EventEdit {
+protected:
+  void OpenTrc(const TrcFileParts& parts = TrcTable()) {
+    path = WriteTrc("t.trc", parts);
+    Open(path);
+  }
+  const TrcEvent& Trc(int i) const { return doc->m_trcRecord.events[i]; }
+  std::vector<std::string> Column(int c) const {
+    std::vector<std::string> out;
+    for (int i = 0; i < table->GetItemCount(); ++i) out.push_back(table->GetItemText(i, c));
+    return out;
+  }
+};
+
+// The rows are the file's events: the type codes the table knows, the
+// location and the cumulative loss as stored, the distances as for .sor.
+TEST_F(TrcEventEdit, TheRowsAreTheTraceOwnEvents) {
+  OpenTrc();
+  ASSERT_EQ(doc->m_nEventCount, 4);
+  EXPECT_EQ(doc->m_nEndEvent, 3);
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Column(0), (V{"1", "2", "3", "4"}));
+  EXPECT_EQ(Column(1), (V{"Start", "Refl.", "NonRefl.", "End"}));
+  EXPECT_EQ(Column(2), (V{"0.00000", "2.00000", "4.00000", "6.00000"}));
+  EXPECT_EQ(Column(3), (V{"-.---", "-.---", "-.---", "-.---"}));  // no reflectance stored
+  EXPECT_EQ(Column(6), (V{"-.---", "0.500", "1.000", "1.750"}));
+  EXPECT_EQ(Column(7), (V{"-.---", "2.00000", "2.00000", "2.00000"}));
+  EXPECT_EQ(Column(8), (V{"6.00000", "4.00000", "2.00000", "-.---"}));
+  EXPECT_EQ(Column(9), (V{"-.---", "0.500", "0.500", "0.750"}));
+  // Without an end the distances run to the trace's end.
+  TrcFileParts noEnd = TrcTable();
+  noEnd.events.pop_back();
+  OpenTrc(noEnd);
+  EXPECT_EQ(doc->m_nEndEvent, kNoEndEvent);
+  EXPECT_EQ(table->GetItemText(2, 8), "6.00000");
+}
+
+// Modify, Delete and Add are offered as for .sor; the start and the end
+// cannot be deleted; the context menu runs the command it returns.
+TEST_F(TrcEventEdit, TheEditingCommandsAreOffered) {
+  OpenTrc();
+  plat::CmdUI ui(ID_EDIT_MODIFY_EVENT);
+  EXPECT_TRUE(table->CanAddEvent());
+  struct Row {
+    int row;
+    bool deletable;
+  };
+  for (const Row r : {Row{0, false}, Row{1, true}, Row{2, true}, Row{3, false}}) {
+    table->ClickItem(r.row);
+    table->OnUpdateModifyEvent(ui);
+    EXPECT_TRUE(ui.enabled()) << r.row;
+    table->OnUpdateDeleteEvent(ui);
+    EXPECT_EQ(ui.enabled(), r.deletable) << r.row;
+  }
+  table->ClickItem(2);
+  popupAnswers = {ID_CONTEXT_MODIFY_EVENT};
+  modal.Next().Cancel();
+  table->RequestContextMenu({40, 50});
+  ASSERT_FALSE(menus.empty());
+  for (const plat::PopupMenuItem& i : menus.back().items) {
+    if (i.id == ID_CONTEXT_MODIFY_EVENT || i.id == ID_EVENT_ADD || i.id == ID_CONTEXT_DELETE_EVENT) {
+      EXPECT_TRUE(i.enabled) << i.id;
+    }
+  }
+  ASSERT_EQ(modal.shown().size(), 1u);
+  EXPECT_EQ(modal.shown()[0].caption, "Modify Event");
+}
+
+// The dialog shows what a .trc event stores and offers only that: type,
+// location and cumulative loss.
+TEST_F(TrcEventEdit, ModifyShowsTheEventAndOffersWhatItStores) {
+  OpenTrc();
+  table->ClickItem(2);
+  modal.Next()
+      .Do([](plat::Dialog& d) {
+        EXPECT_TRUE(d.IsWindowEnabled(D::kIdLocation));
+        EXPECT_TRUE(d.IsWindowEnabled(D::kIdCumLoss));
+        EXPECT_FALSE(d.IsWindowEnabled(D::kIdLoss));
+        EXPECT_FALSE(d.IsWindowEnabled(D::kIdReflectance));
+        EXPECT_FALSE(d.IsWindowEnabled(D::kIdAttenuation));
+      })
+      .Ok();
   table->OnModifyEvent();
+  ASSERT_EQ(modal.shown().size(), 1u);
+  const auto& shown = modal.shown()[0];
+  EXPECT_EQ(shown.texts.at(D::kIdLocation), "4");
+  EXPECT_EQ(shown.texts.at(D::kIdCumLoss), "1");
+  EXPECT_EQ(shown.selections.at(D::kIdType), 1);  // NonRefl.
+  // OK on an untouched dialog keeps the event as it was, its kind included.
+  EXPECT_EQ(std::memcmp(&Trc(2), &TrcTable().events[2], sizeof(TrcEvent)), 0);
+  EXPECT_TRUE(doc->IsModified());
+}
+
+// Modify moves an event past its neighbour and renumbers; Delete removes
+// one; Add inserts one in location order. Saved and opened again, the
+// file is the original with exactly these events.
+TEST_F(TrcEventEdit, EditsAreSavedIntoTheFileAndNothingElseChanges) {
+  OpenTrc();
+  table->ClickItem(1);
+  modal.Next().Type(D::kIdLocation, "5").Choose(D::kIdType, 1).Type(D::kIdCumLoss, "1.25").Ok();
+  table->OnModifyEvent();
+  ASSERT_EQ(table->GetItemCount(), 4);
+  EXPECT_EQ(table->GetItemText(2, 2), "5.00000");
+  EXPECT_EQ(table->GetItemText(2, 1), "NonRefl.");
+
+  table->ClickItem(1);  // the event of the further kind, now second
+  boxes.Answer(plat::IDYES);
+  table->OnDeleteEvent();
+  ASSERT_EQ(table->GetItemCount(), 3);
+
+  g_dMarkerADist = 3.0;
+  doc->m_nMarkerA = 300;
+  modal.Next().Type(D::kIdLocation, "3").Choose(D::kIdType, 0).Type(D::kIdCumLoss, "0.75").Ok();
+  table->OnAddEvent();
+  ASSERT_EQ(table->GetItemCount(), 4);
+  EXPECT_EQ(table->GetItemText(1, 1), "Refl.");
+  EXPECT_EQ(table->GetItemText(1, 6), "0.750");
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_FLOAT_EQ(doc->m_lossSummary.fTotalLoss, 1.75f);
+
+  ASSERT_TRUE(doc->DoFileSave());
+  TrcFileParts want = TrcTable();
+  const std::vector<TrcEvent> original = want.events;
+  TrcEvent added{};
+  added.type = 2, added.location = 3.0f, added.cumLoss = 0.75f;
+  TrcEvent moved = original[1];
+  moved.type = 3, moved.location = 5.0f, moved.cumLoss = 1.25f;
+  want.events = {original[0], added, moved, original[3]};
+  for (int i = 0; i < 4; ++i) want.events[i].number = i + 1;
+  EXPECT_EQ(ReadBack(path), BuildTrcFile(want));
+  Open(path);
+  EXPECT_EQ(doc->m_trcRecord.eventCount, 4);
+  EXPECT_EQ(table->GetItemText(2, 2), "5.00000");
+}
+
+// Moves and adds within 1.5 samples of another event are refused with the
+// dialog shown again; Add at 1000 events stores nothing.
+TEST_F(TrcEventEdit, EditsOntoAnotherEventAreRefused) {
+  OpenTrc();
+  table->ClickItem(1);
+  boxes.AcceptOk();
+  modal.Next().Type(D::kIdLocation, "4.01").Ok();
+  modal.Next().Cancel();
+  table->OnModifyEvent();
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Already exist a Event over here!"});
+  ASSERT_EQ(modal.shown().size(), 2u);
+  EXPECT_EQ(modal.shown()[1].texts.at(D::kIdLocation), "2");
+  EXPECT_EQ(Trc(1).location, 2.0f);
   EXPECT_FALSE(doc->IsModified());
-  // Its Delete removes the TrcEvent.
+
+  // The entered location is in the display unit, the events in km.
+  EventEditValues v;
+  v.location = static_cast<float>(4.0 * 3.280839895);
+  SetLengthUnit("kft");
+  EXPECT_EQ(AddEventCheck(*doc, v, 1), EditRefusal::EventHere);
+  SetLengthUnit("km");
+  EXPECT_EQ(AddEventCheck(*doc, v, 1), EditRefusal::None);
+
+  TrcFileParts full = TrcTable();
+  full.events = MakeTrcEvents(1000);
+  OpenTrc(full);
+  EXPECT_FALSE(table->CanAddEvent());
+  v.location = 0.25f;
+  EXPECT_EQ(AddTrcEvent(*doc, v), EditRefusal::Full);
+  EXPECT_EQ(doc->m_trcRecord.eventCount, 1000);
+  EXPECT_FALSE(doc->IsModified());
+}
+
+// Events as a file may hold them: any type, any float (NaN, infinities,
+// negative, huge). The table shows them, a click and the editing run on
+// every row, and an untouched Modify of events in location order changes
+// none of their bytes.
+TEST_F(TrcEventEdit, AnyStoredEventValuesAreShownAndEdited) {
+  const float odd[] = {0.0f, -0.0f, 2.5f, -5.0f, 9.999f, 1e-7f, 3e38f, -3e38f,
+                       std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::quiet_NaN()};
+  std::mt19937 rng(20261213);
+  auto any = [&] { return rng() % 3 == 0 ? FloatFromBits(static_cast<uint32_t>(rng())) : odd[rng() % std::size(odd)]; };
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE(round);
+    TrcFileParts parts = TrcTable();
+    parts.events.resize(rng() % 7);
+    for (TrcEvent& e : parts.events) {
+      e.number = static_cast<int32_t>(rng() % 5) - 1;
+      e.type = static_cast<int32_t>(rng() % 6) - 1;
+      e.location = any();
+      e.cumLoss = any();
+    }
+    OpenTrc(parts);
+    const int n = static_cast<int>(parts.events.size());
+    ASSERT_EQ(table->GetItemCount(), n);
+    bool ordered = true;
+    for (int i = 1; i < n; ++i) ordered = ordered && parts.events[i - 1].location <= parts.events[i].location;
+    for (int i = 0; i < n; ++i) {
+      table->ClickItem(i);
+      const EventEditValues v = ModifyTrcPreload(*doc, i);
+      ASSERT_TRUE(std::isfinite(v.location) && std::isfinite(v.cumLoss));
+      ModifyTrcEvent(*doc, i, v, false);
+      if (ordered) {
+        EXPECT_EQ(std::memcmp(&Trc(i), &parts.events[i], sizeof(TrcEvent)), 0)
+            << i << " type " << Trc(i).type << " number " << Trc(i).number << " cum " << Trc(i).cumLoss << "/"
+            << parts.events[i].cumLoss << " at " << Trc(i).location << "/" << parts.events[i].location;
+      }
+    }
+    EventEditValues v = ModifyTrcPreload(*doc, 0);
+    v.location = 1.234f;
+    if (n > 0) ModifyTrcEvent(*doc, 0, v, true);
+    if (AddEventCheck(*doc, v, 1) == EditRefusal::None) AddTrcEvent(*doc, v);
+    if (table->GetItemCount() > 1) {
+      table->ClickItem(1);
+      boxes.Answer(plat::IDYES);
+      table->OnDeleteEvent();
+    }
+  }
+}
+
+// Delete on the record itself: the events after it move down and the
+// freed record is zero.
+TEST_F(EventEdit, ATrcDeleteRemovesTheTrcEvent) {
   doc->m_trcRecord.eventCount = 3;
   doc->m_trcRecord.events[1].location = 2.0f;
   doc->m_trcRecord.events[2].location = 4.0f;
