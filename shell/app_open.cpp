@@ -197,8 +197,9 @@ plat::Document* COtdrApp::OpenDocumentFile(const std::string& rawPath) {
   if (!doc.OpenTraceFileByName(path, kind, doc.m_sorRecord, doc.m_trcRecord)) return fail();
   doc.PrepareTraceDisplay(kind);
 
-  // The record's own copy; the checksum question, if any, was asked above.
-  if (!doc.OpenTraceFile(path, kind, rec->m_sorRecord, rec->m_trcRecord)) return fail();
+  // The record's own copy, read by name as the first; the checksum
+  // question, if any, was answered above and is not asked again.
+  if (!doc.OpenTraceFileByName(path, kind, rec->m_sorRecord, rec->m_trcRecord)) return fail();
   doc.PrepareTraceDisplay(kind, rec->m_sorRecord, rec->m_trcRecord, *rec);
   doc.m_lossSummary = rec->m_lossSummary;
 

@@ -347,9 +347,9 @@ TEST_F(AppTest, AddEventAndReanalysisFollowTheTraceAndTheEventTableWindow) {
   ASSERT_TRUE(plat::CommandRouter::Execute(ID_WINDOW_EVENT_TABLE));
   EXPECT_EQ(state(), Both(true, true));
 
-  // A .trc trace is neither edited nor analysed.
+  // A .trc trace is edited but not analysed.
   ASSERT_TRUE(Start({WriteTrc("b.trc")}));
-  EXPECT_EQ(state(), Both(false, false));
+  EXPECT_EQ(state(), Both(true, false));
   EXPECT_EQ(modal.shown().size(), 2u);
 }
 
