@@ -15,11 +15,9 @@
 struct TraceRecord : TraceDisplayData {
   SorRecord m_sorRecord;
   TrcRecord m_trcRecord;
-  // The path as opened: used for every file operation and shown to the
-  // user. Paths on this system are case-sensitive, so only the list key is
-  // lower-cased.
+  // The path as opened: used for every file operation, shown to the user,
+  // and compared exactly (here `A.sor` and `a.sor` are two files).
   std::string m_strPath;
-  std::string m_strKey;  // lower-cased m_strPath: the key of the list
   int m_nTraceOpenOrder = 0;
   int m_nSlot = 0;
   Rgb m_crSlot[kTraceSlots] = {};  // only index m_nSlot is set
@@ -38,14 +36,11 @@ struct TraceRecord : TraceDisplayData {
     rec->SetPath(path);
     return rec;
   }
-  void SetPath(const std::string& path) {
-    m_strPath = path;
-    m_strKey = plat::AsciiLower(path);
-  }
+  void SetPath(const std::string& path) { m_strPath = path; }
   // Takes colour slot `slot` from the document's slot colours.
   void TakeSlot(int slot, const Rgb (&colours)[kTraceSlots]) {
     m_nSlot = slot;
     m_crSlot[slot] = colours[slot];
   }
-  bool IsPath(const std::string& path) const { return m_strKey == plat::AsciiLower(path); }
+  bool IsPath(const std::string& path) const { return m_strPath == path; }
 };

@@ -5,10 +5,11 @@
 #include "document/otdr_doc.h"
 #include "document/trace_record.h"
 
-TEST(TraceRecord, StartsClearedKeepsThePathAndKeysItWithoutCase) {
+TEST(TraceRecord, StartsClearedAndKnowsItsPathExactly) {
   auto rec = TraceRecord::Create("/Data/Run 1/Link-A.SOR");
   EXPECT_EQ(rec->m_strPath, "/Data/Run 1/Link-A.SOR");  // opened and shown as typed
-  EXPECT_TRUE(rec->IsPath("/data/run 1/link-a.sor"));
+  EXPECT_TRUE(rec->IsPath("/Data/Run 1/Link-A.SOR"));
+  EXPECT_FALSE(rec->IsPath("/data/run 1/link-a.sor"));  // a case twin is another file
   EXPECT_FALSE(rec->IsPath("/data/run 1/link-b.sor"));
   EXPECT_EQ(rec->m_nEventCount, 0);
   EXPECT_EQ(rec->m_nPoints, 0);
