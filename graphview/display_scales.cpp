@@ -48,15 +48,11 @@ int COtdrDisplayView::ComputeTraceLevels(int kind, const SorRecord* sor, const T
   } else if (kind == 1) {
     *rangeOut = trc->acqRange;
     const int count = std::min(n, kTrcMaxPoints);
-    double smallest = 1000.0, largest = -1000.0;
+    double largest = -1000.0;
     for (int i = 0; i < count; ++i) {
       const double v = trc->points[i].value;
       levels[i] = kTrcTop - v;
-      if (v < smallest) {
-        smallest = v;
-      } else if (v > largest) {
-        largest = v;
-      }
+      largest = std::max(largest, v);
     }
     std::fill(levels + count, levels + kMaxLevels, 0.0);
     *maxOut = kTrcTop - kTrcFloor;

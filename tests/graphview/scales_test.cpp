@@ -193,6 +193,26 @@ TEST_F(Scales, TrcLevelsAlwaysReportTheSameMaximum) {
   }
 }
 
+// The lowest level comes from the largest stored value wherever it stands,
+// the first point included.
+TEST_F(Scales, TrcLowestLevelComesFromTheLargestStoredValue) {
+  struct Case {
+    std::vector<double> values;
+    double lo;
+  } cases[] = {{{10, 2, 5}, 25.0}, {{2, 5, 10}, 25.0}, {{7}, 28.0}, {{4, 9, 9, 1}, 26.0}};
+  for (const Case& c : cases) {
+    LoadTrcTrace(static_cast<int>(c.values.size()), 3.0, [&](int k) { return c.values[static_cast<size_t>(k)]; });
+    auto levels = std::make_unique<double[]>(kMaxLevels);
+    double range = 0, lo = 0, hi = 0, span = 0;
+    const double ignored = 99.0;
+    const int points = static_cast<int>(c.values.size());
+    view->ComputeTraceLevels(1, &doc->m_sorRecord, &doc->m_trcRecord, &ignored, &points, levels.get(), &range,
+                             &lo, &hi, &span);
+    EXPECT_NEAR(lo, c.lo, 1e-9) << c.values.size() << " points, first " << c.values[0];
+    EXPECT_NEAR(hi - span, lo, 1e-9);
+  }
+}
+
 TEST_F(Scales, OtherKindsLeaveTheOutputsAlone) {
   double levels[2] = {7.0, 7.0};
   double range = 1, lo = 2, hi = 3, span = 4;
