@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -125,8 +126,15 @@ private:
     }
   }
 
+  // Takes a whole line off the peer, and nothing more: the line is handled
+  // later from the event loop. The handler's open may run a modal loop, and
+  // a peer that goes meanwhile is deleted there; it must not be deleted
+  // under its own signal.
   void Read(QLocalSocket* peer) {
-    if (peer->property("framed").toBool()) return;  // one line per connection
+    if (peer->property("framed").toBool()) {
+      peer->readAll();  // one line per connection
+      return;
+    }
     QByteArray buf = peer->property("buf").toByteArray();
     buf.append(peer->readAll());
     if (buf.size() >= kHeader) {
@@ -142,7 +150,7 @@ private:
         peer->setProperty("buf", QVariant());
         queue_.push_back({peer, std::string(buf.constData() + kHeader, n)});
         BringToFront();
-        Drain();
+        QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
         return;
       }
     }
@@ -167,7 +175,8 @@ private:
       busy_ = true;
       if (handler) handler(p.line);
       busy_ = false;
-      if (p.peer) {
+      // A second start that has gone gets no answer.
+      if (p.peer && p.peer->state() == QLocalSocket::ConnectedState) {
         p.peer->write(&kAck, 1);
         p.peer->flush();
       }
