@@ -211,13 +211,19 @@ SingleInstance::SingleInstance(std::string socketPath) : path_(std::move(socketP
 SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Send SingleInstance::SendToRunning(std::string_view line, int ackTimeoutMs) const {
-  if (path_.empty() || line.size() > kMaxLine) return Send::Failed;
+  if (path_.empty()) return Send::Failed;
   QLocalSocket socket;
   socket.connectToServer(Q(path_));
   if (!socket.waitForConnected(5000)) {
     const auto err = socket.error();
     return err == QLocalSocket::ServerNotFoundError || err == QLocalSocket::ConnectionRefusedError ? Send::NoInstance
                                                                                                    : Send::Failed;
+  }
+  // Too long for the hand-over matters only when there is someone to
+  // hand over to; the running instance sees a connection that ends.
+  if (line.size() > kMaxLine) {
+    socket.abort();
+    return Send::TooLong;
   }
   socket.write(Frame(line));
   if (!socket.waitForBytesWritten(5000)) return Send::Failed;
@@ -249,12 +255,16 @@ void SingleInstance::SetWindow(QWidget* window) {
 }
 
 SingleInstance::Start SingleInstance::StartOrHandOver(std::string_view line) {
+  lineTooLong_ = false;
   // Twice: another instance may have started between our look and our
   // listen.
   for (int attempt = 0; attempt < 2; ++attempt) {
     switch (SendToRunning(line)) {
       case Send::Delivered:
         return Start::HandedOver;
+      case Send::TooLong:
+        lineTooLong_ = true;
+        return Start::Failed;
       case Send::Failed:
         return Start::Failed;
       case Send::NoInstance:

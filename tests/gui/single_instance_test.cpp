@@ -290,6 +290,10 @@ TEST_F(SingleInstanceTest, FirstStartBecomesTheRunningInstance) {
   EXPECT_EQ(first.StartOrHandOver("/a.sor"), SingleInstance::Start::First);
   EXPECT_TRUE(first.IsListening());
   EXPECT_EQ(SingleInstance("").StartOrHandOver("x"), SingleInstance::Start::Failed);
+  // With no instance running, a long line is no reason not to start.
+  SingleInstance other(dir + "/other");
+  EXPECT_EQ(other.StartOrHandOver(std::string(SingleInstance::kMaxLine + 1, 'a')), SingleInstance::Start::First);
+  EXPECT_FALSE(other.lineTooLong());
 }
 
 TEST_F(SingleInstanceTest, LinesOverTheCapAreRefused) {
@@ -298,9 +302,14 @@ TEST_F(SingleInstanceTest, LinesOverTheCapAreRefused) {
   first.SetHandler([&](const std::string& l) { sizes.push_back(l.size()); });
   ASSERT_TRUE(first.Listen());
 
-  // The sender will not send one.
-  EXPECT_EQ(SingleInstance(path).SendToRunning(std::string(SingleInstance::kMaxLine + 1, 'a'), 1000),
-            SingleInstance::Send::Failed);
+  // The sender will not send one, and a second start with one ends instead
+  // of running as an instance of its own.
+  const std::string tooLong(SingleInstance::kMaxLine + 1, 'a');
+  EXPECT_EQ(SingleInstance(path).SendToRunning(tooLong, 1000), SingleInstance::Send::TooLong);
+  SingleInstance second(path);
+  EXPECT_EQ(second.StartOrHandOver(tooLong), SingleInstance::Start::Failed);
+  EXPECT_TRUE(second.lineTooLong());
+  EXPECT_FALSE(second.IsListening());
   // A peer that claims one is cut off without an answer.
   SecondStart raw([&] {
     QLocalSocket s;
