@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <utility>
@@ -134,8 +135,11 @@ std::vector<std::string> CutOffTexts(plat::Dialog& dialog) {
         // Every word on a line of its own at worst, and every line inside.
         for (const QString& word : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
           report(word, fm.horizontalAdvance(word), room.width());
-        const QRect need = fm.boundingRect(QRect(0, 0, room.width(), INT_MAX), Qt::TextWordWrap, text);
-        report(text, need.height(), room.height());
+        // The wrapped lines, each a line spacing high but the last, which
+        // needs no leading below it (the bounding box may run a pixel over).
+        const QRect box = fm.boundingRect(QRect(0, 0, room.width(), INT_MAX), Qt::TextWordWrap, text);
+        const int lines = std::max(1, box.height() / std::max(1, fm.lineSpacing()));
+        report(text, (lines - 1) * fm.lineSpacing() + fm.height(), room.height());
       } else {
         for (const QString& line : text.split('\n')) report(line, fm.horizontalAdvance(line), room.width());
       }
