@@ -187,7 +187,15 @@ QImage* DirectImage(QPainter* p) {
 
 }  // namespace
 
-LogFont DefaultGuiFont() { return LogFont{}; }
+LogFont DefaultGuiFont() {
+  // The platform's stock GUI font: a character height of 11 pixels in a
+  // narrow sans face with the common dialog face's metrics. Column widths
+  // and window sizes are made for it.
+  LogFont lf;
+  lf.height = -11;
+  lf.faceName = "Liberation Sans";
+  return lf;
+}
 
 LogFont CreateFont(int height, int width, int weight, bool italic, bool underline, std::string faceName) {
   LogFont lf;

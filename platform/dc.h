@@ -81,7 +81,7 @@ struct LogFont {
   friend bool operator==(const LogFont&, const LogFont&) = default;
 };
 
-// The default GUI font: the application font, 13 pixels high.
+// The default GUI font: Liberation Sans at a character height of 11 pixels.
 LogFont DefaultGuiFont();
 // A LogFont with the fields of the platform's font-creation call that the
 // system code passes; the others keep their defaults.

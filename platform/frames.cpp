@@ -215,7 +215,7 @@ MainFrame::BuiltMenu& MainFrame::MenuFor(const MenuResource* resource) {
     // Menus are brought up to date just before they show.
     QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] {
       RefreshRecentFiles(menu);
-      CommandRouter::UpdateMenu(menu, autoMenuEnable_);
+      CommandRouter::UpdateMenu(menu, GreysHandlerless());
     });
     built.popups.push_back(menu);
   }
@@ -268,14 +268,20 @@ void MainFrame::UpdateMenuBar() {
   for (QMenu* m : MenuFor(want).popups) menuBar()->addMenu(m);
 }
 
+bool MainFrame::GreysHandlerless() const {
+  const ChildFrame* active = MDIGetActive();
+  return autoMenuEnable_ && (active == nullptr || active->AutoMenuEnable());
+}
+
 void MainFrame::UpdateCommandUI() {
+  const bool grey = GreysHandlerless();
   if (shownMenu_)
     for (QMenu* m : MenuFor(shownMenu_).popups) {
       RefreshRecentFiles(m);
-      CommandRouter::UpdateMenu(m, autoMenuEnable_);
+      CommandRouter::UpdateMenu(m, grey);
     }
-  if (toolBar_) CommandRouter::UpdateActions(toolBar_->actions(), autoMenuEnable_);
-  CommandRouter::UpdateActions(QList<QAction*>(accelActions_.begin(), accelActions_.end()), autoMenuEnable_);
+  if (toolBar_) CommandRouter::UpdateActions(toolBar_->actions(), grey);
+  CommandRouter::UpdateActions(QList<QAction*>(accelActions_.begin(), accelActions_.end()), grey);
 }
 
 const char* MainFrame::Prompt(int id) const {

@@ -113,6 +113,9 @@ public:
   // Whether a command without a handler is greyed (default on).
   bool AutoMenuEnable() const { return autoMenuEnable_; }
   void SetAutoMenuEnable(bool on) { autoMenuEnable_ = on; }
+  // What the update pass does with such a command: greys it unless this
+  // frame or the active child frame turned greying off.
+  bool GreysHandlerless() const;
 
   // Every action of the frame that carries command id (menus, toolbar,
   // accelerators), for tests and for the update pass.
@@ -195,6 +198,8 @@ public:
   DocTemplate* GetTemplate() const { return template_; }
   MainFrame* GetMainFrame() const;
 
+  // Off: while this frame is the active one, commands without a handler
+  // stay enabled in the update pass.
   bool AutoMenuEnable() const { return autoMenuEnable_; }
   void SetAutoMenuEnable(bool on) { autoMenuEnable_ = on; }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/fileio.h"
 #include "platform/image.h"
 
 namespace plat {
@@ -148,11 +149,10 @@ std::vector<uint8_t> BuildBmp16(const Dib16& dib, const BmpHeaderValues& header)
 }
 
 bool WriteBmp16(const std::string& path, const Dib16& dib) {
+  // Through the one whole-file writer: a read-only file is left alone and a
+  // failed write never leaves half a picture.
   const std::vector<uint8_t> bytes = BuildBmp16(dib);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  return WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
 namespace {

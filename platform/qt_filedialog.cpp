@@ -5,9 +5,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLabel>
 #include <QStringList>
+#include <algorithm>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "platform/modal.h"
 #include "platform/msgbox.h"
@@ -162,7 +165,28 @@ std::unique_ptr<QFileDialog> BuildQtFolderDialog(const FolderDialogRequest& requ
   dlg->setOption(QFileDialog::DontUseNativeDialog, true);
   dlg->setOption(QFileDialog::ShowDirsOnly, true);
   dlg->setFileMode(QFileDialog::Directory);
-  dlg->setWindowTitle(request.title.empty() ? QStringLiteral("Open") : Q(request.title));
+  const QString title = request.title.empty() ? QStringLiteral("Open") : Q(request.title);
+  dlg->setWindowTitle(title);
+  // The title also stands above the folders, where the person looks: the
+  // chooser's rows move down one to make room for it.
+  if (auto* grid = qobject_cast<QGridLayout*>(dlg->layout())) {
+    struct Placed {
+      QLayoutItem* item;
+      int row, column, rowSpan, columnSpan;
+    };
+    std::vector<Placed> placed;
+    while (grid->count() > 0) {
+      Placed p{};
+      grid->getItemPosition(0, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+      p.item = grid->takeAt(0);
+      placed.push_back(p);
+    }
+    const int columns = std::max(1, grid->columnCount());
+    for (const Placed& p : placed) grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
+    auto* label = new QLabel(title, dlg.get());
+    label->setObjectName("folderTitle");
+    grid->addWidget(label, 0, 0, 1, columns);
+  }
   if (!request.initialFolder.empty()) {
     dlg->setDirectory(Q(request.initialFolder));
   }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -125,8 +126,15 @@ private:
     }
   }
 
+  // Takes a whole line off the peer, and nothing more: the line is handled
+  // later from the event loop. The handler's open may run a modal loop, and
+  // a peer that goes meanwhile is deleted there; it must not be deleted
+  // under its own signal.
   void Read(QLocalSocket* peer) {
-    if (peer->property("framed").toBool()) return;  // one line per connection
+    if (peer->property("framed").toBool()) {
+      peer->readAll();  // one line per connection
+      return;
+    }
     QByteArray buf = peer->property("buf").toByteArray();
     buf.append(peer->readAll());
     if (buf.size() >= kHeader) {
@@ -142,7 +150,7 @@ private:
         peer->setProperty("buf", QVariant());
         queue_.push_back({peer, std::string(buf.constData() + kHeader, n)});
         BringToFront();
-        Drain();
+        QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
         return;
       }
     }
@@ -167,7 +175,8 @@ private:
       busy_ = true;
       if (handler) handler(p.line);
       busy_ = false;
-      if (p.peer) {
+      // A second start that has gone gets no answer.
+      if (p.peer && p.peer->state() == QLocalSocket::ConnectedState) {
         p.peer->write(&kAck, 1);
         p.peer->flush();
       }
@@ -202,13 +211,19 @@ SingleInstance::SingleInstance(std::string socketPath) : path_(std::move(socketP
 SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Send SingleInstance::SendToRunning(std::string_view line, int ackTimeoutMs) const {
-  if (path_.empty() || line.size() > kMaxLine) return Send::Failed;
+  if (path_.empty()) return Send::Failed;
   QLocalSocket socket;
   socket.connectToServer(Q(path_));
   if (!socket.waitForConnected(5000)) {
     const auto err = socket.error();
     return err == QLocalSocket::ServerNotFoundError || err == QLocalSocket::ConnectionRefusedError ? Send::NoInstance
                                                                                                    : Send::Failed;
+  }
+  // Too long for the hand-over matters only when there is someone to
+  // hand over to; the running instance sees a connection that ends.
+  if (line.size() > kMaxLine) {
+    socket.abort();
+    return Send::TooLong;
   }
   socket.write(Frame(line));
   if (!socket.waitForBytesWritten(5000)) return Send::Failed;
@@ -240,12 +255,16 @@ void SingleInstance::SetWindow(QWidget* window) {
 }
 
 SingleInstance::Start SingleInstance::StartOrHandOver(std::string_view line) {
+  lineTooLong_ = false;
   // Twice: another instance may have started between our look and our
   // listen.
   for (int attempt = 0; attempt < 2; ++attempt) {
     switch (SendToRunning(line)) {
       case Send::Delivered:
         return Start::HandedOver;
+      case Send::TooLong:
+        lineTooLong_ = true;
+        return Start::Failed;
       case Send::Failed:
         return Start::Failed;
       case Send::NoInstance:

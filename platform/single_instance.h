@@ -37,11 +37,12 @@ public:
   const std::string& socketPath() const { return path_; }
 
   // ---- The second start ----
-  enum class Send { Delivered, NoInstance, Failed };
+  enum class Send { Delivered, NoInstance, TooLong, Failed };
   // Sends line and blocks until the running instance acknowledged it after
   // handling it. ackTimeoutMs < 0 waits as long as it takes. An empty line
   // is sent too (it only brings the running instance to the front); a line
-  // longer than kMaxLine is not sent (Failed). Needs no event loop.
+  // longer than kMaxLine is not sent (TooLong when an instance runs,
+  // NoInstance when none does). Needs no event loop.
   Send SendToRunning(std::string_view line, int ackTimeoutMs = -1) const;
 
   // ---- The running instance ----
@@ -61,11 +62,16 @@ public:
   // Hands line to a running instance (HandedOver: end the program), or
   // becomes the running instance (First).
   Start StartOrHandOver(std::string_view line);
+  // After a Failed start: an instance runs, but the line is over kMaxLine
+  // and was not handed over. The program ends too, after saying so, and
+  // opens no window: a second start never runs as an instance of its own.
+  bool lineTooLong() const { return lineTooLong_; }
 
 private:
   class Server;
   std::string path_;
   std::unique_ptr<Server> server_;
+  bool lineTooLong_ = false;
 };
 
 }  // namespace plat

@@ -96,6 +96,27 @@ TEST_F(SmallDialogs, ViewPreferencesCopiesByMeaning) {
   EXPECT_EQ(dialogs.shown().back().texts.at(CViewPrefDlg::kIdShowEventBar), "Show Event Bar");
 }
 
+// With the stock GUI font, every text of these dialogs shows in full, in
+// both languages.
+TEST_F(SmallDialogs, NoTextIsCut) {
+  for (int language : {0, 1}) {
+    SCOPED_TRACE(language == 0 ? "English" : "Chinese");
+    SelectLanguage(language);
+    std::vector<std::string> cut;
+    auto look = [&](plat::Dialog& d) {
+      for (std::string& t : CutOffTexts(d)) cut.push_back(d.dialogTemplate().caption + ": " + t);
+    };
+    CLengthUnitDlg unit;
+    dialogs.Next().Do(look).Cancel();
+    unit.DoModal();
+    CViewPrefDlg pref;
+    dialogs.Next().Do(look).Cancel();
+    pref.DoModal();
+    EXPECT_EQ(cut, std::vector<std::string>{});
+  }
+  SelectLanguage(0);
+}
+
 TEST(TraceNameShortening, KeepsTheEndOfTheName) {
   struct Case {
     int staticWidth, textWidth;

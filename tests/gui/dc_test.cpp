@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPaintEvent>
@@ -33,7 +34,8 @@ QRect Inked(const QImage& img) {
 }
 
 TEST(Dc, FontsByPixelHeight) {
-  EXPECT_EQ(plat::QtFont(plat::DefaultGuiFont()).pixelSize(), 13);
+  EXPECT_EQ(plat::QtFont(plat::DefaultGuiFont()).pixelSize(), 11);
+  EXPECT_EQ(QFontInfo(plat::QtFont(plat::DefaultGuiFont())).family(), "Liberation Sans");
   plat::LogFont lf;
   lf.height = -20;  // character height
   EXPECT_EQ(plat::QtFont(lf).pixelSize(), 20);

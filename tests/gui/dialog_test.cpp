@@ -117,6 +117,31 @@ TEST(Dialog, LoadsMembersIntoControls) {
   EXPECT_EQ(initialFocus, kName);
 }
 
+// The check that dialog texts show in full finds a text its control cuts,
+// for each kind of control, and passes the same text given room.
+TEST(Dialog, CutOffTextsFindsEveryKindOfCutText) {
+  const std::string text = "A text far wider than its control";
+  const struct {
+    ControlKind kind;
+    int height;
+  } kinds[] = {{ControlKind::Static, 8}, {ControlKind::CheckBox, 10}, {ControlKind::RadioButton, 10},
+               {ControlKind::PushButton, 14}};
+  for (const auto& k : kinds) {
+    for (const int width : {12, 190}) {
+      plat::DialogTemplate tpl{900, "Cuts", 200, 60, {}};
+      tpl.controls = {{kShow, k.kind, text, 4, 4, width, k.height, plat::kCtlGroup},
+                      {plat::IDOK, ControlKind::DefPushButton, "OK", 140, 40, 50, 14, plat::kCtlGroup}};
+      plat::Dialog dlg(tpl);
+      ScriptedDialogs dialogs;
+      std::vector<std::string> cut;
+      dialogs.Next().Do([&](plat::Dialog& d) { cut = CutOffTexts(d); }).Ok();
+      dlg.DoModal();
+      EXPECT_EQ(cut.empty(), width == 190) << static_cast<int>(k.kind) << " at " << width << ": "
+                                             << (cut.empty() ? "" : cut.front());
+    }
+  }
+}
+
 TEST(Dialog, SavesEntriesOnOk) {
   ScriptedDialogs dialogs;
   dialogs.Next()

@@ -5,8 +5,10 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/resource_image.h"
@@ -132,6 +134,12 @@ TEST(Dib16, WritesABottomUpBmpThatReadsBack) {
   EXPECT_EQ(dib.ToImage(), img);
 
   EXPECT_FALSE(plat::WriteBmp16(dir.filePath("no/such/dir.bmp").toStdString(), dib));
+  // A read-only picture is left as it was (for root too: it has no write bit).
+  const std::string locked = dir.filePath("locked.bmp").toStdString();
+  std::ofstream(locked, std::ios::binary) << "old";
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  EXPECT_FALSE(plat::WriteBmp16(locked, dib));
+  EXPECT_EQ(std::filesystem::file_size(locked), 3u);
   EXPECT_TRUE(plat::LoadBitmapFile(dir.filePath("missing.bmp").toStdString()).isNull());
   // A file cut short in its bits is refused, not read past its end.
   {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -230,6 +231,31 @@ TEST(FolderDialog, TitleStartFolderAndPath) {
   EXPECT_EQ(q->windowTitle(), "Open");
   EXPECT_EQ(q->fileMode(), QFileDialog::Directory);
   EXPECT_EQ(q->directory().absolutePath(), "/tmp");
+}
+
+// The title is the text above the folder list, as well as the caption.
+TEST(QtFileDialog, FolderChooserTitleShowsAboveTheFolders) {
+  for (const std::string title : {"Select Directory", ""}) {
+    const QString shown = title.empty() ? "Open" : QString::fromStdString(title);
+    std::unique_ptr<QFileDialog> q = plat::BuildQtFolderDialog({title, "/tmp"}, nullptr);
+    q->show();
+    QCoreApplication::processEvents();
+    QLabel* label = nullptr;
+    for (QLabel* l : q->findChildren<QLabel*>()) {
+      if (l->text() == shown && l->isVisible()) label = l;
+    }
+    ASSERT_NE(label, nullptr) << shown.toStdString();
+    QAbstractItemView* folders = nullptr;
+    for (QAbstractItemView* v : q->findChildren<QAbstractItemView*>()) {
+      if (v->isVisible() && (v->objectName() == "listView" || v->objectName() == "treeView")) folders = v;
+    }
+    ASSERT_NE(folders, nullptr);
+    const QRect labelRect(label->mapTo(q.get(), QPoint(0, 0)), label->size());
+    const QRect foldersRect(folders->mapTo(q.get(), QPoint(0, 0)), folders->size());
+    EXPECT_LE(labelRect.bottom(), foldersRect.top());
+    EXPECT_GE(label->width(), label->sizeHint().width()) << "the title is not cut";
+    EXPECT_EQ(q->windowTitle(), shown);
+  }
 }
 
 }  // namespace

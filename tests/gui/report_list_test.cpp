@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dc.h"
 #include "platform/recording_dc.h"
 #include "platform/scroll_view.h"
 #include "support/qt_application.h"
@@ -145,6 +146,41 @@ TEST_F(ReportList, TooltipsOnlyForCutOffText) {
   EXPECT_EQ(list.CellToolTip(0, 1), "a text far too long for sixty pixels");
   EXPECT_FALSE(list.IsCellTextCut(1, 1));
   EXPECT_EQ(list.CellToolTip(1, 1), "");
+}
+
+// The Event Table's columns at their widths, each with the widest value a
+// 22 km trace shows there: with the stock GUI font every one fits, the
+// event-type icon beside the type included. ("NonRefl." beside its icon is
+// wider than its column at any readable size; its tooltip shows it.)
+TEST_F(ReportList, EventTableValuesFitTheirColumnsInTheStockFont) {
+  struct Column {
+    const char* heading;
+    int width;
+    const char* widest;
+    int image;
+  };
+  const Column columns[] = {
+      {"No.", 40, "50", -1},           {"Type", 60, "Start", 0},     {"Location[km]", 60, "21.99998", -1},
+      {"Refl.[dB]", 70, "-45.123", -1}, {"Ins.Loss[dB]", 80, "-12.345", -1}, {"Attn.[dB/km]", 100, "0.201", -1},
+      {"Cum.Loss[dB]", 80, "12.345", -1}, {"Dist.Prev.[km]", 95, "21.99998", -1},
+      {"Dist.End[km]", 100, "21.99998", -1}, {"Loss Prev.[dB]", 100, "-12.345", -1},
+      {"Comment", 80, "User modify", -1},
+  };
+  plat::ReportListView table;
+  QImage icon(16, 16, QImage::Format_ARGB32_Premultiplied);
+  icon.fill(Qt::red);
+  table.SetImageList({icon});
+  plat::ListRow row;
+  for (const Column& c : columns) {
+    table.InsertColumn(table.GetColumnCount(), c.heading, c.width);
+    row.push_back({c.widest, c.image});
+  }
+  table.SetAllItems({row});
+  EXPECT_EQ(table.table()->font(), plat::QtFont(plat::DefaultGuiFont()));
+  for (int i = 0; i < table.GetColumnCount(); ++i) {
+    EXPECT_FALSE(table.IsCellTextCut(0, i)) << columns[i].heading << " \"" << columns[i].widest << "\" needs "
+                                             << table.GetStringWidth(columns[i].widest) << " px";
+  }
 }
 
 // A WidgetView that draws through the Dc.

@@ -126,6 +126,36 @@ TEST_F(Routing, IdlePassEnablesChecksAndGreysMenuToolbarAndAcceleratorActions) {
   EXPECT_EQ(state(kCmdNobody), "E E ");
 }
 
+// A child frame that turns automatic greying off keeps commands nobody
+// speaks for as they are while it is the active one, and only then.
+TEST_F(Routing, TheActiveChildFramesGreyingSettingTakesEffect) {
+  plat::Document other;
+  TestChild* keeper = OpenChild(&other);
+  ASSERT_NE(keeper, nullptr);
+  keeper->SetAutoMenuEnable(false);
+  auto enabled = [&] {
+    std::string s;
+    for (QAction* a : main->CommandActions(kCmdNobody)) s += a->isEnabled() ? "E " : "- ";
+    return s;
+  };
+  main->MDIActivate(keeper);
+  for (QAction* a : main->CommandActions(kCmdNobody)) a->setEnabled(true);
+  app->RunIdle();
+  EXPECT_EQ(enabled(), "E ");
+
+  main->MDIActivate(child);
+  app->RunIdle();
+  EXPECT_EQ(enabled(), "- ");
+
+  // A menu brought up while the keeper is active leaves it enabled too.
+  main->MDIActivate(keeper);
+  for (QAction* a : main->CommandActions(kCmdNobody)) a->setEnabled(true);
+  QAction* item = MenuAction(kCmdNobody);
+  ASSERT_NE(item, nullptr);
+  for (QMenu* menu : main->findChildren<QMenu*>()) emit menu->aboutToShow();
+  EXPECT_TRUE(item->isEnabled());
+}
+
 TEST_F(Routing, TriggeringAnActionRoutesItsCommandAndAcceleratorsCarryTheirKeys) {
   int runs = 0;
   view->OnCommand(kCmdAccel, [&] { ++runs; });

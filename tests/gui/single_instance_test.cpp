@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -19,6 +24,7 @@
 #include <vector>
 
 #include "platform/modal.h"
+#include "platform/msgbox.h"
 #include "support/event_pump.h"
 
 namespace {
@@ -143,6 +149,114 @@ TEST_F(SingleInstanceTest, WaitsWhileAModalLoopRunsAndNeverReenters) {
   EXPECT_EQ(deepest, 1);
 }
 
+// Watches the running instance's connections on the GUI thread: counts
+// each one it lets go of (a deferred deletion), and keeps the object that
+// takes their signals, so that a test can ask whether a connection's signal
+// is what it is running inside.
+class ConnectionWatch : public QObject {
+public:
+  ConnectionWatch() { QCoreApplication::instance()->installEventFilter(this); }
+  ~ConnectionWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::DeferredDelete && qobject_cast<QLocalSocket*>(watched)) ++released;
+    if (event->type() == QEvent::ChildAdded &&
+        qobject_cast<QLocalSocket*>(static_cast<QChildEvent*>(event)->child())) {
+      owner = watched;
+    }
+    return false;
+  }
+  // True while a connection's signal is being delivered to its owner.
+  bool InsideConnectionSignal() const {
+    struct Peek : QObject {
+      using QObject::sender;
+    };
+    QObject* (QObject::*senderOf)() const = &Peek::sender;
+    return owner && qobject_cast<QLocalSocket*>((owner->*senderOf)()) != nullptr;
+  }
+  int released = 0;
+  QPointer<QObject> owner;
+};
+
+// A second start that ends early: it sends `bytes`, then closes at once or,
+// with waitFor, once that flag is set.
+SingleInstance::Send SendAndGo(const std::string& path, const QByteArray& bytes, const std::atomic<bool>* waitFor) {
+  QLocalSocket s;
+  s.connectToServer(QString::fromStdString(path));
+  if (!s.waitForConnected(20000)) return SingleInstance::Send::NoInstance;
+  s.write(bytes);
+  s.waitForBytesWritten(20000);
+  while (waitFor && !*waitFor) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  s.abort();
+  return SingleInstance::Send::Failed;
+}
+
+QByteArray Framed(const std::string& line) {
+  QByteArray out;
+  const auto n = static_cast<uint32_t>(line.size());
+  for (int i = 0; i < 4; ++i) out.append(static_cast<char>((n >> (8 * i)) & 0xFF));
+  out.append(line.data(), static_cast<qsizetype>(line.size()));
+  return out;
+}
+
+// The open of a handed-over line asks a question; the second start may be
+// gone by then, or go while the box is up. The running instance answers,
+// handles the line, and serves the next start as before.
+TEST_F(SingleInstanceTest, SecondStartThatEndsEarlyCostsNothing) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool closeWhileBoxUp;
+    bool handled;
+  };
+  const Case cases[] = {
+      {"closes while the question is up", Framed("/t/crc.sor"), true, true},
+      {"closes right after a complete frame", Framed("/t/crc.sor"), false, true},
+      {"closes mid-frame", Framed("/t/crc.sor").left(7), false, false},
+      {"closes mid-header", Framed("/t/crc.sor").left(2), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SingleInstance first(path);
+    ConnectionWatch watch;
+    std::atomic<bool> boxUp{false};
+    std::vector<std::string> lines;
+    std::vector<std::string> answered;
+    std::unique_ptr<SecondStart> early;
+    const plat::MessageBoxHandler previous =
+        plat::SetMessageBoxHandler([&](const plat::MessageBoxRequest& req) {
+          // The box's own loop runs until the second start has gone and the
+          // instance has let go of its connection.
+          plat::ModalScope box;
+          boxUp = true;
+          EXPECT_TRUE(PumpUntil([&] { return early->done && watch.released > 0; }));
+          answered.push_back(req.text);
+          return static_cast<int>(plat::IDYES);
+        });
+    bool insideSignal = false;
+    first.SetHandler([&](const std::string& line) {
+      insideSignal = insideSignal || watch.InsideConnectionSignal();
+      if (line == "/t/crc.sor") plat::MessageBox("CRC in file wrong!", plat::MB_YESNO);
+      lines.push_back(line);
+    });
+    ASSERT_TRUE(first.Listen());
+
+    early = std::make_unique<SecondStart>(
+        [&] { return SendAndGo(path, c.bytes, c.closeWhileBoxUp ? &boxUp : nullptr); });
+    ASSERT_TRUE(PumpUntil([&] { return early->done && watch.released > 0 && (!c.handled || !lines.empty()); }));
+
+    SecondStart next([&] { return SendFrom("/t/next.sor"); });
+    ASSERT_TRUE(PumpUntil([&] { return next.done.load(); }));
+    EXPECT_EQ(next.result, SingleInstance::Send::Delivered);
+    EXPECT_EQ(lines, c.handled ? (std::vector<std::string>{"/t/crc.sor", "/t/next.sor"})
+                               : std::vector<std::string>{"/t/next.sor"});
+    EXPECT_EQ(answered.size(), c.handled ? 1u : 0u);
+    // The open and its boxes never run inside the connection's own signal:
+    // the connection may be deleted under them.
+    EXPECT_FALSE(insideSignal);
+    plat::SetMessageBoxHandler(previous);
+  }
+}
+
 TEST_F(SingleInstanceTest, StaleSocketIsReplacedLiveOneIsNot) {
   {
     // A socket file whose process is gone.
@@ -176,6 +290,10 @@ TEST_F(SingleInstanceTest, FirstStartBecomesTheRunningInstance) {
   EXPECT_EQ(first.StartOrHandOver("/a.sor"), SingleInstance::Start::First);
   EXPECT_TRUE(first.IsListening());
   EXPECT_EQ(SingleInstance("").StartOrHandOver("x"), SingleInstance::Start::Failed);
+  // With no instance running, a long line is no reason not to start.
+  SingleInstance other(dir + "/other");
+  EXPECT_EQ(other.StartOrHandOver(std::string(SingleInstance::kMaxLine + 1, 'a')), SingleInstance::Start::First);
+  EXPECT_FALSE(other.lineTooLong());
 }
 
 TEST_F(SingleInstanceTest, LinesOverTheCapAreRefused) {
@@ -184,9 +302,14 @@ TEST_F(SingleInstanceTest, LinesOverTheCapAreRefused) {
   first.SetHandler([&](const std::string& l) { sizes.push_back(l.size()); });
   ASSERT_TRUE(first.Listen());
 
-  // The sender will not send one.
-  EXPECT_EQ(SingleInstance(path).SendToRunning(std::string(SingleInstance::kMaxLine + 1, 'a'), 1000),
-            SingleInstance::Send::Failed);
+  // The sender will not send one, and a second start with one ends instead
+  // of running as an instance of its own.
+  const std::string tooLong(SingleInstance::kMaxLine + 1, 'a');
+  EXPECT_EQ(SingleInstance(path).SendToRunning(tooLong, 1000), SingleInstance::Send::TooLong);
+  SingleInstance second(path);
+  EXPECT_EQ(second.StartOrHandOver(tooLong), SingleInstance::Start::Failed);
+  EXPECT_TRUE(second.lineTooLong());
+  EXPECT_FALSE(second.IsListening());
   // A peer that claims one is cut off without an answer.
   SecondStart raw([&] {
     QLocalSocket s;

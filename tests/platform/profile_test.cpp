@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sstream>
 
 #include "platform/profile.h"
@@ -150,6 +151,20 @@ TEST(ProgramProfile, IntegersAndHexBinaryValues) {
   }
   old ? ::setenv("LUMAVANE_CONFIG_DIR", saved.c_str(), 1) : ::unsetenv("LUMAVANE_CONFIG_DIR");
   std::filesystem::remove_all(tmpl);
+}
+
+// A settings file the user made read-only is left as it was, and the write
+// says it failed. A file without any write bit is refused for root too, so
+// this runs whoever runs the tests.
+TEST_F(ProfileTest, AReadOnlySettingsFileIsNeverReplaced) {
+  const std::string before = "[First]\r\nAlpha=1\r\n";
+  Put(before);
+  ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+  EXPECT_FALSE(plat::WritePrivateProfileString("First", "Alpha", "2", path_));
+  EXPECT_FALSE(plat::WritePrivateProfileString("Second", "Beta", "3", path_));
+  EXPECT_EQ(Text(), before);
+  EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all, fs::perms(0444));
+  EXPECT_EQ(plat::GetPrivateProfileString("First", "Alpha", "", path_), "1");
 }
 
 }  // namespace

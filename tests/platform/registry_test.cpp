@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sstream>
 
 #include "platform/registry.h"
@@ -94,6 +95,18 @@ TEST_F(RegistryTest, ConfigDirFollowsTheEnvironmentAndIsCreated) {
   ScopedEnv home("HOME", (dir_ + "/home").c_str());
   EXPECT_EQ(plat::ConfigDir(), dir_ + "/home/.config/lumavane");
   EXPECT_TRUE(fs::is_directory(dir_ + "/home/.config/lumavane"));
+}
+
+// The store made read-only keeps what it holds: a setting that cannot be
+// kept says so. (A file without any write bit is refused for root too.)
+TEST_F(RegistryTest, AReadOnlyStoreIsNeverReplaced) {
+  ASSERT_TRUE(plat::Registry::SetValue(kUnitKey, "Unit", "kft"));
+  const std::string store = plat::Registry::StorePath();
+  ASSERT_EQ(::chmod(store.c_str(), 0444), 0);
+  EXPECT_FALSE(plat::Registry::SetValue(kUnitKey, "Unit", "mi"));
+  EXPECT_FALSE(plat::Registry::DeleteKey(kUnitKey));
+  EXPECT_EQ(plat::Registry::GetValue(kUnitKey, "Unit"), "kft");
+  EXPECT_EQ(fs::status(store).permissions() & fs::perms::all, fs::perms(0444));
 }
 
 }  // namespace

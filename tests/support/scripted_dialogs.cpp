@@ -2,7 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <algorithm>
+#include <climits>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/msgbox.h"
 
@@ -87,3 +101,66 @@ ScriptedDialogs::ScriptedDialogs() {
 ScriptedDialogs::~ScriptedDialogs() { plat::SetDialogDriver(std::move(previous_)); }
 
 Session& ScriptedDialogs::Next() { return script_.emplace_back(); }
+
+namespace {
+
+// The text as shown: "&&" is one '&', a lone '&' marks the mnemonic.
+QString Shown(const QString& text) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> CutOffTexts(plat::Dialog& dialog) {
+  std::vector<std::string> cut;
+  QDialog* window = dialog.window();
+  if (window == nullptr) return cut;
+  auto report = [&](const QString& text, int need, int has) {
+    if (need > has) {
+      cut.push_back(text.toStdString() + " (needs " + std::to_string(need) + " px, has " + std::to_string(has) + ")");
+    }
+  };
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    const QFontMetrics fm(w->font());
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      const QString text = label->text();
+      if (text.isEmpty() || label->textFormat() == Qt::RichText) continue;
+      const QRect room = label->contentsRect();
+      if (label->wordWrap()) {
+        // Every word on a line of its own at worst, and every line inside.
+        for (const QString& word : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+          report(word, fm.horizontalAdvance(word), room.width());
+        // The wrapped lines, each a line spacing high but the last, which
+        // needs no leading below it (the bounding box may run a pixel over).
+        const QRect box = fm.boundingRect(QRect(0, 0, room.width(), INT_MAX), Qt::TextWordWrap, text);
+        const int lines = std::max(1, box.height() / std::max(1, fm.lineSpacing()));
+        report(text, (lines - 1) * fm.lineSpacing() + fm.height(), room.height());
+      } else {
+        for (const QString& line : text.split('\n')) report(line, fm.horizontalAdvance(line), room.width());
+      }
+    } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+      if (!box->title().isEmpty()) report(box->title(), fm.horizontalAdvance(Shown(box->title())) + 8, box->width());
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      const QString text = Shown(button->text());
+      if (text.isEmpty()) continue;
+      int need = fm.horizontalAdvance(text);
+      QStyle* style = button->style();
+      if (qobject_cast<QCheckBox*>(button)) {
+        need += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
+                style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+      } else if (qobject_cast<QRadioButton*>(button)) {
+        need += style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
+                style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button);
+      } else if (qobject_cast<QPushButton*>(button)) {
+        need += 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) / 2;
+      }
+      report(button->text(), need, button->width());
+    }
+  }
+  return cut;
+}

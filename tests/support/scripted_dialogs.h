@@ -65,3 +65,8 @@ private:
   std::vector<Shown> shown_;
   plat::DialogDriver previous_;
 };
+
+// The texts of an open dialog's labels, buttons, check boxes, radio buttons
+// and group boxes that do not fit their control at its size, each as
+// "text (needs N px, has M)". Empty when every text shows in full.
+std::vector<std::string> CutOffTexts(plat::Dialog& dialog);
