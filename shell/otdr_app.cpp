@@ -66,17 +66,6 @@ std::string AbsoluteLine(const std::string& line) {
 
 // The registration switch: the last argument, whole, after '-' or '/', in
 // any letter case. Nothing may follow it on the line.
-// Whether the hand-over failed because an instance runs but the line is
-// too long to hand over. Asked only where the layer can tell.
-template <class Instance>
-bool LineTooLongToHandOver(const Instance& instance) {
-  if constexpr (requires { instance.lineTooLong(); }) {
-    return instance.lineTooLong();
-  } else {
-    return false;
-  }
-}
-
 bool IsSwitch(const std::vector<std::string>& args, const char* name) {
   if (args.empty()) return false;
   const std::string& a = args.back();
@@ -213,7 +202,7 @@ bool COtdrApp::StartSingleInstance() {
     case plat::SingleInstance::Start::First:
       return true;
     case plat::SingleInstance::Start::Failed:
-      if (LineTooLongToHandOver(*instance_)) {
+      if (instance_->lineTooLong()) {
         // A second start never runs as an instance of its own: it ends,
         // saying why its files were not opened.
         instance_.reset();

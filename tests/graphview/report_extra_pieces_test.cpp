@@ -49,7 +49,9 @@ TEST_F(SamplePage, TextsInOrderTitleCentredAndColumns) {
             "");
   const auto title = TextCalls(*dc, "OTDR测量结果");
   ASSERT_EQ(title.size(), 1u);
-  const int w = dc->GetTextExtent("OTDR测量结果").cx;  // the fixture's metrics ignore the font
+  // The title is centred by its own font's width.
+  dc->SelectFont(title[0].font);
+  const int w = dc->GetTextExtent("OTDR测量结果").cx;
   EXPECT_NEAR(title[0].pts[0].x + w / 2, 779 / 2, 8);
   EXPECT_EQ(TextCalls(*dc, "Location:")[0].pts[0].x, 80);
   EXPECT_EQ(TextCalls(*dc, "Print Date:")[0].pts[0].x, 365);

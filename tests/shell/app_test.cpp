@@ -52,11 +52,6 @@ std::vector<plat::ChildFrame*> Frames(const COtdrApp& app) {
           app.m_pTotalFiberFrame};
 }
 
-// Whether the hand-over reports a line too long (a layer change that
-// lands separately).
-template <class S>
-constexpr bool kLayerTellsLineTooLong = requires(const S& s) { s.lineTooLong(); };
-
 // ---- Start-up ----
 
 TEST_F(AppTest, StartWithoutAFileShowsTheFiveWindowsOnTheEmptyDocument) {
@@ -233,19 +228,15 @@ TEST_F(AppTest, ASecondStartHandsItsLineOverAndEndsWithoutAWindow) {
 }
 
 TEST_F(AppTest, ASecondStartWithALineTooLongToHandOverSaysSoAndEndsWithoutAWindow) {
-  if constexpr (!kLayerTellsLineTooLong<plat::SingleInstance>) {
-    GTEST_SKIP() << "the hand-over cannot yet tell a line too long from a failure";
-  } else {
-    RunningInstance first(socket);
-    ASSERT_TRUE(first.ok());
-    boxes.AcceptOk();
-    EXPECT_FALSE(Start({"/" + std::string(plat::SingleInstance::kMaxLine, 'x') + ".sor"}));
-    EXPECT_EQ(app->GetMainFrame(), nullptr);
-    ASSERT_EQ(boxes.texts().size(), 1u);
-    EXPECT_EQ(boxes.texts()[0], "The command line is too long to pass to the running Lumavane.");
-    app.reset();
-    EXPECT_TRUE(first.lines().empty());
-  }
+  RunningInstance first(socket);
+  ASSERT_TRUE(first.ok());
+  boxes.AcceptOk();
+  EXPECT_FALSE(Start({"/" + std::string(plat::SingleInstance::kMaxLine, 'x') + ".sor"}));
+  EXPECT_EQ(app->GetMainFrame(), nullptr);
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0], "The command line is too long to pass to the running Lumavane.");
+  app.reset();
+  EXPECT_TRUE(first.lines().empty());
 }
 
 // ---- Window menu ----

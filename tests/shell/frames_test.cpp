@@ -133,8 +133,8 @@ TEST_F(FramesTest, ClosingAnInformationFrameClearsTheApplicationPointer) {
   EXPECT_EQ(main->ChildFrames().size(), 4u);
 }
 
-// Runs once the update pass takes the flag of the active child frame.
-TEST_F(FramesTest, DISABLED_OnlyTheEventTableFrameKeepsHandlerlessCommandsEnabled) {
+// The update pass takes the greying setting of the active child frame.
+TEST_F(FramesTest, OnlyTheEventTableFrameKeepsHandlerlessCommandsEnabled) {
   // The harness's application has no About handler, and no window has one.
   auto aboutEnabled = [&] {
     main->UpdateCommandUI();
