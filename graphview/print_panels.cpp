@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/measure.h"
 #include "analysis/trace_units.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
@@ -97,7 +98,11 @@ void COtdrDisplayView::PrintMarkerValues(int panel, double range, int markerA, i
   t.strValues[14] = g_uiText[251] + plat::Format("%.3f dB", summary.fOrl);
   // The cell's own samples and key events, in batch mode the file just read.
   const double lsa = LsaLossIn(markerA, markerB, count, levels);
-  t.strValues[13] = g_uiText[218] + plat::Format("%.3f", span == 0.0 ? 0.0 : lsa / span / factor) + " dB/" + unit;
+  // With no fit there is no LSA attenuation to print, only the placeholder.
+  const std::string lsaText = span == 0.0          ? std::string("0.000")
+                              : lsa == kNoValueD ? std::string("-.---")
+                                                 : plat::Format("%.3f", lsa / span / factor);
+  t.strValues[13] = g_uiText[218] + lsaText + " dB/" + unit;
   const float cumulative = CellCumulativeLoss(*this, sor, markerA, markerB, count, levels);
   t.strValues[6] = g_uiText[222] + (m_nPrintActiveMarker == 0 ? "A: " : "B: ") +
                    (cumulative == kNoValue ? std::string("  --.--- dB") : plat::Format("%.3f dB", cumulative));

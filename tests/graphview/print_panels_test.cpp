@@ -318,6 +318,10 @@ TEST_F(PrintPanels, MarkerValuesAreTheTracesNumbersInTheUsersUnit) {
     EXPECT_EQ(v[12], "Total Attn.:" + plat::Format("%.3f", 0.4 / u.factor) + perUnit);
     EXPECT_EQ(v[14], "Total ORL:30.000 dB");
   }
+  // Marker B on the last sample: no fit reaches it, so no LSA number.
+  SetLengthUnit("km");
+  view->PrintMarkerValues(0, 10.0, 1, 4, &sor, &loss, 5, levels);
+  EXPECT_EQ(view->m_traceTexts[0].strValues[13], "LSA-Attenuation: -.--- dB/km");
 }
 
 TEST_F(PrintPanels, EventTableCellsSplitEachTraceInto20Rows) {
