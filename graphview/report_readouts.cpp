@@ -43,7 +43,7 @@ double BatchLevel(int kind, int i) {
   const ScaleGroup& group = g_batchSorRecord.data.groups[0];
   const int n = std::clamp<int>(group.pointCount, 0, kSorGroupSamples);
   if (n == 0) return 0.0;
-  return SampleLevelDb(group.samples[std::clamp(i, 0, n - 1)], static_cast<int16_t>(group.scaleFactor));
+  return SampleLevelDb(group.samples[std::clamp(i, 0, n - 1)], group.scaleFactor);
 }
 
 }  // namespace

@@ -343,6 +343,18 @@ TEST_F(InfoViews, TheMarkerWindowMeasuresBetweenTheMarkers) {
   EXPECT_NEAR(gxd->m_dCumLoss, 1.0, 1e-4);
 }
 
+TEST_F(InfoViews, TheMarkerWindowReadsLevelsAsTheDocumentAtAFactorOver32767) {
+  OpenTable();
+  doc->m_sorRecord.data.groups[0].scaleFactor = 40000;
+  doc->PrepareTraceDisplay(0);
+  g_dMarkerADist = 1.0;
+  g_dMarkerBDist = 3.5;
+  SetMarkers(500, 1750);
+  doc->UpdateAllViews(nullptr);
+  EXPECT_NEAR(gxd->m_d2ptLoss, doc->m_dLevel[1750] - doc->m_dLevel[500], 1e-9);
+  EXPECT_NEAR(gxd->m_d2ptLoss, 1250 * 2 * 40000 / 1e6, 1e-9);
+}
+
 TEST_F(InfoViews, ATrcTraceKeepsTheLastReadouts) {
   OpenTable();
   SetMarkers(500, 1750);
