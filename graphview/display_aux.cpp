@@ -189,17 +189,17 @@ double COtdrDisplayView::LsaLoss(int i1, int i2) {
 }
 
 float COtdrDisplayView::LsaEventAttenuation(int i1, int i2) {
-  return LsaEventAttenuationIn(i1, i2, g_batchValues.m_events, std::min(g_batchValues.m_nPoints, kMaxLevels),
+  return LsaEventAttenuationIn(i1, i2, &g_batchSorRecord, std::min(g_batchValues.m_nPoints, kMaxLevels),
                                g_batchValues.m_dLevel);
 }
 
-float COtdrDisplayView::LsaEventAttenuationIn(int i1, int i2, const EventRow* events, int count,
+float COtdrDisplayView::LsaEventAttenuationIn(int i1, int i2, const SorRecord* record, int count,
                                               const double* levels) {
   const COtdrDoc* doc = GetDocument();
-  if (!doc || !events || !levels || count <= 0) return kNoValue;
-  // The marker locations of the print trace's key events; the current row
-  // may lie beyond that trace's events.
-  const SorRecord& sor = g_batchSorRecord;
+  if (!doc || !record || !levels || count <= 0) return kNoValue;
+  // The marker locations of the trace's own key events, so the value never
+  // depends on a file read before; the current row may lie beyond them.
+  const SorRecord& sor = *record;
   const int ev = doc->m_nCurEvent;
   if (ev < 0 || ev >= std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents)) return kNoValue;
   const KeyEvent& key = sor.key.events[ev];

@@ -5,6 +5,7 @@
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
+#include "graphview/report_field_text.h"
 #include "platform/filedialog.h"
 #include "platform/fileio.h"
 #include "platform/memory_dc.h"
@@ -86,9 +87,9 @@ void COtdrDisplayView::DrawExportInfoBlock(plat::Dc* dc, int top, int left, int 
   const std::vector<std::string> columns[4] = {
       {
           g_uiText[231] + ": " + plat::FileNameOfPath(doc->m_strTraceName),
-          g_uiText[99] + ": " + plat::GbkToUtf8(gen.CableID),
-          g_uiText[100] + ": " + plat::GbkToUtf8(gen.FiberID),
-          g_uiText[104] + ": " + plat::GbkToUtf8(gen.operatorName),
+          g_uiText[99] + ": " + RecordFieldText(gen.CableID),
+          g_uiText[100] + ": " + RecordFieldText(gen.FiberID),
+          g_uiText[104] + ": " + RecordFieldText(gen.operatorName),
           g_uiText[87] + ": " +
               plat::Format("%02d-%02d-%02d %02d:%02d:%02d", t.nMonth, t.nMday, t.nYear, t.nHour, t.nMin, t.nSec),
       },

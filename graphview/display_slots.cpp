@@ -57,6 +57,7 @@ void COtdrDisplayView::UndoTraceSwap() {
 
 void COtdrDisplayView::OnSelectTrace1() {
   if (g_bOpenReplaces || m_bSlotSelected[FlagIndex(1)]) return;
+  if (theApp && !theApp->SaveModifiedTrace()) return;
   g_bNewTraceSelected = 0;
   m_bMarkersFromFile = 0;
   std::fill(std::begin(m_bSlotSelected), std::end(m_bSlotSelected), 0);
@@ -66,6 +67,7 @@ void COtdrDisplayView::OnSelectTrace1() {
 
 void COtdrDisplayView::OnSelectTrace2() {
   if (g_bOpenReplaces || m_bSlotSelected[FlagIndex(2)]) return;
+  if (theApp && !theApp->SaveModifiedTrace()) return;
   g_bNewTraceSelected = 0;
   m_bMarkersFromFile = 0;
   std::fill(std::begin(m_bSlotSelected), std::end(m_bSlotSelected), 0);
@@ -75,6 +77,7 @@ void COtdrDisplayView::OnSelectTrace2() {
 
 void COtdrDisplayView::OnSelectTrace3() {
   if (g_bOpenReplaces || m_bSlotSelected[FlagIndex(3)]) return;
+  if (theApp && !theApp->SaveModifiedTrace()) return;
   g_bNewTraceSelected = 0;
   m_bMarkersFromFile = 0;
   std::fill(std::begin(m_bSlotSelected), std::end(m_bSlotSelected), 0);
@@ -84,6 +87,7 @@ void COtdrDisplayView::OnSelectTrace3() {
 
 void COtdrDisplayView::OnSelectTrace4() {
   if (g_bOpenReplaces || m_bSlotSelected[FlagIndex(4)]) return;
+  if (theApp && !theApp->SaveModifiedTrace()) return;
   g_bNewTraceSelected = 0;
   m_bMarkersFromFile = 0;
   std::fill(std::begin(m_bSlotSelected), std::end(m_bSlotSelected), 0);
@@ -240,6 +244,9 @@ void COtdrDisplayView::CloseCurrentTrace() {
   COtdrDoc* doc = GetDocument();
   TraceList* list = OpenTraceList();
   if (!doc || !list || !theApp) return;
+  // The save question comes before anything is cleared; Cancel keeps the
+  // edited trace current, in the list and in the document.
+  if (!theApp->SaveModifiedTrace()) return;
   doc->m_bAnalysisParamsValid = 0;
   // One close per update of the toolbar.
   if (m_bCloseGuard) return;
@@ -306,6 +313,7 @@ void COtdrDisplayView::OnRemoveTrace() {
   if (!doc || !list || !theApp) return;
   if (m_dlgRemoveTrace.DoModal() != plat::IDOK || m_dlgRemoveTrace.m_selected.empty()) return;
   const std::string chosen = m_dlgRemoveTrace.m_selected.front();
+  if (!theApp->SaveModifiedTrace()) return;
 
   UndoTraceSwap();
   int s = SelectedSlotIndex();

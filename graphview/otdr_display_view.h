@@ -159,7 +159,10 @@ public:
   double LsaLoss(int i1, int i2);
   double LsaLossIn(int i1, int i2, int count, const double* data);
   float LsaEventAttenuation(int i1, int i2);
-  float LsaEventAttenuationIn(int i1, int i2, const EventRow* events, int count, const double* data);
+  // "Cum.Loss to" of the current event: the level at the active marker less
+  // the fit at the trace's start over the third and fourth marker locations
+  // of sor's key event; kNoValue when there is none.
+  float LsaEventAttenuationIn(int i1, int i2, const SorRecord* sor, int count, const double* data);
   std::string* FormatEventLoss(std::string* out, int sample, bool wantLoss);
 
   // ---- Auxiliary marker windows, analysis modes ----
@@ -401,8 +404,10 @@ public:
   // m_reportValues receives each trace's number of parts.
   int FillEventTablePanels(int batch);
   // Information and value texts of graph cell `cell`.
-  void ComposeTraceInfoPanel(int cell, const SorRecord* sor, const TraceSummary* summary, const MeasureTime* time,
-                             const std::string& path, const LossSummary* loss);
+  // kind 0 takes the header texts from sor, kind 1 (.trc) from trc.
+  void ComposeTraceInfoPanel(int cell, int kind, const SorRecord* sor, const TrcRecord* trc,
+                             const TraceSummary* summary, const MeasureTime* time, const std::string& path,
+                             const LossSummary* loss);
   // Event-table part `cell` from rows firstRow .. endRow - 1 (at most 20) of
   // a table of rowCount rows.
   void FillEventTableText(int cell, int firstRow, int endRow, const EventRow* rows, int rowCount = kMaxEventRows);
@@ -416,7 +421,8 @@ public:
                        const double* levels, int points);
   // Markers A and B with their labels, and the event symbols, in the graph
   // whose top is y. The over-limit mark tests the cell trace's own rows,
-  // end event and optical module number.
+  // end event and optical module number. events is a whole kMaxEventRows
+  // table (or null): the end row it reads may lie beyond the count drawn.
   void PrintGraphMarkers(plat::Dc* dc, const plat::Rect& cell, int y, double range, int sorPoints, int points,
                          int maxLevel, int minLevel, const EventRow* events, int count, int markerA, int markerB,
                          int module = 0, int endEvent = kNoEndEvent);

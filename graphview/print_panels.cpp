@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/measure.h"
 #include "analysis/trace_units.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
@@ -40,26 +41,6 @@ std::string EventLossLine(int eventNo, const EventRow* rows, int count) {
 std::string ListedName(int i) {
   const char* name = g_batchFileNames[i];
   return std::string(name, strnlen(name, kBatchFileNameSize));
-}
-
-// "Cum.Loss to" of a cell: the level at the active marker less the fit,
-// at the trace's start, between the third and fourth marker locations of
-// the current event's key event. The key event is the cell's own trace's,
-// so the value never depends on a file the batch records held before.
-float CellCumulativeLoss(COtdrDisplayView& view, const SorRecord* sor, int i1, int i2, int count,
-                         const double* levels) {
-  const COtdrDoc* doc = view.GetDocument();
-  if (!doc || !sor || !levels || count <= 0) return kNoValue;
-  const int ev = doc->m_nCurEvent;
-  if (ev < 0 || ev >= std::clamp<int>(sor->key.eventCount, 0, kSorMaxKeyEvents)) return kNoValue;
-  const KeyEvent& key = sor->key.events[ev];
-  const int s1 = COtdrDoc::TimeToSampleIndex(key.markerLocations[2], 0, *sor);
-  const int s2 = COtdrDoc::TimeToSampleIndex(key.markerLocations[3], 0, *sor);
-  double v = s1 == s2 ? 0.0 : view.LsaFitValue(s1, s2, 0, count, levels);
-  if (plat::TruncToInt32(v * 10000.0) % 10 >= 5) v = (1000.0 * v + 1.0) / 1000.0;
-  if (s1 == 0 || v >= 100.0) return kNoValue;
-  const int at = std::clamp(doc->m_nActiveMarker == 1 ? i2 : i1, 0, count - 1);
-  return static_cast<float>(levels[at] - v);
 }
 
 }  // namespace
@@ -97,8 +78,13 @@ void COtdrDisplayView::PrintMarkerValues(int panel, double range, int markerA, i
   t.strValues[14] = g_uiText[251] + plat::Format("%.3f dB", summary.fOrl);
   // The cell's own samples and key events, in batch mode the file just read.
   const double lsa = LsaLossIn(markerA, markerB, count, levels);
-  t.strValues[13] = g_uiText[218] + plat::Format("%.3f", span == 0.0 ? 0.0 : lsa / span / factor) + " dB/" + unit;
-  const float cumulative = CellCumulativeLoss(*this, sor, markerA, markerB, count, levels);
+  // With no fit there is no LSA attenuation to print, only the placeholder.
+  const std::string lsaText = span == 0.0          ? std::string("0.000")
+                              : lsa == kNoValueD ? std::string("-.---")
+                                                 : plat::Format("%.3f", lsa / span / factor);
+  t.strValues[13] = g_uiText[218] + lsaText + " dB/" + unit;
+  // The cell's own key events, never the file the batch records held before.
+  const float cumulative = LsaEventAttenuationIn(markerA, markerB, sor, count, levels);
   t.strValues[6] = g_uiText[222] + (m_nPrintActiveMarker == 0 ? "A: " : "B: ") +
                    (cumulative == kNoValue ? std::string("  --.--- dB") : plat::Format("%.3f dB", cumulative));
   const bool none = summary.fFiberLength == 0.0f;

@@ -49,10 +49,10 @@ std::string COtdrDisplayView::FormatValueText(double value) {
 
 int CellTraceKind(const std::string& path) { return TraceKindFromName(path) == 1 ? 1 : 0; }
 
-void COtdrDisplayView::ComposeTraceInfoPanel(int cell, const SorRecord* sor, const TraceSummary* summary,
-                                             const MeasureTime* time, const std::string& path,
-                                             const LossSummary* loss) {
-  ComposeCellTexts(*this, cell, CellTraceKind(path), sor, nullptr, summary, time, path, loss);
+void COtdrDisplayView::ComposeTraceInfoPanel(int cell, int kind, const SorRecord* sor, const TrcRecord* trc,
+                                             const TraceSummary* summary, const MeasureTime* time,
+                                             const std::string& path, const LossSummary* loss) {
+  ComposeCellTexts(*this, cell, kind, sor, trc, summary, time, path, loss);
 }
 
 void ComposeCellTexts(COtdrDisplayView& view, int cell, int kind, const SorRecord* sor, const TrcRecord* trc,

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "analysis/measure.h"
 #include "analysis/trace_units.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
@@ -114,12 +115,16 @@ void COtdrDisplayView::PrintMarkerReadout(plat::Dc* dc, plat::Rect* pageRect, in
                                     : BatchLevel(kind, markerB) - BatchLevel(kind, markerA);
     if (kind != 1) loss = -loss;
     const double attenuation = d == 0.0 ? 0.0 : (loss / d) / g_dUnitFactor;
-    const double lsa = d == 0.0 ? 0.0 : (LsaLoss(markerA, markerB) / d) / g_dUnitFactor;
+    const double lsaLoss = LsaLoss(markerA, markerB);
     const float cumulative = LsaEventAttenuation(markerA, markerB);
     values[0] = plat::Format("%.5f", std::fabs(d) * g_dUnitFactor) + " " + g_strUnitName;
     values[1] = plat::Format("%.3f", loss) + " dB";
     values[2] = plat::Format("%.3f", attenuation) + " dB/" + g_strUnitName;
-    values[3] = plat::Format("%.3f", lsa) + " dB/" + g_strUnitName;
+    // With no fit there is no LSA attenuation to print, only the placeholder.
+    values[3] = d == 0.0                ? std::string("0.000")
+                : lsaLoss == kNoValueD ? std::string("-.---")
+                                       : plat::Format("%.3f", (lsaLoss / d) / g_dUnitFactor);
+    values[3] += " dB/" + g_strUnitName;
     values[4] = plat::Format("%.3f dB", CalcTwoPointOrl(pointCount, events, eventCount, wavelength,
                                                         static_cast<float>(distanceA), static_cast<float>(distanceB)));
     const int sample = active ? markerB : markerA;

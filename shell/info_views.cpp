@@ -242,10 +242,10 @@ void COtdrGxdView::OnUpdate(plat::View*, long hint) {
   const int farM = ClampSample(std::max(doc->m_nMarkerA, doc->m_nMarkerB), n);
   const ScaleGroup& group = sor.data.groups[0];
   const int samples = std::clamp(group.pointCount, 0, kSorGroupSamples);
-  const int factor = static_cast<int16_t>(group.scaleFactor);
+  // The stored factor read unsigned, as the document and the graph read it.
   auto lv = [&](int i) {
     if (samples == 0) return 0.0;
-    return 0.0 - SampleLevelDb(group.samples[std::clamp(i, 0, samples - 1)], factor);
+    return 0.0 - SampleLevelDb(group.samples[std::clamp(i, 0, samples - 1)], group.scaleFactor);
   };
   m_d2ptLoss = lv(nearM) - lv(farM);
   auto lsq = [&](int a, int b, int x) { return COtdrDoc::LeastSquaresValue(a, b, x, n, doc->m_dLevel); };

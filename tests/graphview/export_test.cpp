@@ -199,6 +199,21 @@ TEST_F(GraphExport, InformationBlockTextsAndPlaces) {
   EXPECT_EQ(lines[0].pts[1], (plat::Point{552, 282 + cy + 2}));
 }
 
+TEST_F(GraphExport, InformationBlockReadsEachTextWithinItsField) {
+  AddTrace("/t/a.sor", 0);
+  SorGenParams& gen = doc->m_sorRecord.gen;
+  std::memset(gen.CableID, 'C', sizeof gen.CableID);  // no terminator
+  std::strcpy(gen.FiberID, "F-3");
+  std::memset(gen.operatorName, 'O', sizeof gen.operatorName);
+  plat::RecordingDc rec;
+  view->DrawExportInfoBlock(&rec, 282, 0, 376, 552);
+  const auto texts = rec.CallsOf(plat::DrawCall::Op::TextOut);
+  ASSERT_GE(texts.size(), 5u);
+  EXPECT_EQ(texts[2].text, "Cable ID: " + std::string(100, 'C'));
+  EXPECT_EQ(texts[3].text, "Fiber ID: F-3");
+  EXPECT_EQ(texts[4].text, "Operator: " + std::string(100, 'O'));
+}
+
 TEST_F(GraphExport, SuffixRuleAndSaveAsWithTheBitmapType) {
   AddTrace("/t/a.sor", 0);
   Paint();

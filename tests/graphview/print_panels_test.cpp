@@ -155,8 +155,8 @@ TEST_F(PrintPanels, InfoPanelOfAnotherTraceShowsPlaceholders) {
   view->m_strFiberLines[3] = "Total ORL:kept";
   for (int active : {0, 1}) {
     view->m_nPrintActiveMarker = active;
-    view->ComposeTraceInfoPanel(0, &other.m_sorRecord, &other.m_summary, &other.m_measureTime, other.m_strPath,
-                                &other.m_lossSummary);
+    view->ComposeTraceInfoPanel(0, 0, &other.m_sorRecord, nullptr, &other.m_summary, &other.m_measureTime,
+                                other.m_strPath, &other.m_lossSummary);
     const TraceTextTable& t = view->m_traceTexts[0];
     EXPECT_EQ(t.bGraph, 1);
     EXPECT_EQ(t.strInfo[0], "File : Current.sor");
@@ -170,7 +170,7 @@ TEST_F(PrintPanels, InfoPanelOfAnotherTraceShowsPlaceholders) {
   }
   // The current trace (by its exact name) gets its values.
   TraceRecord* cur = app->m_traceList.GetTail();
-  view->ComposeTraceInfoPanel(1, &cur->m_sorRecord, &cur->m_summary, &cur->m_measureTime, cur->m_strPath,
+  view->ComposeTraceInfoPanel(1, 0, &cur->m_sorRecord, nullptr, &cur->m_summary, &cur->m_measureTime, cur->m_strPath,
                               &cur->m_lossSummary);
   EXPECT_EQ(view->m_traceTexts[1].strValues[14].rfind("Total ORL:", 0), 0u);
   EXPECT_NE(view->m_traceTexts[1].strValues[10], "Total Length: --.----");
@@ -184,9 +184,10 @@ TEST_F(PrintPanels, CellRangeWithoutAGroupIndexOrFromATrcSummary) {
   LossSummary loss{};
   // A .sor record without a group index has no range: 0, not a division by
   // zero. A .trc trace's range is its summary's.
-  view->ComposeTraceInfoPanel(0, &empty, &summary, &when, "/t/link.sor", &loss);
+  view->ComposeTraceInfoPanel(0, 0, &empty, nullptr, &summary, &when, "/t/link.sor", &loss);
   EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range :    0.0 km");
-  view->ComposeTraceInfoPanel(0, &empty, &summary, &when, "/t/link.TRC", &loss);
+  TrcRecord trc{};
+  view->ComposeTraceInfoPanel(0, 1, &empty, &trc, &summary, &when, "/t/link.TRC", &loss);
   EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range :   20.0 km");
   EXPECT_EQ(view->m_traceTexts[0].strInfo[1], "Cable ID : ");
 }
@@ -318,6 +319,10 @@ TEST_F(PrintPanels, MarkerValuesAreTheTracesNumbersInTheUsersUnit) {
     EXPECT_EQ(v[12], "Total Attn.:" + plat::Format("%.3f", 0.4 / u.factor) + perUnit);
     EXPECT_EQ(v[14], "Total ORL:30.000 dB");
   }
+  // Marker B on the last sample: no fit reaches it, so no LSA number.
+  SetLengthUnit("km");
+  view->PrintMarkerValues(0, 10.0, 1, 4, &sor, &loss, 5, levels);
+  EXPECT_EQ(view->m_traceTexts[0].strValues[13], "LSA-Attenuation: -.--- dB/km");
 }
 
 TEST_F(PrintPanels, EventTableCellsSplitEachTraceInto20Rows) {

@@ -131,6 +131,22 @@ TEST_F(ReportBlocks, BatchMarkerBlockComputesFromTheBatchTrace) {
   EXPECT_EQ(At(kColEnd, -51, true), "0.000 dB/km");
   EXPECT_EQ(At(kColEnd, -66, true), "0.000 dB/km");
   EXPECT_EQ(At(kColEnd, -81, true), "0.000 dB");
+
+  // A stored factor of 32768 or more is read unsigned, as the window reads it.
+  g_batchSorRecord.data.groups[0].scaleFactor = 40000;
+  doc->PrepareTraceDisplay(0, g_batchSorRecord, g_batchTrcRecord, g_batchValues);
+  Markers(a, b, da, db, 1550.0f, v.m_nPoints, 0, v.m_events, v.m_nEventCount);
+  EXPECT_EQ(At(kColEnd, -36, true), plat::Format("%.3f", v.m_dLevel[b] - v.m_dLevel[a]) + " dB");
+  g_batchSorRecord.data.groups[0].scaleFactor = 2000;
+  doc->PrepareTraceDisplay(0, g_batchSorRecord, g_batchTrcRecord, g_batchValues);
+
+  // Marker B on the last sample: no least-squares fit reaches it, so the
+  // LSA attenuation is the placeholder, not a number.
+  const int last = v.m_nPoints - 1;
+  const double dLast = view->GetDistance_Position(0, &g_batchSorRecord, &g_batchTrcRecord, v.m_dRange, last);
+  Markers(a, last, da, dLast, 1550.0f, v.m_nPoints, 0, v.m_events, v.m_nEventCount);
+  EXPECT_EQ(At(kColEnd, -66, true), "-.--- dB/km");
+  EXPECT_NE(At(kColEnd, -51, true), "<none>") << "the two-point attenuation is still measured";
 }
 
 TEST_F(ReportBlocks, FibreSummaryLine) {

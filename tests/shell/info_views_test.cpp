@@ -343,6 +343,131 @@ TEST_F(InfoViews, TheMarkerWindowMeasuresBetweenTheMarkers) {
   EXPECT_NEAR(gxd->m_dCumLoss, 1.0, 1e-4);
 }
 
+TEST_F(InfoViews, TheMarkerWindowReadsLevelsAsTheDocumentAtAFactorOver32767) {
+  OpenTable();
+  doc->m_sorRecord.data.groups[0].scaleFactor = 40000;
+  doc->PrepareTraceDisplay(0);
+  g_dMarkerADist = 1.0;
+  g_dMarkerBDist = 3.5;
+  SetMarkers(500, 1750);
+  doc->UpdateAllViews(nullptr);
+  EXPECT_NEAR(gxd->m_d2ptLoss, doc->m_dLevel[1750] - doc->m_dLevel[500], 1e-9);
+  EXPECT_NEAR(gxd->m_d2ptLoss, 1250 * 2 * 40000 / 1e6, 1e-9);
+}
+
+// The A-B distance with no shared marker distances: an event chosen in the
+// table stands in for the marker its click selected.
+TEST_F(InfoViews, TheMarkerWindowsABDistanceTakesTheChosenEventsPlace) {
+  OpenTable();
+  auto dist = [&](int i) {
+    return static_cast<double>(
+        COtdrDoc::GetDistance_Position(i, 0, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange));
+  };
+  const double e = doc->m_events[2].fLocation;
+  const double d1 = dist(1000), d4 = dist(4000);
+  ASSERT_GT(e, d1);
+  struct Case {
+    int a, b, cur, select;
+    double want;
+  } cases[] = {
+      {1000, 4000, 2, 0, d4 - e}, {1000, 4000, 2, 1, e - d1}, {1000, 4000, 2, 2, d4 - d1},
+      {4000, 1000, 2, 0, e - d1}, {4000, 1000, 2, 1, d4 - e}, {4000, 1000, 2, 2, d4 - d1},
+      {1000, 4000, -1, 0, d4 - d1},  // no current row: the markers only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << ">" << c.b << " row " << c.cur << " select " << c.select);
+    g_dMarkerADist = g_dMarkerBDist = 0.0;
+    SetMarkers(c.a, c.b);
+    doc->m_nCurEvent = c.cur;
+    doc->m_nMarkerSelect = c.select;
+    doc->UpdateAllViews(nullptr);
+    EXPECT_NEAR(gxd->m_dDistAB, c.want, 1e-9);
+  }
+
+  // Several open traces: the markers come back from the file's stored ones.
+  g_nOpenTraceCount = 2;
+  g_dMarkerADist = 1.0;
+  g_dMarkerBDist = 2.0;
+  doc->m_sorRecord.user.markerA = 600;
+  doc->m_sorRecord.user.markerB = 1200;
+  SetMarkers(10, 20);
+  doc->UpdateAllViews(nullptr);
+  const double perSample = doc->m_dRange / (kPoints - 1);
+  EXPECT_EQ(doc->m_nMarkerA, 600);
+  EXPECT_EQ(doc->m_nMarkerB, 1200);
+  EXPECT_DOUBLE_EQ(g_dMarkerADist, 600 * perSample);
+  EXPECT_DOUBLE_EQ(g_dMarkerBDist, 1200 * perSample);
+  EXPECT_NEAR(gxd->m_dDistAB, 600 * perSample, 1e-12);
+}
+
+// "Cum.Loss to": the level at the active marker less the launch level. With
+// ML3 = ML4 of key event 0 the launch level is the mean of three samples
+// plus a slope by the rounded wavelength, rounded up at a 4th decimal of 5.
+TEST_F(InfoViews, TheMarkerWindowsCumulativeLossReference) {
+  OpenTable();
+  const SorRecord& sor = doc->m_sorRecord;
+  KeyEvent& launch = doc->m_sorRecord.key.events[0];
+  const int32_t at2km = static_cast<int32_t>(TimeOf(2.0));
+  launch.markerLocations[2] = launch.markerLocations[3] = at2km;
+  const int p = COtdrDoc::TimeToSampleIndex(at2km, 0, sor);
+  ASSERT_GT(p, 0);
+  const double km = COtdrDoc::GetDistance_Position(p, 0, sor, doc->m_trcRecord, doc->m_dRange);
+  SetMarkers(3000, 4000);
+  doc->m_nActiveMarker = 0;
+  const double atA = doc->m_dLevel[3000];
+
+  struct Slope {
+    uint32_t stored;
+    double perKm;
+  } slopes[] = {{13100, 0.32}, {13050, 0.32}, {13049, 0.0}, {15500, 0.22}, {15450, 0.22}, {16250, 0.0}};
+  for (const Slope& s : slopes) {
+    SCOPED_TRACE(s.stored);
+    doc->m_sorRecord.fxd.actualWavelength = s.stored;
+    doc->UpdateAllViews(nullptr);
+    EXPECT_NEAR(gxd->m_dCumLoss, atA - doc->m_dLevel[p] - s.perKm * km, 1.5e-3);
+  }
+
+  // The launch level near 100 dB, and the rounding of the 4th decimal.
+  doc->m_sorRecord.fxd.actualWavelength = 13049;  // 1300 nm: no slope
+  struct Level {
+    double level, launch;
+  } levels[] = {{20.12345, 20.12345}, {20.12355, 20.12455}, {99.9994, 99.9994}, {99.9996, 1e10}, {100.0, 1e10}};
+  for (const Level& l : levels) {
+    SCOPED_TRACE(l.level);
+    for (int i = p - 1; i <= p + 1; ++i) doc->m_dLevel[i] = l.level;
+    doc->UpdateAllViews(nullptr);
+    if (l.launch == 1e10) EXPECT_EQ(gxd->m_dCumLoss, 1e10);
+    else EXPECT_NEAR(gxd->m_dCumLoss, atA - l.launch, 1e-5);
+  }
+  EXPECT_EQ(Values(*gxd)[7], "  --.--- dB");
+
+  // The launch on the first or the last sample has no reference, with or
+  // without a fit window.
+  const int32_t past = static_cast<int32_t>(TimeOf(1000.0));
+  const int32_t windows[][2] = {{0, 0}, {past, past}, {0, static_cast<int32_t>(TimeOf(0.5))}};
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w[1]);
+    launch.markerLocations[2] = w[0];
+    launch.markerLocations[3] = w[1];
+    doc->UpdateAllViews(nullptr);
+    EXPECT_EQ(gxd->m_dCumLoss, 1e10);
+  }
+
+  // A trace read again for a slot choice measures at B, whichever marker is
+  // active, and keeps both markers' distances.
+  launch.markerLocations[2] = static_cast<int32_t>(TimeOf(0.1));
+  launch.markerLocations[3] = static_cast<int32_t>(TimeOf(0.5));
+  doc->UpdateAllViews(nullptr);
+  const double fromA = gxd->m_dCumLoss;
+  g_bReopenTrace = 1;
+  doc->UpdateAllViews(nullptr);
+  g_bReopenTrace = 0;
+  EXPECT_NEAR(gxd->m_dCumLoss - fromA, doc->m_dLevel[4000] - atA, 1e-5);
+  const double perSample = doc->m_dRange / (kPoints - 1);
+  EXPECT_DOUBLE_EQ(g_dMarkerADistPrev, 3000 * perSample);
+  EXPECT_DOUBLE_EQ(g_dMarkerBDistPrev, 4000 * perSample);
+}
+
 TEST_F(InfoViews, ATrcTraceKeepsTheLastReadouts) {
   OpenTable();
   SetMarkers(500, 1750);

@@ -229,13 +229,13 @@ TEST_F(TraceSlots, AStaleSlotFlagAfterACancelledSaveIsHeldInsideTheList) {
   doc().SetModifiedFlag(true);
   boxes.Answer(plat::IDCANCEL);
   View()->CloseCurrentTrace();
-  EXPECT_EQ(g_nOpenTraceCount, 3);
+  EXPECT_EQ(g_nOpenTraceCount, 4) << "Cancel closes nothing";
   Idle();
-  EXPECT_EQ(View()->m_bSlotSelected[0], 1) << "handler 4 is disabled and leaves its flag";
+  EXPECT_EQ(View()->m_bSlotSelected[0], 1) << "slot 4 stays selected";
   boxes.Answer(plat::IDNO);
   View()->CloseCurrentTrace();
-  EXPECT_EQ(g_nOpenTraceCount, 2);
-  EXPECT_EQ(app->m_traceList.Find(f[2]), -1);
+  EXPECT_EQ(g_nOpenTraceCount, 3);
+  EXPECT_EQ(app->m_traceList.Find(f[3]), -1);
 }
 
 TEST_F(TraceSlots, RemoveTraceTakesTheCheckedTraceOut) {
@@ -425,10 +425,9 @@ TEST_F(LeaveEdited, ACancelledSelectTraceChangesNothing) {
   EXPECT_EQ(KeyEventsOnDisk(b), events - 1);
 }
 
-// Runs once the trace graph asks the save question before it changes its
-// slot flags or the list (SaveModifiedTrace at the start of the slot,
-// close and remove commands).
-TEST_F(LeaveEdited, DISABLED_ACancelledCloseOrRemoveChangesNothingAndTrace1AsksAgain) {
+// The trace graph asks the save question before it changes its slot flags
+// or the list.
+TEST_F(LeaveEdited, ACancelledCloseOrRemoveChangesNothingAndTrace1AsksAgain) {
   for (Command c : {kClose, kRemoveOther}) {
     SCOPED_TRACE(c);
     ASSERT_NO_FATAL_FAILURE(OpenAndEdit("x" + std::to_string(c)));
