@@ -370,7 +370,7 @@ TEST_F(AppTest, BatchPrintPreviewPrintsTheFilesChosenInSelectFiles) {
   ASSERT_TRUE(tracegen::WriteTraceWithEvents(Path("HUNDRED.SOR"), 100, "mt", 2000));
   ASSERT_TRUE(Start({Path("ten.sor")}));
   ScriptedSelectFiles pick;
-  pick.Choose(dir.path(), {"ten.sor", "hundred.sor"}).Cancel();
+  pick.Choose(dir.path(), {"ten.sor", "HUNDRED.SOR"}).Cancel();
   ScriptedPrinting printing;
   printing.Preview(30);
   ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_BATCH_PRINT_PREVIEW));
