@@ -136,6 +136,14 @@ bool MainFrame::LoadFrame(const FrameResources& resources) {
     }
   }
   UpdateMenuBar();
+  // A new top-level window takes three quarters of the screen's work area,
+  // the size the system gives a window that asks for the default, in the
+  // middle of it.
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    const QRect area = s->availableGeometry();
+    setGeometry(area.x() + area.width() / 8, area.y() + area.height() / 8, area.width() * 3 / 4,
+                area.height() * 3 / 4);
+  }
   return true;
 }
 

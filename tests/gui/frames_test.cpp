@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,6 +31,17 @@ std::vector<std::string> MenuBarTitles(plat::MainFrame* f) {
 }
 
 using Frames = GuiTest;
+
+// A new main window takes the middle three quarters of the screen's work
+// area, so the windows tiled inside it get the room they are laid out for.
+TEST_F(Frames, TheMainWindowTakesTheMiddleThreeQuartersOfTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  auto* fresh = new TestMain();
+  fresh->LoadFrame({&FrameMenu(), &Accelerators(), &Prompts()});
+  EXPECT_EQ(fresh->geometry(), QRect(area.x() + area.width() / 8, area.y() + area.height() / 8, area.width() * 3 / 4,
+                                     area.height() * 3 / 4));
+  delete fresh;
+}
 
 TEST_F(Frames, TheFrameMenuShowsWithoutChildrenAndTheTemplateMenuWhileOneExists) {
   EXPECT_EQ(main->CurrentMenuId(), 128);
