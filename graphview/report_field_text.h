@@ -2,11 +2,9 @@
 // Header texts of a trace record as the report pieces show them.
 
 #include <cstddef>
-#include <cstring>
 #include <string>
-#include <string_view>
 
-#include "platform/textcodec.h"
+#include "document/record_text.h"
 
 // The first n characters of a UTF-8 text.
 inline std::string FirstUtf8Chars(const std::string& text, size_t n) {
@@ -25,6 +23,5 @@ inline std::string FirstUtf8Chars(const std::string& text, size_t n) {
 // field without a terminator is never read past its end.
 template <size_t N>
 std::string RecordFieldText(const char (&field)[N]) {
-  const size_t len = strnlen(field, N);
-  return FirstUtf8Chars(plat::GbkToUtf8(std::string_view(field, len)), 100);
+  return FirstUtf8Chars(FromRecordText(field), 100);
 }
