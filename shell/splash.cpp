@@ -1,10 +1,5 @@
 #include "shell/splash.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QByteArray>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -12,35 +7,10 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "platform/image.h"
 #include "platform/timer.h"
 
 namespace {
-
-// A splash picture larger than this is no splash picture.
-constexpr off_t kMaxPictureBytes = 64 * 1024 * 1024;
-
-// The picture, when name is a regular file that reads as a BMP; else null.
-// Opened without blocking, so that a FIFO or a device of that name cannot
-// hold up the start.
-QImage ReadBitmap(const char* name) {
-  const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
-  QByteArray bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxPictureBytes) {
-    bytes.resize(static_cast<qsizetype>(st.st_size));
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
-      if (n <= 0) break;
-      got += n;
-    }
-    bytes.truncate(got);
-  }
-  ::close(fd);
-  if (!bytes.startsWith("BM")) return {};
-  return QImage::fromData(bytes, "BMP");
-}
 
 // The buttons that hide the splash; others pass through.
 bool HidesSplash(const QMouseEvent& event) {
@@ -71,7 +41,9 @@ CSplashWnd::~CSplashWnd() {
 }
 
 bool CSplashWnd::Create() {
-  m_bmpSplash = ReadBitmap(kFileName);
+  // Only a regular file that reads as a BMP, opened without blocking, so
+  // that a FIFO or a device of that name cannot hold up the start.
+  m_bmpSplash = plat::LoadBmpFile(kFileName);
   if (m_bmpSplash.isNull()) return false;
   setFixedSize(m_bmpSplash.size());
   QScreen* screen = mainWindow_ ? mainWindow_->screen() : QGuiApplication::primaryScreen();
