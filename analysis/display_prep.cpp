@@ -26,13 +26,6 @@ bool IsEndCode(char c) { return c == 'E' || c == 'D'; }
 
 int KeyEventCount(const SorRecord& sor) { return std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents); }
 
-// Units whose acquisition range distance is stored a thousand times finer.
-bool IsFineDistanceUnit(const char* unit) {
-  for (const char* code : {"mt", "ft", "kf", "mi"})
-    if (std::strncmp(unit, code, 2) == 0) return true;
-  return false;
-}
-
 // Insertion-loss and reflectance windows around markers A and B.
 void SetAuxWindows(TraceDisplayData& t) {
   const auto low = [](int m) { return m >= kMarkerWindow + 1 ? m - kMarkerWindow : 0; };
@@ -62,11 +55,6 @@ MeasureTime MeasureTimeFromStamp(uint32_t stamp) {
   if (!localtime_r(&when, &tm)) return MeasureTime{};
   return MeasureTime{tm.tm_sec,  tm.tm_min,         tm.tm_hour, tm.tm_mday, tm.tm_mon + 1,
                      tm.tm_year + 1900, tm.tm_wday, tm.tm_yday, tm.tm_isdst};
-}
-
-double AcquisitionRangeKm(const SorFxdParams& f) {
-  const double range = f.acquisitionRangeDistance / 10.0;
-  return IsFineDistanceUnit(f.distanceUnit) ? range / 1000.0 : range;
 }
 
 void DefaultMarkers(int n, int savedA, int savedB, int& a, int& b) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "document/acquisition_range.h"
 #include "document/otdr_doc.h"
 
 // The level array's maximum starts below any real level.
@@ -23,11 +24,6 @@ inline constexpr int kMarkerWindow = 500;
 // signed 32-bit value; a negative stamp counts as 0) in the local time
 // zone, with the full year and the month 1..12.
 MeasureTime MeasureTimeFromStamp(uint32_t stamp);
-
-// The acquisition range in km of FxdParams: the stored distance is in
-// 0.1 m for the "mt", "ft", "kf" and "mi" unit codes and in 0.1 km for
-// "km" and any other code.
-double AcquisitionRangeKm(const SorFxdParams& f);
 
 // Default markers A and B of a trace of n points (the FxdParams count) with
 // the pair saved in the file (savedA < 1 or savedB < 0: none saved). A saved
