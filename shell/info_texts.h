@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "document/event_cell_text.h"
 #include "document/event_records.h"
 #include "document/trace_display.h"
 
@@ -59,20 +60,4 @@ std::string MarkerCumLossText(double db);       // "  --.--- dB" for no value
 
 // ---- Event table ----
 
-// The eleven cell texts of row i. kind: 0 .sor, 1 .trc, -1 other names.
-// storedWavelength is the FxdParams wavelength integer, storedAttenuation
-// the key event's attenuation integer.
-struct EventCellInput {
-  const EventRow* row = nullptr;
-  int index = 0;
-  int kind = 0;
-  int endEvent = kNoEndEvent;
-  double range = 0.0;
-  int storedWavelength = 0;
-  int storedAttenuation = 0;
-  double factor = 1.0;
-};
-void EventCellTexts(const EventCellInput& in, std::string cells[11]);
-// The eleven headings for a unit name.
-void EventHeadings(const std::string& unit, std::string headings[11]);
 inline constexpr int kEventColumnWidths[11] = {40, 60, 60, 70, 80, 100, 80, 95, 100, 100, 80};
