@@ -1,0 +1,698 @@
+// Runs the program, offscreen, over a folder of trace files written by
+// instruments and lists every figure it shows wrong.
+//
+//   trace_check <folder> [--only <name part>] [--dump]
+//
+// Each .sor and .trc file under the folder (not under a "_reference"
+// folder) is opened with File Open and read in the windows in km, kft and
+// mi; then printed and exported, and kept through the edits a technician
+// saves. A figure is wrong when it leaves the data's own extent, is a
+// no-value mark printed as a number, or reads otherwise in two places.
+// "Expected" figures come from the file's own fields as this tool reads
+// them, or from the same quantity in another window. The folder is never
+// written: copies and outputs go to a scratch folder that is removed at
+// the end. Ends with one line: files read, figures checked, figures wrong.
+
+#include "tools/trace_check.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "document/app_globals.h"
+#include "document/otdr_doc.h"
+#include "graphview/otdr_display_view.h"
+#include "platform/command_router.h"
+#include "platform/dialog.h"
+#include "platform/filedialog.h"
+#include "platform/msgbox.h"
+#include "platform/qt_filedialog.h"
+#include "platform/recording_dc.h"
+#include "resources/command_ids.h"
+#include "dialogs/length_unit_dlg.h"
+#include "shell/info_frames.h"
+#include "shell/info_views.h"
+#include "shell/otdr_app.h"
+#include "shell/table_view.h"
+
+namespace fs = std::filesystem;
+using namespace tracecheck;
+
+// ---- Tally ----
+
+namespace tracecheck {
+
+Tally g_tally;
+
+void Tally::Check(bool ok, const std::string& kind, const std::string& where, const std::string& field,
+                  const std::string& shown, const std::string& expected) {
+  ++checked;
+  if (!ok) wrong.push_back({kind, file, where, field, shown, expected});
+}
+
+// ---- Texts ----
+
+std::string Trim(std::string s) {
+  const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+  s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
+  s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
+  return s;
+}
+
+std::optional<double> FirstNumber(const std::string& s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    const bool sign = (c == '-' || c == '+') && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]));
+    if (std::isdigit(static_cast<unsigned char>(c)) || sign) {
+      char* end = nullptr;
+      const double v = std::strtod(s.c_str() + i, &end);
+      if (end != s.c_str() + i) return v;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<double> AllNumbers(const std::string& s) {
+  std::vector<double> out;
+  const char* p = s.c_str();
+  while (*p) {
+    const bool start = std::isdigit(static_cast<unsigned char>(*p)) ||
+                       ((*p == '-' || *p == '.') && std::isdigit(static_cast<unsigned char>(p[1])));
+    if (start) {
+      char* end = nullptr;
+      const double v = std::strtod(p, &end);
+      if (end != p) {
+        out.push_back(v);
+        p = end;
+        continue;
+      }
+    }
+    ++p;
+  }
+  return out;
+}
+
+bool SameFigure(const std::string& a, const std::string& b, double tolerance) {
+  const std::optional<double> x = FirstNumber(a), y = FirstNumber(b);
+  if (!x || !y) return x.has_value() == y.has_value();
+  return std::fabs(*x - *y) <= tolerance;
+}
+
+void CheckNoHugeFigure(const std::string& where, const std::string& field, const std::string& text) {
+  bool ok = text.find("nan") == std::string::npos && text.find("inf") == std::string::npos;
+  for (double v : AllNumbers(text))
+    if (std::fabs(v) >= 1e6) ok = false;
+  g_tally.Check(ok, "no-value mark or huge figure shown as a number", where, field, text, "-.--- or a figure < 1e6");
+}
+
+// ---- The file's own fields ----
+
+namespace {
+
+struct Cursor {
+  const std::vector<uint8_t>& b;
+  size_t pos;
+  size_t end;
+  bool ok = true;
+  uint32_t U(int n) {
+    if (pos + n > end) {
+      ok = false;
+      pos = end;
+      return 0;
+    }
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v |= static_cast<uint32_t>(b[pos + i]) << (8 * i);
+    pos += n;
+    return v;
+  }
+  std::string Str() {
+    std::string s;
+    while (pos < end && b[pos] != 0) s += static_cast<char>(b[pos++]);
+    if (pos < end) ++pos;
+    else ok = false;
+    return s;
+  }
+  std::string Fixed(int n) {
+    std::string s;
+    for (int i = 0; i < n && pos < end; ++i) s += static_cast<char>(b[pos++]);
+    return s;
+  }
+};
+
+}  // namespace
+
+bool ReadSorFields(const std::vector<uint8_t>& bytes, SorFields& f) {
+  f = SorFields{};
+  if (bytes.size() < 16) return false;
+  Cursor c{bytes, 0, bytes.size()};
+  f.revision2 = bytes[0] == 'M' && bytes[1] == 'a' && bytes[2] == 'p' && bytes[3] == 0;
+  if (f.revision2) c.pos = 4;
+  f.mapRevision = static_cast<int>(c.U(2));
+  const uint32_t mapSize = c.U(4);
+  const uint32_t count = c.U(2);
+  if (!c.ok || mapSize > bytes.size() || mapSize < 8) return false;
+  c.end = mapSize;
+  size_t at = mapSize;
+  for (uint32_t i = 0; i < count && c.pos < c.end; ++i) {
+    SorBlock blk;
+    blk.name = c.Str();
+    blk.revision = static_cast<int>(c.U(2));
+    const uint32_t size = c.U(4);
+    if (!c.ok) break;
+    blk.offset = at;
+    blk.size = size;
+    at += size;
+    f.blocks.push_back(blk);
+  }
+  for (SorBlock& blk : f.blocks) {
+    if (blk.offset + blk.size > bytes.size()) {
+      f.cut = true;
+      blk.size = blk.offset < bytes.size() ? bytes.size() - blk.offset : 0;
+    }
+    blk.bytes.assign(bytes.begin() + static_cast<long>(blk.offset),
+                     bytes.begin() + static_cast<long>(blk.offset + blk.size));
+  }
+  const SorBlock* fxd = f.Block("FxdParams");
+  if (fxd) {
+    Cursor r{fxd->bytes, 0, fxd->bytes.size()};
+    if (f.revision2) r.Str();
+    f.timeStamp = r.U(4);
+    f.distanceUnit = r.Fixed(2);
+    f.wavelength = r.U(2);
+    r.U(4);  // acquisition offset
+    if (f.revision2) r.U(4);  // and its distance
+    const uint32_t pulses = r.U(2);
+    std::vector<uint32_t> widths, spacing, points;
+    for (uint32_t i = 0; i < pulses; ++i) widths.push_back(r.U(2));
+    for (uint32_t i = 0; i < pulses; ++i) spacing.push_back(r.U(4));
+    for (uint32_t i = 0; i < pulses; ++i) points.push_back(r.U(4));
+    f.groupIndex = r.U(4);
+    r.U(2);  // backscatter
+    r.U(4);  // averages
+    if (f.revision2) f.averagingTime = r.U(2);
+    f.acquisitionRange = r.U(4);
+    if (f.revision2) f.acquisitionRangeDistance = static_cast<int32_t>(r.U(4));
+    if (!pulses || !r.ok) return false;
+    f.spacing = spacing[0];
+    f.points = points[0];
+  }
+  const SorBlock* key = f.Block("KeyEvents");
+  if (key && f.revision2) {
+    Cursor r{key->bytes, 0, key->bytes.size()};
+    r.Str();
+    const uint32_t n = r.U(2);
+    for (uint32_t i = 0; i < n && r.ok; ++i) {
+      SorEvent e;
+      r.U(2);
+      e.time = r.U(4);
+      r.U(2);
+      e.loss = static_cast<int16_t>(r.U(2));
+      e.reflectance = static_cast<int32_t>(r.U(4));
+      e.code = r.Fixed(6);
+      r.Fixed(2);
+      for (int m = 0; m < 5; ++m) r.U(4);
+      r.Str();
+      if (r.ok) f.events.push_back(e);
+    }
+    f.endToEndLoss = static_cast<int32_t>(r.U(4));
+  }
+  return fxd != nullptr && f.points > 1 && f.groupIndex > 0 && f.spacing > 0;
+}
+
+const SorBlock* SorFields::Block(const std::string& name) const {
+  for (const SorBlock& b : blocks)
+    if (b.name == name) return &b;
+  return nullptr;
+}
+
+double SorFields::ExtentKm() const {
+  // Sample spacing: the time of 10,000 samples in 100 ps, taken as the
+  // acquisition range is.
+  return (points - 1.0) * 2.99792458 * spacing / (static_cast<double>(groupIndex) * 10000.0);
+}
+
+// ---- The application, offscreen ----
+
+Harness* g_harness = nullptr;
+
+Harness::Harness(const std::string& scratch) : scratch_(scratch) {
+  g_harness = this;
+  plat::SetMessageBoxHandler([this](const plat::MessageBoxRequest& r) {
+    boxes.push_back(r.text);
+    if (!boxAnswers.empty()) {
+      const int a = boxAnswers.front();
+      boxAnswers.erase(boxAnswers.begin());
+      return a;
+    }
+    const unsigned t = r.type & plat::MB_TYPEMASK;
+    return (t == plat::MB_YESNO || t == plat::MB_YESNOCANCEL) ? static_cast<int>(plat::IDYES)
+                                                             : static_cast<int>(plat::IDOK);
+  });
+  plat::SetDialogDriver([this](plat::Dialog& d) {
+    dialogsShown.push_back(d.dialogTemplate().id);
+    if (dialogScript.empty()) {
+      d.Click(plat::IDCANCEL);
+      return;
+    }
+    auto step = std::move(dialogScript.front());
+    dialogScript.erase(dialogScript.begin());
+    step(d);
+    if (!d.IsEnded()) d.Click(plat::IDCANCEL);
+  });
+  plat::SetFileDialogHandler([this](const plat::FileDialogRequest& req) {
+    plat::FileDialogAnswer a;
+    if (req.open) {
+      if (openPath.empty()) return a;
+      // The real chooser, for its preview pane.
+      std::unique_ptr<QFileDialog> chooser = plat::BuildQtFileDialog(req, nullptr);
+      chooser->setDirectory(QString::fromStdString(fs::path(openPath).parent_path().string()));
+      emit chooser->currentChanged(QString::fromStdString(openPath));
+      if (auto* pane = chooser->findChild<QPlainTextEdit*>(QStringLiteral("preview")))
+        preview = pane->toPlainText().toStdString();
+      a.ok = true;
+      a.path = openPath;
+      a.filterIndex = 1;
+      openPath.clear();
+      return a;
+    }
+    if (savePath.empty()) return a;
+    a.ok = true;
+    a.path = savePath;
+    a.filterIndex = 1;
+    savePath.clear();
+    return a;
+  });
+  app = std::make_unique<COtdrApp>(std::vector<std::string>{});
+  app->SetInstanceSocket(scratch + "/instance");
+  started = app->InitInstance();
+}
+
+Harness::~Harness() {
+  app.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  g_harness = nullptr;
+}
+
+void Harness::Pump() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+void Harness::ResetScript() {
+  boxes.clear();
+  boxAnswers.clear();
+  dialogScript.clear();
+  dialogsShown.clear();
+}
+
+bool Harness::FileOpen(const std::string& path) {
+  doc().SetModifiedFlag(false);
+  openPath = path;
+  preview.clear();
+  if (!plat::CommandRouter::Execute(ID_FILE_OPEN)) app->OnFileOpen();
+  Pump();
+  return app->m_pDoc && app->m_pDoc->m_strTraceName == path && g_nOpenTraceCount > 0;
+}
+
+void Harness::SetUnit(int unit) {
+  static const int ids[3] = {CLengthUnitDlg::kIdMeters, CLengthUnitDlg::kIdFeet, CLengthUnitDlg::kIdMiles};
+  dialogScript.push_back([id = ids[unit]](plat::Dialog& d) {
+    d.Click(id);
+    d.Click(plat::IDOK);
+  });
+  app->OnWindowTrace();
+  if (!plat::CommandRouter::Execute(ID_VIEW_LENGTH_UNITS) && g_pDisplayView) g_pDisplayView->OnLengthUnits();
+  dialogScript.clear();
+  Pump();
+}
+
+namespace {
+
+template <class View>
+View* ViewOf(plat::ChildFrame* frame) {
+  return frame ? dynamic_cast<View*>(frame->GetActiveView()) : nullptr;
+}
+
+std::map<std::string, std::string> Rows(plat::WidgetView* v) {
+  std::map<std::string, std::string> rows;
+  if (!v) return rows;
+  plat::RecordingDc dc;
+  v->OnDraw(dc);
+  const std::vector<std::string> t = dc.Texts();
+  for (size_t i = 0; i + 1 < t.size(); i += 2) {
+    std::string label = Trim(t[i]);
+    while (!label.empty() && label.back() == ':') label.pop_back();
+    rows[Trim(label)] = t[i + 1];
+  }
+  return rows;
+}
+
+}  // namespace
+
+WindowTexts Harness::ReadWindows() {
+  WindowTexts w;
+  w.para = Rows(ViewOf<COtdrParaView>(app->m_pParamFrame));
+  w.marker = Rows(ViewOf<COtdrGxdView>(app->m_pMarkerInfoFrame));
+  w.fiber = Rows(ViewOf<COtdrGxlView>(app->m_pTotalFiberFrame));
+  if (COtdrTableView* t = app->EventTableView()) {
+    for (int c = 0; c < t->GetColumnCount(); ++c) w.headings.push_back(t->GetColumnHeading(c));
+    for (int r = 0; r < t->GetItemCount(); ++r) {
+      std::vector<std::string> row;
+      for (int c = 0; c < t->GetColumnCount(); ++c) row.push_back(t->GetItemText(r, c));
+      w.table.push_back(row);
+    }
+  }
+  return w;
+}
+
+std::map<std::string, std::string> Harness::ReadMarkerWindow() {
+  return Rows(ViewOf<COtdrGxdView>(app->m_pMarkerInfoFrame));
+}
+
+COtdrDoc& Harness::doc() const { return *app->m_pDoc; }
+
+// ---- Reads ----
+
+const Unit kUnits[3] = {{"km", 1.0}, {"kft", 3.2808398950131233}, {"mi", 0.62137119223733395}};
+
+namespace {
+
+std::string Fmt(double v, int decimals = 3) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+std::string DatePart(const std::string& s) {
+  // mm/dd/yyyy hh:mm:ss
+  for (size_t i = 0; i + 19 <= s.size(); ++i) {
+    const std::string c = s.substr(i, 19);
+    if (std::isdigit(static_cast<unsigned char>(c[0])) && c[2] == '/' && c[5] == '/' && c[10] == ' ' && c[13] == ':')
+      return c;
+  }
+  return "";
+}
+
+std::string PreviewLine(const std::string& preview, const std::string& start) {
+  size_t p = preview.find(start);
+  if (p == std::string::npos) return "";
+  size_t e = preview.find_first_of("\r\n", p);
+  return preview.substr(p, e == std::string::npos ? std::string::npos : e - p);
+}
+
+}  // namespace
+
+void CheckRangeText(const std::string& where, const std::string& text, const SorFields& f, const Unit& u) {
+  const std::string t = Trim(text);
+  const bool autoRange = f.acquisitionRange == 0 && f.acquisitionRangeDistance == 0;
+  const size_t a = t.find("Auto");
+  if (a != std::string::npos) {
+    g_tally.Check(Trim(t.substr(a + 4)).empty(), "\"Auto\" with a unit after it", where, "Range", t, "Auto");
+    g_tally.Check(autoRange, "range outside the data's extent", where, "Range", t,
+                  Fmt(f.ExtentKm() * u.factor, 1) + " " + u.name);
+    return;
+  }
+  const std::optional<double> v = FirstNumber(t);
+  const double extent = f.ExtentKm() * u.factor;
+  const bool ok = v && *v >= 0.5 * extent && *v <= 2.0 * extent;
+  g_tally.Check(ok, "range outside the data's extent", where, "Range", t, Fmt(extent, 1) + " " + u.name);
+}
+
+void CheckReads(Harness& h, const SorFields& f, bool isSor, std::vector<WindowTexts>& byUnit) {
+  const std::string preview = h.preview;
+  const std::string previewDate = DatePart(PreviewLine(preview, "Measure"));
+  byUnit.clear();
+  for (int ui = 0; ui < 3; ++ui) {
+    const Unit& u = kUnits[ui];
+    if (isSor || ui == 0) h.SetUnit(ui);
+    WindowTexts w = h.ReadWindows();
+    const std::string tag = " [" + u.name + "]";
+    for (const auto& [label, value] : w.para) CheckNoHugeFigure("Parameters" + tag, label, value);
+    for (const auto& [label, value] : w.fiber) CheckNoHugeFigure("Total Fiber Information" + tag, label, value);
+    for (const auto& [label, value] : w.marker) CheckNoHugeFigure("Marker Information" + tag, label, value);
+    for (size_t r = 0; r < w.table.size(); ++r)
+      for (size_t c = 1; c < w.table[r].size() && c < w.headings.size(); ++c)
+        CheckNoHugeFigure("Event Table" + tag, "row " + std::to_string(r + 1) + " " + w.headings[c], w.table[r][c]);
+    if (!isSor) {
+      byUnit.push_back(std::move(w));
+      continue;
+    }
+    const double extent = f.ExtentKm() * u.factor;
+    if (w.para.count("Range")) CheckRangeText("Parameters" + tag, w.para["Range"], f, u);
+    for (const auto& [label, value] : w.fiber) {
+      if (label.find("Length") == std::string::npos) continue;
+      const std::optional<double> v = FirstNumber(value);
+      g_tally.Check(!v || *v <= 2.0 * extent, "length outside the data's extent", "Total Fiber Information" + tag,
+                    label, Trim(value), "<= " + Fmt(2.0 * extent, 3) + " " + u.name);
+    }
+    // Event locations and distances lie within the trace.
+    for (size_t r = 0; r < w.table.size(); ++r)
+      for (int c : {2, 7, 8}) {
+        if (c >= static_cast<int>(w.table[r].size())) continue;
+        const std::optional<double> v = FirstNumber(w.table[r][c]);
+        g_tally.Check(!v || (*v <= 2.0 * extent && *v >= -extent), "event location outside the trace",
+                      "Event Table" + tag, "row " + std::to_string(r + 1) + " " + w.headings[c], w.table[r][c],
+                      "within -" + Fmt(extent, 3) + " .. " + Fmt(2.0 * extent, 3) + " " + u.name);
+      }
+    // The preview's range against the data and against Parameters in the
+    // same unit.
+    if (ui == 0) {
+      const std::string line = PreviewLine(preview, "Range");
+      if (!line.empty()) {
+        const std::string figure = Trim(line.substr(line.find(':') + 1));
+        const bool feet = figure.find("kft") != std::string::npos || figure.find("ft") != std::string::npos;
+        CheckRangeText("File Open preview", figure, f, kUnits[feet ? 1 : 0]);
+      }
+    }
+    {
+      const std::string line = PreviewLine(preview, "Range");
+      const std::string figure = line.empty() ? "" : Trim(line.substr(line.find(':') + 1));
+      const std::optional<double> pv = FirstNumber(figure);
+      const std::string para = w.para.count("Range") ? Trim(w.para["Range"]) : "";
+      const bool sameUnit = figure.size() > u.name.size() && figure.substr(figure.size() - u.name.size()) == u.name &&
+                            (u.name != "km" || figure.find("kft") == std::string::npos);
+      if (pv && sameUnit && !para.empty()) {
+        const std::optional<double> qv = FirstNumber(para);
+        g_tally.Check(qv && std::fabs(*qv - *pv) <= 0.051 + 1e-3 * std::fabs(*pv), "range differs between windows",
+                      "Parameters" + tag, "Range (against the File Open preview)", para, figure);
+      }
+    }
+    // One date in every window.
+    if (w.fiber.size() && !previewDate.empty()) {
+      std::string fiberDate;
+      for (const auto& [label, value] : w.fiber)
+        if (!DatePart(value).empty()) fiberDate = DatePart(value);
+      g_tally.Check(fiberDate == previewDate, "date differs between windows", "Total Fiber Information" + tag,
+                    "Measure date", fiberDate, previewDate + " (File Open preview)");
+    }
+    // Event rows against the file's key events.
+    if (ui == 0 && w.table.size() == f.events.size()) {
+      for (size_t r = 0; r < w.table.size(); ++r) {
+        const SorEvent& e = f.events[r];
+        const std::vector<std::string>& row = w.table[r];
+        if (row.size() < 7) continue;
+        const std::string type = Trim(row[1]);
+        const std::string id = "row " + std::to_string(r + 1);
+        if (e.code.size() >= 2 && e.code[0] == '2') {
+          const std::string expected = e.code[1] == 'E' ? "End" : "Refl.";
+          g_tally.Check(type != EventTypeText(kEventStart), "saturated reflective event shown as another type",
+                        "Event Table [km]", id + " Type (code " + e.code + ")", type, expected);
+        }
+        const bool reflective = !e.code.empty() && (e.code[0] == '1' || e.code[0] == '2');
+        if (reflective && e.reflectance != 0 && std::abs(e.reflectance) < 100000) {
+          g_tally.Check(FirstNumber(row[3]).has_value(), "stored reflectance hidden", "Event Table [km]",
+                        id + " " + w.headings[3] + " (code " + e.code + ")", row[3], Fmt(e.reflectance / 1000.0));
+        }
+        const std::optional<double> cum = FirstNumber(row[6]);
+        g_tally.Check(!cum || *cum >= -1.0, "cumulative loss impossible", "Event Table [km]", id + " " + w.headings[6],
+                      row[6], ">= 0 dB");
+        if (e.code.size() >= 2 && e.code[1] == 'E' && cum && f.endToEndLoss > 0 && f.endToEndLoss < 100000)
+          g_tally.Check(std::fabs(*cum - f.endToEndLoss / 1000.0) <= 1.0, "cumulative loss impossible",
+                        "Event Table [km]", id + " " + w.headings[6] + " at the end", row[6],
+                        Fmt(f.endToEndLoss / 1000.0) + " (file's end-to-end loss)");
+      }
+    }
+    byUnit.push_back(std::move(w));
+  }
+  if (!isSor) return;
+  // A click on a row shows that event in Marker Information.
+  h.SetUnit(0);
+  COtdrTableView* table = h.app->EventTableView();
+  if (!table || byUnit.empty()) return;
+  const WindowTexts& w = byUnit[0];
+  const int rows = std::min<int>(static_cast<int>(w.table.size()), 60);
+  for (int r = 0; r < rows; ++r) {
+    h.doc().m_nActiveMarker = 0;
+    table->ClickItem(r);
+    h.Pump();
+    std::map<std::string, std::string> m = h.ReadMarkerWindow();
+    const std::vector<std::string>& row = w.table[r];
+    const struct {
+      const char* label;
+      int column;
+    } pairs[] = {{"Ins.Loss at A", 4}, {"Refl. at A", 3}, {"Cum.Loss to A", 6}};
+    for (const auto& p : pairs) {
+      if (!m.count(p.label) || p.column >= static_cast<int>(row.size())) continue;
+      const std::string shown = Trim(m[p.label]);
+      g_tally.Check(SameFigure(shown, row[p.column], 0.0015), "event differs between Event Table and Marker Information",
+                    "Marker Information after a click on row " + std::to_string(r + 1), p.label, shown,
+                    Trim(row[p.column]) + " (Event Table)");
+    }
+  }
+}
+
+}  // namespace tracecheck
+
+// ---- The run ----
+
+namespace {
+
+std::vector<std::string> TraceFiles(const std::string& folder) {
+  std::vector<std::string> out;
+  for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied);
+       it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_directory() && it->path().filename() == "_reference") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (!it->is_regular_file()) continue;
+    std::string ext = it->path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".sor" || ext == ".trc") out.push_back(it->path().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::vector<uint8_t> b;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  return b;
+}
+
+void Dump(const std::string& file, const WindowTexts& w, const std::string& preview) {
+  std::printf("== %s\n-- preview\n%s\n", file.c_str(), preview.c_str());
+  for (const auto& [k, v] : w.para) std::printf("para  [%s] = [%s]\n", k.c_str(), v.c_str());
+  for (const auto& [k, v] : w.fiber) std::printf("fiber [%s] = [%s]\n", k.c_str(), v.c_str());
+  for (const auto& [k, v] : w.marker) std::printf("mark  [%s] = [%s]\n", k.c_str(), v.c_str());
+  for (const auto& hd : w.headings) std::printf("%s | ", hd.c_str());
+  std::printf("\n");
+  for (const auto& r : w.table) {
+    for (const auto& c : r) std::printf("%s | ", c.c_str());
+    std::printf("\n");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <folder> [--only <name part>] [--dump]\n", argv[0]);
+    return 2;
+  }
+  const std::string folder = fs::absolute(argv[1]).lexically_normal().string();
+  std::string only;
+  bool dump = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--dump") dump = true;
+    else if (a == "--only" && i + 1 < argc) only = argv[++i];
+  }
+  if (!fs::is_directory(folder)) {
+    std::fprintf(stderr, "%s: not a folder\n", folder.c_str());
+    return 2;
+  }
+  // Local time away from UTC, so a date shown in UTC in one window and in
+  // local time in another reads otherwise.
+  ::setenv("TZ", "Asia/Tokyo", 1);
+  ::tzset();
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  char tmpl[] = "/tmp/trace_check_XXXXXX";
+  const char* tmp = ::mkdtemp(tmpl);
+  if (!tmp) return 2;
+  const std::string scratch = tmp;
+  ::setenv("LUMAVANE_CONFIG_DIR", (scratch + "/cfg").c_str(), 1);
+  if (::chdir(tmp) != 0) return 2;
+
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  QApplication qt(qtArgc, qtArgv);
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  int filesRead = 0;
+  {
+    Harness h(scratch);
+    if (!h.started) {
+      std::fprintf(stderr, "the program did not start\n");
+      return 2;
+    }
+    for (const std::string& path : TraceFiles(folder)) {
+      if (!only.empty() && path.find(only) == std::string::npos) continue;
+      const std::string rel = fs::relative(path, folder).string();
+      g_tally.file = rel;
+      const auto start = std::chrono::steady_clock::now();
+      const std::vector<uint8_t> bytes = ReadBytes(path);
+      std::string ext = fs::path(path).extension().string();
+      std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+      const bool isSor = ext == ".sor";
+      SorFields f;
+      const bool readable = isSor && ReadSorFields(bytes, f);
+      h.ResetScript();
+      const bool opened = h.FileOpen(path);
+      if (!opened) {
+        // A refusal is right for a file this tool cannot read whole either.
+        const bool whole = readable && f.revision2 && f.mapRevision == 200 && !f.cut && bytes.size() <= 294912;
+        g_tally.Check(!whole, "readable file refused", "File Open", "open",
+                      h.boxes.empty() ? "not opened" : h.boxes.back(), "opened");
+        std::fprintf(stderr, "%s: not opened (%s)\n", rel.c_str(), h.boxes.empty() ? "" : h.boxes.back().c_str());
+        continue;
+      }
+      ++filesRead;
+      std::vector<WindowTexts> byUnit;
+      CheckReads(h, f, readable, byUnit);
+      if (dump && !byUnit.empty()) Dump(rel, byUnit[0], h.preview);
+      const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::fprintf(stderr, "%s: %.1f s\n", rel.c_str(), secs);
+    }
+  }
+
+  // The list, grouped by kind, then the summary.
+  std::stable_sort(g_tally.wrong.begin(), g_tally.wrong.end(),
+                   [](const Wrong& a, const Wrong& b) { return a.kind < b.kind; });
+  std::string kind;
+  for (const Wrong& w : g_tally.wrong) {
+    if (w.kind != kind) {
+      kind = w.kind;
+      const long n = std::count_if(g_tally.wrong.begin(), g_tally.wrong.end(),
+                                   [&](const Wrong& x) { return x.kind == kind; });
+      std::printf("## %s (%ld)\n", kind.c_str(), n);
+    }
+    std::printf("%s | %s | %s | %s | %s\n", w.file.c_str(), w.where.c_str(), w.field.c_str(), w.shown.c_str(),
+                w.expected.c_str());
+  }
+  std::printf("trace_check: files read %d, figures checked %ld, figures wrong %zu\n", filesRead, g_tally.checked,
+              g_tally.wrong.size());
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+  return g_tally.wrong.empty() ? 0 : 1;
+}

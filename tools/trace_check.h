@@ -1,0 +1,128 @@
+#pragma once
+// The pieces of trace_check: the tally of figures, the file's own fields as
+// the tool reads them, and the program driven offscreen.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class COtdrApp;
+class COtdrDoc;
+namespace plat {
+class Dialog;
+}
+
+namespace tracecheck {
+
+struct Wrong {
+  std::string kind, file, where, field, shown, expected;
+};
+
+struct Tally {
+  std::string file;  // the file being checked, relative to the folder
+  long checked = 0;
+  std::vector<Wrong> wrong;
+  void Check(bool ok, const std::string& kind, const std::string& where, const std::string& field,
+             const std::string& shown, const std::string& expected);
+};
+extern Tally g_tally;
+
+std::string Trim(std::string s);
+std::optional<double> FirstNumber(const std::string& s);
+std::vector<double> AllNumbers(const std::string& s);
+// Both texts hold no figure, or figures within tolerance.
+bool SameFigure(const std::string& a, const std::string& b, double tolerance);
+void CheckNoHugeFigure(const std::string& where, const std::string& field, const std::string& text);
+
+struct SorBlock {
+  std::string name;
+  int revision = 0;
+  size_t offset = 0, size = 0;
+  std::vector<uint8_t> bytes;
+};
+
+struct SorEvent {
+  uint32_t time = 0;
+  int16_t loss = 0;
+  int32_t reflectance = 0;
+  std::string code;
+};
+
+// The fields of an SR-4731 file that the checks compare with.
+struct SorFields {
+  bool revision2 = false;
+  int mapRevision = 0;
+  bool cut = false;  // a block runs past the end of the file
+  std::vector<SorBlock> blocks;
+  uint32_t timeStamp = 0;
+  std::string distanceUnit;
+  uint32_t wavelength = 0;
+  uint32_t spacing = 0;
+  uint32_t points = 0;
+  uint32_t groupIndex = 0;
+  uint32_t averagingTime = 0;
+  uint32_t acquisitionRange = 0;
+  int32_t acquisitionRangeDistance = 0;
+  std::vector<SorEvent> events;
+  int32_t endToEndLoss = 0;
+
+  const SorBlock* Block(const std::string& name) const;
+  // (points - 1) x sample spacing, in km.
+  double ExtentKm() const;
+};
+bool ReadSorFields(const std::vector<uint8_t>& bytes, SorFields& f);
+
+struct Unit {
+  std::string name;
+  double factor;
+};
+extern const Unit kUnits[3];
+
+// What the four information windows show: label -> value for the text
+// windows, and the Event Table's headings and cells.
+struct WindowTexts {
+  std::map<std::string, std::string> para, marker, fiber;
+  std::vector<std::string> headings;
+  std::vector<std::vector<std::string>> table;
+};
+
+// The application with its five windows, its boxes answered (from
+// boxAnswers, else OK / Yes), its dialogs driven by dialogScript (a
+// dialog without a script is cancelled), and its choosers answered with
+// openPath / savePath (the open chooser is the real one, read for its
+// preview).
+class Harness {
+public:
+  explicit Harness(const std::string& scratch);
+  ~Harness();
+  bool started = false;
+  std::unique_ptr<COtdrApp> app;
+  COtdrDoc& doc() const;
+
+  std::vector<std::string> boxes;
+  std::vector<int> boxAnswers;
+  std::vector<std::function<void(plat::Dialog&)>> dialogScript;
+  std::vector<int> dialogsShown;
+  std::string openPath, savePath, preview;
+
+  void ResetScript();
+  static void Pump();
+  // File Open on path; true when it became the current trace.
+  bool FileOpen(const std::string& path);
+  // 0 km, 1 kft, 2 mi through the Length Units command.
+  void SetUnit(int unit);
+  WindowTexts ReadWindows();
+  std::map<std::string, std::string> ReadMarkerWindow();
+
+private:
+  std::string scratch_;
+};
+
+void CheckRangeText(const std::string& where, const std::string& text, const SorFields& f, const Unit& u);
+void CheckReads(Harness& h, const SorFields& f, bool isSor, std::vector<WindowTexts>& byUnit);
+
+}  // namespace tracecheck
