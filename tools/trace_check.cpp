@@ -1,7 +1,7 @@
 // Runs the program, offscreen, over a folder of trace files written by
 // instruments and lists every figure it shows wrong.
 //
-//   trace_check <folder> [--only <name part>] [--dump]
+//   trace_check <folder> [--only <name part>] [--dump] [--no-keeps]
 //
 // Each .sor and .trc file under the folder (not under a "_reference"
 // folder) is opened with File Open and read in the windows in km, kft and
@@ -607,15 +607,17 @@ void Dump(const std::string& file, const WindowTexts& w, const std::string& prev
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <folder> [--only <name part>] [--dump]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <folder> [--only <name part>] [--dump] [--no-keeps]\n", argv[0]);
     return 2;
   }
   const std::string folder = fs::absolute(argv[1]).lexically_normal().string();
   std::string only;
   bool dump = false;
+  bool skipKeeps = false;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--dump") dump = true;
+    else if (a == "--no-keeps") skipKeeps = true;
     else if (a == "--only" && i + 1 < argc) only = argv[++i];
   }
   if (!fs::is_directory(folder)) {
@@ -671,6 +673,12 @@ int main(int argc, char** argv) {
       std::vector<WindowTexts> byUnit;
       CheckReads(h, f, readable, byUnit);
       if (dump && !byUnit.empty()) Dump(rel, byUnit[0], h.preview);
+      // The prints and exports of the file as opened, without the clicks.
+      if (!byUnit.empty() && h.FileOpen(path)) {
+        h.SetUnit(0);
+        CheckOutputs(h, h.ReadWindows(), scratch);
+      }
+      if (readable && !skipKeeps) CheckKeeps(h, path, f, scratch);
       const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       std::fprintf(stderr, "%s: %.1f s\n", rel.c_str(), secs);
     }

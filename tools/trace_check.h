@@ -124,5 +124,9 @@ private:
 
 void CheckRangeText(const std::string& where, const std::string& text, const SorFields& f, const Unit& u);
 void CheckReads(Harness& h, const SorFields& f, bool isSor, std::vector<WindowTexts>& byUnit);
+// Prints and exports of the current trace against its windows w (in km).
+void CheckOutputs(Harness& h, const WindowTexts& w, const std::string& scratch);
+// Each kept edit saved with Save and Save As, reopened and compared.
+void CheckKeeps(Harness& h, const std::string& path, const SorFields& original, const std::string& scratch);
 
 }  // namespace tracecheck
