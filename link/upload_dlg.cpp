@@ -19,10 +19,12 @@ plat::DialogTemplate UploadTemplate() {
   t.id = CUploadDlg::IDD;
   t.caption = "Upload Trace File";
   t.cx = 207;
-  t.cy = 45;
+  // The status holds two full lines: the count received and the count that
+  // could not be stored.
+  t.cy = 54;
   t.controls = {
       {CUploadDlg::kIdProgress, ControlKind::Progress, "", 7, 7, 193, 10, 0},
-      {CUploadDlg::kIdStatus, ControlKind::Static, "Receiving Data......", 7, 21, 140, 18, 0},
+      {CUploadDlg::kIdStatus, ControlKind::Static, "Receiving Data......", 7, 21, 140, 27, 0},
       {plat::IDOK, ControlKind::DefPushButton, "OK", 150, 24, 50, 14, plat::kCtlGroup},
   };
   return t;

@@ -8,6 +8,7 @@
 
 #include "analysis/measure.h"
 #include "document/app_globals.h"
+#include "document/event_cell_text.h"
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
 #include "platform/filedialog.h"
@@ -58,7 +59,6 @@ std::string Text(const char (&gbk)[N]) {
 }
 
 void AppendDb(std::string& out, double v) { plat::AppendFixed(out, v, 3); }
-void AppendKm(std::string& out, double v) { plat::AppendFixed(out, v, 5); }
 
 std::string AvgTimeText(int t) {
   if (t == 0) return g_uiText[kTextUnlimited];
@@ -112,12 +112,12 @@ std::string COtdrDoc::BuildAsciiExport() const {
     const TraceSummary& s = m_summary;
     out += g_uiText[163];
     out += g_uiText[165];
-    // The range is the acquisition range distance of the SR-4731 record,
-    // even for a .trc trace (whose open clears that record).
+    // The one acquisition range of the trace (a .trc trace's from its own
+    // summary), in the user's unit; 0 is an automatic range.
     if (s.fDistance == 0.0f)
       out += g_uiText[164];
     else
-      out += plat::Format("%.1f ", m_sorRecord.fxd.acquisitionRangeDistance / 10000.0) + unit;
+      out += plat::Format("%.1f ", s.fDistance * g_dUnitFactor) + unit;
     out += "\n";
     out += g_uiText[166] + plat::Format("%d ", s.nWidthPlus) + "ns\n";
     out += g_uiText[167] + plat::Format("%d ", s.nWavelength) + "nm\n";
@@ -135,32 +135,28 @@ std::string COtdrDoc::BuildAsciiExport() const {
     out += g_uiText[175] + S + g_uiText[176] + S + g_uiText[177] + unit + "]  " + g_uiText[178] + S + g_uiText[179] +
            S + g_uiText[180] + unit + "]    " + g_uiText[181];
     const int count = m_nEventCount < 0 ? 0 : (m_nEventCount > kMaxEventRows ? kMaxEventRows : m_nEventCount);
+    // The Event Table window's own cell texts, so a value it shows as
+    // missing is never written as a number.
+    EventCellInput in;
+    in.kind = kind;
+    in.endEvent = m_nEndEvent;
+    in.range = m_dRange;
+    in.storedWavelength = m_sorRecord.fxd.actualWavelength;
+    in.factor = g_dUnitFactor;
+    std::string cells[11];
     for (int k = 0; k < count; ++k) {
       const EventRow& e = m_events[k];
+      in.row = &e;
+      in.index = k;
+      in.storedAttenuation = m_sorRecord.key.events[k].attenuation;
+      EventCellTexts(in, cells);
       out += "    " + IntToString(k + 1) + S + "   ";
       if (e.nType >= 0 && e.nType <= 3) out += g_uiText[182 + e.nType] + S;
-      AppendKm(out, e.fLocation * g_dUnitFactor);
-      out += "     " + S;
-      if (e.nType == 3)
-        out += "--.---";
-      else
-        AppendDb(out, e.fReflectance);
-      out += "       " + S;
-      if (e.nType == 0 || e.nType == 1)
-        out += "-.---";
-      else
-        AppendDb(out, e.fLoss);
-      out += "         " + S;
-      if (e.nType == 0)
-        out += "-.---";
-      else
-        AppendDb(out, e.fAttenuation / g_dUnitFactor);
-      out += "          " + S;
-      if (e.fCumLoss == kNoValue)
-        out += "-.---";
-      else
-        AppendDb(out, e.fCumLoss);
-      out += "\n";
+      out += cells[2] + "     " + S;       // location
+      out += cells[3] + "       " + S;     // reflectance
+      out += cells[4] + "         " + S;   // insertion loss
+      out += cells[5] + "          " + S;  // attenuation
+      out += cells[6] + "\n";              // cumulative loss
     }
     out += "\n";
   }

@@ -76,7 +76,6 @@ constexpr std::pair<int, int> kCompanions[] = {
     {D::IDC_NUMBER_FIBERS, D::IDC_START_NUMBER},
 };
 
-constexpr int kTextWriteFailed = 310;  // "Create file or directory failed!"
 // Names listed at most in the summary of files left alone.
 constexpr size_t kSummaryNames = 10;
 
@@ -207,11 +206,25 @@ BatchEditRequest BatchEditRequestOf(const CBatchEditDlg& dlg) {
   return r;
 }
 
+namespace {
+
+// One paragraph of the closing summary: the count, why, and the first
+// names.
+void AppendSummary(std::string& text, const std::vector<std::string>& names, const char* one, const char* many) {
+  if (names.empty()) return;
+  if (!text.empty()) text += "\n\n";
+  text += std::to_string(names.size()) + (names.size() == 1 ? one : many);
+  for (size_t i = 0; i < names.size() && i < kSummaryNames; ++i) text += "\n" + names[i];
+  if (names.size() > kSummaryNames) text += "\n... and " + std::to_string(names.size() - kSummaryNames) + " more";
+}
+
+}  // namespace
+
 void BatchEditFiles(COtdrDoc& doc, const BatchEditRequest& request) {
   // The batch records are shared with batch printing: whatever they held
   // for it is gone after this run.
   g_strBatchLoadedFile.clear();
-  std::vector<std::string> leftAlone;
+  std::vector<std::string> leftAlone, unwritten;
   int64_t number = request.startFiberNumber;
   for (const std::string& name : request.names) {
     // Read and written exactly as listed: on a file system that tells
@@ -241,18 +254,17 @@ void BatchEditFiles(COtdrDoc& doc, const BatchEditRequest& request) {
     if (request.changeOperator) ToRecordText(gen.operatorName, request.operatorName);
     if (request.changeFiberType && request.fiberTypeIndex >= 0 && request.fiberTypeIndex <= 3)
       gen.fiberType = kFiberTypeCodes[request.fiberTypeIndex];
-    // The writer replaces the file only once the new one is whole.
-    if (!doc.WriteSorFile(g_batchSorRecord, path))
-      plat::MessageBox(g_uiText[kTextWriteFailed] + "\n" + name, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    // The writer replaces the file only once the new one is whole. A full
+    // disk or a vanished folder fails every file alike: they are named
+    // together at the end rather than in a box each.
+    if (!doc.WriteSorFile(g_batchSorRecord, path)) unwritten.push_back(name);
   }
-  if (leftAlone.empty()) return;
-  const bool one = leftAlone.size() == 1;
-  std::string text = std::to_string(leftAlone.size()) +
-                     (one ? " file was left unchanged: rewriting it would lose some of its data blocks.\n"
-                          : " files were left unchanged: rewriting them would lose some of their data blocks.\n");
-  for (size_t i = 0; i < leftAlone.size() && i < kSummaryNames; ++i) text += "\n" + leftAlone[i];
-  if (leftAlone.size() > kSummaryNames) text += "\n... and " + std::to_string(leftAlone.size() - kSummaryNames) + " more";
-  plat::MessageBox(text, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  std::string text;
+  AppendSummary(text, leftAlone, " file was left unchanged: rewriting it would lose some of its data blocks.\n",
+                " files were left unchanged: rewriting them would lose some of their data blocks.\n");
+  AppendSummary(text, unwritten, " file was left unchanged: it could not be written.\n",
+                " files were left unchanged: they could not be written.\n");
+  if (!text.empty()) plat::MessageBox(text, plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 void RunBatchEdit(COtdrDoc& doc) {

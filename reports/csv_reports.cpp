@@ -227,8 +227,9 @@ std::string TraceSummaryBody(const CsvReportInput& in) {
         Field(SupplierText(r.m_sorRecord.sup.text[0])),
         Field(SupplierText(r.m_sorRecord.sup.text[3])),
         FiberTypeShort(r.m_sorRecord.gen.fiberType),
-        F("%.5f", l.fFiberLength),
-        F("%.3f", l.fTotalLoss),
+        // No fibre length: the windows show no end, loss or ORL.
+        l.fFiberLength == 0.0f ? std::string("N/A") : F("%.5f", l.fFiberLength),
+        l.fFiberLength == 0.0f ? std::string("N/A") : F("%.3f", l.fTotalLoss),
         l.fFiberLength == 0.0f ? std::string("N/A") : F("%.4f", l.fOrl),
         F("%.5f", t.fIor),
         F("%.3f", t.fBackscatter),

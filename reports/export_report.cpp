@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <vector>
 
+#include "analysis/trace_units.h"
 #include "document/otdr_doc.h"
 #include "platform/excel_automation.h"
 #include "platform/fileio.h"
@@ -59,6 +61,19 @@ int EventCountOf(const SorRecord& rec) {
 }
 
 std::string Two(float v) { return plat::Format("%.2f", v); }
+
+// The band a trace was measured in, as the Parameters window names it:
+// instruments store the wavelength they measured (1548.0, 1308.0 nm), and
+// the sheets are named by the nominal one.
+int NominalWavelength(const SorRecord& rec) {
+  return static_cast<int>(std::lround(EngineWavelength(rec.fxd.actualWavelength)));
+}
+
+// Said once for a trace whose band the workbook has no sheet for; the
+// export goes on with the other traces.
+std::string NoSheetForBandText(const std::string& path, int nm) {
+  return plat::FileNameOfPath(path) + plat::Format(" was not written: the report has no sheet for %d nm.", nm);
+}
 
 }  // namespace
 
@@ -172,7 +187,12 @@ void COtdrDoc::ExportExcelReport(const std::string& workbook) {
         m_bReportFileDone[i] = 1;
         continue;
       }
-      const int w = m_reportRecord.fxd.actualWavelength / 10;
+      const int w = NominalWavelength(m_reportRecord);
+      if (SheetNameOf(w).empty()) {
+        plat::MessageBox(NoSheetForBandText(m_reportFiles[i], w), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        m_bReportFileDone[i] = 1;
+        continue;
+      }
       ReportFileBlock& block = m_reportBlocks[SlotOf(w)];
       // Nothing of an earlier file or export may land in these rows.
       std::memset(&block, 0, sizeof block);

@@ -18,7 +18,8 @@ plat::DialogTemplate PrintOptionTemplate() {
   t.cx = 191;
   t.cy = 143;
   // Report items on the left, layout on the right; the radio groups end
-  // where the next control starts a group.
+  // where the next control starts a group. A group box's frame starts below
+  // its title, so its radios sit a title's height (13 units) below its top.
   t.controls = {
       {D::IDC_PRINT_TRACE_INFO, ControlKind::CheckBox, "Trace Info", 7, 7, 88, 10, plat::kCtlGroup},
       {D::IDC_PRINT_TRACE, ControlKind::CheckBox, "Trace", 7, 20, 88, 10, 0},
@@ -31,16 +32,16 @@ plat::DialogTemplate PrintOptionTemplate() {
       {D::IDC_LOGO_PATH, ControlKind::Edit, "", 7, 108, 150, 12, 0},
       {D::IDC_LOGO_BROWSE, ControlKind::PushButton, "...", 161, 108, 23, 12, 0},
       {D::IDC_LAYOUT_NORMAL, ControlKind::RadioButton, "Normal", 100, 7, 84, 10, plat::kCtlGroup},
-      {D::IDC_LAYOUT_MULTI, ControlKind::RadioButton, "Multi Trace", 100, 19, 84, 10, 0},
-      {D::IDC_LAYOUT_COMBINED, ControlKind::RadioButton, "Combined Trace", 100, 31, 84, 10, 0},
-      {D::IDC_NUM_PAGE_GROUP, ControlKind::GroupBox, "Num/Page", 100, 43, 84, 25, plat::kCtlGroup},
-      {D::IDC_PER_PAGE_2, ControlKind::RadioButton, "2", 105, 54, 18, 10, plat::kCtlGroup},
-      {D::IDC_PER_PAGE_4, ControlKind::RadioButton, "4", 124, 54, 18, 10, 0},
-      {D::IDC_PER_PAGE_6, ControlKind::RadioButton, "6", 143, 54, 18, 10, 0},
-      {D::IDC_PER_PAGE_8, ControlKind::RadioButton, "8", 162, 54, 18, 10, 0},
-      {D::IDC_EVENT_OPTION_GROUP, ControlKind::GroupBox, "Event Option", 100, 70, 84, 35, plat::kCtlGroup},
-      {D::IDC_EVENT_CURRENT, ControlKind::RadioButton, "Current Event", 105, 80, 76, 10, plat::kCtlGroup},
-      {D::IDC_EVENT_ALL, ControlKind::RadioButton, "All Trace Event", 105, 92, 76, 10, 0},
+      {D::IDC_LAYOUT_MULTI, ControlKind::RadioButton, "Multi Trace", 100, 18, 84, 10, 0},
+      {D::IDC_LAYOUT_COMBINED, ControlKind::RadioButton, "Combined Trace", 100, 29, 84, 10, 0},
+      {D::IDC_NUM_PAGE_GROUP, ControlKind::GroupBox, "Num/Page", 100, 40, 84, 28, plat::kCtlGroup},
+      {D::IDC_PER_PAGE_2, ControlKind::RadioButton, "2", 105, 53, 18, 10, plat::kCtlGroup},
+      {D::IDC_PER_PAGE_4, ControlKind::RadioButton, "4", 124, 53, 18, 10, 0},
+      {D::IDC_PER_PAGE_6, ControlKind::RadioButton, "6", 143, 53, 18, 10, 0},
+      {D::IDC_PER_PAGE_8, ControlKind::RadioButton, "8", 162, 53, 18, 10, 0},
+      {D::IDC_EVENT_OPTION_GROUP, ControlKind::GroupBox, "Event Option", 100, 69, 84, 37, plat::kCtlGroup},
+      {D::IDC_EVENT_CURRENT, ControlKind::RadioButton, "Current Event", 105, 82, 76, 10, plat::kCtlGroup},
+      {D::IDC_EVENT_ALL, ControlKind::RadioButton, "All Trace Event", 105, 94, 76, 10, 0},
       {plat::IDOK, ControlKind::DefPushButton, "OK", 40, 124, 50, 14, plat::kCtlGroup},
       {plat::IDCANCEL, ControlKind::PushButton, "Cancel", 101, 124, 50, 14, 0},
   };

@@ -101,6 +101,28 @@ TEST_F(UploadDlgTest, NotStoredFilesGetASecondLine) {
   EXPECT_EQ(looks[0].text, "Total  5 Files, Have Been Recieved!\n2 of them could not be stored in the folder.");
 }
 
+TEST_F(UploadDlgTest, TheNotStoredLineShowsWholeAtManyFilesInBothLanguages) {
+  // Two- and three-digit counts make the longest lines.
+  Set(120, 120);
+  g_nUploadNotStored.store(37);
+  for (int language : {0, 1}) {
+    SelectLanguage(language);
+    std::string text;
+    std::vector<std::string> cut;
+    dialogs.Next()
+        .Do([&](plat::Dialog& d) {
+          text = d.GetDlgItemText(CUploadDlg::kIdStatus);
+          cut = CutOffTexts(d);
+        })
+        .Escape();
+    CUploadDlg dlg;
+    dlg.DoModal();
+    EXPECT_NE(text.find("37"), std::string::npos) << language;
+    EXPECT_EQ(cut, std::vector<std::string>{}) << language << ": " << text;
+  }
+  SelectLanguage(0);
+}
+
 TEST_F(UploadDlgTest, TheCreepIsASinglePrecisionFloat) {
   // The k-th update of file 0 (the start counts as the first).
   struct Row {

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "document/app_globals.h"
+#include "document/trace_record.h"
 #include "platform/fileio.h"
 #include "platform/numeric.h"
+#include "reports/csv_reports.h"
 #include "reports/export_options_dlg.h"
 #include "reports/report_commands.h"
 #include "support/doc_fixture.h"
@@ -54,7 +56,7 @@ constexpr char kGolden[] =
     "    No. |Type  |Loc.[km]  Reflect[dB]   |Ins.Loss[dB]  |Attn.[dB/km]    Cum.Loss[dB]\n"
     "    1|   Start |0.00000     |-45.500       |-.---         |-.---          |-.---\n"
     "    2|   Relf. |1.25000     |-40.250       |0.500         |0.250          |0.750\n"
-    "    3|   NRelf.|2.50000     |--.---       |0.125         |0.375          |1.500\n"
+    "    3|   NRelf.|2.50000     |-.---       |0.125         |0.375          |1.500\n"
     "    4|   End   |5.00000     |-14.500       |-.---         |0.500          |2.250\n"
     "    5|   6.00000     |-1.000       |1.000         |0.625          |3.000\n"
     "\n"
@@ -95,7 +97,7 @@ protected:
     d.m_sorRecord.fxd.acquisitionRangeDistance = 200000;
     d.m_sorRecord.data.groups[0].pointCount = 10;
     d.m_measureTime = {1, 5, 9, 7, 3, 2024, 0, 0, 0};
-    d.m_summary = {10.0f, 100, 1550, 1.468f, -79.5f, 90, 3.0f, 0.125f, 40.0f};
+    d.m_summary = {20.0f, 100, 1550, 1.468f, -79.5f, 90, 3.0f, 0.125f, 40.0f};
     const EventRow rows[] = {
         {0, 0, 0, 0.0f, -45.5f, 0.1f, 0.2f, kNoValue, 0, 0, 0, 0, 0, 0},
         {1, 2, 0, 1.25f, -40.25f, 0.5f, 0.25f, 0.75f, 0, 0, 0, 0, 0, 0},
@@ -177,7 +179,7 @@ TEST_F(AsciiExport, SectionsFollowTheirFlags) {
 TEST_F(AsciiExport, LengthUnitScalesLocationAndAttenuationOnly) {
   SetLengthUnit("kft");
   const std::string t = Text();
-  EXPECT_NE(t.find("Range            = 20.0 kft\n"), std::string::npos);
+  EXPECT_NE(t.find("Range            = 65.6 kft\n"), std::string::npos);
   EXPECT_NE(t.find("    No.  Type   Loc.[kft]  Reflect[dB]    Ins.Loss[dB]   Attn.[dB/kft]    Cum.Loss[dB]\n"),
             std::string::npos);
   // 1.25 km = 4.10105 kft; 0.25 dB/km = 0.076 dB/kft; the cumulative loss
@@ -199,6 +201,24 @@ TEST_F(AsciiExport, AveragingTimeAndAutoRange) {
   }
   doc->m_summary.fDistance = 0.0f;
   EXPECT_NE(Text().find("Range            = Auto               \n"), std::string::npos);
+}
+
+TEST_F(AsciiExport, AValueTheEventTableShowsAsMissingIsNeverWrittenAsANumber) {
+  // A first row that is no start, an end with no stored reflectance, a
+  // reflection with no loss and an event past the trace's end.
+  EventRow* e = doc->m_events;
+  e[0].nType = kEventReflective;
+  e[3].fReflectance = 0.0f;
+  e[1].fLoss = 0.0f;
+  e[4].fLocation = 9.5f;
+  const std::string t = Text();
+  EXPECT_NE(t.find("    1    Relf.  0.00000      -45.500        0.100          -.---           -.---\n"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("    2    Relf.  1.25000      -40.250        -.---          0.250           0.750\n"),
+            std::string::npos);
+  EXPECT_NE(t.find("    4    End    5.00000      -.---        -.---          0.500           2.250\n"), std::string::npos);
+  EXPECT_NE(t.find("    5    -.---      -1.000        1.000          0.625           3.000\n"), std::string::npos);
 }
 
 TEST_F(AsciiExport, TraceKindComesFromTheNameInAnyCase) {
@@ -227,13 +247,14 @@ TEST_F(AsciiExport, TrcTraceTakesItsTextsAndStoredPoints) {
   r.points[1] = {0.5f, 10.25f};
   r.points[2] = {1.0f, 11.5f};
   doc->m_nPoints = 3;
-  // The open cleared the SR-4731 record: its range reads 0.
+  // The open cleared the SR-4731 record; the range is the summary's.
   doc->m_sorRecord.fxd.acquisitionRangeDistance = 0;
+  doc->m_summary.fDistance = 12.5f;
   const std::string t = Text();
   EXPECT_NE(t.find("CableID        = TC\nFiberID        = TF\nFiberType      = G.652\n"
                    "Orig. Location = \xE5\x8C\x97\nTerm. Location = S\nOperator       = O\n\n"),
             std::string::npos);
-  EXPECT_NE(t.find("Range            = 0.0 km\n"), std::string::npos);
+  EXPECT_NE(t.find("Range            = 12.5 km\n"), std::string::npos);
   EXPECT_TRUE(t.ends_with("[TraceData]\n0.000 10.000\n0.500 10.250\n1.000 11.500\n"));
 }
 
@@ -369,6 +390,94 @@ TEST_F(AsciiExport, ExportCommandIsRoutedThroughTheSeam) {
   dialogs.Choose(Path("routed"));
   doc->OnAsciiExport();
   EXPECT_TRUE(Exists(Path("routed.txt")));
+}
+
+}  // namespace
+
+namespace {
+
+// The Range the ASCII export and the CSV Trace Summary give a file, each
+// in km (Auto as -1), through the open path as a user opens it.
+class ExportRange : public DocFixture {
+protected:
+  double AsciiKm(const std::string& path, const char* unit) {
+    EXPECT_TRUE(SetLengthUnit(unit));
+    EXPECT_TRUE(OpenByName(path));
+    doc->PrepareTraceDisplay(0);
+    doc->m_asciiOptions = {0, 1, 0, 0, 0};
+    const std::string t = doc->BuildAsciiExport();
+    const std::string key = "Range            = ";
+    const size_t at = t.find(key);
+    EXPECT_NE(at, std::string::npos) << t;
+    const std::string value = t.substr(at + key.size(), t.find('\n', at) - at - key.size());
+    if (value.starts_with("Auto")) {
+      EXPECT_EQ(value.find_first_not_of(' ', 4), std::string::npos) << "a unit after Auto: " << value;
+      return -1.0;
+    }
+    EXPECT_TRUE(value.ends_with(std::string(" ") + unit)) << value;
+    return std::stod(value) / g_dUnitFactor;
+  }
+  double CsvKm(const std::string& path) {
+    auto rec = TraceRecord::Create(path);
+    EXPECT_TRUE(doc->OpenTraceFile(path, 0, rec->m_sorRecord, rec->m_trcRecord));
+    doc->PrepareTraceDisplay(0, rec->m_sorRecord, rec->m_trcRecord, *rec);
+    CsvReportInput in;
+    in.all = {rec.get()};
+    in.chosen = {{rec.get(), "t.sor", 1}};
+    std::string text;
+    EXPECT_TRUE(BuildCsvReport(0, in, text));
+    // The trace's line: name, wavelength, range, ...
+    const size_t line = text.find("t.sor,");
+    EXPECT_NE(line, std::string::npos) << text;
+    const size_t a = text.find(',', text.find(',', line) + 1) + 1;
+    const std::string value = text.substr(a, text.find(',', a) - a);
+    return value == "Auto" ? -1.0 : std::stod(value);
+  }
+};
+
+TEST_F(ExportRange, EveryExportGivesTheRangeTheTraceCovers) {
+  // The acquisition time, converted by the group index, is what the samples
+  // cover; the distance field is stored in the record's unit, or a display
+  // setting's, or not at all.
+  const struct {
+    const char* label;
+    const char* code;
+    uint32_t time, distance;
+    int32_t groupIndex;
+  } cases[] = {
+      {"km code, distance in 0.1 km", "km", 5000000, 1027, 146000},
+      {"mt code, distance far beyond the trace", "mt", 194945, 311089, 146770},
+      {"no distance", "mt", 489500, 0, 146800},
+      {"ft code", "ft", 244750, 328084, 146800},
+      {"automatic", "km", 0, 0, 146800},
+  };
+  constexpr int kPoints = 5000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    sorfix::FxdParams f;
+    f.distanceUnit = c.code;
+    f.acquisitionRange = c.time;
+    f.acquisitionRangeDistance = c.distance;
+    f.groupIndex = c.groupIndex;
+    // The samples span the acquisition time (spacing: 100 ps per 10,000 points).
+    f.dataSpacing = {c.time == 0 ? 200000u : static_cast<uint32_t>(c.time * 10000ull / kPoints)};
+    const std::string path = WriteSor(
+        "t.sor", sorfix::Builder().Gen().Sup().Fxd(f).Key(sorfix::MakeEvents(3)).Data(sorfix::Ramp(kPoints)));
+    const double extentKm = kPoints * (f.dataSpacing[0] / 10000.0) * 2.99792458 / c.groupIndex;
+    const double ascii = AsciiKm(path, "km"), asciiMi = AsciiKm(path, "mi"), csv = CsvKm(path);
+    // The ASCII figure has one decimal: half a tenth of a mile more.
+    const double miStep = 0.05 / g_dUnitFactor;
+    if (c.time == 0) {
+      EXPECT_EQ(ascii, -1.0);
+      EXPECT_EQ(asciiMi, -1.0);
+      EXPECT_EQ(csv, -1.0);
+      continue;
+    }
+    EXPECT_NEAR(ascii, extentKm, extentKm / 100);
+    EXPECT_NEAR(asciiMi, extentKm, extentKm / 100 + miStep);
+    EXPECT_NEAR(csv, extentKm, extentKm / 100);
+  }
+  SetLengthUnit("km");
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST_F(BatchEdit, FromTheDialogToTheRewrittenFiles) {
   plat::SetWriteFailureHook([](const std::string& path) { return path.ends_with("/locked.sor"); });
 
   const std::string han = "光纤";
-  boxes.AcceptOk(3);
+  boxes.AcceptOk(2);
   InstallBatchEdit();
   plat::CmdUI ui(ID_FILE_BATCH_EDIT);
   ASSERT_TRUE(doc->OnUpdateCmdUI(ui));
@@ -159,8 +159,9 @@ TEST_F(BatchEdit, FromTheDialogToTheRewrittenFiles) {
 
   EXPECT_EQ(boxes.texts(),
             (std::vector<std::string>{
-                "Can't find file !", "Create file or directory failed!\nlocked.sor",
-                "1 file was left unchanged: rewriting it would lose some of its data blocks.\n\nvendor.sor"}));
+                "Can't find file !",
+                "1 file was left unchanged: rewriting it would lose some of its data blocks.\n\nvendor.sor\n\n"
+                "1 file was left unchanged: it could not be written.\n\nlocked.sor"}));
   // Numbers go by list order, the files left alone included.
   const std::map<std::string, std::string> numbers = {
       {"a1.sor", "7"}, {"a2.sor", "8"}, {"b3.sor", "9"}, {"UPPER.SOR", "12"}};
@@ -481,7 +482,7 @@ TEST_F(BatchEdit, FilesWhoseRewriteWouldDropABlockAreLeftAloneAndNamed) {
   EXPECT_EQ(Text(ReadBack(Path("plain.sor"))->gen.CableID), "x");
 }
 
-TEST_F(BatchEdit, AReadOnlyFileIsLeftAsItWasWithTheWriteFailureMessage) {
+TEST_F(BatchEdit, AReadOnlyFileIsLeftAsItWasAndNamedInTheSummary) {
   Write("ro.sor", FileWith(Gen("RO", 651)));
   Write("rw.sor", FileWith(Gen("RW", 651)));
   // No write bit: even root, for whom the mode grants everything, must not
@@ -495,11 +496,65 @@ TEST_F(BatchEdit, AReadOnlyFileIsLeftAsItWasWithTheWriteFailureMessage) {
   r.operatorName = "Lee";
   boxes.AcceptOk();
   BatchEditFiles(*doc, r);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Create file or directory failed!\nro.sor"});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"1 file was left unchanged: it could not be written.\n\nro.sor"});
   EXPECT_EQ(Bytes(Path("ro.sor")), before);
   EXPECT_EQ(fs::status(Path("ro.sor")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_EQ(Text(ReadBack(Path("rw.sor"))->gen.operatorName), "Lee");
+}
+
+TEST_F(BatchEdit, WritesThatAllFailAreNamedInOneBoxAfterTheRun) {
+  // A full disk fails every write: one box at the end names them, not one
+  // box each; the files are as they were.
+  std::vector<std::string> names;
+  std::map<std::string, sorfix::Bytes> before;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = plat::Format("f%d.sor", 10 + i);
+    before[name] = Bytes(Write(name, FileWith(Gen("F", 651))));
+    names.push_back(name);
+  }
+  Write("maker.sor", sorfix::Builder(FileWith(Gen("M", 651))).Maker());
+  names.insert(names.begin() + 3, "maker.sor");
+  plat::SetWriteFailureHook([](const std::string&) { return true; });
+  BatchEditRequest r;
+  r.folder = root + "/";
+  r.names = names;
+  r.changeCableId = true;
+  r.cableId = "x";
+  boxes.AcceptOk();
+  BatchEditFiles(*doc, r);
+  std::string expected =
+      "1 file was left unchanged: rewriting it would lose some of its data blocks.\n\nmaker.sor\n\n"
+      "12 files were left unchanged: they could not be written.\n";
+  for (int i = 0; i < 10; ++i) expected += "\n" + plat::Format("f%d.sor", 10 + i);
+  expected += "\n... and 2 more";
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{expected});
+  for (const auto& [name, bytes] : before) EXPECT_EQ(Bytes(Path(name)), bytes) << name;
+}
+
+TEST_F(BatchEdit, AStandardFileWhoseMapCountsItselfIsEditedAndAMakersBlockStillStops) {
+  // Instruments count the Map among the Map's entries: six blocks listed,
+  // count 7. Only the file that holds a maker's block would lose anything.
+  Write("counted.sor", FileWith(Gen("C", 651)).MapCount(7));
+  Write("maker.sor", sorfix::Builder(FileWith(Gen("M", 651))).Maker().MapCount(8));
+  const sorfix::Bytes makerBytes = Bytes(Path("maker.sor"));
+  auto before = ReadBack(Path("counted.sor"));
+  BatchEditRequest r;
+  r.folder = root + "/";
+  r.names = {"counted.sor", "maker.sor"};
+  r.changeCableId = true;
+  r.cableId = "NEWCABLE";
+  boxes.AcceptOk();
+  BatchEditFiles(*doc, r);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"1 file was left unchanged: rewriting it would lose some of its "
+                                                    "data blocks.\n\nmaker.sor"});
+  auto after = ReadBack(Path("counted.sor"));
+  auto expected = Fields(before->gen);
+  expected["cable"] = "NEWCABLE";
+  EXPECT_EQ(Fields(after->gen), expected);
+  EXPECT_EQ(after->data.pointCount, before->data.pointCount);
+  EXPECT_EQ(after->key.eventCount, before->key.eventCount);
+  EXPECT_EQ(Bytes(Path("maker.sor")), makerBytes);
 }
 
 TEST_F(BatchEdit, NamesThatDifferOnlyInCaseAreTwoFilesEachRewrittenOnce) {

@@ -283,6 +283,18 @@ TEST(CsvBodies, ValuesOfTheSpliceAcceptanceAndBiDirectionalReports) {
   }
 }
 
+TEST(CsvBodies, ATraceWithNoFibreLengthHasNoEndLossOrOrlInTheSummary) {
+  // The windows show "---.---" for these; a number would read as measured.
+  const Tr none = {"/d/n.X.Y.1.1.sor", 0, 0, 0, 1550, {{S, 0, 0, 0, -45}}};
+  MemoryInput m({kEndA, none}, 2, "5");
+  std::string text;
+  ASSERT_TRUE(BuildCsvReport(0, m.in, text));
+  const auto lines = SplitLines(text);
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_NE(lines[10].find(",10.00000,3.000,35.0000,"), std::string::npos) << lines[10];
+  EXPECT_NE(lines[11].find(",N/A,N/A,N/A,"), std::string::npos) << lines[11];
+}
+
 TEST(CsvBodies, TheCorrelationIsTheNumberItBeginsWith) {
   const Tr reference = {"/d/r.X.Y.1.1.sor", 20, 2.5f, 30, 1550, {{S, 0, 0, 0, 0}, {N, 1.0f, 0.1f, 0, 0}, {E, 20, 0, 0, 0}}};
   // 1 m off the reference's splice: matched by any window.

@@ -27,10 +27,11 @@ struct Ev {
   int16_t lossMilliDb;
 };
 
-// A trace of the report's naming convention: wavelength in nm, key events.
-sorfix::Bytes ReportTrace(int nm, const std::vector<Ev>& events) {
+// A trace of the report's naming convention: the wavelength as stored (0.1
+// nm), key events.
+sorfix::Bytes StoredTrace(uint16_t tenths, const std::vector<Ev>& events) {
   sorfix::FxdParams f;
-  f.actualWavelength = static_cast<uint16_t>(nm * 10);
+  f.actualWavelength = tenths;
   f.groupIndex = kGroupIndex;
   sorfix::KeyEvents k;
   uint16_t n = 1;
@@ -42,6 +43,9 @@ sorfix::Bytes ReportTrace(int nm, const std::vector<Ev>& events) {
     k.events.push_back(s);
   }
   return sorfix::Builder().Gen().Sup().Fxd(f).Key(k).Data(sorfix::Ramp(100)).Build();
+}
+sorfix::Bytes ReportTrace(int nm, const std::vector<Ev>& events) {
+  return StoredTrace(static_cast<uint16_t>(nm * 10), events);
 }
 
 // End A (x -> y) and End B (y -> x) of fibre 1 at 1310 nm.
@@ -198,6 +202,65 @@ TEST_F(ExcelReport, PairsWriteLocationsAndLossesAndTheSaveQuestionWritesThem) {
             "");
 }
 
+TEST_F(ExcelReport, MeasuredWavelengthsFillTheirBandsSheetAndAnotherBandIsNamedOnce) {
+  // Instruments store the wavelength they measured. An 850 nm trace between
+  // the pairs is named once; the pairs after it are still written.
+  List({WriteFile("a.X.Y.1.1.sor", StoredTrace(15480, kA1550)), WriteFile("a.Y.X.1.1.sor", StoredTrace(15480, kB1550)),
+        WriteFile("m.X.Y.1.9.sor", StoredTrace(8500, kC1550)), WriteFile("b.X.Y.1.2.sor", StoredTrace(13080, kA1310)),
+        WriteFile("b.Y.X.1.2.sor", StoredTrace(13080, kB1310))});
+  const std::string path = Book();
+  boxes.AcceptOk().Answer(plat::IDYES);
+  doc->ExportExcelReport(path);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"m.X.Y.1.9.sor was not written: the report has no sheet for 850 nm.",
+                                                     "Save changes to report.xlsx?"}));
+  xlsxfix::Book book(path);
+  ASSERT_TRUE(book.ok());
+  const char* s1550 = "Splice Loss 1550nm";
+  const char* s1310 = "Splice Loss 1310nm";
+  EXPECT_EQ(book.At(s1550, "D14").value, "1.1");
+  EXPECT_EQ(book.At(s1550, "D15").value, "2.95");
+  EXPECT_EQ(book.At(s1550, "D20").value, "0.3");
+  EXPECT_EQ(book.At(s1550, "D21").value, "0.7");
+  EXPECT_EQ(book.At(s1310, "F14").value, "4");
+  EXPECT_EQ(book.At(s1310, "D15").value, "3.25");
+  EXPECT_EQ(book.At(s1310, "E23").value, "2");
+  EXPECT_EQ(book.At(s1310, "F24").value, "0.2");
+  // Nothing of the 850 nm trace in either sheet's loss row for it.
+  EXPECT_FALSE(book.At(s1550, "D22").present);
+  EXPECT_FALSE(book.At(s1310, "D22").present);
+}
+
+TEST_F(ExcelReport, APairOfTwoWavelengthsGoesToTheFirstFilesSheet) {
+  List({WriteFile("a.X.Y.1.1.sor", ReportTrace(1550, kA1550)), WriteFile("a.Y.X.1.1.sor", ReportTrace(1310, kB1310))});
+  const std::string path = Book();
+  boxes.Answer(plat::IDNO);
+  doc->ExportExcelReport(path);
+  EXPECT_EQ(*log, (plat::AutomationLog{"Visible=1", "UserControl=1", "Workbooks", "Workbooks.Open(" + path + ")",
+                                       "Workbook.Worksheets", "Worksheets.Count",
+                                       "Worksheets.Item(Splice Loss 1550nm)", "Worksheet.Cells",
+                                       "Range.Item(14,4)=1.10", "Range.Item(20,4)=0.30", "Range.Item(14,5)=2.20",
+                                       "Range.Item(20,5)=0.40", "Range.Item(15,4)=3.25", "Range.Item(21,4)=1.05",
+                                       "Range.Item(15,5)=2.00", "Range.Item(21,5)=0.15", "Range.Item(15,6)=0.50",
+                                       "Range.Item(21,6)=0.20", "Workbook.Close", "Workbooks.Close", "Quit"}));
+}
+
+TEST_F(ExcelReport, TheSizeLimitOfAReportTrace) {
+  // 294,912 bytes is read; one byte more is refused with its message.
+  sorfix::Bytes bytes = ReportTrace(1310, kA1310);
+  ASSERT_LT(bytes.size(), 294912u);
+  bytes.resize(294912, 0);
+  const std::string fits = WriteFile("fits.sor", bytes);
+  bytes.push_back(0);
+  const std::string over = WriteFile("over.sor", bytes);
+  auto rec = std::make_unique<SorRecord>();
+  EXPECT_EQ(doc->LoadReportTrace(fits, *rec), 1);
+  EXPECT_EQ(rec->key.eventCount, 3);
+  EXPECT_TRUE(boxes.texts().empty());
+  boxes.AcceptOk();
+  EXPECT_EQ(doc->LoadReportTrace(over, *rec), 0);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"File too large !"});
+}
+
 TEST_F(ExcelReport, CallOrderAndNoAnswerLeavesTheFile) {
   List({WriteFile("a.X.Y.1.1.sor", ReportTrace(1310, {{1.25, 100}})),
         WriteFile("a.Y.X.1.1.sor", ReportTrace(1310, {{0.5, 200}}))});
@@ -289,12 +352,13 @@ TEST_F(ExcelReport, MissingSheetAfterWritesAsksAndFailedSaveKeepsTheFile) {
                                                      "Save changes to report.xlsx?"}));
   EXPECT_EQ(xlsxfix::ReadFile(path), original);
 
-  // Nothing written before the error: no question.
+  // A band with no sheet of its own is named and nothing is written: no
+  // question.
   List({WriteFile("e.X.Y.1.5.sor", ReportTrace(1490, kA1310))});
   boxes.AcceptOk();
   doc->ExportExcelReport(path);
   ASSERT_EQ(boxes.texts().size(), 3u);
-  EXPECT_EQ(boxes.texts()[2], "The workbook has no sheet named \"\".");
+  EXPECT_EQ(boxes.texts()[2], "e.X.Y.1.5.sor was not written: the report has no sheet for 1490 nm.");
 
   // Yes, but the file cannot be written.
   List({WriteFile("a.X.Y.1.1.sor", ReportTrace(1310, kA1310))});

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QWidget>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "document/otdr_doc.h"
@@ -57,6 +61,42 @@ protected:
 constexpr int kPerPage[] = {D::IDC_NUM_PAGE_GROUP, D::IDC_PER_PAGE_2, D::IDC_PER_PAGE_4, D::IDC_PER_PAGE_6,
                             D::IDC_PER_PAGE_8};
 constexpr int kEventOption[] = {D::IDC_EVENT_OPTION_GROUP, D::IDC_EVENT_CURRENT, D::IDC_EVENT_ALL};
+
+// Where a group box's radios overlap its frame, its title or each other,
+// as the window lays them out in the stock font: the room inside a frame
+// is what the style leaves below the title and inside the lines.
+std::vector<std::string> RadiosOffTheirGroup(plat::Dialog& d, const int* ids, size_t count) {
+  std::vector<std::string> out;
+  auto* box = qobject_cast<QGroupBox*>(d.GetDlgItem(ids[0]));
+  if (box == nullptr) return {"no group box"};
+  QStyleOptionGroupBox opt;
+  opt.initFrom(box);
+  opt.text = box->title();
+  opt.textAlignment = box->alignment();
+  opt.lineWidth = 1;
+  opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  const QRect inside = box->style()
+                           ->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, box)
+                           .translated(box->pos());
+  const QRect title =
+      box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box).translated(box->pos());
+  std::vector<QRect> taken;
+  for (size_t i = 1; i < count; ++i) {
+    QWidget* r = d.GetDlgItem(ids[i]);
+    const QRect at = r->geometry();
+    const std::string name = r->property("text").toString().toStdString();
+    auto text = [](const QRect& q) {
+      return std::to_string(q.x()) + "," + std::to_string(q.y()) + " " + std::to_string(q.width()) + "x" +
+             std::to_string(q.height());
+    };
+    if (!inside.contains(at)) out.push_back(name + " at " + text(at) + " leaves the frame's inside " + text(inside));
+    if (at.intersects(title)) out.push_back(name + " touches the title");
+    for (const QRect& other : taken)
+      if (at.intersects(other)) out.push_back(name + " overlaps the radio before it");
+    taken.push_back(at);
+  }
+  return out;
+}
 
 TEST_F(PrintOptionDlgTest, OpensOnNormalWithTheUiTextsAndNeitherGroup) {
   D dlg;
@@ -272,6 +312,35 @@ TEST_F(PrintOptionDlgTest, TheCommandsRunCopiesTheOptionsInAndBackOnlyOnOk) {
   ASSERT_EQ(RunPrintOptionDialog(options), plat::IDCANCEL);
   EXPECT_EQ(options.nLayout, before.nLayout);
   EXPECT_EQ(options.nTracesPerPage, before.nTracesPerPage);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrintOptionDlgTest, RadioButtonsSitInsideTheirGroupsFramesUncut) {
+  D dlg;
+  AllItems(dlg);
+  dlg.m_nLayout = 1;
+  std::vector<std::string> perPage, eventOption, cut;
+  dialogs.Next()
+      .Do([&](plat::Dialog& d) {
+        ASSERT_FALSE(d.GetDlgItem(D::IDC_NUM_PAGE_GROUP)->isHidden());
+        perPage = RadiosOffTheirGroup(d, kPerPage, std::size(kPerPage));
+        cut = CutOffTexts(d);
+      })
+      .Click(D::IDC_LAYOUT_COMBINED)
+      .Click(D::IDC_PRINT_EVENT_TABLE)
+      .Do([&](plat::Dialog& d) {
+        ASSERT_FALSE(d.GetDlgItem(D::IDC_EVENT_OPTION_GROUP)->isHidden());
+        eventOption = RadiosOffTheirGroup(d, kEventOption, std::size(kEventOption));
+        for (const std::string& c : CutOffTexts(d)) cut.push_back(c);
+      })
+      .Ok();
+  ASSERT_EQ(dlg.DoModal(), plat::IDOK);
+  EXPECT_EQ(perPage, std::vector<std::string>{});
+  EXPECT_EQ(eventOption, std::vector<std::string>{});
+  EXPECT_EQ(cut, std::vector<std::string>{});
 }
 
 }  // namespace
