@@ -259,11 +259,11 @@ bool FitWindowOnFibre(const double* level, int n, int lo, int hi, int& a, int& b
 int FirstSampleOnLine(const double* level, int n, int a, int b) {
   const int mid = a + (b - a) / 2;
   if (b - mid < 2) return a;
-  for (int i = a; i < mid; ++i) {
-    const double line = COtdrDoc::LeastSquaresValue(mid, b, i, n, level);
-    if (line == kNoValueD) return a;
-    if (std::fabs(level[i] - line) <= 0.5) return i;
-  }
+  const double at0 = COtdrDoc::LeastSquaresValue(mid, b, 0, n, level);
+  const double at1 = COtdrDoc::LeastSquaresValue(mid, b, 1, n, level);
+  if (at0 == kNoValueD || at1 == kNoValueD) return a;
+  for (int i = a; i < mid; ++i)
+    if (std::fabs(level[i] - (at0 + i * (at1 - at0))) <= 0.5) return i;
   return mid;
 }
 
