@@ -24,6 +24,9 @@ int ClampIndex(int i, int points) { return std::clamp(i, 0, std::max(points - 1,
 
 bool IsEndCode(char c) { return c == 'E' || c == 'D'; }
 
+// The time an instrument stores for an event it has no place for.
+constexpr uint32_t kUndefinedEventTime = 0x80000000u;
+
 int KeyEventCount(const SorRecord& sor) { return std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents); }
 
 // Insertion-loss and reflectance windows around markers A and B.
@@ -101,26 +104,21 @@ void COtdrDoc::PrepareTraceDisplay(int kind, SorRecord& sor, const TrcRecord& tr
                          : std::max(t.m_nPoints - 1, 0) * (kLightSpacing / gi) * sor.fxd.dataSpacing[0] / 1000.0;
     t.m_dAcqRange = AcquisitionRangeKm(sor.fxd);
 
-    // Levels by the scale factor as stored, the one rule the engine's
-    // points follow too. The level rises with the sample for a positive
-    // factor and falls for a negative one, so the highest level is the
-    // level of the largest (or smallest) sample: a plain integer search
-    // instead of a comparison of doubles per sample.
+    // Levels by the scale factor as stored (unsigned), the one rule the
+    // engine's points follow too. The level rises with the sample at every
+    // factor, so the highest level is the level of the largest sample: a
+    // plain integer search instead of a comparison of doubles per sample.
     const int points = t.m_nPoints;
     const uint16_t factor = group.scaleFactor;
     const uint16_t* samples = group.samples;
     double* levels = t.m_dLevel;
-    uint16_t lo = 0xffff, hi = 0;
+    uint16_t hi = 0;
     for (int i = 0; i < points; ++i) {
       levels[i] = SampleLevelDb(samples[i], factor);
-      lo = std::min(lo, samples[i]);
       hi = std::max(hi, samples[i]);
     }
     t.m_dMaxLevel = kLowestLevel;
-    if (points > 0) {
-      const double top = SampleLevelDb(static_cast<int16_t>(factor) < 0 ? lo : hi, factor);
-      t.m_dMaxLevel = std::max(t.m_dMaxLevel, top);
-    }
+    if (points > 0) t.m_dMaxLevel = std::max(t.m_dMaxLevel, SampleLevelDb(hi, factor));
   } else {
     // A .trc file carries its levels, distances, range and events.
     t.m_nPoints = std::clamp(trc.pointCount, 0, std::min(kTrcMaxPoints, kMaxLevels));
@@ -179,8 +177,9 @@ void COtdrDoc::CalcTraceSummary(int kind, const SorRecord& sor, const TrcRecord&
     s.fNonReflThreshold = static_cast<float>(f.lossThreshold / 1000.0);
     s.fReflThreshold = static_cast<float>(f.reflThreshold / 1000.0);
   } else if (kind == 1) {
-    s.nWidthPlus = plat::TruncToInt32(trc.pulseWidth);
-    s.nWavelength = plat::TruncToInt32(trc.wavelength);
+    // Whole numbers to the nearest: a stored 99.99 ns pulse is 100 ns.
+    s.nWidthPlus = plat::TruncToInt32(std::round(trc.pulseWidth));
+    s.nWavelength = plat::TruncToInt32(std::round(trc.wavelength));
     s.fIor = trc.groupIndex;
     s.fBackscatter = -trc.backscatter;
     s.nAvgTime = trc.averagingTime;
@@ -240,9 +239,13 @@ void COtdrDoc::BuildEventTable(int kind, const SorRecord& sor, const TrcRecord& 
       break;
     }
 
+  // An event without a stored time has no location, nor any distance to or
+  // from it; small negative times (before the zero point) are real.
+  const auto defined = [&sor](int i) { return sor.key.events[i].propagationTime != kUndefinedEventTime; };
   const auto location = [&sor](int i) {
-    return EventTimeToDistance(static_cast<int>(sor.key.events[i].propagationTime), 0, sor);
+    return EventTimeToDistance(static_cast<int32_t>(sor.key.events[i].propagationTime), 0, sor);
   };
+  const bool endDefined = endEvent == kNoEndEvent || defined(endEvent);
   const double endLocation = endEvent == kNoEndEvent ? range : location(endEvent);
   const double launch = count >= 2 ? MarkerLaunchLevel(sor, trc, points, level, range) : kNoValueD;
   const int w = sor.fxd.actualWavelength;
@@ -250,7 +253,9 @@ void COtdrDoc::BuildEventTable(int kind, const SorRecord& sor, const TrcRecord& 
     const KeyEvent& ev = sor.key.events[i];
     EventRow& row = rows[i];
     row.nIndex = i;
-    row.nType = ev.eventCode[0] == '0' ? kEventNonReflective : ev.eventCode[0] == '1' ? kEventReflective : kEventStart;
+    row.nType = ev.eventCode[0] == '0'                 ? kEventNonReflective
+                : IsReflectiveEventCode(ev.eventCode[0]) ? kEventReflective
+                                                         : kEventStart;
     switch (ev.eventCode[1]) {
       case 'A': row.nOrigin = kOriginUserAdded; break;
       case 'D': row.nType = kEventEnd; row.nOrigin = kOriginUserMoved; break;
@@ -262,8 +267,8 @@ void COtdrDoc::BuildEventTable(int kind, const SorRecord& sor, const TrcRecord& 
     if (ev.propagationTime == 0) row.nType = kEventStart;
 
     const double at = location(i);
-    row.fLocation = static_cast<float>(at);
-    if (ev.eventCode[0] == '1') row.fReflectance = static_cast<float>(-std::fabs(ev.reflectance / 1000.0));
+    row.fLocation = defined(i) ? static_cast<float>(at) : kNoValue;
+    if (IsReflectiveEventCode(ev.eventCode[0])) row.fReflectance = static_cast<float>(-std::fabs(ev.reflectance / 1000.0));
     row.fLoss = static_cast<float>(ev.eventLoss / 1000.0);
     if (i >= 1) {
       // A non-positive stored attenuation at these wavelengths is no
@@ -276,10 +281,10 @@ void COtdrDoc::BuildEventTable(int kind, const SorRecord& sor, const TrcRecord& 
     if (i >= 1) {
       const EventRow& prev = rows[i - 1];
       const float prevCum = prev.fCumLoss == kNoValue ? 0.0f : prev.fCumLoss;
-      row.fLossPrev = row.fCumLoss - prevCum - prev.fLoss;
-      row.fDistPrev = static_cast<float>(std::fabs(at - location(i - 1)));
+      row.fLossPrev = row.fCumLoss == kNoValue ? kNoValue : row.fCumLoss - prevCum - prev.fLoss;
+      row.fDistPrev = defined(i) && defined(i - 1) ? static_cast<float>(std::fabs(at - location(i - 1))) : kNoValue;
     }
-    row.fDistEnd = static_cast<float>(std::fabs(endLocation - at));
+    row.fDistEnd = defined(i) && endDefined ? static_cast<float>(std::fabs(endLocation - at)) : kNoValue;
   }
 
   // The engine's fit of the launch stretch gives the first section's

@@ -20,6 +20,11 @@ inline constexpr double kTrcLevelTop = 35.0;
 // Distance between a marker and the outer ends of its fit windows, samples.
 inline constexpr int kMarkerWindow = 500;
 
+// True for the first event-code letter of a reflective event: '1', or '2'
+// for one whose echo saturated the receiver (still a reflection, with its
+// reflectance and loss).
+inline bool IsReflectiveEventCode(char first) { return first == '1' || first == '2'; }
+
 // The measurement time of an SR-4731 stamp (seconds since 1970, read as a
 // signed 32-bit value; a negative stamp counts as 0) in the local time
 // zone, with the full year and the month 1..12.

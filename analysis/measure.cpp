@@ -202,15 +202,93 @@ float COtdrDoc::CalcReflectance(int k) const {
   return static_cast<float>(refl);
 }
 
+namespace {
+
+// A run of this many equal samples is no backscatter: instruments fill the
+// dead zone before the fibre, or a clipped stretch, with one repeated value,
+// while real fibre samples change within a few dozen samples even where
+// the slope is below the sample step.
+constexpr int kFlatRunSamples = 100;
+
+// The first and last index of the run of equal levels that holds i.
+void RunAround(const double* level, int n, int i, int& first, int& last) {
+  first = last = i;
+  while (first > 0 && level[first - 1] == level[i]) --first;
+  while (last + 1 < n && level[last + 1] == level[i]) ++last;
+}
+
+bool InFlatRun(const double* level, int n, int i) {
+  int first, last;
+  RunAround(level, n, i, first, last);
+  return last - first + 1 >= kFlatRunSamples;
+}
+
+// A fit window [a, b] of a stretch of fibre: clipped to the samples [lo, hi]
+// between the neighbouring events, with a flat run at either end cut off
+// (a one-sample window moves past the run). False when the window lies off
+// the stretch, nothing of the fibre is left or a flat run lies inside.
+bool FitWindowOnFibre(const double* level, int n, int lo, int hi, int& a, int& b) {
+  lo = std::max(lo, 0);
+  hi = std::min(hi, n - 1);
+  if (lo > hi) return false;
+  if (a > b || b < lo || a > hi) return false;
+  int first, last;
+  if (a == b) {
+    // One sample: the first one past a flat run it lies on.
+    RunAround(level, n, a, first, last);
+    if (last - first + 1 >= kFlatRunSamples) a = b = last + 1;
+    return a <= hi;
+  }
+  a = std::max(a, lo);
+  b = std::min(b, hi);
+  RunAround(level, n, a, first, last);
+  if (last - first + 1 >= kFlatRunSamples) a = std::max(a, last + 1);
+  if (a > b) return false;
+  RunAround(level, n, b, first, last);
+  if (last - first + 1 >= kFlatRunSamples) b = std::min(b, first - 1);
+  if (a > b) return false;
+  for (int i = a; i <= b; i = last + 1) {
+    RunAround(level, n, i, first, last);
+    if (std::min(last, b) - i + 1 >= kFlatRunSamples) return false;
+  }
+  return true;
+}
+
+// The first sample of [a, b) within half a dB of the line fitted over the
+// later half of the window (a when that line cannot be fitted).
+int FirstSampleOnLine(const double* level, int n, int a, int b) {
+  const int mid = a + (b - a) / 2;
+  if (b - mid < 2) return a;
+  const double at0 = COtdrDoc::LeastSquaresValue(mid, b, 0, n, level);
+  const double at1 = COtdrDoc::LeastSquaresValue(mid, b, 1, n, level);
+  if (at0 == kNoValueD || at1 == kNoValueD) return a;
+  for (int i = a; i < mid; ++i)
+    if (std::fabs(level[i] - (at0 + i * (at1 - at0))) <= 0.5) return i;
+  return mid;
+}
+
+int EventSample(const SorRecord& sor, int i) {
+  return COtdrDoc::TimeToSampleIndex(static_cast<int>(sor.key.events[i].propagationTime), 0, sor);
+}
+
+int KeyEventTotal(const SorRecord& sor) { return std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents); }
+
+}  // namespace
+
 double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, const double* level, double range) {
-  // The fit of the stretch behind the start event at sample 0, or the level
-  // at its start corrected by a typical fibre attenuation.
+  // The fit of the stretch behind the start event, or the level at its
+  // start corrected by a typical fibre attenuation; either on the fibre
+  // between the first two events only.
+  const int count = KeyEventTotal(sor);
+  if (count < 1 || n < 1) return kNoValueD;
   const KeyEvent& first = sor.key.events[0];
-  const int a = COtdrDoc::TimeToSampleIndex(first.markerLocations[2], 0, sor);
-  const int b = COtdrDoc::TimeToSampleIndex(first.markerLocations[3], 0, sor);
+  int a = COtdrDoc::TimeToSampleIndex(first.markerLocations[2], 0, sor);
+  int b = COtdrDoc::TimeToSampleIndex(first.markerLocations[3], 0, sor);
+  const int lo = EventSample(sor, 0);
+  const int hi = count >= 2 ? EventSample(sor, 1) : n - 1;
+  if (!FitWindowOnFibre(level, n, lo, hi, a, b)) return kNoValueD;
   double launch;
-  if (a == b || a <= 10) {
-    if (a < 0 || a >= n) return kNoValueD;
+  if (a == b) {
     launch = level[a];
     const int w = sor.fxd.actualWavelength;  // 0.1 nm
     const int nm = w / 100 * 10 + (w % 100 >= 50 ? 10 : 0);
@@ -219,6 +297,10 @@ double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, cons
     else if (nm == 1550)
       launch -= 0.22 * COtdrDoc::GetDistance_Position(a, 0, sor, trc, range);
   } else {
+    // A window that starts within the first samples starts on the launch
+    // reflection: it is taken from where the samples reach the line of the
+    // window's later half, the fibre's own.
+    if (a <= 10) a = FirstSampleOnLine(level, n, a, b);
     launch = COtdrDoc::LeastSquaresValue(a, b, 0, n, level);
   }
   if (launch == kNoValueD) return kNoValueD;
@@ -227,22 +309,29 @@ double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, cons
 }
 
 double MarkerLossFromLaunch(int i, double launch, const SorRecord& sor, int n, const double* level) {
-  if (launch == kNoValueD) return kNoValueD;
-  // Fibre level in front of event i, at the event.
+  if (launch == kNoValueD || i < 1 || i >= KeyEventTotal(sor)) return kNoValueD;
+  // Fibre level in front of event i, at the event, from the stretch of
+  // fibre after the previous event.
   const KeyEvent& ev = sor.key.events[i];
   int c = COtdrDoc::TimeToSampleIndex(ev.markerLocations[0], 0, sor);
-  const int e2 = COtdrDoc::TimeToSampleIndex(ev.markerLocations[1], 0, sor);
-  const int at = COtdrDoc::TimeToSampleIndex(static_cast<int>(ev.propagationTime), 0, sor);
+  int e2 = COtdrDoc::TimeToSampleIndex(ev.markerLocations[1], 0, sor);
+  const int at = EventSample(sor, i);
   if (c > sor.data.pointCount) c = sor.data.pointCount - 1;
-  double fibre;
-  if (c == e2) {
-    if (c < 0 || c >= n) return kNoValueD;
-    fibre = level[c];
-  } else {
-    fibre = COtdrDoc::LeastSquaresValue(c, e2, at, n, level);
-  }
+  if (!FitWindowOnFibre(level, n, EventSample(sor, i - 1), at, c, e2)) return kNoValueD;
+  const double fibre = c == e2 ? level[c] : COtdrDoc::LeastSquaresValue(c, e2, at, n, level);
   if (fibre == kNoValueD) return kNoValueD;
   return fibre - launch;
+}
+
+double MarkerCumulativeLoss(int sample, int kind, const SorRecord& sor, const TrcRecord& trc, int n,
+                            const double* level, double range) {
+  if (kind != 0 || n < 1 || !level) return kNoValueD;
+  const int at = std::clamp(sample, 0, n - 1);
+  // A marker on a filler or clipped stretch has no fibre level to compare.
+  if (InFlatRun(level, n, at)) return kNoValueD;
+  const double launch = MarkerLaunchLevel(sor, trc, n, level, range);
+  if (launch == kNoValueD) return kNoValueD;
+  return static_cast<float>(level[at] - launch);
 }
 
 double COtdrDoc::CalcMarkerLoss(int i, int kind, const SorRecord& sor, const TrcRecord& trc, int n,

@@ -43,9 +43,21 @@ public:
 // CalcMarkerLoss of a .sor trace in its two parts, for a caller that
 // measures every event against one launch level: the launch level (kNoValueD
 // when it cannot be found), and event i's cumulative loss from it
-// (1 <= i < the key-event count; kNoValueD when undefined).
+// (1 <= i < the key-event count; kNoValueD when undefined). The fit windows
+// the file gives are kept on the fibre: clipped to the samples between the
+// event's neighbouring events, with a flat run of one repeated sample (a
+// filler before the backscatter, a clipped stretch) cut from their ends; a
+// window with nothing else left, or with a flat run inside, gives no value.
 double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, const double* level, double range);
 double MarkerLossFromLaunch(int i, double launch, const SorRecord& sor, int n, const double* level);
+
+// The cumulative loss from the launch to a sample (a marker): the level
+// there less the launch level above, in single precision, so that every
+// window and page that shows "Cum.Loss" at a marker shows one figure.
+// kNoValueD for a trace other than a .sor (kind 0), without a launch level,
+// or for a sample on a flat run of equal samples (no fibre there).
+double MarkerCumulativeLoss(int sample, int kind, const SorRecord& sor, const TrcRecord& trc, int n,
+                            const double* level, double range);
 
 // |v| widened to double.
 double FAbsF(float v);

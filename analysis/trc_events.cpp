@@ -42,7 +42,7 @@ void BuildTrcEventRows(const TrcRecord& trc, EventRow* rows, int& count, int& en
     if (i >= 1) {
       const EventRow& prev = rows[i - 1];
       const float prevCum = prev.fCumLoss == kNoValue ? 0.0f : prev.fCumLoss;
-      row.fLossPrev = row.fCumLoss - prevCum - prev.fLoss;
+      row.fLossPrev = row.fCumLoss == kNoValue ? kNoValue : row.fCumLoss - prevCum - prev.fLoss;
       row.fDistPrev = std::fabs(e.location - trc.events[i - 1].location);
     }
     row.fDistEnd = std::fabs(endLocation - e.location);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -53,13 +54,20 @@ TEST(DisplayPrepGolden, LevelsAndEventTableStayBitIdentical) {
     uint16_t factor;
     uint64_t levels, table;
   } cases[] = {
-      // Hashes of the values the preparation gave before it was made faster.
+      // Hashes of the values the preparation gave before it was made faster
+      // (at 40000 and 65535: of the values whose highest level is checked
+      // against a plain search below).
       {0, 1000, 0x839ec29d2eb2f4bull, 0x3ec5c082cdea6f6cull},
       {0, 1470, 0xe0e5e030f1c0b206ull, 0xa830e37f513ad41bull},
       {0, 2000, 0xf8fabd136f94fa1bull, 0xed2e518a364d86f1ull},
       {1, 1000, 0x7625b8fef80f966ull, 0x643f06e38cc4586ull},
       {1, 1470, 0xba2a14ff75ff7310ull, 0xe798b178a9f1f913ull},
       {1, 2000, 0xfea9bd65a3a110f6ull, 0xc533dd8d38860c1aull},
+      // Factors of 32768 and more, read unsigned as every other factor.
+      {0, 40000, 0x1e506668b87a8fa0ull, 0x32aef2c9deeac032ull},
+      {0, 65535, 0xc7cbcef5e154c083ull, 0xaf5cde9afbe8e62aull},
+      {1, 40000, 0x812cb61e5920effdull, 0x22c960d68938cdb5ull},
+      {1, 65535, 0x20f3da06d9baa45ull, 0xa72fc556e77ce9b4ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "recipe " << c.recipe << " factor " << c.factor);
@@ -71,6 +79,10 @@ TEST(DisplayPrepGolden, LevelsAndEventTableStayBitIdentical) {
     g_dMarkerADist = g_dMarkerBDist = 0.0;
     doc->PrepareTraceDisplay(0);
     ASSERT_GT(doc->m_nEventCount, 2);
+    // The highest level is the largest of the levels, whatever the factor.
+    double top = kLowestLevel;
+    for (int i = 0; i < doc->m_nPoints; ++i) top = std::max(top, doc->m_dLevel[i]);
+    EXPECT_EQ(doc->m_dMaxLevel, top);
     uint64_t levels = Fnv(14695981039346656037ull, doc->m_dLevel, sizeof(double) * static_cast<size_t>(doc->m_nPoints));
     levels = Fnv(levels, &doc->m_dMaxLevel, sizeof doc->m_dMaxLevel);
     uint64_t table = Fnv(14695981039346656037ull, doc->m_events, sizeof doc->m_events);

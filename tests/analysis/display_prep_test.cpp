@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -11,7 +12,9 @@
 #include "analysis/display_prep.h"
 #include "analysis/engine_records.h"
 #include "analysis/measure.h"
+#include "analysis/trc_events.h"
 #include "document/app_globals.h"
+#include "document/event_cell_text.h"
 #include "document/sor_reader.h"
 #include "support/sor_builder.h"
 
@@ -72,7 +75,8 @@ TEST_F(DisplayPrep, KnownSorTraceAgainstHandValues) {
 
   EXPECT_EQ(doc->m_nPoints, 500);
   EXPECT_NEAR(doc->m_dRange, 0.0203809859, 1e-9);  // 499 x 0.299792458 / 146800 x 20000 / 1000
-  EXPECT_DOUBLE_EQ(doc->m_dAcqRange, 20000.0);
+  const double range = 123456 * 2.99792458 / 146800;  // the time field wins over ARD 200000
+  EXPECT_DOUBLE_EQ(doc->m_dAcqRange, range);
   EXPECT_DOUBLE_EQ(doc->m_dLevel[0], 30.0);
   EXPECT_DOUBLE_EQ(doc->m_dLevel[499], 25.01);
   EXPECT_DOUBLE_EQ(doc->m_dMaxLevel, 30.0);
@@ -86,7 +90,7 @@ TEST_F(DisplayPrep, KnownSorTraceAgainstHandValues) {
             (std::vector<int>{2023, 11, 14, 22, 13, 20, 2, 317}));
 
   const TraceSummary& s = doc->m_summary;
-  EXPECT_FLOAT_EQ(s.fDistance, 20000.0f);
+  EXPECT_FLOAT_EQ(s.fDistance, static_cast<float>(range));
   EXPECT_EQ(s.nWidthPlus, 100);
   EXPECT_EQ(s.nWavelength, 1550);
   EXPECT_FLOAT_EQ(s.fIor, 1.468f);
@@ -214,18 +218,27 @@ TEST_F(DisplayPrep, MeasureTimeFromTheSignedStamp) {
   }
 }
 
-TEST_F(DisplayPrep, AcquisitionRangeByDistanceUnit) {
+TEST_F(DisplayPrep, AcquisitionRangeFromTheTimeFieldElseTheDistanceByUnit) {
+  // AR 500346 at GI 146710 is 10.224 km; the distance field counts only
+  // without it; both 0 is "Auto" (0).
+  const double fromTime = 500346 * 2.99792458 / 146710;
   struct Case {
     const char* unit;
+    uint32_t time, distance;
     double km;
-  } cases[] = {{"km", 20000.0}, {"mt", 20.0}, {"ft", 20.0}, {"kf", 20.0}, {"mi", 20.0}, {"xx", 20000.0}};
+  } cases[] = {{"km", 0, 200000, 20000.0}, {"mt", 0, 200000, 20.0},     {"ft", 0, 200000, 20.0},
+               {"kf", 0, 200000, 20.0},    {"mi", 0, 200000, 20.0},     {"xx", 0, 200000, 20000.0},
+               {"km", 500346, 0, fromTime}, {"mt", 500346, 124792332, fromTime}, {"km", 500346, 6000, fromTime},
+               {"mt", 0, 0, 0.0}};
   SizedSor(100, 100);
-  sor->fxd.acquisitionRangeDistance = 200000;
+  sor->fxd.groupIndex = 146710;
   for (const auto& c : cases) {
     std::memcpy(sor->fxd.distanceUnit, c.unit, 3);
+    sor->fxd.acquisitionRange = c.time;
+    sor->fxd.acquisitionRangeDistance = c.distance;
     Prepare();
-    EXPECT_DOUBLE_EQ(out->m_dAcqRange, c.km) << c.unit;
-    EXPECT_FLOAT_EQ(out->m_summary.fDistance, static_cast<float>(c.km)) << c.unit;
+    EXPECT_DOUBLE_EQ(out->m_dAcqRange, c.km) << c.unit << " " << c.time << " " << c.distance;
+    EXPECT_FLOAT_EQ(out->m_summary.fDistance, static_cast<float>(c.km)) << c.unit << " " << c.time;
   }
 }
 
@@ -237,7 +250,10 @@ TEST_F(DisplayPrep, LevelsFromTheScaleFactor) {
     uint16_t scale;
     double level1, max;
   // A sample is in 0.001 dB times the factor's multiplier (factor / 1000).
-  } cases[] = {{1000, 30.0, 65.535}, {2000, 60.0, 131.07}, {1470, 44.1, 96.33645}, {0, 30.0, 65.535} /* read as 1000 */};
+  } cases[] = {{1000, 30.0, 65.535},     {2000, 60.0, 131.07},       {1470, 44.1, 96.33645},
+               {0, 30.0, 65.535} /* read as 1000 */, {32767, 983.01, 2147.385345},
+               // Factors from 32768 up are unsigned too: the level still rises with the sample.
+               {32768, 983.04, 2147.45088}, {40000, 1200.0, 2621.4}, {65535, 1966.05, 4294.836225}};
   for (const auto& c : cases) {
     sor->data.groups[0].scaleFactor = c.scale;
     Prepare();
@@ -283,8 +299,8 @@ TEST_F(DisplayPrep, TraceSummaryFieldConversions) {
     EXPECT_EQ(s.nAvgTime, a.shown) << a.stored << " flag " << a.inSeconds;
   }
 
-  trc->pulseWidth = 275.9f;
-  trc->wavelength = 1625.7f;
+  trc->pulseWidth = 275.5f;
+  trc->wavelength = 1549.7f;
   trc->groupIndex = 1.4681f;
   trc->backscatter = 81.5f;
   trc->averagingTime = 45;
@@ -293,8 +309,8 @@ TEST_F(DisplayPrep, TraceSummaryFieldConversions) {
   trc->reflThreshold = 40.0f;
   doc->CalcTraceSummary(1, *sor, *trc, s, 12.5);
   EXPECT_FLOAT_EQ(s.fDistance, 12.5f);
-  EXPECT_EQ(s.nWidthPlus, 275);
-  EXPECT_EQ(s.nWavelength, 1625);
+  EXPECT_EQ(s.nWidthPlus, 276);  // rounded to the nearest whole number
+  EXPECT_EQ(s.nWavelength, 1550);
   EXPECT_FLOAT_EQ(s.fIor, 1.4681f);
   EXPECT_FLOAT_EQ(s.fBackscatter, -81.5f);
   EXPECT_EQ(s.nAvgTime, 45);
@@ -416,13 +432,12 @@ TEST_F(DisplayPrep, EventRowsFromTheKeyEventCodes) {
     EXPECT_EQ(r.nSpare1, 0);
     EXPECT_EQ(r.nSpare2, 0);
   }
-  // Flat data: every cumulative loss is 0, row 0's is undefined and counts
-  // as 0 in the next row's loss since the previous event.
-  EXPECT_EQ(out->m_events[0].fCumLoss, kNoValue);
-  EXPECT_FLOAT_EQ(out->m_events[1].fCumLoss, 0.0f);
-  EXPECT_FLOAT_EQ(out->m_events[1].fLossPrev, -0.3f);
-  EXPECT_FLOAT_EQ(out->m_events[3].fLossPrev, -0.25f);
-  EXPECT_EQ(out->m_events[0].fLossPrev, 0.0f);
+  // Flat data is one repeated sample, no backscatter: no row has a
+  // cumulative loss, so none has a loss since the previous event either.
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(out->m_events[i].fCumLoss, kNoValue) << i;
+    EXPECT_EQ(out->m_events[i].fLossPrev, i == 0 ? 0.0f : kNoValue) << i;
+  }
   const EventRow zero{};
   for (int i = 6; i < kMaxEventRows; ++i) ASSERT_EQ(std::memcmp(&out->m_events[i], &zero, sizeof zero), 0) << i;
 
@@ -441,6 +456,91 @@ TEST_F(DisplayPrep, EventRowsFromTheKeyEventCodes) {
   EXPECT_EQ(out->m_nEndEvent, kNoEndEvent);
   for (int i = 0; i < 6; ++i)
     EXPECT_NEAR(out->m_events[i].fDistEnd, std::abs(out->m_dRange - i * step), 1e-6) << i;
+}
+
+namespace {
+
+// A file as instruments write it: 500 samples over about 6.1 km (GI
+// 146800, DS 6000000), a Map and the makers' usual blocks, these events.
+sorfix::Bytes InstrumentFile(const std::vector<sorfix::KeyEventPlan>& events) {
+  sorfix::FxdParams fxd;
+  fxd.dataSpacing = {6000000};
+  sorfix::KeyEvents key;
+  key.events = events;
+  return sorfix::Builder().Gen().Sup().Fxd(fxd).Data(sorfix::Ramp(500)).Key(key).Maker().User().Build();
+}
+
+sorfix::KeyEventPlan Plan(uint32_t time, const char* code, int32_t refl, int16_t loss) {
+  sorfix::KeyEventPlan e;
+  e.propagationTime = time;
+  e.code = code;
+  e.reflectance = refl;
+  e.loss = loss;
+  return e;
+}
+
+std::vector<std::string> Cells(const COtdrDoc& d, int i) {
+  EventCellInput in;
+  in.row = &d.m_events[i];
+  in.index = i;
+  in.endEvent = d.m_nEndEvent;
+  in.range = d.m_dRange;
+  in.storedWavelength = d.m_sorRecord.fxd.actualWavelength;
+  in.storedAttenuation = d.m_sorRecord.key.events[i].attenuation;
+  std::string c[11];
+  EventCellTexts(in, c);
+  return {c, c + 11};
+}
+
+}  // namespace
+
+TEST_F(DisplayPrep, SaturatedReflectiveEventsReadAsReflective) {
+  // Code "2": a reflection whose echo saturated the receiver. 1 km and 5 km
+  // are 48967 and 244836 time units at GI 146800.
+  ReadInto(doc->m_sorRecord, InstrumentFile({Plan(0, "1F9999", -50000, 0), Plan(48967, "2F9999", -25072, 342),
+                                             Plan(244836, "2E9999", -17249, 0)}));
+  doc->PrepareTraceDisplay(0);
+  ASSERT_EQ(doc->m_nEventCount, 3);
+  EXPECT_EQ(doc->m_nEndEvent, 2);
+  const EventRow* r = doc->m_events;
+  EXPECT_EQ(r[1].nType, kEventReflective);
+  EXPECT_FLOAT_EQ(r[1].fReflectance, -25.072f);
+  EXPECT_FLOAT_EQ(r[1].fLoss, 0.342f);
+  EXPECT_EQ(r[2].nType, kEventEnd);
+  EXPECT_FLOAT_EQ(r[2].fReflectance, -17.249f);
+
+  const std::vector<std::string> mid = Cells(*doc, 1), end = Cells(*doc, 2);
+  EXPECT_EQ(mid[1], EventTypeText(kEventReflective));
+  EXPECT_EQ(mid[3], "-25.072");
+  EXPECT_EQ(mid[4], "0.342");
+  EXPECT_EQ(end[3], "-17.249");
+  EXPECT_EQ(Cells(*doc, 0)[1], EventTypeText(kEventStart));  // the only start row
+}
+
+TEST_F(DisplayPrep, AnUndefinedEventTimeGivesNoLocationNorDistances) {
+  // 0x80000000 is the time instruments store for "none" (markers INT32_MIN
+  // too); -750 is a real event 15.3 m before the zero point.
+  sorfix::KeyEventPlan none = Plan(0x80000000u, "0A9999", 0, 0);
+  none.markers = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+  ReadInto(doc->m_sorRecord, InstrumentFile({Plan(static_cast<uint32_t>(-750), "1F9999", -50000, 0),
+                                             Plan(48967, "0F9999", 0, 120), none, Plan(244836, "1E9999", -14000, 0)}));
+  doc->PrepareTraceDisplay(0);
+  ASSERT_EQ(doc->m_nEventCount, 4);
+  const EventRow* r = doc->m_events;
+  const float km = static_cast<float>(2.99792458 / 146800);
+  EXPECT_FLOAT_EQ(r[0].fLocation, -750 * km);
+  EXPECT_FLOAT_EQ(r[0].fDistEnd, (244836 + 750) * km);
+  EXPECT_FLOAT_EQ(r[1].fDistPrev, (48967 + 750) * km);
+  EXPECT_EQ(Cells(*doc, 0)[2], "-0.01532");
+
+  EXPECT_EQ(r[2].fLocation, kNoValue);
+  EXPECT_EQ(r[2].fDistPrev, kNoValue);
+  EXPECT_EQ(r[2].fDistEnd, kNoValue);
+  EXPECT_EQ(r[2].fCumLoss, kNoValue);
+  EXPECT_EQ(r[2].fLossPrev, kNoValue);
+  EXPECT_EQ(r[3].fDistPrev, kNoValue);  // measured from the undefined event
+  EXPECT_FLOAT_EQ(r[3].fDistEnd, 0.0f);
+  EXPECT_EQ(Cells(*doc, 2)[2], "-.---");
 }
 
 namespace {
@@ -632,4 +732,19 @@ TEST_F(DisplayPrep, PreparationResetsTheDocumentsMarkerModes) {
     EXPECT_EQ(out->m_bLockAB, 1);
     EXPECT_EQ(out->m_bTraceLoaded, 0);
   }
+}
+
+TEST_F(DisplayPrep, TrcRowWithoutCumulativeLossHasNoLossSincePrevious) {
+  trc->eventCount = 3;
+  const float cum[3] = {0.0f, kNoValue, 2.0f};
+  for (int i = 0; i < 3; ++i) {
+    trc->events[i].type = i == 0 ? kTrcEventStart : i == 2 ? kTrcEventFiberEnd : 3;
+    trc->events[i].location = 1.5f * static_cast<float>(i);
+    trc->events[i].cumLoss = cum[i];
+  }
+  int count = 0, end = 0;
+  BuildTrcEventRows(*trc, out->m_events, count, end, 10.0);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(out->m_events[1].fLossPrev, kNoValue);
+  EXPECT_FLOAT_EQ(out->m_events[2].fLossPrev, 2.0f);  // the undefined one counts as 0
 }

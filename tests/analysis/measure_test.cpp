@@ -355,7 +355,7 @@ TEST(CalcMarkerLoss, FittedLaunchToFittedSection) {
   EXPECT_EQ(CumLoss(*doc, 3, 1), kNoValueD);
 }
 
-TEST(CalcMarkerLoss, ShortLaunchTakesTheLevelCorrectedByWavelength) {
+TEST(CalcMarkerLoss, OneSampleLaunchTakesTheLevelCorrectedByWavelength) {
   // Launch at sample 8 (level 5.016, 0.08 km in): 1310 nm takes 0.32 dB/km
   // off, 1550 nm 0.22 dB/km, others nothing. Event 1 reads level[500] = 6.0.
   struct Case {
@@ -367,6 +367,7 @@ TEST(CalcMarkerLoss, ShortLaunchTakesTheLevelCorrectedByWavelength) {
     auto doc = CumLossDoc();
     doc->m_sorRecord.fxd.actualWavelength = static_cast<uint16_t>(c.wavelength);
     doc->m_sorRecord.key.events[0].markerLocations[2] = 8;
+    doc->m_sorRecord.key.events[0].markerLocations[3] = 8;
     doc->m_sorRecord.key.events[1].markerLocations[0] = 500;
     EXPECT_NEAR(CumLoss(*doc, 1), 6.0 - c.launch, 1e-6) << c.wavelength;
   }
@@ -374,6 +375,7 @@ TEST(CalcMarkerLoss, ShortLaunchTakesTheLevelCorrectedByWavelength) {
   // A launch level whose fourth decimal is 5 or more gains 0.001 dB.
   auto doc = CumLossDoc();
   doc->m_sorRecord.key.events[0].markerLocations[2] = 5;
+  doc->m_sorRecord.key.events[0].markerLocations[3] = 5;
   doc->m_dLevel[5] = 5.0006;
   doc->m_sorRecord.key.events[1].markerLocations[0] = 500;
   EXPECT_NEAR(CumLoss(*doc, 1), 6.0 - 5.0016, 1e-9);
@@ -389,7 +391,10 @@ TEST(CalcMarkerLoss, IndicesOffTheTraceGiveNoValue) {
     s.key.events[0].markerLocations[2] = 5000;
     s.key.events[0].markerLocations[3] = 5000;
   });
-  check("launch before the data", [](SorRecord& s) { s.key.events[0].markerLocations[2] = -40; });
+  check("launch after event 1", [](SorRecord& s) {
+    s.key.events[0].markerLocations[2] = 700;
+    s.key.events[0].markerLocations[3] = 900;
+  });
   check("section at the point count", [](SorRecord& s) {
     s.key.events[1].markerLocations[0] = 1001;
     s.key.events[1].markerLocations[1] = 1001;
