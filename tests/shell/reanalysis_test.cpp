@@ -285,15 +285,24 @@ TEST_F(Reanalysis, NewSlotsStartAsAddedEventsDo) {
 
 TEST_F(Reanalysis, TheAttenuationIsStoredInDbPerKmWhateverTheUnit) {
   const tracegen::TraceRecipe cfg = Scenario();
-  Open(WriteTrace(tracegen::Generate(cfg), "gen.sor"));
-  SetLengthUnit("kft");
-  ScriptApply(cfg);
-  table->TraceReanalysis();
-  for (int i = 1; i < doc->m_nEventCount; ++i) {
-    EXPECT_NEAR(Key(i).attenuation, cfg.attenuationDbKm * 1000, 20) << i;
-    EXPECT_EQ(Key(i).attenuation,
-              static_cast<int16_t>(COtdrDoc::RoundDecimals(doc->m_events[i].fAttenuation * 1000.0f, 1)));
+  const std::string p = WriteTrace(tracegen::Generate(cfg), "gen.sor");
+  std::vector<std::vector<int16_t>> stored;
+  for (const char* unit : {"km", "kft", "mi"}) {
+    SCOPED_TRACE(unit);
+    SetLengthUnit(unit);
+    Open(p);
+    ScriptApply(cfg);
+    table->TraceReanalysis();
+    ASSERT_EQ(doc->m_nEventCount, 4);
+    stored.emplace_back();
+    for (int i = 1; i < 4; ++i) {
+      EXPECT_NEAR(Key(i).attenuation, cfg.attenuationDbKm * 1000, 20) << i;
+      stored.back().push_back(Key(i).attenuation);
+    }
   }
+  SetLengthUnit("km");
+  EXPECT_EQ(stored[1], stored[0]);
+  EXPECT_EQ(stored[2], stored[0]);
 }
 
 TEST_F(Reanalysis, TheStoredWavelengthFormDoesNotChangeTheEvents) {
