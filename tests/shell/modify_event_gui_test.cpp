@@ -109,6 +109,15 @@ std::vector<uint8_t> KeyEventsBlock(const std::vector<uint8_t>& file) {
 
 class ModifyEventGui : public shelltest::AppTest {
 protected:
+  // A clicked row moves the markers through the shared marker state; the
+  // next test starts from none.
+  void TearDown() override {
+    g_dMarkerADist = g_dMarkerBDist = 0.0;
+    g_dMarkerADistPrev = g_dMarkerBDistPrev = 0.0;
+    g_bMarkerAAtStart = g_bTableSelChanged = 0;
+    g_bEventsChangedGraph = g_bEventsChangedFiberInfo = 0;
+    g_nEditFileKind = 0;
+  }
   void OpenFile(const std::string& path) {
     ASSERT_TRUE(Start());
     dialogs.Choose(path);
