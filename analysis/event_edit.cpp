@@ -27,6 +27,9 @@ bool EventNear(const SorRecord& sor, int t, int skip) {
   return false;
 }
 
+// '1' reflective, '2' reflective with a saturated echo.
+bool IsReflectiveCode(char c) { return c == '1' || c == '2'; }
+
 int16_t To16(float v) { return static_cast<int16_t>(plat::TruncToInt32(v)); }
 
 // The stored values of v in a key event.
@@ -85,6 +88,14 @@ void Rebuild(COtdrDoc& doc, int kind, bool lossSummary) {
   doc.SetModifiedFlag(true);
 }
 
+// The start and the end hold the link's summary (its length and total
+// loss come from them): they are not deleted. The views are drawn again
+// from the unchanged document, in case a window took the row away first.
+bool KeepProtected(COtdrDoc& doc) {
+  doc.UpdateAllViews(nullptr);
+  return false;
+}
+
 }  // namespace
 
 std::string EditRefusalText(EditRefusal r) {
@@ -131,16 +142,21 @@ EventEditValues ModifyPreload(const COtdrDoc& doc, int index) {
   } else if (e.eventCode[1] == 'E' || e.eventCode[1] == 'D') {
     v.type = kEventEnd;
     v.loss = 0.0f;
-  } else if (e.eventCode[0] == '1') {
+  } else if (IsReflectiveCode(e.eventCode[0])) {
     v.type = kEventReflective;
   } else {
     v.type = kEventNonReflective;
     v.reflectance = 0.0f;
   }
   v.location = COtdrDoc::RoundDecimals(v.location, 4);
-  v.attenuation = COtdrDoc::RoundDecimals(v.attenuation, 3);
-  v.loss = COtdrDoc::RoundDecimals(v.loss, 3);
-  v.reflectance = COtdrDoc::RoundDecimals(v.reflectance, 3);
+  // A stored value beyond what the dialog accepts (a loss of 32.767 dB,
+  // the file's "no value" reflectance) shows as the nearest it accepts, so
+  // that OK on an untouched dialog is never refused; left as shown, the
+  // stored value is kept.
+  const float attLimit = std::floor(static_cast<float>(32.0 / g_dUnitFactor) * 1000.0f) / 1000.0f;
+  v.attenuation = std::clamp(COtdrDoc::RoundDecimals(v.attenuation, 3), -attLimit, attLimit);
+  v.loss = std::clamp(COtdrDoc::RoundDecimals(v.loss, 3), -32.0f, 32.0f);
+  v.reflectance = std::clamp(COtdrDoc::RoundDecimals(v.reflectance, 3), -65.0f, 0.0f);
   return v;
 }
 
@@ -149,38 +165,45 @@ EditRefusal ModifyKeyEvent(COtdrDoc& doc, int index, const EventEditValues& ente
   const int count = KeyCount(sor);
   if (index < 0 || index >= count) return EditRefusal::None;
   const EventEditValues v = RoundEntered(entered);
+  // What the dialog showed: a value the person left as shown is not
+  // written back, so the stored one keeps every digit (and a gain, or a
+  // reflectance the dialog cannot show, stays as the file holds it).
+  const EventEditValues shown = ModifyPreload(doc, index);
+  const auto differs = [](float a, float b) { return !(std::fabs(a - b) < 0.0005f); };
+  const bool typeChanged = v.type != shown.type;
+  const bool lossChanged = differs(v.loss, shown.loss);
+  const bool attenuationChanged = differs(v.attenuation, shown.attenuation);
+  // The type decides whether the reflectance is stored at all.
+  const bool reflectanceChanged = typeChanged || differs(v.reflectance, shown.reflectance);
+  if (!locationChanged && !typeChanged && !lossChanged && !attenuationChanged && !reflectanceChanged)
+    return EditRefusal::None;
+
   // An event whose location was left as shown keeps its time: the shown
   // value is rounded, and its time would move the event.
   const int t = locationChanged ? doc.DistanceToEventTime(static_cast<float>(v.location / g_dUnitFactor))
                                 : TimeOf(sor.key.events[index]);
-  if (EventNear(sor, t, index)) return EditRefusal::EventHere;
+  if (locationChanged && EventNear(sor, t, index)) return EditRefusal::EventHere;
 
   KeyEvent& e = sor.key.events[index];
   e.propagationTime = static_cast<uint32_t>(t);
-  StoreValues(e, v);
-  switch (v.type) {
-    case kEventStart:
-      e.eventCode[0] = '1', e.eventCode[1] = 'M';
-      sor.key.endToEndMarkers[0] = 0;
-      break;
-    case kEventEnd:
-      e.eventCode[0] = '1', e.eventCode[1] = 'D';
-      break;
-    case kEventReflective:
-      e.eventCode[0] = '1', e.eventCode[1] = 'M';
-      break;
-    default:
-      e.eventCode[0] = '0', e.eventCode[1] = 'M';
-      break;
-  }
+  KeyEvent entered16{};
+  StoreValues(entered16, v);
+  if (attenuationChanged) e.attenuation = entered16.attenuation;
+  if (lossChanged) e.eventLoss = entered16.eventLoss;
+  if (reflectanceChanged) e.reflectance = entered16.reflectance;
+  // The second letter marks the hand edit; the first follows the type only
+  // when the type changed, so that a saturated reflective event ("2")
+  // stays one.
+  e.eventCode[1] = v.type == kEventEnd ? 'D' : 'M';
+  if (typeChanged) e.eventCode[0] = v.type == kEventNonReflective ? '0' : '1';
   // Keep the key events in time order: the whole record moves one place at
   // a time.
   int i = index;
-  while (i > 0 && TimeOf(sor.key.events[i - 1]) > TimeOf(sor.key.events[i])) {
+  while (locationChanged && i > 0 && TimeOf(sor.key.events[i - 1]) > TimeOf(sor.key.events[i])) {
     std::swap(sor.key.events[i - 1], sor.key.events[i]);
     --i;
   }
-  while (i + 1 < count && TimeOf(sor.key.events[i + 1]) < TimeOf(sor.key.events[i])) {
+  while (locationChanged && i + 1 < count && TimeOf(sor.key.events[i + 1]) < TimeOf(sor.key.events[i])) {
     std::swap(sor.key.events[i + 1], sor.key.events[i]);
     ++i;
   }
@@ -199,6 +222,8 @@ bool DeleteEvent(COtdrDoc& doc, int index, int kind) {
     TrcRecord& trc = doc.m_trcRecord;
     const int count = std::clamp(trc.eventCount, 0, kTrcMaxEvents);
     if (index < 0 || index >= count) return false;
+    if (trc.events[index].type == kTrcEventStart || trc.events[index].type == kTrcEventFiberEnd)
+      return KeepProtected(doc);
     std::move(trc.events + index + 1, trc.events + count, trc.events + index);
     std::memset(&trc.events[count - 1], 0, sizeof(TrcEvent));
     trc.eventCount = count - 1;
@@ -206,6 +231,8 @@ bool DeleteEvent(COtdrDoc& doc, int index, int kind) {
     SorRecord& sor = doc.m_sorRecord;
     const int count = KeyCount(sor);
     if (index < 0 || index >= count) return false;
+    const KeyEvent& e = sor.key.events[index];
+    if (e.propagationTime == 0 || e.eventCode[1] == 'D' || e.eventCode[1] == 'E') return KeepProtected(doc);
     for (int j = index; j + 1 < count; ++j) {
       sor.key.events[j] = sor.key.events[j + 1];
       --sor.key.events[j].eventNumber;

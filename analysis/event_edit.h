@@ -35,17 +35,21 @@ std::string EditRefusalText(EditRefusal r);
 // dialog shows them (location to 4 decimals, the others to 3).
 EventEditValues ModifyPreload(const COtdrDoc& doc, int index);
 
-// Stores v into key event index, keeps the key events in time order and
-// rebuilds the table. locationChanged: the entered location differs from the
-// preloaded one (the event then takes the time of v's location and its
-// marker locations are reset); otherwise it keeps its time and markers.
-// Refuses when another key event lies within 1.5 samples. Returns the
-// refusal, or None when the document changed.
+// Stores into key event index the values of v that differ from those
+// ModifyPreload shows (the type, the location, the loss, the attenuation,
+// the reflectance; a changed type stores the reflectance too), marks it
+// edited, keeps the key events in time order and rebuilds the table. A
+// value left as shown keeps what the file holds; with nothing changed the
+// document is left as it is. locationChanged: the entered location differs
+// from the preloaded one (the event then takes the time of v's location and
+// its marker locations are reset); otherwise it keeps its time and markers.
+// Refuses a new location within 1.5 samples of another key event. Returns
+// the refusal, or None.
 EditRefusal ModifyKeyEvent(COtdrDoc& doc, int index, const EventEditValues& v, bool locationChanged);
 
 // Removes event index (key event of a .sor trace, kind 0; TrcEvent of a
-// .trc trace, kind 1) and rebuilds the table. False when index is not an
-// event.
+// .trc trace, kind 1) and rebuilds the table. False, with nothing changed,
+// when index is not an event or is the start or the end.
 bool DeleteEvent(COtdrDoc& doc, int index, int kind);
 
 // The checks of Add for kind 0 (.sor) or 1 (.trc), on values already

@@ -22,6 +22,31 @@ constexpr int kMinSamples = 11;
 // store one unit less than the person confirmed.
 int32_t StoredUnits(double v, double scale) { return plat::TruncToInt32(std::round(v * scale)); }
 
+// A loss or attenuation in a 16-bit field: the nearest value it holds, so
+// an end loss of 37.553 dB is kept as 32.767 rather than read back as a
+// gain.
+int16_t Stored16(double v) { return static_cast<int16_t>(std::clamp(StoredUnits(v, 1000.0), -32767, 32767)); }
+
+// The rows as the table built from the saved file shows them: locations
+// from the stored times, the stored losses, reflectances and attenuations,
+// types and the end by the stored codes. Only the engine's cumulative
+// losses and levels are taken from the run (the program's own block keeps
+// them in the file), with the loss since the previous event derived from
+// them.
+void RowsAsStored(COtdrDoc& doc, const AnalysisEvent* events, int count) {
+  COtdrDoc::BuildEventTable(0, doc.m_sorRecord, doc.m_trcRecord, doc.m_events, doc.m_nEventCount, doc.m_nEndEvent,
+                            doc.m_nPoints, doc.m_dLevel, doc.m_dRange);
+  for (int i = 0; i < count; ++i) {
+    EventRow& row = doc.m_events[i];
+    row.fLevel = events[i].fLevel;
+    if (i == 0) continue;  // the first row has no cumulative loss
+    row.fCumLoss = events[i].fCumLoss;
+    const EventRow& prev = doc.m_events[i - 1];
+    const float prevCum = prev.fCumLoss == kNoValue ? 0.0f : prev.fCumLoss;
+    row.fLossPrev = row.fCumLoss == kNoValue ? kNoValue : row.fCumLoss - prevCum - prev.fLoss;
+  }
+}
+
 }  // namespace
 
 bool CanReanalyse(const COtdrDoc& doc) {
@@ -88,39 +113,11 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
   key.endToEndMarkers[0] = key.endToEndMarkers[1] = 0;
   doc.m_nEndEvent = kNoEndEvent;
   const double perSample = fxd.dataSpacing[0] / 10000.0;
-  // "Dist.End" is measured to the fibre end, as the table built from the
-  // file measures it, not to whatever the engine found behind the end;
-  // without an end, to the trace's length.
-  double endDistance = span;
-  for (int i = 0; i < count; ++i)
-    if (events[static_cast<size_t>(i)].nEndFlag == kAnalysisEndFlag) {
-      endDistance = events[static_cast<size_t>(i)].fDistance;
-      break;
-    }
   bool endFound = false;
   for (int i = 0; i < count; ++i) {
     const AnalysisEvent& ev = events[static_cast<size_t>(i)];
     const float x = ev.fDistance;
     const bool end = ev.nEndFlag == kAnalysisEndFlag;
-    EventRow& row = doc.m_events[i];
-    row = EventRow{};
-    row.nIndex = i;
-    row.nType = end ? kEventEnd : ev.nType;
-    row.nOrigin = kOriginAnalysis;
-    row.fLocation = x;
-    row.fReflectance = ev.fReflectance;
-    row.fLoss = ev.fLoss;
-    row.fAttenuation = ev.fAttenuation;
-    row.fCumLoss = ev.fCumLoss;
-    row.fLevel = ev.fLevel;
-    row.fDistEnd = static_cast<float>(std::fabs(endDistance - x));
-    if (i > 0) {
-      const AnalysisEvent& prev = events[static_cast<size_t>(i - 1)];
-      row.fDistPrev = std::fabs(x - prev.fDistance);
-      const float prevCum = prev.fCumLoss == kNoValue ? 0.0f : prev.fCumLoss;
-      row.fLossPrev = ev.fCumLoss - prevCum - prev.fLoss;
-    }
-
     KeyEvent& k = key.events[i];
     if (i >= std::clamp<int>(key.eventCount, 0, kSorMaxKeyEvents)) {
       // A slot that held no event starts as Add makes one.
@@ -137,10 +134,13 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
     const size_t len = strnlen(ev.szComment, kCommentSize);
     std::memset(k.comment, 0, sizeof k.comment);
     std::memcpy(k.comment, ev.szComment, std::min(len, sizeof k.comment - 1));
-    k.reflectance = StoredUnits(ev.fReflectance, 1000.0);
+    // Negative, as every reader takes it: an echo in the noise behind the
+    // end can measure above its backscatter.
+    const int32_t reflectance = StoredUnits(ev.fReflectance, 1000.0);
+    k.reflectance = reflectance > 0 ? -reflectance : reflectance;
     // The engine's attenuation is in dB/km already.
-    k.attenuation = static_cast<int16_t>(StoredUnits(ev.fAttenuation, 1000.0));
-    k.eventLoss = static_cast<int16_t>(StoredUnits(ev.fLoss, 1000.0));
+    k.attenuation = Stored16(ev.fAttenuation);
+    k.eventLoss = Stored16(ev.fLoss);
     k.eventCode[1] = end ? 'E' : 'F';
     if (end) {
       doc.m_nEndEvent = i;
@@ -149,6 +149,9 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
     }
     if (ev.nType == kAnalysisStart) {
       key.endToEndMarkers[0] = 0;
+      // The start keeps its letter, but a reflectance found at the start
+      // must be read back from the file as one.
+      if (ev.fReflectance != 0.0f && k.eventCode[0] != '1' && k.eventCode[0] != '2') k.eventCode[0] = '1';
     } else if (ev.nType == kAnalysisReflective) {
       k.eventCode[0] = '1';
     } else if (ev.nType == kAnalysisNonReflective) {
@@ -156,16 +159,13 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
     }
   }
   if (endFound) key.endToEndLoss = g_analysisParams.nTotalLoss;
-  for (int i = count; i < oldCount; ++i) {
-    doc.m_events[i] = EventRow{};
-    key.events[i] = KeyEvent{};
-  }
+  for (int i = count; i < oldCount; ++i) key.events[i] = KeyEvent{};
   key.eventCount = static_cast<int16_t>(count);
+  RowsAsStored(doc, events.data(), count);
   // In the file's own backscatter mode: mode 100 stores the coefficient
   // without the 30 dB offset the engine's value carries.
   const double scatter = sor.user.backscatterMode == 100 ? -static_cast<double>(s.backscatter) : g_analysisParams.fBackscatter;
   fxd.backscatter = static_cast<uint16_t>(StoredUnits(scatter, 10.0));
-  doc.m_nEventCount = count;
   g_bEventsChangedGraph = 1;
   g_bEventsChangedFiberInfo = 1;
 

@@ -120,17 +120,45 @@ TEST_F(EventEdit, ARefusedModifyShowsTheDialogAgainWithThePreloadedValues) {
   EXPECT_EQ(Key(2).propagationTime, TimeOf(3.0));
 }
 
-TEST_F(EventEdit, AnUntouchedReflectiveEventPassesOk) {
+// OK with nothing changed is no edit: the key event, the end-to-end fields
+// and the ORL stay as read, and the trace is not marked changed.
+TEST_F(EventEdit, AnUntouchedModifyChangesNothing) {
   OpenTable();
-  table->ClickItem(3);  // stored reflectance -43000
-  modal.Next().Ok();
+  for (int row : {0, 2, 3, 5}) {
+    SCOPED_TRACE(row);
+    const SorKeyEvents before = doc->m_sorRecord.key;
+    table->ClickItem(row);
+    modal.Next().Ok();
+    table->OnModifyEvent();
+    EXPECT_EQ(std::memcmp(&doc->m_sorRecord.key, &before, sizeof before), 0);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(g_bEventsChangedFiberInfo, 0);
+  }
+  EXPECT_EQ(modal.shown()[2].texts.at(D::kIdReflectance), "-43");
+}
+
+// A changed value is stored alone: the event's other values keep every
+// digit the file holds, and only a changed type rewrites the first letter.
+TEST_F(EventEdit, AChangedValueChangesOnlyItself) {
+  OpenTable();
+  doc->m_sorRecord.key.events[3].reflectance = 43210;  // stored positive
+  doc->m_sorRecord.key.events[3].attenuation = 207;
+  doc->m_sorRecord.key.events[3].eventCode[0] = '2';
+  table->ClickItem(3);
+  modal.Next().Type(D::kIdLoss, "0.5").Ok();
   table->OnModifyEvent();
-  EXPECT_EQ(modal.shown()[0].texts.at(D::kIdReflectance), "-43");
-  EXPECT_EQ(Key(3).reflectance, -43000);
-  EXPECT_EQ(Key(3).propagationTime, TimeOf(5.0));
-  // Unmoved: its marker locations stay.
-  EXPECT_EQ(Key(3).markerLocations[2], static_cast<int32_t>(TimeOf(5.0)));
+  EXPECT_EQ(Key(3).eventLoss, 500);
+  EXPECT_EQ(Key(3).reflectance, 43210);
+  EXPECT_EQ(Key(3).attenuation, 207);
+  EXPECT_EQ(std::string(Key(3).eventCode, 6), "2M9999");
   ExpectEdited();
+  // Turned non-reflective: the letter and the reflectance follow the type.
+  table->ClickItem(3);
+  modal.Next().Choose(D::kIdType, 1).Ok();
+  table->OnModifyEvent();
+  EXPECT_EQ(std::string(Key(3).eventCode, 6), "0M9999");
+  EXPECT_EQ(Key(3).eventLoss, 500);
+  EXPECT_EQ(Key(3).attenuation, 207);
 }
 
 // A start, one non-reflective event at km and an end 20 km further, on
@@ -227,6 +255,33 @@ TEST_F(EventEdit, DeleteAsksAndRenumbersTheEventsThatMove) {
   EXPECT_EQ(Key(2).propagationTime, TimeOf(5.0));
   EXPECT_EQ(Key(5).propagationTime, 0u);  // the freed record is zero
   ExpectEdited();
+}
+
+// The start and the end are not deleted, even when the command reaches the
+// window: the link's length and loss come from them, and a file saved
+// without its end would reopen with an empty Total Fiber Information.
+TEST_F(EventEdit, TheStartAndTheEndStayAndTheSummaryReopensAsShown) {
+  OpenTable();
+  const std::vector<std::string> summary = Values(*gxl);
+  ASSERT_NE(summary[1].find("9.0"), std::string::npos);
+  for (int row : {0, 5}) {
+    SCOPED_TRACE(row);
+    table->ClickItem(row);
+    boxes.Answer(plat::IDYES);
+    table->OnDeleteEvent();
+    EXPECT_EQ(KeyCount(), 6);
+    EXPECT_EQ(table->GetItemCount(), 6);
+    EXPECT_EQ(table->GetItemText(row, 0), std::to_string(row + 1));
+  }
+  EXPECT_FALSE(doc->IsModified());
+  table->ClickItem(2);
+  boxes.Answer(plat::IDYES);
+  table->OnDeleteEvent();
+  ASSERT_EQ(KeyCount(), 5);
+  ASSERT_TRUE(doc->DoFileSave());
+  Open(path);
+  EXPECT_EQ(Values(*gxl)[1], summary[1]);
+  EXPECT_EQ(Values(*gxl)[2], summary[2]);
 }
 
 TEST_F(EventEdit, TheUpdateRulesOfModifyAndDelete) {
@@ -602,14 +657,22 @@ TEST_F(TrcEventEdit, AnyStoredEventValuesAreShownAndEdited) {
 // Delete on the record itself: the events after it move down and the
 // freed record is zero.
 TEST_F(EventEdit, ATrcDeleteRemovesTheTrcEvent) {
-  doc->m_trcRecord.eventCount = 3;
-  doc->m_trcRecord.events[1].location = 2.0f;
-  doc->m_trcRecord.events[2].location = 4.0f;
+  TrcRecord& trc = doc->m_trcRecord;
+  trc.eventCount = 3;
+  trc.events[0].type = kTrcEventStart;
+  trc.events[1].type = kTrcEventFiberEnd + 1;
+  trc.events[1].location = 2.0f;
+  trc.events[2].type = kTrcEventFiberEnd;
+  trc.events[2].location = 4.0f;
   EXPECT_TRUE(DeleteEvent(*doc, 1, 1));
-  EXPECT_EQ(doc->m_trcRecord.eventCount, 2);
-  EXPECT_EQ(doc->m_trcRecord.events[1].location, 4.0f);
-  EXPECT_EQ(doc->m_trcRecord.events[2].location, 0.0f);
+  EXPECT_EQ(trc.eventCount, 2);
+  EXPECT_EQ(trc.events[1].location, 4.0f);
+  EXPECT_EQ(trc.events[2].location, 0.0f);
   EXPECT_FALSE(DeleteEvent(*doc, 5, 1));
+  // The start and the end stay.
+  EXPECT_FALSE(DeleteEvent(*doc, 0, 1));
+  EXPECT_FALSE(DeleteEvent(*doc, 1, 1));
+  EXPECT_EQ(trc.eventCount, 2);
 }
 
 }  // namespace

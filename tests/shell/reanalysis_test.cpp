@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,6 +59,13 @@ protected:
         .Ok();
   }
   const KeyEvent& Key(int i) const { return doc->m_sorRecord.key.events[i]; }
+  // Opened as the program opens a file: the table built from the key
+  // events, then the cumulative losses the program's own block keeps.
+  void OpenAsTheProgramDoes(const std::string& p) {
+    Open(p);
+    RestoreCumulativeLosses(doc->m_sorRecord, doc->m_events, doc->m_nEventCount);
+    doc->UpdateAllViews(nullptr);
+  }
   std::string path;
 };
 
@@ -101,7 +109,7 @@ TEST_F(Reanalysis, FindsTheTrueEventsAndRewritesRowsAndKeyEvents) {
   EXPECT_EQ(g_bEventsChangedGraph, 1);
   EXPECT_EQ(g_bEventsChangedFiberInfo, 1);
   EXPECT_FLOAT_EQ(g_analysisParams.fWavelength, 1550.0f);
-  EXPECT_EQ(doc->m_sorRecord.fxd.groupIndex, GroupIndexFromIor(1.468f));
+  EXPECT_EQ(doc->m_sorRecord.fxd.groupIndex, 146800);  // the confirmed 1.46800
   // The key events' marker locations give the engine's regions back.
   std::vector<AnalysisEvent> back(kMaxAnalysisEvents);
   int count = doc->m_nEventCount;
@@ -157,6 +165,91 @@ TEST_F(Reanalysis, TheSampleLinkGivesBackItsOwnEvents) {
   EXPECT_NEAR(doc->m_events[1].fReflectance, -48.0, 0.5);
 }
 
+// Every Event Table cell as the window shows it.
+std::vector<std::vector<std::string>> Cells(COtdrTableView& table) {
+  std::vector<std::vector<std::string>> out;
+  for (int r = 0; r < table.GetItemCount(); ++r) {
+    out.emplace_back();
+    for (int c = 0; c < 11; ++c) out.back().push_back(table.GetItemText(r, c));
+  }
+  return out;
+}
+
+// Right after the run the table shows what the saved file shows when it is
+// opened again, cell for cell: locations from the stored times, echoes in
+// the noise behind the end with a negative reflectance, the start's
+// reflectance whatever letter its slot held before, and losses beyond
+// what the 16-bit field holds as the nearest value it holds (the end of a
+// fibre whose backscatter sinks into the floor loses over 32.767 dB).
+TEST_F(Reanalysis, TheTableShowsWhatTheSavedFileShowsWhenOpenedAgain) {
+  tracegen::TraceRecipe cfg = Scenario();
+  cfg.launchLevelDb = 10.0;
+  cfg.noiseFloorDb = 48.5;
+  cfg.events.back() = {EventKind::FiberEnd, 8.0, 0.0, -30.0};
+  cfg.events.push_back({EventKind::Ghost, 11.0, 0.0, -45.0});
+  cfg.events.push_back({EventKind::Ghost, 16.0, 0.0, -45.0});
+  for (const char* startCode : {"1F9999", "0F9999", "2F9999"}) {
+    SCOPED_TRACE(startCode);
+    tracegen::GeneratedTrace trace = tracegen::Generate(cfg);
+    std::memcpy(trace.record->key.events[0].eventCode, startCode, 6);
+    path = WriteTrace(trace, "gen.sor");
+    Open(path);
+    ScriptApply(cfg);
+    table->TraceReanalysis();
+    ASSERT_GT(doc->m_nEventCount, doc->m_nEndEvent + 1) << "echoes behind the end";
+    const auto shown = Cells(*table);
+    const std::vector<std::string> summary = Values(*gxl);
+    const int end = doc->m_nEndEvent;
+    EXPECT_EQ(Key(end).eventLoss, 32767) << "a loss the field cannot hold";
+    // A saturated start keeps its letter; a start the file had as
+    // non-reflective is read back as reflective.
+    EXPECT_EQ(Key(0).eventCode[0], startCode[0] == '2' ? '2' : '1');
+    if (startCode[0] != '2') {
+      EXPECT_NE(shown[0][3], "-.---") << "the start's reflectance";
+    }
+    for (int i = 0; i < doc->m_nEventCount; ++i) {
+      EXPECT_LE(Key(i).reflectance, 0) << i;
+      EXPECT_NE(shown[static_cast<size_t>(i)][3].find('-'), std::string::npos) << i;
+    }
+    ASSERT_TRUE(doc->DoFileSave());
+    OpenAsTheProgramDoes(path);
+    EXPECT_EQ(Cells(*table), shown);
+    EXPECT_EQ(Values(*gxl), summary);
+    EXPECT_EQ(Key(end).eventLoss, 32767);
+  }
+}
+
+// A loss or attenuation beyond what the file's 16-bit fields hold is
+// stored as the nearest value they hold, never wrapped into a gain.
+TEST_F(Reanalysis, LossesBeyondTheFieldAreStoredAsItsLargest) {
+  tracegen::TraceRecipe cfg = Scenario();
+  cfg.launchLevelDb = 10.0;
+  cfg.noiseFloorDb = 48.5;
+  cfg.events.back() = {EventKind::FiberEnd, 8.0, 0.0, -30.0};
+  cfg.events.push_back({EventKind::Ghost, 8.3, 0.0, -40.0});
+  cfg.events.push_back({EventKind::Ghost, 8.42, 0.0, -40.0});
+  cfg.events.push_back({EventKind::Ghost, 12.0, 0.0, -40.0});
+  const tracegen::GeneratedTrace trace = tracegen::Generate(cfg);
+  path = WriteTrace(trace, "gen.sor");
+  Open(path);
+  ScriptApply(cfg);
+  table->TraceReanalysis();
+  // The end drops 36 dB into the floor; the echo 120 m behind the next one
+  // sits on a slope of over 40 dB/km.
+  const int end = doc->m_nEndEvent;
+  ASSERT_EQ(end, 2);
+  ASSERT_GT(doc->m_nEventCount, 4);
+  EXPECT_EQ(Key(end).eventLoss, 32767);
+  EXPECT_EQ(Key(4).attenuation, 32767);
+  EXPECT_EQ(table->GetItemText(4, 5), "32.767");
+  ASSERT_TRUE(doc->DoFileSave());
+  auto rec = ReadSor(path);
+  EXPECT_EQ(rec->key.events[end].eventLoss, 32767);
+  EXPECT_EQ(rec->key.events[4].attenuation, 32767);
+  Open(path);
+  EXPECT_EQ(table->GetItemText(4, 5), "32.767");
+}
+
 TEST_F(Reanalysis, FewerEventsLeaveNoOldRowsOrKeyEvents) {
   tracegen::TraceRecipe cfg = Scenario();
   const tracegen::GeneratedTrace trace = tracegen::Generate(cfg);
@@ -192,15 +285,24 @@ TEST_F(Reanalysis, NewSlotsStartAsAddedEventsDo) {
 
 TEST_F(Reanalysis, TheAttenuationIsStoredInDbPerKmWhateverTheUnit) {
   const tracegen::TraceRecipe cfg = Scenario();
-  Open(WriteTrace(tracegen::Generate(cfg), "gen.sor"));
-  SetLengthUnit("kft");
-  ScriptApply(cfg);
-  table->TraceReanalysis();
-  for (int i = 1; i < doc->m_nEventCount; ++i) {
-    EXPECT_NEAR(Key(i).attenuation, cfg.attenuationDbKm * 1000, 20) << i;
-    EXPECT_EQ(Key(i).attenuation,
-              static_cast<int16_t>(COtdrDoc::RoundDecimals(doc->m_events[i].fAttenuation * 1000.0f, 1)));
+  const std::string p = WriteTrace(tracegen::Generate(cfg), "gen.sor");
+  std::vector<std::vector<int16_t>> stored;
+  for (const char* unit : {"km", "kft", "mi"}) {
+    SCOPED_TRACE(unit);
+    SetLengthUnit(unit);
+    Open(p);
+    ScriptApply(cfg);
+    table->TraceReanalysis();
+    ASSERT_EQ(doc->m_nEventCount, 4);
+    stored.emplace_back();
+    for (int i = 1; i < 4; ++i) {
+      EXPECT_NEAR(Key(i).attenuation, cfg.attenuationDbKm * 1000, 20) << i;
+      stored.back().push_back(Key(i).attenuation);
+    }
   }
+  SetLengthUnit("km");
+  EXPECT_EQ(stored[1], stored[0]);
+  EXPECT_EQ(stored[2], stored[0]);
 }
 
 TEST_F(Reanalysis, TheStoredWavelengthFormDoesNotChangeTheEvents) {

@@ -1,0 +1,191 @@
+// Modify Event as a person runs it in the program: the file opened through
+// File Open, a row of the Event Table clicked, the real dialog up with its
+// own event loop and OK pressed, the trace saved and its bytes read again.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/command_router.h"
+#include "resources/command_ids.h"
+#include "shell/app_fixture.h"
+#include "shell/info_frames.h"
+#include "shell/main_frame.h"
+#include "shell/table_view.h"
+
+namespace {
+
+constexpr int32_t kGi = 146800;
+
+uint32_t TimeOf(double km) { return static_cast<uint32_t>(std::lround(km * kGi / 2.99792458)); }
+
+// As instruments write them: no block of the program's own, a start, an
+// event at time 0 that holds a gain, a saturated reflective event ("2"),
+// a non-reflective one holding a reflectance the file marks as none and
+// the largest attenuation the field holds, the end; an end-to-end start marker before the trace.
+sorfix::Builder InstrumentFile() {
+  sorfix::FxdParams f;
+  f.groupIndex = kGi;
+  f.dataSpacing = {979333};
+  f.actualWavelength = 15500;
+  f.acquisitionRangeDistance = 100000;
+  f.distanceUnit = "mt";
+  sorfix::KeyEvents k;
+  struct Plan {
+    double km;
+    const char* code;
+    int16_t loss;
+    int32_t reflectance;
+  };
+  const Plan plans[] = {{0.0, "1F9999", 0, -45123},
+                        {0.0, "0F9999", -52, -2147483647},
+                        {3.0, "2F9999", 0, -33074},
+                        {5.0, "0F9999", 153, -2147483647},
+                        {9.0, "1E9999", 0, -14501}};
+  for (size_t i = 0; i < std::size(plans); ++i) {
+    sorfix::KeyEventPlan e;
+    e.number = static_cast<uint16_t>(i);
+    e.propagationTime = TimeOf(plans[i].km);
+    e.attenuation = i == 3 ? 32767 : 207;
+    e.loss = plans[i].loss;
+    e.reflectance = plans[i].reflectance;
+    e.code = plans[i].code;
+    const int32_t t = static_cast<int32_t>(e.propagationTime);
+    e.markers = {t - 300, t, t + 200, t + 900, t + 50};
+    k.events.push_back(e);
+  }
+  k.endToEndMarkers = {-51234, static_cast<int32_t>(TimeOf(9.0))};
+  k.endToEndLoss = 2417;
+  k.opticalReturnLoss = 31456;
+  sorfix::DataPts d;
+  sorfix::DataGroup g;
+  for (int i = 0; i < 5000; ++i) g.samples.push_back(static_cast<uint16_t>(10000 + 2 * i));
+  d.groups.push_back(g);
+  return sorfix::Builder().Gen().Sup().Fxd(f).Data(d).Key(k).Lnk();
+}
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t Le(const std::vector<uint8_t>& b, size_t at, int n) {
+  uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | b.at(at + static_cast<size_t>(i));
+  return v;
+}
+
+// The KeyEvents block's bytes, found through the Map (whose own size
+// comes first and whose count counts itself).
+std::vector<uint8_t> KeyEventsBlock(const std::vector<uint8_t>& file) {
+  size_t at = 4 + 2;
+  uint32_t offset = Le(file, at, 4);
+  at += 4;
+  const int count = static_cast<int>(Le(file, at, 2));
+  at += 2;
+  for (int i = 1; i < count; ++i) {
+    const size_t end = std::find(file.begin() + static_cast<long>(at), file.end(), 0) - file.begin();
+    const std::string name(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(end));
+    at = end + 1 + 2;
+    const uint32_t size = Le(file, at, 4);
+    at += 4;
+    if (name == "KeyEvents") return {file.begin() + offset, file.begin() + offset + size};
+    offset += size;
+  }
+  ADD_FAILURE() << "no KeyEvents block";
+  return {};
+}
+
+class ModifyEventGui : public shelltest::AppTest {
+protected:
+  // A clicked row moves the markers through the shared marker state; the
+  // next test starts from none.
+  void TearDown() override {
+    g_dMarkerADist = g_dMarkerBDist = 0.0;
+    g_dMarkerADistPrev = g_dMarkerBDistPrev = 0.0;
+    g_bMarkerAAtStart = g_bTableSelChanged = 0;
+    g_bEventsChangedGraph = g_bEventsChangedFiberInfo = 0;
+    g_nEditFileKind = 0;
+  }
+  void OpenFile(const std::string& path) {
+    ASSERT_TRUE(Start());
+    dialogs.Choose(path);
+    app->OnFileOpen();
+    ASSERT_EQ(doc().m_strTraceName, path);
+    table = app->EventTableView();
+    ASSERT_NE(table, nullptr);
+    app->GetOtdrMainFrame()->MDIActivate(app->m_pEventTableFrame);
+    QApplication::processEvents();
+  }
+  // Presses OK on the dialog once it runs its own loop; the caption is
+  // what the person saw.
+  void PressOkWhenShown() {
+    QMetaObject::invokeMethod(
+        qApp,
+        [this] {
+          QWidget* w = QApplication::activeModalWidget();
+          if (w == nullptr) {
+            ADD_FAILURE() << "no modal dialog up";
+            return;
+          }
+          caption = w->windowTitle().toStdString();
+          Press(w, "OK");
+          // A refused OK leaves the dialog up: the test fails rather than
+          // waits.
+          QMetaObject::invokeMethod(
+              qApp,
+              [dialog = QPointer<QWidget>(w)] {
+                if (dialog && QApplication::activeModalWidget() == dialog) {
+                  ADD_FAILURE() << "OK was refused";
+                  Press(dialog, "Cancel");
+                }
+              },
+              Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+  }
+  static void Press(QWidget* dialog, const QString& text) {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+      if (b->text() == text) {
+        b->click();
+        return;
+      }
+    ADD_FAILURE() << "no button " << text.toStdString();
+  }
+  COtdrTableView* table = nullptr;
+  std::string caption;
+};
+
+// OK with nothing changed leaves every byte of the key events as the file
+// held them: the saturated reflective event keeps its code and reflectance,
+// the event at time 0 its gain, the end-to-end start marker its value.
+TEST_F(ModifyEventGui, AnUntouchedModifyKeepsTheKeyEventsByteForByte) {
+  const std::string path = WriteSor("instr.sor", InstrumentFile());
+  const std::vector<uint8_t> before = KeyEventsBlock(Bytes(path));
+  ASSERT_FALSE(before.empty());
+  for (int row : {1, 2, 3, 4}) {
+    SCOPED_TRACE(row);
+    ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+    table->ClickItem(row);
+    PressOkWhenShown();
+    ASSERT_TRUE(plat::CommandRouter::Execute(ID_EDIT_MODIFY_EVENT));
+    EXPECT_EQ(caption, "Modify Event");
+    // The windows draw (the Total Fiber window would store a new ORL).
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    ASSERT_TRUE(doc().DoFileSave());
+    EXPECT_EQ(KeyEventsBlock(Bytes(path)), before);
+  }
+}
+
+}  // namespace
