@@ -333,6 +333,8 @@ TEST_F(DocSave, RefusesToOverwriteAFileWithBlocksTheWriterWouldDrop) {
       {"maker-between.sor", sorfix::Builder().Gen().Sup().Fxd().Maker("Extras").Data().Key().User()},
       {"links.sor", sorfix::Builder().Gen().Fxd().Data().Key().Lnk({1, 0, 7, 7, 7, 7}).User()},
       {"foreign-user.sor", sorfix::Builder().Gen().Fxd().Data().Key().User(foreign)},
+      // Instruments count the Map in the Map's count (7 entries, count 8).
+      {"maker-map-counted.sor", sorfix::Builder().Gen().Sup().Fxd().Key().Data().Maker().MapCount(8)},
   };
   for (const auto& c : atRisk) {
     SCOPED_TRACE(c.name);
@@ -372,6 +374,10 @@ TEST_F(DocSave, SavesInPlaceWhatTheWriterWritesBackWhole) {
       {"typical.sor", sorfix::Builder::Typical()},  // a LnkParams listed empty
       {"no-links.sor", sorfix::Builder().Gen().Fxd().Data().Key().Lnk({0, 0}).User()},
       {"short-user.sor", sorfix::Builder().Gen().Fxd().Data().Key().User(shortUser)},
+      // Standard blocks only, with the Map counted in the Map's count as
+      // instruments write it: the entries read past the last one are bytes
+      // of GenParams, not blocks.
+      {"map-counted.sor", sorfix::Builder().Gen().Sup().Fxd().Key().Data().MapCount(7)},
   };
   for (const auto& c : whole) {
     SCOPED_TRACE(c.name);
@@ -473,6 +479,45 @@ TEST_F(DocSaveAs, AUnitChangeRelabelsTheCopyButNeverScalesItsRange) {
     auto rec = ReadSor(Path(name));
     EXPECT_STREQ(rec->fxd.distanceUnit, "ft") << name;
     EXPECT_EQ(rec->fxd.acquisitionRangeDistance, 200000u) << name;
+  }
+}
+
+// Files with this maker's block count short averaging times in whole
+// seconds; the copy has no such block and is read in tenths.
+TEST_F(DocSaveAs, TheCopyKeepsTheAveragingTimeOfAFileThatCountsSeconds) {
+  const struct {
+    const char* name;
+    bool secondsBlock;
+    uint16_t stored;
+    uint16_t written;
+  } cases[] = {
+      {"seconds.sor", true, 10, 100},
+      {"seconds-179.sor", true, 179, 1790},
+      {"seconds-180.sor", true, 180, 180},  // 180 and more are tenths even there
+      {"seconds-0.sor", true, 0, 0},
+      {"tenths.sor", false, 30, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sorfix::FxdParams f;
+    f.averagingTime = c.stored;
+    sorfix::Builder b;
+    b.Gen().Sup().Fxd(f).Key().Data();
+    if (c.secondsBlock) b.Raw("ExfoNewProprietaryBlock 01", {1, 2, 3, 4});
+    OpenEdited(c.name, b.MapCount(c.secondsBlock ? 8 : 7));
+    const std::string copy = Path(std::string("copy-") + c.name);
+    dialogs.Choose(copy);
+    ASSERT_TRUE(doc->DoFileSaveAs());
+    auto rec = ReadSor(copy);
+    EXPECT_EQ(rec->fxd.averagingTime, c.written);
+
+    // Opened again it has no seconds block, and saving it again keeps it.
+    auto again = std::make_unique<COtdrDoc>();
+    ASSERT_EQ(again->OpenTraceFileByName(copy, 0, again->m_sorRecord, again->m_trcRecord), 1);
+    EXPECT_EQ(again->m_bAvgTimeInSeconds, 0);
+    again->SetModifiedFlag(true);
+    ASSERT_TRUE(again->DoFileSave());
+    EXPECT_EQ(ReadSor(copy)->fxd.averagingTime, c.written);
   }
 }
 
