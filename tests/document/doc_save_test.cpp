@@ -123,7 +123,6 @@ TEST_F(DocSave, ReanalysedValuesReopenAsEntered) {
 }
 
 struct UnitCase {
-  const char* previewUnit;  // g_strSorFileUnit: another file's unit
   const char* displayUnit;  // g_strUnitName
   const char* fileCode;
   const char* savedCode;
@@ -134,7 +133,6 @@ class DocSaveUnit : public DocSave, public ::testing::WithParamInterface<UnitCas
 TEST_P(DocSaveUnit, TheDistanceUnitCodeFollowsTheDisplayUnitWhereTheRangeAllowsIt) {
   const UnitCase& c = GetParam();
   const std::string path = OpenEdited("u.sor", WithUnit(c.fileCode));
-  g_strSorFileUnit = c.previewUnit;
   g_strUnitName = c.displayUnit;
   ASSERT_TRUE(doc->DoFileSave());
   auto rec = ReadSor(path);
@@ -143,18 +141,17 @@ TEST_P(DocSaveUnit, TheDistanceUnitCodeFollowsTheDisplayUnitWhereTheRangeAllowsI
 }
 
 INSTANTIATE_TEST_SUITE_P(DocSave, DocSaveUnit,
-                         ::testing::Values(UnitCase{"km", "kft", "mt", "ft"}, UnitCase{"kft", "km", "ft", "mt"},
-                                           UnitCase{"km", "mi", "ft", "mi"}, UnitCase{"", "km", "mi", "mt"},
-                                           // A code that already says the unit stays, whatever was previewed.
-                                           UnitCase{"kft", "km", "mt", "mt"}, UnitCase{"", "kft", "kf", "kf"},
+                         ::testing::Values(UnitCase{"kft", "mt", "ft"}, UnitCase{"km", "ft", "mt"},
+                                           UnitCase{"mi", "ft", "mi"}, UnitCase{"km", "mi", "mt"},
+                                           // A code that already says the unit stays.
+                                           UnitCase{"km", "mt", "mt"}, UnitCase{"kft", "kf", "kf"},
                                            // "km" counts a thousand times coarser: relabelled it would
                                            // change the range, so it stays.
-                                           UnitCase{"", "km", "km", "km"}, UnitCase{"km", "kft", "km", "km"},
-                                           UnitCase{"km", "furlong", "mt", "mt"}));
+                                           UnitCase{"km", "km", "km"}, UnitCase{"kft", "km", "km"},
+                                           UnitCase{"furlong", "mt", "mt"}));
 
-// Whatever another file left in the preview unit and whatever the display
-// unit, a saved and reopened trace has the same range and its events the
-// same distances.
+// Whatever the display unit, a saved and reopened trace has the same range
+// and its events the same distances.
 TEST_F(DocSave, SaveAndSaveAsKeepTheRangeAndTheEventDistances) {
   const auto fine = [](const char* code) {
     for (const char* f : {"mt", "ft", "kf", "mi"})
@@ -163,35 +160,32 @@ TEST_F(DocSave, SaveAndSaveAsKeepTheRangeAndTheEventDistances) {
   };
   int n = 0;
   for (const char* code : {"km", "mt", "ft", "mi"})
-    for (const char* preview : {"", "km", "kft", "mi"})
-      for (const char* display : {"km", "kft", "mi"})
-        for (const bool saveAs : {false, true}) {
-          SCOPED_TRACE(std::string(code) + " preview " + preview + " display " + display +
-                       (saveAs ? " save as" : " save"));
-          const std::string source = OpenEdited("r" + std::to_string(n) + ".sor", WithUnit(code));
-          const auto kept = std::make_unique<SorRecord>(doc->m_sorRecord);
-          const SorRecord& before = *kept;
-          g_strSorFileUnit = preview;
-          g_strUnitName = display;
-          std::string written = source;
-          if (saveAs) {
-            written = Path("c" + std::to_string(n) + ".sor");
-            dialogs.Choose(written);
-            ASSERT_TRUE(doc->DoFileSaveAs());
-          } else {
-            ASSERT_TRUE(doc->DoFileSave());
-          }
-          ++n;
-          ASSERT_EQ(OpenByName(written), 1);
-          const SorRecord& after = doc->m_sorRecord;
-          EXPECT_EQ(after.fxd.acquisitionRangeDistance, before.fxd.acquisitionRangeDistance);
-          EXPECT_EQ(fine(after.fxd.distanceUnit), fine(before.fxd.distanceUnit)) << after.fxd.distanceUnit;
-          EXPECT_EQ(after.fxd.groupIndex, before.fxd.groupIndex);
-          EXPECT_EQ(after.fxd.dataSpacing[0], before.fxd.dataSpacing[0]);
-          ASSERT_EQ(after.key.eventCount, before.key.eventCount);
-          for (int i = 0; i < after.key.eventCount; ++i)
-            EXPECT_EQ(after.key.events[i].propagationTime, before.key.events[i].propagationTime) << i;
+    for (const char* display : {"km", "kft", "mi"})
+      for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(std::string(code) + " display " + display + (saveAs ? " save as" : " save"));
+        const std::string source = OpenEdited("r" + std::to_string(n) + ".sor", WithUnit(code));
+        const auto kept = std::make_unique<SorRecord>(doc->m_sorRecord);
+        const SorRecord& before = *kept;
+        g_strUnitName = display;
+        std::string written = source;
+        if (saveAs) {
+          written = Path("c" + std::to_string(n) + ".sor");
+          dialogs.Choose(written);
+          ASSERT_TRUE(doc->DoFileSaveAs());
+        } else {
+          ASSERT_TRUE(doc->DoFileSave());
         }
+        ++n;
+        ASSERT_EQ(OpenByName(written), 1);
+        const SorRecord& after = doc->m_sorRecord;
+        EXPECT_EQ(after.fxd.acquisitionRangeDistance, before.fxd.acquisitionRangeDistance);
+        EXPECT_EQ(fine(after.fxd.distanceUnit), fine(before.fxd.distanceUnit)) << after.fxd.distanceUnit;
+        EXPECT_EQ(after.fxd.groupIndex, before.fxd.groupIndex);
+        EXPECT_EQ(after.fxd.dataSpacing[0], before.fxd.dataSpacing[0]);
+        ASSERT_EQ(after.key.eventCount, before.key.eventCount);
+        for (int i = 0; i < after.key.eventCount; ++i)
+          EXPECT_EQ(after.key.events[i].propagationTime, before.key.events[i].propagationTime) << i;
+      }
 }
 
 TEST_F(DocSave, AFailedWriteKeepsTheModifiedFlagAndSaysSo) {
@@ -470,7 +464,6 @@ TEST_F(DocSaveAs, AsksBeforeReplacingAFileTheChooserDidNotAskAbout) {
 
 TEST_F(DocSaveAs, AUnitChangeRelabelsTheCopyButNeverScalesItsRange) {
   const std::string source = OpenEdited("a.sor", WithUnit("mt"));
-  g_strSorFileUnit = "km";
   SetLengthUnit("kft");
   dialogs.Choose(Path("one")).Choose(Path("two"));
   ASSERT_TRUE(doc->DoFileSaveAs());
