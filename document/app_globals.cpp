@@ -42,7 +42,6 @@ int g_bOverLimitDrawn = 0;
 int g_nMaxExtentX = 72767;
 int g_nMaxExtentY = 72767;
 
-std::string g_strSorFileUnit;
 std::string g_strPreviewUnit;
 
 int g_bPrintOptFromMenu = 0;

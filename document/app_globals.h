@@ -72,9 +72,7 @@ extern int g_bOverLimitDrawn;
 extern int g_nMaxExtentX;
 extern int g_nMaxExtentY;
 
-// Units of the .sor file that the preview parser read last, and of the
-// preview text.
-extern std::string g_strSorFileUnit;
+// Unit of the range in the last preview text.
 extern std::string g_strPreviewUnit;
 
 // Print options and reports.

@@ -9,6 +9,7 @@
 
 #include "document/otdr_doc.h"
 #include "document/sor_checksum.h"
+#include "document/sor_reader.h"
 #include "document/sor_writer.h"
 #include "platform/msgbox.h"
 #include "platform/window_title.h"
@@ -172,8 +173,10 @@ bool COtdrDoc::HasUnreadStandardBlocks(const SorRecord& rec) {
       {kBlockFxdParams, rec.fxd.blockName}, {kBlockKeyEvents, rec.key.blockName},
       {kBlockDataPts, rec.data.blockName},
   };
-  const int last = rec.map.blockCount < kSorMaxMapEntries ? rec.map.blockCount : kSorMaxMapEntries - 1;
-  for (int i = 0; i <= last; ++i) {
+  // Only the entries that are blocks: in a file whose count includes the
+  // Map, the reader's last entries are bytes of the first block.
+  const int entries = SorBlockEntryCount(rec.map);
+  for (int i = 0; i < entries; ++i) {
     const MapEntry& e = rec.map.entries[i];
     // An entry of size 0 has no bytes to lose.
     if (e.size == 0) continue;
@@ -189,8 +192,8 @@ bool COtdrDoc::WouldLoseBlocks(const SorRecord& rec) {
   constexpr uint32_t kEmptyLnkParams = sizeof kBlockLnkParams + 2;
   uint8_t user[kUserNameSizeLong + 64];
   const int32_t userWritten = BuildUserNameBlock(user, sizeof user, rec);
-  const int last = rec.map.blockCount < kSorMaxMapEntries ? rec.map.blockCount : kSorMaxMapEntries - 1;
-  for (int i = 0; i <= last; ++i) {
+  const int entries = SorBlockEntryCount(rec.map);
+  for (int i = 0; i < entries; ++i) {
     const MapEntry& e = rec.map.entries[i];
     if (e.size == 0) continue;
     const auto is = [&e](const char* name) { return std::strncmp(e.name, name, sizeof e.name) == 0; };

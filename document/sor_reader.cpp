@@ -1,5 +1,6 @@
 #include "document/sor_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -90,6 +91,8 @@ private:
   SorRecord& rec_;
   SorReadFlags& flags_;
 };
+
+bool IsSorName(const char* a, const char* b) { return std::strncmp(a, b, kNameCap) == 0; }
 
 bool ImageReader::Read() {
   SorMap& map = rec_.map;
@@ -389,4 +392,18 @@ uint32_t FindStandardBlock(const uint8_t* bytes, uint32_t length, uint32_t from,
   for (uint64_t off = from; off + n <= length; ++off)
     if (std::memcmp(bytes + off, name, n) == 0) return static_cast<uint32_t>(off);
   return 0;
+}
+
+int SorBlockEntryCount(const SorMap& map) {
+  const int last = std::min<int>(map.blockCount, kSorMaxMapEntries - 1);
+  for (int i = 0; i <= last; ++i)
+    if (IsSorName(map.entries[i].name, kBlockCksum)) return i + 1;
+  return std::max(last + 1, 0);
+}
+
+bool SorAvgTimeInSeconds(const SorRecord& rec) {
+  const int n = SorBlockEntryCount(rec.map);
+  for (int i = 0; i < n; ++i)
+    if (IsSorName(rec.map.entries[i].name, kBlockExfoProprietary)) return true;
+  return false;
 }

@@ -14,6 +14,17 @@ struct SorReadFlags {
   bool avgTimeInSeconds = false;
 };
 
+// How many of map.entries are blocks of the file: the entries up to and
+// including the first "Cksum", where the reader's walk ends. Instruments
+// count the Map block itself in the Map's count, so the one or two entries
+// read after the last real one are bytes of the first block, not blocks.
+int SorBlockEntryCount(const SorMap& map);
+
+// True when the record was read from a file holding the block of the
+// instrument family that stores averaging times under 180 in whole seconds
+// (FxdParams otherwise counts tenths of a second).
+bool SorAvgTimeInSeconds(const SorRecord& rec);
+
 // Fills the fields of the blocks that the image holds; the rest of the
 // record keeps what it held. Shows its own message (caption "OTDR", OK,
 // exclamation) and returns false on a refusal; true once "Cksum" is reached.

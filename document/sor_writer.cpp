@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "document/sor_checksum.h"
+#include "document/sor_reader.h"
 #include "platform/bytecursor.h"
 #include "platform/fileio.h"
 #include "platform/numeric.h"
@@ -17,6 +18,16 @@ namespace {
 int32_t Finish(const plat::ByteWriter& w) { return w.ok() ? static_cast<int32_t>(w.pos()) : -1; }
 
 void Name(plat::ByteWriter& w, const char* name) { w.Text(name, std::strlen(name) + 1); }
+
+// The written file holds no maker's block, so it is read in tenths of a
+// second: a time the source's block said was in whole seconds is turned
+// into tenths, or the copy would read ten times shorter.
+uint16_t AveragingTimeToWrite(const SorRecord& rec) {
+  const uint16_t stored = rec.fxd.averagingTime;
+  const int16_t shown = static_cast<int16_t>(stored);
+  if (shown > 0 && shown < 180 && SorAvgTimeInSeconds(rec)) return static_cast<uint16_t>(shown * 10);
+  return stored;
+}
 
 template <size_t N>
 void Text(plat::ByteWriter& w, const char (&text)[N]) {
@@ -96,7 +107,7 @@ int32_t BuildFxdParamsBlock(uint8_t* buf, uint32_t cap, const SorRecord& rec) {
   w.I32(f.groupIndex);
   w.U16(f.backscatter);
   w.U32(f.numAverages);
-  w.U16(f.averagingTime);
+  w.U16(AveragingTimeToWrite(rec));
   w.U32(f.acquisitionRange);
   w.U32(f.acquisitionRangeDistance);
   w.U32(f.frontPanelOffset);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "document/acquisition_range.h"
 #include "document/app_globals.h"
 #include "document/sor_checksum.h"
 #include "document/sor_record.h"
@@ -71,9 +72,10 @@ void ReadFxdParams(const uint8_t* buf, uint32_t len, uint64_t offset, TracePrevi
 
   TracePreview p = out;
   if (stamp >= 0) {
+    // Local time, as the windows and the printed pages show the same stamp.
     const time_t t = stamp;
     struct tm tm {};
-    if (gmtime_r(&t, &tm) != nullptr) {
+    if (localtime_r(&t, &tm) != nullptr) {
       p.nSec = tm.tm_sec;
       p.nMin = tm.tm_min;
       p.nHour = tm.tm_hour;
@@ -92,31 +94,14 @@ void ReadFxdParams(const uint8_t* buf, uint32_t len, uint64_t offset, TracePrevi
   p.nWavelength = static_cast<int16_t>(nm);
   p.nPulseWidth = pulseWidth;
 
-  float range = static_cast<float>(acqRangeDistance) / 10000.0f;
-  if (range < 1e-6) {
-    // No distance stored: derive it from the range in time. A group index
-    // of 0 gives no range rather than an infinite one.
-    range = groupIndex != 0 ? static_cast<float>(2.99792458 / groupIndex * acqRange) : 0.0f;
-  }
-
-  const std::string stored(unit);
-  std::string fileUnit = stored;
-  std::string previewUnit = stored;
-  if (stored == "mi") {
-    range = static_cast<float>(range * 0.62137119);
-  } else if (stored == "ft") {
-    range = static_cast<float>(range * 3.280839895);
-    fileUnit = "kft";
-    previewUnit = "kft";
-  } else if (stored == "mt") {
-    fileUnit = "km";
-    previewUnit = "km";
-  }
-  p.fRange = range;
+  // The range the Parameters window shows for the same file, in the
+  // user's unit.
+  const double km = AcquisitionRangeKm(static_cast<uint32_t>(acqRange), static_cast<uint32_t>(acqRangeDistance),
+                                       groupIndex, unit);
+  p.fRange = static_cast<float>(km * g_dUnitFactor);
 
   out = p;
-  g_strSorFileUnit = fileUnit;
-  g_strPreviewUnit = previewUnit;
+  g_strPreviewUnit = g_strUnitName;
 }
 
 void ReadKeyEventCount(const uint8_t* buf, uint32_t len, uint64_t offset, TracePreview& out) {
@@ -126,13 +111,15 @@ void ReadKeyEventCount(const uint8_t* buf, uint32_t len, uint64_t offset, TraceP
   if (r.ok()) out.nKeyEvents = count;
 }
 
-std::string PreviewLines(const TracePreview& p) {
+// rangeRead: the range was read from the file, so 0 means "Auto".
+std::string PreviewLines(const TracePreview& p, bool rangeRead) {
   std::string s;
   s += g_uiText[kTextMeasureDate] +
        plat::Format("  %02d/%02d/%04d %02d:%02d:%02d", p.nMonth, p.nMday, p.nYear, p.nHour, p.nMin, p.nSec) + "\r\n";
-  // The unit comes from the file: its bytes are GBK like every record text.
-  s += g_uiText[kTextRange] + plat::Format("%2.3f", static_cast<double>(p.fRange)) +
-       plat::GbkToUtf8(g_strPreviewUnit) + "\r\n";
+  if (rangeRead && p.fRange == 0.0f)
+    s += g_uiText[kTextRange] + "Auto\r\n";
+  else
+    s += g_uiText[kTextRange] + plat::Format("%2.3f", static_cast<double>(p.fRange)) + g_strPreviewUnit + "\r\n";
   s += g_uiText[kTextPulseWidth] + plat::Format("%d", p.nPulseWidth) + "ns\r\n";
   s += g_uiText[kTextWavelength] + plat::Format("%d", p.nWavelength) + "nm\r\n";
   s += g_uiText[kTextEventCount] + plat::Format("%d", p.nKeyEvents) + "\r\n";
@@ -205,7 +192,7 @@ std::string BuildPreviewText(const std::string& path) {
     if (!SorHasMapBlock(buf.data(), length)) return g_uiText[kTextNoMap];
     TracePreview p{};
     if (ParseSorPreview(buf.data(), length, p) != 1) return {};
-    return PreviewLines(p);
+    return PreviewLines(p, true);
   }
   if (plat::EndsWith(lower, "trc")) {
     // A .trc file is always shown in km, so choosing one to look at sets
@@ -215,7 +202,7 @@ std::string BuildPreviewText(const std::string& path) {
     g_strPreviewUnit = "km";
     TracePreview p{};
     if (ParseTrcPreview(buf.data(), length, p) != 1) return g_uiText[kTextFormatWrong];
-    return PreviewLines(p);
+    return PreviewLines(p, false);
   }
   return {};
 }

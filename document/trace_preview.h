@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-// Measurement date in UTC, and the header values of a trace file.
+// Measurement date in local time, and the header values of a trace file.
 struct TracePreview {
   int32_t nSec = 0;
   int32_t nMin = 0;
@@ -16,16 +16,16 @@ struct TracePreview {
   int32_t nYear = 0;   // with century
   int16_t nWavelength = 0;  // nm
   int16_t nPulseWidth = 0;  // ns
-  float fRange = 0.0f;      // acquisition range in g_strPreviewUnit
+  float fRange = 0.0f;      // acquisition range in g_strPreviewUnit; 0 is "Auto"
   int16_t nKeyEvents = 0;
 };
 
 // Reads the header of a revision-200 .sor image: the measurement stamp,
-// the distance unit, wavelength, last pulse width and acquisition range
-// from FxdParams, the event count from KeyEvents. Leaves the file's unit in
-// g_strSorFileUnit and g_strPreviewUnit ("mt" read as "km", "ft" as
-// "kft"). Returns 0 when the image does not start with a "Map" of revision
-// 200, else 1, whether or not the two blocks were found.
+// wavelength, last pulse width and acquisition range from FxdParams, the
+// event count from KeyEvents. The range is the one every window shows
+// (AcquisitionRangeKm), in the user's length unit, which it leaves in
+// g_strPreviewUnit. Returns 0 when the image does not start with a "Map"
+// of revision 200, else 1, whether or not the two blocks were found.
 //
 // Every read stays inside len bytes. At most kSorMaxMapEntries block
 // entries are read, and none past the end of the Map block, so files whose

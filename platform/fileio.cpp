@@ -1,6 +1,7 @@
 #include "platform/fileio.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,7 +274,39 @@ std::vector<std::string> ListMatchingFiles(const std::string& folder, std::strin
 }
 
 namespace {
+// A save killed between writing its temporary file and the rename leaves
+// "<name>.part~<pid>-<n>" behind. The next save of the same file removes
+// those whose process is gone; a living writer's file is left alone.
+void RemoveStaleTemporaries(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".part~";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const std::string base = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  while (dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    // The pid, a '-', then the writer's serial number: nothing else.
+    const std::string rest = name.substr(prefix.size());
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash == rest.size() - 1) continue;
+    if (rest.find_first_not_of("0123456789", 0) != dash ||
+        rest.find_first_not_of("0123456789", dash + 1) != std::string::npos)
+      continue;
+    if (dash > 9) continue;  // no pid has that many digits
+    const pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    const std::string full = base + name;
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(full.c_str());
+  }
+  ::closedir(dir);
+}
+
 bool WriteWholeFileAt(const std::string& path, const void* data, size_t size) {
+  RemoveStaleTemporaries(path);
   // The temporary file gets a name of its own and is created exclusively:
   // a stale file or a link planted under a fixed name is never written
   // through, and two writers of one target never share a temporary file.

@@ -27,22 +27,37 @@ constexpr int kHeader = 4;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// A folder that exists, is no symbolic link, belongs to the user and is
-// closed to everyone else (tightened when it is ours but too open).
-bool IsPrivateFolder(const std::string& dir) {
+// A folder that exists, is no symbolic link and belongs to the user.
+bool IsUsersFolder(const std::string& dir, mode_t* mode = nullptr) {
   struct stat st{};
   if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
-  if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0) return false;
+  if (mode != nullptr) *mode = st.st_mode;
   return true;
 }
 
-std::string RuntimeFolder() {
-  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && xdg[0] == '/' && IsPrivateFolder(xdg)) {
-    return xdg;
-  }
-  const std::string dir = "/tmp/lumavane-" + std::to_string(getuid());
+// ... and closed to everyone else. A folder is never tightened: the
+// program may not have made it.
+bool IsPrivateFolder(const std::string& dir) {
+  mode_t mode = 0;
+  return IsUsersFolder(dir, &mode) && (mode & 077) == 0;
+}
+
+// A user-only folder of the program's own at dir, made when missing.
+std::string OwnFolder(const std::string& dir) {
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
   return IsPrivateFolder(dir) ? dir : std::string();
+}
+
+std::string RuntimeFolder() {
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && xdg[0] == '/') {
+    if (IsPrivateFolder(xdg)) return xdg;
+    // The user's folder, open to others: a folder of our own inside it.
+    if (IsUsersFolder(xdg)) {
+      std::string own = OwnFolder(std::string(xdg) + "/lumavane");
+      if (!own.empty()) return own;
+    }
+  }
+  return OwnFolder("/tmp/lumavane-" + std::to_string(getuid()));
 }
 
 bool PeerIsSameUser(QLocalSocket* socket) {

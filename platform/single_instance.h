@@ -25,8 +25,10 @@ public:
   static constexpr std::string_view kName = "Dravolintech Quintaro";
 
   // The user's socket: "<runtime folder>/Dravolintech Quintaro-<uid>", the
-  // runtime folder being $XDG_RUNTIME_DIR or /tmp/lumavane-<uid> (made
-  // user-only). Empty when no safe folder can be had.
+  // runtime folder being $XDG_RUNTIME_DIR when it is the user's alone, a
+  // user-only "lumavane" folder inside it when it is the user's but open to
+  // others, else a user-only /tmp/lumavane-<uid>. No existing folder's
+  // permissions are changed. Empty when no safe folder can be had.
   static std::string DefaultSocketPath();
 
   explicit SingleInstance(std::string socketPath = DefaultSocketPath());

@@ -314,4 +314,34 @@ TEST_F(DocOpen, StandardBlocksListedButNotReadAreNoted) {
   EXPECT_EQ(doc->m_bSourceBlocksAtRisk, 0);
 }
 
+// Batch Edit reads each file into the batch record and rewrites it unless
+// this check says a block would be lost.
+TEST_F(DocOpen, TheBlockCheckJudgesOnlyEntriesThatAreBlocks) {
+  const struct {
+    const char* name;
+    sorfix::Builder file;
+    bool atRisk;
+  } cases[] = {
+      // 6 entries, counted 7 as instruments count them: the reader takes
+      // two more entries from the bytes of GenParams.
+      {"counted.sor", sorfix::Builder().Gen().Sup().Fxd().Key().Data().MapCount(7), false},
+      {"uncounted.sor", sorfix::Builder().Gen().Sup().Fxd().Key().Data(), false},
+      {"counted-maker.sor", sorfix::Builder().Gen().Sup().Fxd().Key().Data().Maker().MapCount(8), true},
+      {"counted-links.sor", sorfix::Builder().Gen().Fxd().Key().Data().Lnk({1, 0, 7, 7}).MapCount(6), true},
+      // A standard block the reader never reached still counts.
+      {"counted-unread.sor",
+       sorfix::Builder().Gen().Fxd().Raw("YokogawaSpecial", {1, 2, 3}).Data().Key().MapCount(7), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteSor(c.name, c.file);
+    auto sor = std::make_unique<SorRecord>();
+    auto trc = std::make_unique<TrcRecord>();
+    ASSERT_EQ(doc->OpenTraceFile(path, 0, *sor, *trc), 1);
+    EXPECT_EQ(COtdrDoc::WouldLoseBlocks(*sor), c.atRisk);
+    ASSERT_EQ(OpenByName(path), 1);
+    EXPECT_EQ(doc->m_bSourceBlocksAtRisk, c.atRisk ? 1 : 0);
+  }
+}
+
 }  // namespace

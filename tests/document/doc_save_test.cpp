@@ -123,7 +123,6 @@ TEST_F(DocSave, ReanalysedValuesReopenAsEntered) {
 }
 
 struct UnitCase {
-  const char* previewUnit;  // g_strSorFileUnit: another file's unit
   const char* displayUnit;  // g_strUnitName
   const char* fileCode;
   const char* savedCode;
@@ -134,7 +133,6 @@ class DocSaveUnit : public DocSave, public ::testing::WithParamInterface<UnitCas
 TEST_P(DocSaveUnit, TheDistanceUnitCodeFollowsTheDisplayUnitWhereTheRangeAllowsIt) {
   const UnitCase& c = GetParam();
   const std::string path = OpenEdited("u.sor", WithUnit(c.fileCode));
-  g_strSorFileUnit = c.previewUnit;
   g_strUnitName = c.displayUnit;
   ASSERT_TRUE(doc->DoFileSave());
   auto rec = ReadSor(path);
@@ -143,18 +141,17 @@ TEST_P(DocSaveUnit, TheDistanceUnitCodeFollowsTheDisplayUnitWhereTheRangeAllowsI
 }
 
 INSTANTIATE_TEST_SUITE_P(DocSave, DocSaveUnit,
-                         ::testing::Values(UnitCase{"km", "kft", "mt", "ft"}, UnitCase{"kft", "km", "ft", "mt"},
-                                           UnitCase{"km", "mi", "ft", "mi"}, UnitCase{"", "km", "mi", "mt"},
-                                           // A code that already says the unit stays, whatever was previewed.
-                                           UnitCase{"kft", "km", "mt", "mt"}, UnitCase{"", "kft", "kf", "kf"},
+                         ::testing::Values(UnitCase{"kft", "mt", "ft"}, UnitCase{"km", "ft", "mt"},
+                                           UnitCase{"mi", "ft", "mi"}, UnitCase{"km", "mi", "mt"},
+                                           // A code that already says the unit stays.
+                                           UnitCase{"km", "mt", "mt"}, UnitCase{"kft", "kf", "kf"},
                                            // "km" counts a thousand times coarser: relabelled it would
                                            // change the range, so it stays.
-                                           UnitCase{"", "km", "km", "km"}, UnitCase{"km", "kft", "km", "km"},
-                                           UnitCase{"km", "furlong", "mt", "mt"}));
+                                           UnitCase{"km", "km", "km"}, UnitCase{"kft", "km", "km"},
+                                           UnitCase{"furlong", "mt", "mt"}));
 
-// Whatever another file left in the preview unit and whatever the display
-// unit, a saved and reopened trace has the same range and its events the
-// same distances.
+// Whatever the display unit, a saved and reopened trace has the same range
+// and its events the same distances.
 TEST_F(DocSave, SaveAndSaveAsKeepTheRangeAndTheEventDistances) {
   const auto fine = [](const char* code) {
     for (const char* f : {"mt", "ft", "kf", "mi"})
@@ -163,35 +160,32 @@ TEST_F(DocSave, SaveAndSaveAsKeepTheRangeAndTheEventDistances) {
   };
   int n = 0;
   for (const char* code : {"km", "mt", "ft", "mi"})
-    for (const char* preview : {"", "km", "kft", "mi"})
-      for (const char* display : {"km", "kft", "mi"})
-        for (const bool saveAs : {false, true}) {
-          SCOPED_TRACE(std::string(code) + " preview " + preview + " display " + display +
-                       (saveAs ? " save as" : " save"));
-          const std::string source = OpenEdited("r" + std::to_string(n) + ".sor", WithUnit(code));
-          const auto kept = std::make_unique<SorRecord>(doc->m_sorRecord);
-          const SorRecord& before = *kept;
-          g_strSorFileUnit = preview;
-          g_strUnitName = display;
-          std::string written = source;
-          if (saveAs) {
-            written = Path("c" + std::to_string(n) + ".sor");
-            dialogs.Choose(written);
-            ASSERT_TRUE(doc->DoFileSaveAs());
-          } else {
-            ASSERT_TRUE(doc->DoFileSave());
-          }
-          ++n;
-          ASSERT_EQ(OpenByName(written), 1);
-          const SorRecord& after = doc->m_sorRecord;
-          EXPECT_EQ(after.fxd.acquisitionRangeDistance, before.fxd.acquisitionRangeDistance);
-          EXPECT_EQ(fine(after.fxd.distanceUnit), fine(before.fxd.distanceUnit)) << after.fxd.distanceUnit;
-          EXPECT_EQ(after.fxd.groupIndex, before.fxd.groupIndex);
-          EXPECT_EQ(after.fxd.dataSpacing[0], before.fxd.dataSpacing[0]);
-          ASSERT_EQ(after.key.eventCount, before.key.eventCount);
-          for (int i = 0; i < after.key.eventCount; ++i)
-            EXPECT_EQ(after.key.events[i].propagationTime, before.key.events[i].propagationTime) << i;
+    for (const char* display : {"km", "kft", "mi"})
+      for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(std::string(code) + " display " + display + (saveAs ? " save as" : " save"));
+        const std::string source = OpenEdited("r" + std::to_string(n) + ".sor", WithUnit(code));
+        const auto kept = std::make_unique<SorRecord>(doc->m_sorRecord);
+        const SorRecord& before = *kept;
+        g_strUnitName = display;
+        std::string written = source;
+        if (saveAs) {
+          written = Path("c" + std::to_string(n) + ".sor");
+          dialogs.Choose(written);
+          ASSERT_TRUE(doc->DoFileSaveAs());
+        } else {
+          ASSERT_TRUE(doc->DoFileSave());
         }
+        ++n;
+        ASSERT_EQ(OpenByName(written), 1);
+        const SorRecord& after = doc->m_sorRecord;
+        EXPECT_EQ(after.fxd.acquisitionRangeDistance, before.fxd.acquisitionRangeDistance);
+        EXPECT_EQ(fine(after.fxd.distanceUnit), fine(before.fxd.distanceUnit)) << after.fxd.distanceUnit;
+        EXPECT_EQ(after.fxd.groupIndex, before.fxd.groupIndex);
+        EXPECT_EQ(after.fxd.dataSpacing[0], before.fxd.dataSpacing[0]);
+        ASSERT_EQ(after.key.eventCount, before.key.eventCount);
+        for (int i = 0; i < after.key.eventCount; ++i)
+          EXPECT_EQ(after.key.events[i].propagationTime, before.key.events[i].propagationTime) << i;
+      }
 }
 
 TEST_F(DocSave, AFailedWriteKeepsTheModifiedFlagAndSaysSo) {
@@ -333,6 +327,8 @@ TEST_F(DocSave, RefusesToOverwriteAFileWithBlocksTheWriterWouldDrop) {
       {"maker-between.sor", sorfix::Builder().Gen().Sup().Fxd().Maker("Extras").Data().Key().User()},
       {"links.sor", sorfix::Builder().Gen().Fxd().Data().Key().Lnk({1, 0, 7, 7, 7, 7}).User()},
       {"foreign-user.sor", sorfix::Builder().Gen().Fxd().Data().Key().User(foreign)},
+      // Instruments count the Map in the Map's count (7 entries, count 8).
+      {"maker-map-counted.sor", sorfix::Builder().Gen().Sup().Fxd().Key().Data().Maker().MapCount(8)},
   };
   for (const auto& c : atRisk) {
     SCOPED_TRACE(c.name);
@@ -372,6 +368,10 @@ TEST_F(DocSave, SavesInPlaceWhatTheWriterWritesBackWhole) {
       {"typical.sor", sorfix::Builder::Typical()},  // a LnkParams listed empty
       {"no-links.sor", sorfix::Builder().Gen().Fxd().Data().Key().Lnk({0, 0}).User()},
       {"short-user.sor", sorfix::Builder().Gen().Fxd().Data().Key().User(shortUser)},
+      // Standard blocks only, with the Map counted in the Map's count as
+      // instruments write it: the entries read past the last one are bytes
+      // of GenParams, not blocks.
+      {"map-counted.sor", sorfix::Builder().Gen().Sup().Fxd().Key().Data().MapCount(7)},
   };
   for (const auto& c : whole) {
     SCOPED_TRACE(c.name);
@@ -464,7 +464,6 @@ TEST_F(DocSaveAs, AsksBeforeReplacingAFileTheChooserDidNotAskAbout) {
 
 TEST_F(DocSaveAs, AUnitChangeRelabelsTheCopyButNeverScalesItsRange) {
   const std::string source = OpenEdited("a.sor", WithUnit("mt"));
-  g_strSorFileUnit = "km";
   SetLengthUnit("kft");
   dialogs.Choose(Path("one")).Choose(Path("two"));
   ASSERT_TRUE(doc->DoFileSaveAs());
@@ -473,6 +472,45 @@ TEST_F(DocSaveAs, AUnitChangeRelabelsTheCopyButNeverScalesItsRange) {
     auto rec = ReadSor(Path(name));
     EXPECT_STREQ(rec->fxd.distanceUnit, "ft") << name;
     EXPECT_EQ(rec->fxd.acquisitionRangeDistance, 200000u) << name;
+  }
+}
+
+// Files with this maker's block count short averaging times in whole
+// seconds; the copy has no such block and is read in tenths.
+TEST_F(DocSaveAs, TheCopyKeepsTheAveragingTimeOfAFileThatCountsSeconds) {
+  const struct {
+    const char* name;
+    bool secondsBlock;
+    uint16_t stored;
+    uint16_t written;
+  } cases[] = {
+      {"seconds.sor", true, 10, 100},
+      {"seconds-179.sor", true, 179, 1790},
+      {"seconds-180.sor", true, 180, 180},  // 180 and more are tenths even there
+      {"seconds-0.sor", true, 0, 0},
+      {"tenths.sor", false, 30, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sorfix::FxdParams f;
+    f.averagingTime = c.stored;
+    sorfix::Builder b;
+    b.Gen().Sup().Fxd(f).Key().Data();
+    if (c.secondsBlock) b.Raw("ExfoNewProprietaryBlock 01", {1, 2, 3, 4});
+    OpenEdited(c.name, b.MapCount(c.secondsBlock ? 8 : 7));
+    const std::string copy = Path(std::string("copy-") + c.name);
+    dialogs.Choose(copy);
+    ASSERT_TRUE(doc->DoFileSaveAs());
+    auto rec = ReadSor(copy);
+    EXPECT_EQ(rec->fxd.averagingTime, c.written);
+
+    // Opened again it has no seconds block, and saving it again keeps it.
+    auto again = std::make_unique<COtdrDoc>();
+    ASSERT_EQ(again->OpenTraceFileByName(copy, 0, again->m_sorRecord, again->m_trcRecord), 1);
+    EXPECT_EQ(again->m_bAvgTimeInSeconds, 0);
+    again->SetModifiedFlag(true);
+    ASSERT_TRUE(again->DoFileSave());
+    EXPECT_EQ(ReadSor(copy)->fxd.averagingTime, c.written);
   }
 }
 

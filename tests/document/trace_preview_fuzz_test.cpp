@@ -26,7 +26,6 @@ int ParseExact(const uint8_t* bytes, size_t n) {
 class SorPreviewFuzz : public ::testing::Test {
 protected:
   void TearDown() override {
-    g_strSorFileUnit.clear();
     g_strPreviewUnit.clear();
   }
 };

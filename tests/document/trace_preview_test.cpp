@@ -33,7 +33,6 @@ protected:
   }
   void TearDown() override { Reset(); }
   static void Reset() {
-    g_strSorFileUnit.clear();
     g_strPreviewUnit.clear();
     SetLengthUnit("km");
   }
@@ -62,6 +61,10 @@ public:
 private:
   std::optional<std::string> old_;
 };
+
+// The range every window shows for the builder's default FxdParams: the
+// range in time, converted by the group index.
+const float kDefaultRangeKm = static_cast<float>(2.99792458 / 146800 * 123456);
 
 Builder SorBuilder(const FxdParams& f = {}, int events = 3) {
   Builder b;
@@ -101,7 +104,6 @@ TEST_F(SorPreview, ReadsDateUnitWavelengthPulseRangeAndEventCount) {
   f.pulseWidths = {30, 100, 1000};
   f.dataSpacing = {1, 2, 3};
   f.pointsPerPulse = {4, 5, 6};
-  f.acquisitionRangeDistance = 123450;
   auto [r, p] = Parse(SorBuilder(f, 7).Build());
   EXPECT_EQ(r, 1);
   EXPECT_EQ(p.nYear, 2023);
@@ -112,9 +114,8 @@ TEST_F(SorPreview, ReadsDateUnitWavelengthPulseRangeAndEventCount) {
   EXPECT_EQ(p.nSec, 20);
   EXPECT_EQ(p.nWavelength, 1310);
   EXPECT_EQ(p.nPulseWidth, 1000);  // the last one
-  EXPECT_FLOAT_EQ(p.fRange, 12.345f);
+  EXPECT_FLOAT_EQ(p.fRange, kDefaultRangeKm);
   EXPECT_EQ(p.nKeyEvents, 7);
-  EXPECT_EQ(g_strSorFileUnit, "km");
   EXPECT_EQ(g_strPreviewUnit, "km");
 }
 
@@ -129,19 +130,20 @@ TEST_F(SorPreview, NoPulseWidthsKeepsThePulseWidthItHad) {
   EXPECT_EQ(r, 1);
   EXPECT_EQ(p.nPulseWidth, 77);
   EXPECT_EQ(p.nWavelength, 1550);  // the fields after the arrays are still in step
-  EXPECT_FLOAT_EQ(p.fRange, 20.0f);
+  EXPECT_FLOAT_EQ(p.fRange, kDefaultRangeKm);
 }
 
-TEST_F(SorPreview, StampIsBrokenDownInUtcAndNegativeGivesZeros) {
+// Local time, as the windows and the printed pages show the stamp.
+TEST_F(SorPreview, StampIsBrokenDownInLocalTimeAndNegativeGivesZeros) {
   ScopedTz tz("EST5");
   struct Case {
     uint32_t stamp;
     int year, month, mday, hour, min, sec;
   };
   const Case cases[] = {
-      {0, 1970, 1, 1, 0, 0, 0},
-      {1700000000, 2023, 11, 14, 22, 13, 20},
-      {0x7FFFFFFF, 2038, 1, 19, 3, 14, 7},
+      {0, 1969, 12, 31, 19, 0, 0},
+      {1700000000, 2023, 11, 14, 17, 13, 20},
+      {0x7FFFFFFF, 2038, 1, 18, 22, 14, 7},
       {0xFFFFFFFF, 0, 0, 0, 0, 0, 0},  // -1
       {0x80000000, 0, 0, 0, 0, 0, 0},  // the most negative stamp
   };
@@ -170,42 +172,46 @@ TEST_F(SorPreview, WavelengthIsRoundedToWholeNanometres) {
   }
 }
 
-TEST_F(SorPreview, RangeAndUnitsFollowTheStoredUnit) {
-  const float fromTime = static_cast<float>(2.99792458 / 146800 * 123456);
+// The range in time decides whenever it is set; the distance field, read
+// by its unit code, only without it. Shown in the user's unit, whatever
+// the file's.
+TEST_F(SorPreview, RangeIsTheAcquisitionRangeInTheUsersUnit) {
   struct Case {
-    const char* unit;
-    uint32_t ard;
+    const char* code;
+    uint32_t time;
+    uint32_t distance;
     int32_t groupIndex;
-    float range;
-    const char* fileUnit;
-    const char* previewUnit;
+    const char* userUnit;
+    double km;
   };
   const Case cases[] = {
-      {"km", 200000, 146800, 20.0f, "km", "km"},
-      {"mt", 200000, 146800, 20.0f, "km", "km"},
-      {"ft", 100000, 146800, static_cast<float>(10.0 * 3.280839895), "kft", "kft"},
-      {"mi", 100000, 146800, static_cast<float>(10.0 * 0.62137119), "mi", "mi"},
-      {"kf", 100000, 146800, 10.0f, "kf", "kf"},
-      // No distance stored: the range comes from the time range and the
-      // group index.
-      {"km", 0, 146800, fromTime, "km", "km"},
-      {"ft", 0, 146800, static_cast<float>(fromTime * 3.280839895), "kft", "kft"},
-      {"km", 0, 0, 0.0f, "km", "km"},
+      {"km", 123456, 200000, 146800, "km", kDefaultRangeKm},
+      {"ft", 123456, 200000, 146800, "km", kDefaultRangeKm},
+      {"km", 123456, 200000, 146800, "kft", kDefaultRangeKm},
+      {"mt", 123456, 200000, 146800, "mi", kDefaultRangeKm},
+      // No time: the distance field, 0.1 m for the fine codes, 0.1 km for "km".
+      {"mt", 0, 200000, 146800, "km", 20.0},
+      {"kf", 0, 200000, 146800, "kft", 20.0},
+      {"mi", 0, 200000, 146800, "mi", 20.0},
+      {"km", 0, 1022, 146800, "km", 102.2},
+      // A group index of 0 cannot convert the time.
+      {"km", 123456, 0, 0, "km", 0.0},
+      {"mt", 0, 0, 146800, "kft", 0.0},
   };
   for (const auto& c : cases) {
-    g_strSorFileUnit = "??";
+    SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.time) + " " + std::to_string(c.distance) + " in " +
+                 c.userUnit);
+    ASSERT_TRUE(SetLengthUnit(c.userUnit));
     g_strPreviewUnit = "??";
     FxdParams f;
-    f.distanceUnit = c.unit;
-    f.acquisitionRangeDistance = c.ard;
-    f.acquisitionRange = 123456;
+    f.distanceUnit = c.code;
+    f.acquisitionRange = c.time;
+    f.acquisitionRangeDistance = c.distance;
     f.groupIndex = c.groupIndex;
     auto [r, p] = Parse(SorBuilder(f).Build());
-    SCOPED_TRACE(std::string(c.unit) + " " + std::to_string(c.ard) + " " + std::to_string(c.groupIndex));
     EXPECT_EQ(r, 1);
-    EXPECT_FLOAT_EQ(p.fRange, c.range);
-    EXPECT_EQ(g_strSorFileUnit, c.fileUnit);
-    EXPECT_EQ(g_strPreviewUnit, c.previewUnit);
+    EXPECT_NEAR(p.fRange, c.km * g_dUnitFactor, 1e-4 * c.km);
+    EXPECT_EQ(g_strPreviewUnit, c.userUnit);
   }
 }
 
@@ -230,14 +236,14 @@ TEST_F(SorPreview, RefusesAnythingButARevision200Map) {
       {"empty", Bytes{}, 0},
   };
   for (const auto& c : cases) {
-    g_strSorFileUnit.clear();
+    g_strPreviewUnit.clear();
     TracePreview start;
     start.nKeyEvents = 9;
     auto [r, p] = Parse(c.bytes, start);
     EXPECT_EQ(r, c.result) << c.what;
     if (c.result == 0) {
       EXPECT_EQ(p.nKeyEvents, 0) << c.what;  // cleared before the Map is judged
-      EXPECT_EQ(g_strSorFileUnit, "") << c.what;
+      EXPECT_EQ(g_strPreviewUnit, "") << c.what;
     }
   }
 }
@@ -316,7 +322,7 @@ TEST_F(SorPreview, StaysInsideTheImageAndTheEntryTable) {
       {"pulse count past the block", SorBuilder(hugePulseCount).Build(), 0, 3},
   };
   for (const auto& c : cases) {
-    g_strSorFileUnit = "zz";
+    g_strPreviewUnit = "zz";
     // Exactly the image's length on the heap, so that a read past it shows.
     std::vector<uint8_t> exact(c.bytes.begin(), c.bytes.end());
     exact.shrink_to_fit();
@@ -324,9 +330,9 @@ TEST_F(SorPreview, StaysInsideTheImageAndTheEntryTable) {
     EXPECT_EQ(ParseSorPreview(exact.data(), static_cast<uint32_t>(exact.size()), p), 1) << c.what;
     EXPECT_EQ(p.nWavelength, c.wavelength) << c.what;
     EXPECT_EQ(p.nKeyEvents, c.keys) << c.what;
-    // A FxdParams that was not read whole leaves the units alone.
+    // A FxdParams that was not read whole leaves the unit alone.
     if (c.wavelength == 0) {
-      EXPECT_EQ(g_strSorFileUnit, "zz") << c.what;
+      EXPECT_EQ(g_strPreviewUnit, "zz") << c.what;
     }
   }
 }
@@ -371,24 +377,90 @@ TEST_F(PreviewText, SorFileGivesFiveLines) {
   sorfix::TempDir dir;
   const std::string text = BuildPreviewText(dir.Write("a.sor", SorBuilder(f).WrongChecksum().Build()));
   EXPECT_EQ(text,
-            "Measure Date(m/d/y):   11/14/2023 22:13:20\r\n"
-            "Range:                  20.000km\r\n"
+            "Measure Date(m/d/y):   11/14/2023 17:13:20\r\n"
+            "Range:                  2.521km\r\n"
             "PulseWidth:         1000ns\r\n"
             "Waveleng:           1550nm\r\n"
             "Event Number:   3\r\n");
 }
 
-TEST_F(PreviewText, RangeLineOfFeetAndOfTheLargestFile) {
-  FxdParams ft;
-  ft.distanceUnit = "ft";
-  ft.acquisitionRangeDistance = 100000;
+// Files shaped like instruments' own: the distance field a thousand times
+// too coarse for its "km" code, or thirty times the trace, or 0 beside the
+// range in time. The preview shows the trace's own extent in every unit.
+TEST_F(PreviewText, RangeLineIsTheTracesExtentInTheUsersUnit) {
+  struct Case {
+    const char* name;
+    const char* code;
+    uint32_t time;
+    uint32_t distance;
+    int32_t groupIndex;
+    uint32_t spacing;  // 100 ps per 10,000 points
+    uint32_t points;
+  };
+  const Case cases[] = {
+      {"km-1022.sor", "km", 5004460, 1022, 146800, 2001784, 25001},
+      {"mt-31x.sor", "mt", 489578, 1562519, 146770, 156250, 31343},
+      {"time-only.sor", "km", 500346, 0, 146710, 250173, 20001},
+  };
   sorfix::TempDir dir;
-  const std::string feet = BuildPreviewText(dir.Write("ft.sor", SorBuilder(ft).Build()));
-  EXPECT_NE(feet.find("\r\nRange:                  32.808kft\r\n"), std::string::npos) << feet;
+  for (const auto& c : cases) {
+    FxdParams f;
+    f.distanceUnit = c.code;
+    f.acquisitionRange = c.time;
+    f.acquisitionRangeDistance = c.distance;
+    f.groupIndex = c.groupIndex;
+    f.dataSpacing = {c.spacing};
+    f.pointsPerPulse = {c.points};
+    const std::string path = dir.Write(c.name, SorBuilder(f).Build());
+    const double extentKm = (c.points - 1) * (c.spacing / 10000.0) * 2.99792458 / c.groupIndex;
+    for (const char* unit : {"km", "kft", "mi"}) {
+      SCOPED_TRACE(std::string(c.name) + " in " + unit);
+      ASSERT_TRUE(SetLengthUnit(unit));
+      const std::string text = BuildPreviewText(path);
+      const std::string label = "\r\nRange:                  ";
+      const size_t at = text.find(label);
+      ASSERT_NE(at, std::string::npos) << text;
+      const std::string line = text.substr(at + label.size(), text.find("\r\n", at + 2) - at - label.size());
+      size_t used = 0;
+      const double shown = std::stod(line, &used);
+      EXPECT_EQ(line.substr(used), unit);
+      EXPECT_NEAR(shown, extentKm * g_dUnitFactor, 0.01 * extentKm * g_dUnitFactor);
+    }
+  }
+  ASSERT_TRUE(SetLengthUnit("km"));
+  EXPECT_NE(BuildPreviewText(dir.path() + "/time-only.sor").find("\r\nRange:                  10.224km\r\n"),
+            std::string::npos);
 
+  // No range in either field: "Auto", with no unit after it.
+  FxdParams none;
+  none.acquisitionRange = 0;
+  none.acquisitionRangeDistance = 0;
+  ASSERT_TRUE(SetLengthUnit("kft"));
+  const std::string text = BuildPreviewText(dir.Write("auto.sor", SorBuilder(none).Build()));
+  EXPECT_NE(text.find("\r\nRange:                  Auto\r\n"), std::string::npos) << text;
+
+  // The largest file that is read at all is previewed whole.
+  ASSERT_TRUE(SetLengthUnit("km"));
   const std::string largest = BuildPreviewText(dir.Write("max.SOR", SorOfSize(kMaxFile)));
-  EXPECT_NE(largest.find("\r\nRange:                  20.000km\r\n"), std::string::npos) << largest;
+  EXPECT_NE(largest.find("\r\nRange:                  2.521km\r\n"), std::string::npos) << largest;
   EXPECT_NE(largest.find("Event Number:   3\r\n"), std::string::npos) << largest;
+}
+
+// The window's Total Fiber Information shows the stamp in local time; the
+// preview of the same file shows the same date and time in any zone.
+TEST_F(PreviewText, MeasureDateIsLocalTime) {
+  sorfix::TempDir dir;
+  const std::string path = dir.Write("a.sor", SorBuilder().Build());  // 2023-11-14 22:13:20 UTC
+  const std::pair<const char*, const char*> zones[] = {
+      {"UTC0", "11/14/2023 22:13:20"},
+      {"JST-9", "11/15/2023 07:13:20"},
+      {"EST5", "11/14/2023 17:13:20"},
+  };
+  for (const auto& [zone, date] : zones) {
+    ScopedTz tz(zone);
+    EXPECT_NE(BuildPreviewText(path).find(std::string("Measure Date(m/d/y):   ") + date + "\r\n"), std::string::npos)
+        << zone;
+  }
 }
 
 TEST_F(PreviewText, TrcSelectionSetsTheLengthUnitToKm) {
@@ -461,7 +533,7 @@ TEST_F(BatchTraceCheck, WrongChecksumRefusedForOpeningButListedForPrinting) {
   EXPECT_EQ(p.nYear, 2023);
   EXPECT_EQ(p.nWavelength, 1550);
   EXPECT_EQ(p.nPulseWidth, 100);
-  EXPECT_FLOAT_EQ(p.fRange, 20.0f);
+  EXPECT_FLOAT_EQ(p.fRange, kDefaultRangeKm);
   EXPECT_EQ(p.nKeyEvents, 5);
 }
 
@@ -483,15 +555,15 @@ TEST_F(BatchTraceCheck, TrcPreviewIsLeftAsItWas) {
   EXPECT_EQ(g_strPreviewUnit, "");
 }
 
-// Listing a file for batch printing overwrites the unit that a later save of
-// the open .sor trace compares with the program's unit.
-TEST_F(BatchTraceCheck, ListingAFileChangesTheUnitALaterSaveSees) {
-  g_strSorFileUnit = "km";  // as after opening a km trace
+// Listing a file for batch printing reads its range in the user's unit and
+// leaves that unit as it was.
+TEST_F(BatchTraceCheck, ListingAFileKeepsTheUsersUnit) {
+  ASSERT_TRUE(SetLengthUnit("mi"));
   FxdParams ft;
   ft.distanceUnit = "ft";
   sorfix::TempDir dir;
   TracePreview p;
   ASSERT_TRUE(IsValidBatchTraceFile(dir.Write("feet.sor", SorBuilder(ft).Build()), &p));
-  EXPECT_EQ(g_strSorFileUnit, "kft");
-  EXPECT_EQ(g_strPreviewUnit, "kft");
+  EXPECT_FLOAT_EQ(p.fRange, static_cast<float>(kDefaultRangeKm * 0.62137119));
+  EXPECT_EQ(g_strUnitName, "mi");
 }

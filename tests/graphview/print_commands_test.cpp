@@ -52,9 +52,6 @@ TEST_F(PrintCommands, AnInvalidFileGetsNoPageButKeepsItsIndex) {
   const std::vector<BatchPage> want = {{0, 1}, {2, 1}, {2, 2}, {2, 3}, {3, 1}, {3, 2}};
   EXPECT_EQ(PageTable(), want);
   EXPECT_STREQ(g_batchFileNames[3], "UPPER.SOR");
-  // Listing reads each file's header, and with it its unit: a later Save
-  // writes the unit of the last file listed.
-  EXPECT_EQ(g_strSorFileUnit, "kft");
 }
 
 TEST_F(PrintCommands, NamesThatDifferOnlyInCaseAreTwoFilesAndEachPrintsItself) {

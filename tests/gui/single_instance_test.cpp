@@ -71,15 +71,34 @@ protected:
   std::string path;
 };
 
+// The user's runtime folder is used as it is when it is private, and never
+// has its permissions changed: when it is open to others the socket goes
+// into a private folder of the program's own inside it.
 TEST_F(SingleInstanceTest, DefaultSocketIsPerUserInAPrivateFolder) {
   const char* old = std::getenv("XDG_RUNTIME_DIR");
   const std::string saved = old ? old : "";
-  ::chmod(dir.c_str(), 0755);
+  const std::string name = "/Dravolintech Quintaro-" + std::to_string(::getuid());
+  auto mode = [](const std::string& p) {
+    struct stat st{};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+  };
   ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+
+  ::chmod(dir.c_str(), 0700);
   EXPECT_EQ(SingleInstance::DefaultSocketPath(), path);
-  struct stat st{};
-  ASSERT_EQ(::stat(dir.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);  // tightened
+  EXPECT_FALSE(fs::exists(dir + "/lumavane"));
+
+  ::chmod(dir.c_str(), 0755);
+  EXPECT_EQ(SingleInstance::DefaultSocketPath(), dir + "/lumavane" + name);
+  EXPECT_EQ(mode(dir), 0755u);
+  EXPECT_EQ(mode(dir + "/lumavane"), 0700u);
+  EXPECT_EQ(SingleInstance::DefaultSocketPath(), dir + "/lumavane" + name);  // found again
+
+  // A folder of that name open to others is not ours to use or to tighten.
+  ::chmod((dir + "/lumavane").c_str(), 0755);
+  EXPECT_EQ(SingleInstance::DefaultSocketPath().rfind(dir, 0), std::string::npos);
+  EXPECT_EQ(mode(dir + "/lumavane"), 0755u);
+  EXPECT_EQ(mode(dir), 0755u);
   old ? ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
 }
 

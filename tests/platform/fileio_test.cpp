@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +77,49 @@ TEST_F(FileIoTest, FailedWritesLeaveNoStrayFile) {
   fs::create_directory(dir_ + "/folder");
   EXPECT_FALSE(plat::WriteWholeFile(dir_ + "/folder", "x", 1));
   EXPECT_EQ(Names(), std::set<std::string>{"folder"});
+}
+
+// A writer killed before its rename leaves its temporary file; the next
+// write of the same file clears it once that process is gone, and never
+// touches a living writer's file or another file's.
+TEST_F(FileIoTest, TheNextWriteRemovesTemporaryFilesOfKilledWriters) {
+  const std::string target = dir_ + "/t.sor";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As a writer stopped between its write and its rename.
+    const std::string tmp = target + ".part~" + std::to_string(::getpid()) + "-0";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const bool ok = fd >= 0 && ::write(fd, "new", 3) == 3 && ::close(fd) == 0;
+    const char byte = ok ? 'y' : 'n';
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(byte, 'y');
+  const std::string leftover = "t.sor.part~" + std::to_string(child) + "-0";
+
+  // Names that only look alike, and another file's leftover, stay.
+  const std::vector<std::string> others = {"t.sor.part~x-0", "t.sor.part~" + std::to_string(child) + "-",
+                                           "u.sor.part~" + std::to_string(child) + "-0"};
+  for (const auto& name : others) std::ofstream(dir_ + "/" + name) << "x";
+
+  ASSERT_TRUE(plat::WriteWholeFile(target, "one", 3));
+  EXPECT_TRUE(Names().count(leftover)) << "the writer is still alive";
+
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(plat::WriteWholeFile(target, "two", 3));
+  std::set<std::string> want(others.begin(), others.end());
+  want.insert("t.sor");
+  EXPECT_EQ(Names(), want);
+  EXPECT_EQ(Text(target), "two");
 }
 
 TEST_F(FileIoTest, ReplacingAFileKeepsItsPermissionsAndWritesNoThroughLinks) {

@@ -54,7 +54,6 @@ inline void ResetOpenGlobals() {
   g_traceScale = TraceSnapshot{};
   g_bMarkerEdited = 0;
   g_bOverLimitDrawn = 0;
-  g_strSorFileUnit = "km";
   g_strPreviewUnit = "km";
   g_nActiveWindowCmd = kWindowTrace;
 }

@@ -62,6 +62,7 @@ TEST_F(PreviewPane, ShowsTheHeaderOfTheSelectedTrace) {
   sorfix::Builder b;
   sorfix::FxdParams fxd;
   fxd.distanceUnit = "mt";
+  fxd.acquisitionRange = 0;  // the range from the distance field alone
   b.Gen().Sup().Fxd(fxd).Data().Key().Lnk().User();
   const std::string path = dir.Write("trace.sor", b.Build());
   const std::string shown = Select(path);

@@ -55,8 +55,6 @@ DocFixture::~DocFixture() {
 
 void DocFixture::ResetGlobals() {
   SetLengthUnit("km");
-  // As after a preview of a file in km: no unit change is pending.
-  g_strSorFileUnit = "km";
   g_strPreviewUnit = "km";
   g_bMarkerEdited = 0;
   plat::SetMainWindowTitle("");
