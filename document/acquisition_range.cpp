@@ -18,8 +18,8 @@ bool IsFineDistanceUnit(const char* unit) {
 }  // namespace
 
 double AcquisitionRangeKm(uint32_t timeRange, uint32_t distanceRange, int32_t groupIndex, const char* unitCode) {
-  // Light covers 2.99792458e-4 km in 1 ns of vacuum, and the round trip
-  // halves it: 100 ps x c / 2 / n = 2.99792458 / (n x 100,000) km.
+  // The conversion the File Open preview has always made; on instruments'
+  // files it lands on the data's own extent (samples x spacing).
   if (timeRange != 0 && groupIndex > 0) return 2.99792458 / groupIndex * timeRange;
   const double range = distanceRange / 10.0;
   return IsFineDistanceUnit(unitCode) ? range / 1000.0 : range;

@@ -13,7 +13,7 @@
 
 struct SorFxdParams;
 
-// km. timeRange in 100 ps (FxdParams acquisition range), distanceRange as
+// km. timeRange the FxdParams acquisition range as stored, distanceRange as
 // stored (0.1 m for the "mt", "ft", "kf" and "mi" codes, 0.1 km for "km"
 // and any other), groupIndex x 100,000, unitCode the 2-byte code.
 double AcquisitionRangeKm(uint32_t timeRange, uint32_t distanceRange, int32_t groupIndex, const char* unitCode);
