@@ -55,6 +55,12 @@ std::string Db(long v) {
   return buf;
 }
 
+std::string Fixed(double v, int decimals) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
 std::string Km(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.5f", v);
@@ -228,12 +234,35 @@ bool ApplyEdit(Harness& h, Edit e, WindowTexts* preWindows = nullptr, SorKey* pr
       h.boxAnswers = {plat::IDYES};
       table->OnDeleteEvent();
       break;
-    case kAdd:
+    case kAdd: {
       if (!table || rows < 2) return false;
+      // Half way between the first two events, with a loss of its own and
+      // the section's attenuation as the next row shows it (the dialog's
+      // own guess can lie outside what it accepts).
       table->ClickItem(0);
-      h.dialogScript.push_back([](plat::Dialog& d) { d.Click(plat::IDOK); });
+      const std::optional<double> first = FirstNumber(table->GetItemText(0, 2)),
+                                  second = FirstNumber(table->GetItemText(1, 2)),
+                                  attn = FirstNumber(table->GetItemText(1, 5));
+      if (!first || !second || *second <= *first) return false;
+      const std::string location = Fixed((*first + *second) / 2, 4),
+                        attenuation = Fixed(attn && std::fabs(*attn) < 32 ? *attn : 0.35, 3);
+      h.dialogScript.push_back([location, attenuation](plat::Dialog& d) {
+        d.TypeText(CModifyEventDlg::kIdLocation, location);
+        d.TypeText(CModifyEventDlg::kIdLoss, "0.123");
+        if (d.GetDlgItem(CModifyEventDlg::kIdAttenuation) && d.GetDlgItem(CModifyEventDlg::kIdAttenuation)->isEnabled())
+          d.TypeText(CModifyEventDlg::kIdAttenuation, attenuation);
+        d.Click(plat::IDOK);
+      });
+      const size_t boxes = h.boxes.size();
       table->OnAddEvent();
+      h.dialogScript.clear();
+      // Every field the dialog lets a person type holds a value it takes.
+      const bool added = table->GetItemCount() == rows + 1;
+      g_tally.Check(added, "Add Event refused with valid values typed", "Add Event at " + location + " km", "OK",
+                    h.boxes.size() > boxes ? h.boxes.back() : "nothing added", "event added");
+      if (!added) return false;
       break;
+    }
     case kReanalysis:
       if (!table) return false;
     {
