@@ -737,8 +737,13 @@ int main(int argc, char** argv) {
                                    [&](const Wrong& x) { return x.kind == kind; });
       std::printf("## %s (%ld)\n", kind.c_str(), n);
     }
-    std::printf("%s | %s | %s | %s | %s\n", w.file.c_str(), w.where.c_str(), w.field.c_str(), w.shown.c_str(),
-                w.expected.c_str());
+    // One line each: a box's line breaks become " / ".
+    const auto line = [](std::string t) {
+      for (size_t p = 0; (p = t.find_first_of("\r\n", p)) != std::string::npos;) t.replace(p, 1, " / ");
+      return t;
+    };
+    std::printf("%s | %s | %s | %s | %s\n", w.file.c_str(), w.where.c_str(), line(w.field).c_str(),
+                line(w.shown).c_str(), line(w.expected).c_str());
   }
   std::printf("trace_check: files read %d, figures checked %ld, figures wrong %zu\n", filesRead, g_tally.checked,
               g_tally.wrong.size());
