@@ -212,6 +212,14 @@ bool ReadSorFields(const std::vector<uint8_t>& bytes, SorFields& f) {
     f.spacing = spacing[0];
     f.points = points[0];
   }
+  const SorBlock* gen = f.Block("GenParams");
+  if (gen) {
+    Cursor r{gen->bytes, 0, gen->bytes.size()};
+    if (f.revision2) r.Str();
+    r.Fixed(2);  // language
+    f.cableId = r.Str();
+    f.fiberId = r.Str();
+  }
   const SorBlock* key = f.Block("KeyEvents");
   if (key && f.revision2) {
     Cursor r{key->bytes, 0, key->bytes.size()};
@@ -219,20 +227,41 @@ bool ReadSorFields(const std::vector<uint8_t>& bytes, SorFields& f) {
     const uint32_t n = r.U(2);
     for (uint32_t i = 0; i < n && r.ok; ++i) {
       SorEvent e;
-      r.U(2);
+      e.number = static_cast<uint16_t>(r.U(2));
       e.time = r.U(4);
-      r.U(2);
+      e.attenuation = static_cast<int16_t>(r.U(2));
       e.loss = static_cast<int16_t>(r.U(2));
       e.reflectance = static_cast<int32_t>(r.U(4));
       e.code = r.Fixed(6);
-      r.Fixed(2);
-      for (int m = 0; m < 5; ++m) r.U(4);
+      e.technique = r.Fixed(2);
+      for (int32_t& m : e.markers) m = static_cast<int32_t>(r.U(4));
       r.Str();
-      if (r.ok) f.events.push_back(e);
+      if (r.ok) f.key.events.push_back(e);
     }
-    f.endToEndLoss = static_cast<int32_t>(r.U(4));
+    f.key.endToEndLoss = static_cast<int32_t>(r.U(4));
+    for (int32_t& m : f.key.endToEndMarkers) m = static_cast<int32_t>(r.U(4));
+    f.key.orl = r.U(2);
+    for (int32_t& m : f.key.orlMarkers) m = static_cast<int32_t>(r.U(4));
   }
   return fxd != nullptr && f.points > 1 && f.groupIndex > 0 && f.spacing > 0;
+}
+
+std::string WhyNotWhole(const SorFields& f, bool readable, size_t fileSize) {
+  if (!readable) return "no FxdParams with points, spacing and group index";
+  if (!f.revision2) return "revision 1 layout";
+  if (f.mapRevision != 200) return "Map revision " + std::to_string(f.mapRevision);
+  if (f.cut) return "a block runs past the end of the file";
+  if (fileSize > 294912) return "larger than 294912 bytes";
+  if (f.points > 64000) return std::to_string(f.points) + " data points";
+  return "";
+}
+
+std::string Described(const SorFields& f) {
+  std::string names;
+  for (const SorBlock& b : f.blocks) names += (names.empty() ? "" : ", ") + b.name;
+  return "opened: this tool reads it whole (Map revision " + std::to_string(f.mapRevision) + ", " +
+         std::to_string(f.blocks.size()) + " blocks within the file: " + names + "; " + std::to_string(f.points) +
+         " points, " + std::to_string(f.key.events.size()) + " key events)";
 }
 
 const SorBlock* SorFields::Block(const std::string& name) const {
@@ -279,12 +308,14 @@ Harness::Harness(const std::string& scratch) : scratch_(scratch) {
     plat::FileDialogAnswer a;
     if (req.open) {
       if (openPath.empty()) return a;
-      // The real chooser, for its preview pane.
+      // The real chooser, for its preview pane, when that is read.
+      if (wantPreview) {
       std::unique_ptr<QFileDialog> chooser = plat::BuildQtFileDialog(req, nullptr);
       chooser->setDirectory(QString::fromStdString(fs::path(openPath).parent_path().string()));
       emit chooser->currentChanged(QString::fromStdString(openPath));
       if (auto* pane = chooser->findChild<QPlainTextEdit*>(QStringLiteral("preview")))
         preview = pane->toPlainText().toStdString();
+      }
       a.ok = true;
       a.path = openPath;
       a.filterIndex = 1;
@@ -320,9 +351,10 @@ void Harness::ResetScript() {
   dialogsShown.clear();
 }
 
-bool Harness::FileOpen(const std::string& path) {
+bool Harness::FileOpen(const std::string& path, bool withPreview) {
   doc().SetModifiedFlag(false);
   openPath = path;
+  wantPreview = withPreview;
   preview.clear();
   if (!plat::CommandRouter::Execute(ID_FILE_OPEN)) app->OnFileOpen();
   Pump();
@@ -436,10 +468,11 @@ void CheckRangeText(const std::string& where, const std::string& text, const Sor
 void CheckReads(Harness& h, const SorFields& f, bool isSor, std::vector<WindowTexts>& byUnit) {
   const std::string preview = h.preview;
   const std::string previewDate = DatePart(PreviewLine(preview, "Measure"));
-  byUnit.clear();
-  for (int ui = 0; ui < 3; ++ui) {
+  byUnit.assign(isSor ? 3 : 1, WindowTexts{});
+  // km last, for the clicks and prints that follow.
+  for (int ui : isSor ? std::vector<int>{1, 2, 0} : std::vector<int>{0}) {
     const Unit& u = kUnits[ui];
-    if (isSor || ui == 0) h.SetUnit(ui);
+    h.SetUnit(ui);
     WindowTexts w = h.ReadWindows();
     const std::string tag = " [" + u.name + "]";
     for (const auto& [label, value] : w.para) CheckNoHugeFigure("Parameters" + tag, label, value);
@@ -449,7 +482,7 @@ void CheckReads(Harness& h, const SorFields& f, bool isSor, std::vector<WindowTe
       for (size_t c = 1; c < w.table[r].size() && c < w.headings.size(); ++c)
         CheckNoHugeFigure("Event Table" + tag, "row " + std::to_string(r + 1) + " " + w.headings[c], w.table[r][c]);
     if (!isSor) {
-      byUnit.push_back(std::move(w));
+      byUnit[0] = std::move(w);
       continue;
     }
     const double extent = f.ExtentKm() * u.factor;
@@ -501,9 +534,9 @@ void CheckReads(Harness& h, const SorFields& f, bool isSor, std::vector<WindowTe
                     "Measure date", fiberDate, previewDate + " (File Open preview)");
     }
     // Event rows against the file's key events.
-    if (ui == 0 && w.table.size() == f.events.size()) {
+    if (ui == 0 && w.table.size() == f.key.events.size()) {
       for (size_t r = 0; r < w.table.size(); ++r) {
-        const SorEvent& e = f.events[r];
+        const SorEvent& e = f.key.events[r];
         const std::vector<std::string>& row = w.table[r];
         if (row.size() < 7) continue;
         const std::string type = Trim(row[1]);
@@ -521,20 +554,20 @@ void CheckReads(Harness& h, const SorFields& f, bool isSor, std::vector<WindowTe
         const std::optional<double> cum = FirstNumber(row[6]);
         g_tally.Check(!cum || *cum >= -1.0, "cumulative loss impossible", "Event Table [km]", id + " " + w.headings[6],
                       row[6], ">= 0 dB");
-        if (e.code.size() >= 2 && e.code[1] == 'E' && cum && f.endToEndLoss > 0 && f.endToEndLoss < 100000)
-          g_tally.Check(std::fabs(*cum - f.endToEndLoss / 1000.0) <= 1.0, "cumulative loss impossible",
+        if (e.code.size() >= 2 && e.code[1] == 'E' && cum && f.key.endToEndLoss > 0 && f.key.endToEndLoss < 100000)
+          g_tally.Check(std::fabs(*cum - f.key.endToEndLoss / 1000.0) <= 1.0, "cumulative loss impossible",
                         "Event Table [km]", id + " " + w.headings[6] + " at the end", row[6],
-                        Fmt(f.endToEndLoss / 1000.0) + " (file's end-to-end loss)");
+                        Fmt(f.key.endToEndLoss / 1000.0) + " (file's end-to-end loss)");
       }
     }
-    byUnit.push_back(std::move(w));
+    byUnit[ui] = std::move(w);
   }
-  if (!isSor) return;
+}
+
+void CheckClicks(Harness& h, const WindowTexts& w) {
   // A click on a row shows that event in Marker Information.
-  h.SetUnit(0);
   COtdrTableView* table = h.app->EventTableView();
-  if (!table || byUnit.empty()) return;
-  const WindowTexts& w = byUnit[0];
+  if (!table) return;
   const int rows = std::min<int>(static_cast<int>(w.table.size()), 60);
   for (int r = 0; r < rows; ++r) {
     h.doc().m_nActiveMarker = 0;
@@ -660,27 +693,36 @@ int main(int argc, char** argv) {
       SorFields f;
       const bool readable = isSor && ReadSorFields(bytes, f);
       h.ResetScript();
-      const bool opened = h.FileOpen(path);
+      const bool opened = h.FileOpen(path, true);
       if (!opened) {
         // A refusal is right for a file this tool cannot read whole either.
-        const bool whole = readable && f.revision2 && f.mapRevision == 200 && !f.cut && bytes.size() <= 294912;
-        g_tally.Check(!whole, "readable file refused", "File Open", "open",
-                      h.boxes.empty() ? "not opened" : h.boxes.back(), "opened");
-        std::fprintf(stderr, "%s: not opened (%s)\n", rel.c_str(), h.boxes.empty() ? "" : h.boxes.back().c_str());
+        const std::string why = isSor ? WhyNotWhole(f, readable, bytes.size()) : "not a .sor file";
+        g_tally.Check(!why.empty(), "readable file refused", "File Open", "open",
+                      h.boxes.empty() ? "not opened" : h.boxes.back(), why.empty() ? Described(f) : why);
+        std::fprintf(stderr, "%s: not opened (%s; here: %s)\n", rel.c_str(), h.boxes.empty() ? "" : h.boxes.back().c_str(),
+                     why.empty() ? "read whole" : why.c_str());
         continue;
       }
       ++filesRead;
       std::vector<WindowTexts> byUnit;
+      const auto t0 = std::chrono::steady_clock::now();
       CheckReads(h, f, readable, byUnit);
-      if (dump && !byUnit.empty()) Dump(rel, byUnit[0], h.preview);
-      // The prints and exports of the file as opened, without the clicks.
-      if (!byUnit.empty() && h.FileOpen(path)) {
-        h.SetUnit(0);
-        CheckOutputs(h, h.ReadWindows(), scratch);
+      const auto t1 = std::chrono::steady_clock::now();
+      if (dump) Dump(rel, byUnit[0], h.preview);
+      if (readable) CheckClicks(h, byUnit[0]);
+      // The prints and exports of the file as a technician opens it (km
+      // is still set): a print right after an open shows what one after
+      // other work does not.
+      if (h.FileOpen(path)) CheckOutputs(h, h.ReadWindows(), scratch);
+      const auto t2 = std::chrono::steady_clock::now();
+      if (readable && !skipKeeps) {
+        CheckKeeps(h, path, f, scratch);
+        CheckBatchEdit(h, path, f, scratch);
       }
-      if (readable && !skipKeeps) CheckKeeps(h, path, f, scratch);
-      const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      std::fprintf(stderr, "%s: %.1f s\n", rel.c_str(), secs);
+      const auto t3 = std::chrono::steady_clock::now();
+      const auto s = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
+      std::fprintf(stderr, "%s: %.1f s (open %.1f, reads %.1f, outputs %.1f, keeps %.1f)\n", rel.c_str(), s(start, t3),
+                   s(start, t0), s(t0, t1), s(t1, t2), s(t2, t3));
     }
   }
 
@@ -695,8 +737,13 @@ int main(int argc, char** argv) {
                                    [&](const Wrong& x) { return x.kind == kind; });
       std::printf("## %s (%ld)\n", kind.c_str(), n);
     }
-    std::printf("%s | %s | %s | %s | %s\n", w.file.c_str(), w.where.c_str(), w.field.c_str(), w.shown.c_str(),
-                w.expected.c_str());
+    // One line each: a box's line breaks become " / ".
+    const auto line = [](std::string t) {
+      for (size_t p = 0; (p = t.find_first_of("\r\n", p)) != std::string::npos;) t.replace(p, 1, " / ");
+      return t;
+    };
+    std::printf("%s | %s | %s | %s | %s\n", w.file.c_str(), w.where.c_str(), line(w.field).c_str(),
+                line(w.shown).c_str(), line(w.expected).c_str());
   }
   std::printf("trace_check: files read %d, figures checked %ld, figures wrong %zu\n", filesRead, g_tally.checked,
               g_tally.wrong.size());

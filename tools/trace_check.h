@@ -46,10 +46,22 @@ struct SorBlock {
 };
 
 struct SorEvent {
-  uint32_t time = 0;
+  uint16_t number = 0;
+  uint32_t time = 0;  // 100 ps
+  int16_t attenuation = 0;
   int16_t loss = 0;
   int32_t reflectance = 0;
-  std::string code;
+  std::string code, technique;
+  int32_t markers[5] = {};
+};
+
+// The KeyEvents block, field by field.
+struct SorKey {
+  std::vector<SorEvent> events;
+  int32_t endToEndLoss = 0;
+  int32_t endToEndMarkers[2] = {};
+  uint32_t orl = 0;
+  int32_t orlMarkers[2] = {};
 };
 
 // The fields of an SR-4731 file that the checks compare with.
@@ -67,14 +79,19 @@ struct SorFields {
   uint32_t averagingTime = 0;
   uint32_t acquisitionRange = 0;
   int32_t acquisitionRangeDistance = 0;
-  std::vector<SorEvent> events;
-  int32_t endToEndLoss = 0;
+  SorKey key;  // read for revision 2 files
+  std::string cableId, fiberId;
 
   const SorBlock* Block(const std::string& name) const;
   // (points - 1) x sample spacing, in km.
   double ExtentKm() const;
 };
 bool ReadSorFields(const std::vector<uint8_t>& bytes, SorFields& f);
+// Empty when this tool reads the file whole (so the program should too),
+// else why not.
+std::string WhyNotWhole(const SorFields& f, bool readable, size_t fileSize);
+// What this tool read of a file it reads whole, for a refusal's report.
+std::string Described(const SorFields& f);
 
 struct Unit {
   std::string name;
@@ -108,11 +125,13 @@ public:
   std::vector<std::function<void(plat::Dialog&)>> dialogScript;
   std::vector<int> dialogsShown;
   std::string openPath, savePath, preview;
+  bool wantPreview = false;
 
   void ResetScript();
   static void Pump();
-  // File Open on path; true when it became the current trace.
-  bool FileOpen(const std::string& path);
+  // File Open on path; true when it became the current trace. The real
+  // chooser is built (and its preview read) only withPreview.
+  bool FileOpen(const std::string& path, bool withPreview = false);
   // 0 km, 1 kft, 2 mi through the Length Units command.
   void SetUnit(int unit);
   WindowTexts ReadWindows();
@@ -126,7 +145,11 @@ void CheckRangeText(const std::string& where, const std::string& text, const Sor
 void CheckReads(Harness& h, const SorFields& f, bool isSor, std::vector<WindowTexts>& byUnit);
 // Prints and exports of the current trace against its windows w (in km).
 void CheckOutputs(Harness& h, const WindowTexts& w, const std::string& scratch);
+// A click on each row against Marker Information; leaves km set.
+void CheckClicks(Harness& h, const WindowTexts& km);
 // Each kept edit saved with Save and Save As, reopened and compared.
 void CheckKeeps(Harness& h, const std::string& path, const SorFields& original, const std::string& scratch);
+// Batch Edit of one text over a scratch copy, read back.
+void CheckBatchEdit(Harness& h, const std::string& path, const SorFields& original, const std::string& scratch);
 
 }  // namespace tracecheck

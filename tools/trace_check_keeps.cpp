@@ -7,6 +7,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,9 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "document/app_globals.h"
 #include "document/otdr_doc.h"
+#include "document/sor_record.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
+#include "reports/batch_edit_dlg.h"
 #include "shell/analysis_dlg.h"
 #include "shell/modify_event_dlg.h"
 #include "shell/otdr_app.h"
@@ -43,7 +49,157 @@ std::vector<uint8_t> Bytes(const std::string& path) {
 // The row an event edit works on: the second, or the only one.
 int EditRow(int rows) { return rows > 2 ? 1 : 0; }
 
-bool ApplyEdit(Harness& h, Edit e) {
+std::string Db(long v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", v / 1000.0);
+  return buf;
+}
+
+std::string Fixed(double v, int decimals) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+std::string Km(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.5f", v);
+  return buf;
+}
+
+std::string Code(const std::string& c) { return c.substr(0, c.find('\0')); }
+
+// The document's key events as the tool's reader lists a file's.
+SorKey KeyOf(const SorRecord& rec) {
+  SorKey k;
+  const SorKeyEvents& key = rec.key;
+  for (int i = 0; i < key.eventCount && i < kSorMaxKeyEvents; ++i) {
+    const KeyEvent& e = key.events[i];
+    SorEvent s;
+    s.number = e.eventNumber;
+    s.time = e.propagationTime;
+    s.attenuation = e.attenuation;
+    s.loss = e.eventLoss;
+    s.reflectance = e.reflectance;
+    s.code.assign(e.eventCode, strnlen(e.eventCode, 6));
+    s.technique.assign(e.lossTechnique, strnlen(e.lossTechnique, 2));
+    std::copy(std::begin(e.markerLocations), std::end(e.markerLocations), s.markers);
+    k.events.push_back(s);
+  }
+  k.endToEndLoss = key.endToEndLoss;
+  std::copy(std::begin(key.endToEndMarkers), std::end(key.endToEndMarkers), k.endToEndMarkers);
+  k.orl = key.opticalReturnLoss;
+  std::copy(std::begin(key.returnLossMarkers), std::end(key.returnLossMarkers), k.orlMarkers);
+  return k;
+}
+
+// Key events field by field, apart from what the edit changes: the edited
+// event's second code letter (and its loss, typed as 0.321 dB); around a
+// deleted or added event the neighbours' losses, sections and markers, and
+// with them the end-to-end loss and ORL.
+void CompareKey(const std::string& kind, const std::string& where, Edit e, int row, const SorKey& a,
+                const SorKey& b, bool lossTaken = true) {
+  auto check = [&](bool ok, const std::string& field, const std::string& shown, const std::string& expected) {
+    g_tally.Check(ok, kind, where, field, shown, expected);
+  };
+  std::vector<std::pair<int, int>> pairs;
+  std::set<int> neighbours;
+  const int na = static_cast<int>(a.events.size()), nb = static_cast<int>(b.events.size());
+  if (e == kDelete || e == kAdd) {
+    check(nb == na + (e == kAdd ? 1 : -1), "KeyEvents event count", std::to_string(nb),
+          std::to_string(na + (e == kAdd ? 1 : -1)));
+    std::vector<bool> used(static_cast<size_t>(nb), false);
+    for (int i = 0; i < na; ++i) {
+      if (e == kDelete && i == row) continue;
+      int j = 0;
+      while (j < nb && (used[static_cast<size_t>(j)] || b.events[static_cast<size_t>(j)].time != a.events[static_cast<size_t>(i)].time)) ++j;
+      if (j == nb) {
+        check(false, "event " + std::to_string(i + 1) + " time", "(missing)", std::to_string(a.events[static_cast<size_t>(i)].time));
+        continue;
+      }
+      used[static_cast<size_t>(j)] = true;
+      pairs.push_back({i, j});
+    }
+    if (e == kDelete) neighbours = {row - 1, row + 1};
+    for (int j = 0; j < nb && e == kAdd; ++j)
+      if (!used[static_cast<size_t>(j)])
+        for (const auto& [i, k] : pairs)
+          if (k == j - 1 || k == j + 1) neighbours.insert(i);
+  } else {
+    check(na == nb, "KeyEvents event count", std::to_string(nb), std::to_string(na));
+    for (int i = 0; i < std::min(na, nb); ++i) pairs.push_back({i, i});
+  }
+  const bool edited = e == kModify || e == kModifyLoss;
+  for (const auto& [i, j] : pairs) {
+    const SorEvent& x = a.events[static_cast<size_t>(i)];
+    const SorEvent& y = b.events[static_cast<size_t>(j)];
+    const std::string ev = "event " + std::to_string(i + 1) + " ";
+    const bool near = neighbours.count(i) > 0;
+    check(x.time == y.time, ev + "time", std::to_string(y.time), std::to_string(x.time));
+    if (!(e == kDelete || e == kAdd)) check(x.number == y.number, ev + "number", std::to_string(y.number), std::to_string(x.number));
+    std::string cx = Code(x.code), cy = Code(y.code);
+    if (edited && i == row && cx.size() > 1 && cy.size() > 1) cx[1] = cy[1];
+    check(cx == cy, ev + "code", cy, cx);
+    check(x.technique == y.technique || Code(x.technique) == Code(y.technique), ev + "loss technique", Code(y.technique), Code(x.technique));
+    check(x.reflectance == y.reflectance, ev + "reflectance", Db(y.reflectance), Db(x.reflectance));
+    if (e == kModifyLoss && i == row && lossTaken)
+      check(y.loss == 321, ev + "loss (typed)", Db(y.loss), "0.321");
+    else if (!near)
+      check(x.loss == y.loss, ev + "loss", Db(y.loss), Db(x.loss));
+    if (!near) {
+      check(x.attenuation == y.attenuation, ev + "attenuation", Db(y.attenuation), Db(x.attenuation));
+      for (int m = 0; m < 5; ++m)
+        check(x.markers[m] == y.markers[m], ev + "marker " + std::to_string(m + 1), std::to_string(y.markers[m]),
+              std::to_string(x.markers[m]));
+    }
+  }
+  if (e == kModifyLoss || e == kDelete || e == kAdd) return;
+  check(a.endToEndLoss == b.endToEndLoss, "end-to-end loss", Db(b.endToEndLoss), Db(a.endToEndLoss));
+  for (int m = 0; m < 2; ++m) {
+    check(a.endToEndMarkers[m] == b.endToEndMarkers[m], "end-to-end marker " + std::to_string(m + 1),
+          std::to_string(b.endToEndMarkers[m]), std::to_string(a.endToEndMarkers[m]));
+    check(a.orlMarkers[m] == b.orlMarkers[m], "ORL marker " + std::to_string(m + 1), std::to_string(b.orlMarkers[m]),
+          std::to_string(a.orlMarkers[m]));
+  }
+  check(a.orl == b.orl, "ORL", Db(b.orl), Db(a.orl));
+}
+
+// What the Event Table showed right after a reanalysis against the key
+// events the saved file gives back: locations, losses, reflectances.
+void CompareTableWithKey(const std::string& where, const WindowTexts& w, const SorFields& f) {
+  const std::string kind = "reanalysed event reads otherwise from the saved file";
+  g_tally.Check(w.table.size() == f.key.events.size(), kind, where, "rows", std::to_string(f.key.events.size()),
+                std::to_string(w.table.size()));
+  const auto column = [&](const char* start) {
+    for (size_t c = 0; c < w.headings.size(); ++c)
+      if (Trim(w.headings[c]).rfind(start, 0) == 0) return static_cast<int>(c);
+    return -1;
+  };
+  const int loc = column("Location"), refl = column("Refl"), loss = column("Ins"), cum = column("Cum");
+  for (size_t r = 0; r < std::min(w.table.size(), f.key.events.size()); ++r) {
+    const SorEvent& e = f.key.events[r];
+    const std::vector<std::string>& row = w.table[r];
+    const std::string id = "row " + std::to_string(r + 1) + " ";
+    const auto cell = [&](int c) { return c >= 0 && c < static_cast<int>(row.size()) ? Trim(row[static_cast<size_t>(c)]) : std::string(); };
+    if (std::optional<double> v = FirstNumber(cell(loc)); v && f.groupIndex) {
+      const double km = e.time * 2.99792458 / f.groupIndex;
+      g_tally.Check(std::fabs(*v - km) <= 5e-4 + 1e-5 * km, kind, where, id + "Location", Km(km), cell(loc));
+    }
+    if (std::optional<double> v = FirstNumber(cell(loss)); v && cell(loss) != "-.---")
+      g_tally.Check(std::fabs(*v - e.loss / 1000.0) <= 0.0015, kind, where, id + "loss", Db(e.loss), cell(loss));
+    if (std::optional<double> v = FirstNumber(cell(refl)); v && cell(refl) != "-.---")
+      g_tally.Check(std::fabs(*v - e.reflectance / 1000.0) <= 0.0015, kind, where, id + "reflectance",
+                    Db(e.reflectance), cell(refl));
+    if (Code(e.code).size() > 1 && e.code[1] == 'E')
+      if (std::optional<double> v = FirstNumber(cell(cum)); v && cell(cum) != "-.---")
+        g_tally.Check(std::fabs(*v - f.key.endToEndLoss / 1000.0) <= 0.0015, kind, where, id + "end-to-end loss",
+                      Db(f.key.endToEndLoss), cell(cum));
+  }
+}
+
+// pre: filled right before the command runs (after the row's click), for
+// the untouched Modify.
+bool ApplyEdit(Harness& h, Edit e, WindowTexts* preWindows = nullptr, SorKey* preKey = nullptr) {
   COtdrDoc& doc = h.doc();
   COtdrTableView* table = h.app->EventTableView();
   const int rows = table ? table->GetItemCount() : 0;
@@ -61,6 +217,11 @@ bool ApplyEdit(Harness& h, Edit e) {
     case kModifyLoss:
       if (!table || rows == 0) return false;
       table->ClickItem(EditRow(rows));
+      if (preWindows) {
+        h.Pump();
+        *preWindows = h.ReadWindows();
+        *preKey = KeyOf(doc.m_sorRecord);
+      }
       h.dialogScript.push_back([e](plat::Dialog& d) {
         if (e == kModifyLoss) d.TypeText(CModifyEventDlg::kIdLoss, "0.321");
         d.Click(plat::IDOK);
@@ -73,12 +234,35 @@ bool ApplyEdit(Harness& h, Edit e) {
       h.boxAnswers = {plat::IDYES};
       table->OnDeleteEvent();
       break;
-    case kAdd:
+    case kAdd: {
       if (!table || rows < 2) return false;
+      // Half way between the first two events, with a loss of its own and
+      // the section's attenuation as the next row shows it (the dialog's
+      // own guess can lie outside what it accepts).
       table->ClickItem(0);
-      h.dialogScript.push_back([](plat::Dialog& d) { d.Click(plat::IDOK); });
+      const std::optional<double> first = FirstNumber(table->GetItemText(0, 2)),
+                                  second = FirstNumber(table->GetItemText(1, 2)),
+                                  attn = FirstNumber(table->GetItemText(1, 5));
+      if (!first || !second || *second <= *first) return false;
+      const std::string location = Fixed((*first + *second) / 2, 4),
+                        attenuation = Fixed(attn && std::fabs(*attn) < 32 ? *attn : 0.35, 3);
+      h.dialogScript.push_back([location, attenuation](plat::Dialog& d) {
+        d.TypeText(CModifyEventDlg::kIdLocation, location);
+        d.TypeText(CModifyEventDlg::kIdLoss, "0.123");
+        if (d.GetDlgItem(CModifyEventDlg::kIdAttenuation) && d.GetDlgItem(CModifyEventDlg::kIdAttenuation)->isEnabled())
+          d.TypeText(CModifyEventDlg::kIdAttenuation, attenuation);
+        d.Click(plat::IDOK);
+      });
+      const size_t boxes = h.boxes.size();
       table->OnAddEvent();
+      h.dialogScript.clear();
+      // Every field the dialog lets a person type holds a value it takes.
+      const bool added = table->GetItemCount() == rows + 1;
+      g_tally.Check(added, "Add Event refused with valid values typed", "Add Event at " + location + " km", "OK",
+                    h.boxes.size() > boxes ? h.boxes.back() : "nothing added", "event added");
+      if (!added) return false;
       break;
+    }
     case kReanalysis:
       if (!table) return false;
     {
@@ -119,23 +303,23 @@ bool KeptOut(Edit e, bool saveAs, bool ownBlock, const std::string& window, cons
   return false;
 }
 
-void CompareWindows(Edit e, bool saveAs, bool ownBlock, const std::string& how, const WindowTexts& before,
-                    const WindowTexts& after) {
-  const std::string where = std::string(kEditNames[e]) + ", " + how + ", reopened";
+void CompareWindows(Edit e, bool saveAs, bool ownBlock, const std::string& where, const WindowTexts& before,
+                    const WindowTexts& after, const std::string& kind = "window reads otherwise after a save",
+                    size_t editedRow = SIZE_MAX) {
   auto texts = [&](const char* name, const std::map<std::string, std::string>& a,
                    const std::map<std::string, std::string>& b) {
     for (const auto& [label, value] : a) {
       if (KeptOut(e, saveAs, ownBlock, name, label)) continue;
       auto it = b.find(label);
       const std::string now = it == b.end() ? "(missing)" : it->second;
-      g_tally.Check(now == value, "window reads otherwise after a save", where + ": " + name, label, Trim(now),
+      g_tally.Check(now == value, kind, where + ": " + name, label, Trim(now),
                     Trim(value));
     }
   };
   texts("Parameters", before.para, after.para);
   texts("Total Fiber Information", before.fiber, after.fiber);
   texts("Marker Information", before.marker, after.marker);
-  g_tally.Check(before.table.size() == after.table.size(), "window reads otherwise after a save",
+  g_tally.Check(before.table.size() == after.table.size(), kind,
                 where + ": Event Table", "rows", std::to_string(after.table.size()),
                 std::to_string(before.table.size()));
   for (size_t r = 0; r < std::min(before.table.size(), after.table.size()); ++r)
@@ -143,7 +327,8 @@ void CompareWindows(Edit e, bool saveAs, bool ownBlock, const std::string& how, 
       const std::string& heading = c < before.headings.size() ? before.headings[c] : "";
       if (KeptOut(e, saveAs, ownBlock, "Event Table", heading)) continue;
       if (!ownBlock && heading.find("Loss Prev") != std::string::npos) continue;  // follows Cum.Loss
-      g_tally.Check(before.table[r][c] == after.table[r][c], "window reads otherwise after a save",
+      if (r == editedRow && heading.find("Comment") != std::string::npos) continue;  // marks the edit
+      g_tally.Check(before.table[r][c] == after.table[r][c], kind,
                     where + ": Event Table", "row " + std::to_string(r + 1) + " " + heading, after.table[r][c],
                     before.table[r][c]);
     }
@@ -151,8 +336,13 @@ void CompareWindows(Edit e, bool saveAs, bool ownBlock, const std::string& how, 
 
 // Blocks the edit may change: the Map and checksum always, the program's
 // own block, and what the edit is about.
-void CompareFields(Edit e, const std::string& how, const SorFields& before, const SorFields& after) {
+void CompareFields(Edit e, int row, bool lossTaken, const std::string& how, const SorFields& before,
+                   const SorFields& after) {
   const std::string where = std::string(kEditNames[e]) + ", " + how + ", file";
+  if (e == kTraceInfo)
+    g_tally.Check(after.fiberId == "CHECKED-1", "edited text not read back", where, "GenParams fibre ID", after.fiberId,
+                  "CHECKED-1");
+  if (e != kReanalysis) CompareKey("key event changed by a save", where, e, row, before.key, after.key, lossTaken);
   for (const char* name : {"GenParams", "SupParams", "FxdParams", "DataPts"}) {
     const SorBlock* a = before.Block(name);
     const SorBlock* b = after.Block(name);
@@ -204,9 +394,21 @@ void CheckKeeps(Harness& h, const std::string& path, const SorFields& original, 
       fs::copy_file(path, work, fs::copy_options::overwrite_existing, ec);
       h.ResetScript();
       if (!h.FileOpen(work)) return;
-      if (!ApplyEdit(h, e)) break;
-      const WindowTexts before = h.ReadWindows();
       COtdrDoc& doc = h.doc();
+      const int row = EditRow(h.app->EventTableView() ? h.app->EventTableView()->GetItemCount() : 0);
+      WindowTexts pre;
+      SorKey preKey;
+      if (!ApplyEdit(h, e, e == kModify ? &pre : nullptr, &preKey)) break;
+      const WindowTexts before = h.ReadWindows();
+      if (e == kModify) {
+        // OK on the untouched dialog changes nothing, in the windows or in
+        // the document's key events.
+        const std::string where = std::string(kEditNames[e]) + ", right after OK";
+        CompareWindows(e, false, true, where, pre, before, "window changed by an untouched Modify",
+                       static_cast<size_t>(row));
+        CompareKey("key event changed by an untouched Modify", where + ", document", e, row, preKey,
+                   KeyOf(doc.m_sorRecord));
+      }
       doc.SetModifiedFlag(true);
       std::string saved;
       if (saveAs) {
@@ -238,7 +440,11 @@ void CheckKeeps(Harness& h, const std::string& path, const SorFields& original, 
                       "unreadable", "written");
         continue;
       }
-      CompareFields(e, how, original, written);
+      // The typed loss counts where the table took it (not on an end).
+      const bool lossTaken = static_cast<size_t>(row) < before.table.size() &&
+                             std::count(before.table[static_cast<size_t>(row)].begin(),
+                                        before.table[static_cast<size_t>(row)].end(), "0.321") > 0;
+      CompareFields(e, row, lossTaken, how, original, written);
       h.ResetScript();
       doc.SetModifiedFlag(false);
       if (!h.FileOpen(saved)) {
@@ -246,12 +452,62 @@ void CheckKeeps(Harness& h, const std::string& path, const SorFields& original, 
                       h.boxes.empty() ? "not opened" : h.boxes.back(), "opened");
         continue;
       }
-      CompareWindows(e, saveAs, ownBlock, how, before, h.ReadWindows());
+      const std::string where = std::string(kEditNames[e]) + ", " + how + ", reopened";
+      CompareWindows(e, saveAs, ownBlock, where, before, h.ReadWindows());
+      if (e == kReanalysis) CompareTableWithKey(where, before, written);
     }
   }
   h.doc().SetModifiedFlag(false);
   std::error_code ec;
   fs::remove_all(keep, ec);
+}
+
+void CheckBatchEdit(Harness& h, const std::string& path, const SorFields& original, const std::string& scratch) {
+  const std::string folder = scratch + "/batch/";
+  fs::create_directories(folder);
+  const std::string copy = folder + "b.sor";
+  std::error_code ec;
+  fs::copy_file(path, copy, fs::copy_options::overwrite_existing, ec);
+  const std::vector<uint8_t> bytes = Bytes(copy);
+  BatchEditRequest r;
+  r.folder = folder;
+  r.names = {"b.sor"};
+  r.changeCableId = true;
+  r.cableId = "BATCH-2";
+  h.ResetScript();
+  BatchEditFiles(h.doc(), r);
+  const std::string where = "Batch Edit, cable ID";
+  const std::vector<uint8_t> after = Bytes(copy);
+  if (after == bytes) {
+    // Left alone: would the rewrite really have lost a block?
+    const std::string forced = folder + "forced.sor";
+    bool keepsAll = false;
+    if (h.doc().OpenTraceFile(copy, 0, g_batchSorRecord, g_batchTrcRecord) &&
+        h.doc().WriteSorFile(g_batchSorRecord, forced)) {
+      SorFields rewritten;
+      keepsAll = ReadSorFields(Bytes(forced), rewritten);
+      for (const SorBlock& b : original.blocks)
+        if (!rewritten.Block(b.name)) keepsAll = false;
+    }
+    g_tally.Check(!keepsAll, "file left alone although the rewrite keeps every block", where, "Batch Edit",
+                  h.boxes.empty() ? "left alone" : h.boxes.back(), "rewritten");
+  } else {
+    SorFields written;
+    const bool ok = ReadSorFields(after, written);
+    g_tally.Check(ok, "file field changed by a save", where, "file", "unreadable", "written");
+    if (ok) {
+      g_tally.Check(written.cableId == r.cableId, "edited text not read back", where, "GenParams cable ID",
+                    written.cableId, r.cableId);
+      for (const SorBlock& b : original.blocks) {
+        if (b.name == "GenParams" || b.name == "Cksum" || b.name == "Map") continue;
+        const SorBlock* w = written.Block(b.name);
+        g_tally.Check(w && w->bytes == b.bytes, "file field changed by a save", where, b.name + " bytes",
+                      w ? std::to_string(w->bytes.size()) + " bytes, changed" : "(block missing)", "as read");
+      }
+    }
+  }
+  h.ResetScript();
+  fs::remove_all(folder, ec);
 }
 
 }  // namespace tracecheck
