@@ -79,10 +79,18 @@ std::optional<std::string> UploadFileName(std::string_view rawName, size_t nameF
   // cut at the field's end is dropped (replaced when it is all there is),
   // and every byte that does not convert becomes '_'.
   const size_t whole = WithoutCutCharacter(rawName);
-  std::string name = plat::GbkToUtf8(rawName.substr(0, whole == 0 ? rawName.size() : whole));
+  const std::string converted = plat::GbkToUtf8(rawName.substr(0, whole == 0 ? rawName.size() : whole));
   static constexpr std::string_view kReplaced = "\xEF\xBF\xBD";
-  for (size_t at = name.find(kReplaced); at != std::string::npos; at = name.find(kReplaced, at + 1))
-    name.replace(at, kReplaced.size(), "_");
+  std::string name;
+  name.reserve(converted.size());
+  for (size_t at = 0; at < converted.size();) {
+    if (converted.compare(at, kReplaced.size(), kReplaced) == 0) {
+      name += '_';
+      at += kReplaced.size();
+    } else {
+      name += converted[at++];
+    }
+  }
   // What stays refused is what could name another place.
   if (name.empty() || name == "." || name == ".." || name.size() > 255) return std::nullopt;
   if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return std::nullopt;
