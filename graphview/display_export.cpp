@@ -94,7 +94,7 @@ void COtdrDisplayView::DrawExportInfoBlock(plat::Dc* dc, int top, int left, int 
               plat::Format("%02d-%02d-%02d %02d:%02d:%02d", t.nMonth, t.nMday, t.nYear, t.nHour, t.nMin, t.nSec),
       },
       {
-          g_uiText[86] + plat::Format("%6.1f", s.fDistance),
+          g_uiText[86] + RangeValueText(s.fDistance, "%6.1f "),
           g_uiText[89] + plat::Format("%6d ns", s.nWidthPlus),
           g_uiText[90] + plat::Format("%6d nm", s.nWavelength),
           g_uiText[91] + plat::Format(" %8.5f", s.fIor),

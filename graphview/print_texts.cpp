@@ -8,6 +8,7 @@
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
+#include "graphview/report_field_text.h"
 #include "graphview/print_cell_texts.h"
 #include "platform/numeric.h"
 #include "platform/path_name.h"
@@ -23,18 +24,6 @@ constexpr int kColumns = 11;
 std::string StripLeadingBlanks(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : text.substr(first);
-}
-
-// The first 100 characters of a UTF-8 text.
-std::string First100(const std::string& text) {
-  size_t chars = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (chars == static_cast<size_t>(kParamTextLength)) return text.substr(0, i);
-      ++chars;
-    }
-  }
-  return text;
 }
 
 }  // namespace
@@ -69,7 +58,7 @@ void ComposeCellTexts(COtdrDisplayView& view, int cell, int kind, const SorRecor
   // cell's.
   for (auto& text : view.m_szParamText) text.clear();
   view.RefreshParamText(kind, sor, trc);
-  auto field = [&](int i) { return First100(view.m_szParamText[i]); };
+  auto field = [&](int i) { return FirstUtf8Chars(view.m_szParamText[i], kParamTextLength); };
 
   std::string& fileLine = view.m_strPrintFileLine;
   fileLine = g_uiText[231] + " : " + plat::NameAfterLastSeparator(path);
@@ -84,17 +73,7 @@ void ComposeCellTexts(COtdrDisplayView& view, int cell, int kind, const SorRecor
   t.strInfo[6] = g_uiText[44] + " : " + field(3);
   t.strInfo[7] = g_uiText[43] + " : " + field(5);
 
-  std::string range = "Auto";
-  if (sum.fDistance != 0.0f) {
-    double km = sum.fDistance;  // a .trc trace's range is its summary's
-    if (kind == 0) {
-      // A record without a group index has no range.
-      const double groupIndex = sor ? sor->fxd.groupIndex : 0.0;
-      km = groupIndex == 0.0 ? 0.0 : 2.99792458 / groupIndex * sor->fxd.acquisitionRange;
-    }
-    range = plat::Format("%6.1f ", km * g_dUnitFactor);
-  }
-  t.strValues[0] = g_uiText[86] + range + g_strUnitName;
+  t.strValues[0] = g_uiText[86] + RangeValueText(sum.fDistance, "%6.1f ");
   t.strValues[1] = g_uiText[89] + plat::Format("%6d ns", sum.nWidthPlus);
   t.strValues[2] = g_uiText[90] + plat::Format("%6d nm", sum.nWavelength);
   t.strValues[3] = g_uiText[91] + plat::Format(" %8.5f", sum.fIor);

@@ -10,7 +10,6 @@
 #include "graphview/report_field_text.h"
 #include "platform/numeric.h"
 #include "platform/path_name.h"
-#include "platform/textcodec.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -90,18 +89,13 @@ void COtdrDisplayView::PrintReportParameters(plat::Dc* dc, plat::Rect* pageRect,
   RefreshParamText(kind, sor, trc);
   auto field = [&](int i) { return FirstUtf8Chars(m_szParamText[i], kParamTextLength); };
 
-  // The range is held in km; printed in the user's unit, as the
-  // Parameters window shows it.
-  std::string range;
-  if (sum.fDistance == 0.0f) range = "Auto";
-  else if (kind == 0 && sor)
-    range = plat::Format("%6.1f ", sor->fxd.acquisitionRangeDistance / 10000.0 * g_dUnitFactor);
-  else range = plat::Format(" %6.1f ", sum.fDistance * g_dUnitFactor);
+  // One range for every place that shows it, in the user's unit.
+  const std::string range = RangeValueText(sum.fDistance, kind == 0 ? "%6.1f " : " %6.1f ");
 
   text(x1, 1, g_uiText[47] + " : " + field(0));
   text(x1, 2, g_uiText[46] + " : " + field(1));
   text(x1, 3, g_uiText[88] + " : " + field(6));
-  text(x1, 4, g_uiText[86] + range + g_strUnitName);
+  text(x1, 4, g_uiText[86] + range);
   text(x1, 5, g_uiText[91] + plat::Format(" %8.5f", sum.fIor));
   text(x1, 6, g_uiText[96] + plat::Format("%6.2f dB", sum.fEndThreshold));
 

@@ -181,7 +181,7 @@ TEST_F(GraphExport, InformationBlockTextsAndPlaces) {
   const int cy = rec.GetTextExtent("1.000km/div 5.0dB/div").cy;
   const std::vector<std::string> want = {
       "File: a.sor", "Cable ID: CAB", "Fiber ID: F7", "Operator: Op", "Test Date: 01-02-2024 03:04:05",
-      "Range :   20.0", "PulseWidth :    100 ns", "Wavelength :   1550 nm", "IOR :   1.46800",
+      "Range :   20.0 km", "PulseWidth :    100 ns", "Wavelength :   1550 nm", "IOR :   1.46800",
       "Scatter Coef. : -79.50 dB", "Ins. Loss at #2: v4", "Cum.Loss to B: v6", "A-B: v0", "2pt. Loss: v1",
       "2pt. Attn.:v2", "Total Length:---.---", "Total Loss:---.---", "Total Attn.:-.--- dB/km", "LSA-Attn:v3"};
   int x = 3;

@@ -163,7 +163,7 @@ TEST_F(PrintCells, SorCellHeaderLinesAndRangeInTheUsersUnit) {
   // A trace measured without a set range prints "Auto".
   r.m_summary.fDistance = 0.0f;
   view->FillTracePanels();
-  EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range : Auto" + g_strUnitName);
+  EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range : Auto");
 }
 
 }  // namespace

@@ -176,16 +176,15 @@ TEST_F(PrintPanels, InfoPanelOfAnotherTraceShowsPlaceholders) {
   EXPECT_NE(view->m_traceTexts[1].strValues[10], "Total Length: --.----");
 }
 
-TEST_F(PrintPanels, CellRangeWithoutAGroupIndexOrFromATrcSummary) {
+TEST_F(PrintPanels, CellRangeIsTheSummaryRangeOfEitherKind) {
   SorRecord empty{};
   TraceSummary summary{};
   summary.fDistance = 20.0f;
   MeasureTime when{};
   LossSummary loss{};
-  // A .sor record without a group index has no range: 0, not a division by
-  // zero. A .trc trace's range is its summary's.
+  // The range prepared into the summary, never recomputed from the record.
   view->ComposeTraceInfoPanel(0, 0, &empty, nullptr, &summary, &when, "/t/link.sor", &loss);
-  EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range :    0.0 km");
+  EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range :   20.0 km");
   TrcRecord trc{};
   view->ComposeTraceInfoPanel(0, 1, &empty, &trc, &summary, &when, "/t/link.TRC", &loss);
   EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range :   20.0 km");

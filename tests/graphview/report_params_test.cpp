@@ -131,7 +131,7 @@ TEST_F(ParamBlock, AverageTimeRangeAndPath) {
     EXPECT_EQ(At(Draw(), kX3, 5), std::string("Average Time : ") + c.text) << c.seconds;
   }
   doc->m_summary.fDistance = 0.0f;
-  EXPECT_EQ(At(Draw(), kX1, 4), "Range : Autokm");
+  EXPECT_EQ(At(Draw(), kX1, 4), "Range : Auto");
   doc->m_strTraceName = "plain.sor";
   EXPECT_EQ(At(Draw(), kX1, 0), "File : plain.sor");
   doc->m_strTraceName = "C:\\OTDR\\b.sor";
