@@ -10,13 +10,13 @@
 #include "graphview/otdr_display_view.h"
 #include "graphview/report_field_text.h"
 #include "graphview/print_cell_texts.h"
+#include "graphview/printed_event_cells.h"
 #include "platform/numeric.h"
 #include "platform/path_name.h"
 #include "uitext/ui_text.h"
 
 namespace {
 
-constexpr char kNone[] = "-.---";
 constexpr char kPlaceholder[] = " --.----";
 constexpr int kPartRows = 20;
 constexpr int kColumns = 11;
@@ -102,7 +102,8 @@ void ComposeCellTexts(COtdrDisplayView& view, int cell, int kind, const SorRecor
   t.strValues[14] = view.m_strFiberLines[3];
 }
 
-void COtdrDisplayView::FillEventTableText(int cell, int firstRow, int endRow, const EventRow* rows, int rowCount) {
+void COtdrDisplayView::FillEventTableText(int cell, int firstRow, int endRow, const EventRow* rows, int rowCount,
+                                          int kind, int endEvent, double range, const SorRecord* sor) {
   if (cell < 0 || cell >= kTraceTextCells || !m_traceTexts) return;
   TraceTextTable& t = m_traceTexts[cell];
   // A part holds at most 20 rows, all inside the table given.
@@ -119,24 +120,10 @@ void COtdrDisplayView::FillEventTableText(int cell, int firstRow, int endRow, co
     for (auto& text : line) text.clear();
   }
 
-  const double factor = g_dUnitFactor;
   for (int i = first; i < end; ++i) {
-    const EventRow& row = rows[i];
     std::string* out = t.strRows[i - first];
-    const bool start = row.nType == kEventStart;
+    PrintedEventCells(rows[i], i, kind, endEvent, range, sor, out);
     out[0] = plat::Format("%d", i + 1);
-    out[1] = EventTypeText(row.nType);
-    out[2] = FormatDistanceText(row.fLocation * factor);
-    out[3] = row.nType == kEventNonReflective ? std::string(kNone) : FormatValueText(row.fReflectance);
-    out[4] = start || row.nType == kEventEnd ? std::string(kNone) : FormatValueText(row.fLoss);
-    out[5] = start ? std::string(kNone) : FormatValueText(row.fAttenuation / factor);
-    out[6] = start || row.fCumLoss == kNoValue ? std::string(kNone) : FormatValueText(row.fCumLoss);
-    out[7] = FormatValueText(row.fDistPrev * factor);
-    out[8] = FormatValueText(row.fDistEnd * factor);
-    out[9] = i == 0 || row.fLossPrev == kNoValue ? std::string(kNone) : FormatValueText(row.fLossPrev);
-    out[10] = row.nOrigin == kOriginUserAdded   ? g_uiText[3]
-              : row.nOrigin == kOriginUserMoved ? g_uiText[2]
-                                                : std::string(kNone);
   }
   static_assert(kColumns == 11);
 }

@@ -28,6 +28,14 @@ std::string RecordFieldText(const char (&field)[N]) {
   return FirstUtf8Chars(FromRecordText(field), 100);
 }
 
+namespace plat {
+class Dc;
+}
+
+// text as it fits in width logical units of dc's font: whole, or cut with
+// "..." after it.
+std::string FitTextToWidth(plat::Dc* dc, const std::string& text, int width);
+
 // The acquisition range as every page, cell and bitmap prints it: km (the
 // prepared trace's summary range, from the record's time field or, without
 // one, its distance field) in the user's unit with the unit name after it,

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr int kColumnGap = 10;
+
 std::string AverageTimeText(int seconds) {
   if (seconds == 0 || seconds > 7200 || seconds < 0) return g_uiText[67];
   const int h = seconds / 3600, m = (seconds % 3600) / 60, s = seconds % 60;
@@ -21,6 +23,20 @@ std::string AverageTimeText(int seconds) {
 }
 
 }  // namespace
+
+std::string FitTextToWidth(plat::Dc* dc, const std::string& text, int width) {
+  if (dc->GetTextExtent(text).cx <= width) return text;
+  // Whole UTF-8 characters come off the end until the text and the mark
+  // that says so fit.
+  std::string cut = text;
+  while (!cut.empty()) {
+    size_t end = cut.size() - 1;
+    while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
+    cut.resize(end);
+    if (dc->GetTextExtent(cut + "...").cx <= width) break;
+  }
+  return cut + "...";
+}
 
 void COtdrDisplayView::RefreshParamText(int kind, const SorRecord* sor, const TrcRecord* trc) {
   if (kind == 0 && sor) {
@@ -80,7 +96,9 @@ void COtdrDisplayView::PrintReportParameters(plat::Dc* dc, plat::Rect* pageRect,
 
   const std::string& path = g_bBatchMode ? g_strBatchLoadedFile : (doc ? doc->m_strTraceName : std::string());
   *cursor -= 3;
-  const std::string fileLine = g_uiText[231] + " : " + plat::NameAfterLastSeparator(path);
+  // A long name is cut to its column, never run into the date beside it.
+  const std::string fileLine =
+      FitTextToWidth(dc, g_uiText[231] + " : " + plat::NameAfterLastSeparator(path), x2 - x1 - kColumnGap);
   const int pitch = dc->GetTextExtent(fileLine).cy + 3;
   const int row0 = *cursor;
   auto text = [&](int x, int row, const std::string& s) { dc->TextOut(x, row0 - row * pitch, s); };
@@ -111,7 +129,7 @@ void COtdrDisplayView::PrintReportParameters(plat::Dc* dc, plat::Rect* pageRect,
   text(x2, 6, g_uiText[95] + plat::Format("%6.2f dB", sum.fNonReflThreshold));
 
   // Batch pages put the device beside the file name.
-  text(x3, g_bBatchMode ? 0 : 3, g_uiText[232] + g_strDeviceText);
+  text(x3, g_bBatchMode ? 0 : 3, g_uiText[232] + FirstUtf8Chars(g_strDeviceText, kParamTextLength));
   text(x3, 4, g_uiText[90] + plat::Format("%6d nm", sum.nWavelength));
   text(x3, 5, g_uiText[93] + AverageTimeText(sum.nAvgTime));
   text(x3, 6, g_uiText[94] + plat::Format("-%5.2f dB", sum.fReflThreshold));
