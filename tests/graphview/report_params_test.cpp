@@ -184,4 +184,21 @@ TEST_F(ParamBlock, BatchPageNamesTheBatchFileAndPutsTheDeviceBesideIt) {
   EXPECT_EQ(At(t, kX3, 4), "Wavelength :   1550 nm");
 }
 
+TEST_F(ParamBlock, LongFileNameIsCutToItsColumnAndTheDeviceTo100Characters) {
+  doc->m_strTraceName = "/data/example4-maker-ftb4ftbx730c-mfdgainer-1310nm.sor";
+  g_strDeviceText = std::string(150, 'D');
+  const auto t = Draw();
+  for (const DrawCall& c : t) {
+    if (c.text.rfind("File : ", 0) != 0) continue;
+    EXPECT_EQ(c.text.rfind("File : example4-maker", 0), 0u) << c.text;
+    EXPECT_EQ(c.text.substr(c.text.size() - 3), "...");
+    dc->SelectFont(c.font);
+    EXPECT_LT(c.pts[0].x + dc->GetTextExtent(c.text).cx, kX2) << "clear of the Test Date beside it";
+  }
+  EXPECT_EQ(At(t, kX3, 3), g_uiText[232] + std::string(100, 'D'));
+  // A name that fits is printed whole.
+  doc->m_strTraceName = "/data/short.sor";
+  EXPECT_EQ(At(Draw(), kX1, 0), "File : short.sor");
+}
+
 }  // namespace
