@@ -190,29 +190,20 @@ double COtdrDisplayView::LsaLoss(int i1, int i2) {
 
 float COtdrDisplayView::LsaEventAttenuation(int i1, int i2) {
   return LsaEventAttenuationIn(i1, i2, &g_batchSorRecord, std::min(g_batchValues.m_nPoints, kMaxLevels),
-                               g_batchValues.m_dLevel);
+                               g_batchValues.m_dLevel, g_batchValues.m_dRange);
 }
 
 float COtdrDisplayView::LsaEventAttenuationIn(int i1, int i2, const SorRecord* record, int count,
-                                              const double* levels) {
+                                              const double* levels, double range) {
   const COtdrDoc* doc = GetDocument();
-  if (!doc || !record || !levels || count <= 0) return kNoValue;
-  // The marker locations of the trace's own key events, so the value never
-  // depends on a file read before; the current row may lie beyond them.
-  const SorRecord& sor = *record;
-  const int ev = doc->m_nCurEvent;
-  if (ev < 0 || ev >= std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents)) return kNoValue;
-  const KeyEvent& key = sor.key.events[ev];
-  const int s1 = COtdrDoc::TimeToSampleIndex(key.markerLocations[2], 0, sor);
-  const int s2 = COtdrDoc::TimeToSampleIndex(key.markerLocations[3], 0, sor);
-
-  double v = s1 == s2 ? 0.0 : LsaFitValue(s1, s2, 0, count, levels);
-  if (plat::TruncToInt32(v * 10000.0) % 10 >= 5) v = (1000.0 * v + 1.0) / 1000.0;
-  if (s1 == 0 || v >= 100.0) v = kNoValueD;
-  if (v == kNoValueD) return kNoValue;
-
+  if (!doc || !record || !levels || count <= 0 || record->key.eventCount < 1) return kNoValue;
+  // The launch level the Marker Information window measures from, of the
+  // trace's own first event, so that window, page and cell print one figure
+  // whichever event the table has selected.
+  const double launch = MarkerLaunchLevel(*record, g_batchTrcRecord, count, levels, range);
+  if (launch == kNoValueD) return kNoValue;
   const int at = std::clamp(doc->m_nActiveMarker == 1 ? i2 : i1, 0, count - 1);
-  return static_cast<float>(levels[at] - v);
+  return static_cast<float>(levels[at] - launch);
 }
 
 std::string* COtdrDisplayView::FormatEventLoss(std::string* out, int sample, bool wantLoss) {

@@ -2,6 +2,8 @@
 // into the top of a 552 x 376 picture, an information block below it, saved
 // as a 16-bit 5-5-5 BMP of 415,158 bytes.
 
+#include <algorithm>
+
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
@@ -63,7 +65,6 @@ void COtdrDisplayView::WriteGraphBitmap(const std::string& path) {
 }
 
 void COtdrDisplayView::DrawExportInfoBlock(plat::Dc* dc, int top, int left, int bottom, int right) {
-  (void)bottom;
   const COtdrDoc* doc = GetDocument();
   if (!doc) return;
   plat::LogFont font;
@@ -83,8 +84,10 @@ void COtdrDisplayView::DrawExportInfoBlock(plat::Dc* dc, int top, int left, int 
   const std::string* lines = doc->m_strMarkerInfoLines;
   const std::string& unit = g_strUnitName;
   const bool noLength = loss.fFiberLength == 0.0f;
+  std::string insLossLabel, insLoss;
+  MarkerEventReadout(true, &insLossLabel, &insLoss);
 
-  const std::vector<std::string> columns[4] = {
+  std::vector<std::string> columns[4] = {
       {
           g_uiText[231] + ": " + plat::FileNameOfPath(doc->m_strTraceName),
           g_uiText[99] + ": " + RecordFieldText(gen.CableID),
@@ -94,14 +97,14 @@ void COtdrDisplayView::DrawExportInfoBlock(plat::Dc* dc, int top, int left, int 
               plat::Format("%02d-%02d-%02d %02d:%02d:%02d", t.nMonth, t.nMday, t.nYear, t.nHour, t.nMin, t.nSec),
       },
       {
-          g_uiText[86] + plat::Format("%6.1f", s.fDistance),
+          g_uiText[86] + RangeValueText(s.fDistance, "%6.1f "),
           g_uiText[89] + plat::Format("%6d ns", s.nWidthPlus),
           g_uiText[90] + plat::Format("%6d nm", s.nWavelength),
           g_uiText[91] + plat::Format(" %8.5f", s.fIor),
           g_uiText[92] + plat::Format("%5.2f dB", s.fBackscatter),
       },
       {
-          g_uiText[220] + plat::Format("%d: ", doc->m_nMarkerEventNo) + lines[4],
+          insLossLabel + insLoss,
           g_uiText[222] + (doc->m_nActiveMarker == 1 ? "B: " : "A: ") + lines[6],
           g_uiText[215] + lines[0],
           g_uiText[216] + lines[1],
@@ -117,13 +120,44 @@ void COtdrDisplayView::DrawExportInfoBlock(plat::Dc* dc, int top, int left, int 
           "LSA-Attn:" + lines[3],
       },
   };
-  // Each column starts after the last line of the one before it.
+
+  // Each column starts after the widest line of the one before it, so no
+  // two texts meet. When the four do not fit the picture, the file name is
+  // cut to the width of its column's other lines, and then the font made
+  // smaller; a text still too long is cut at the picture's edge.
   constexpr int kGaps[4] = {0, 10, 10, 25};
+  constexpr int kSmallestFont = 8;
+  const int rowsTop = top + 18;
+  auto widest = [&](const std::vector<std::string>& column, size_t from) {
+    int w = 0;
+    for (size_t k = from; k < column.size(); ++k) w = std::max(w, dc->GetTextExtent(column[k]).cx);
+    return w;
+  };
+  auto blockWidth = [&] {
+    int w = 3;
+    for (int c = 0; c < 4; ++c) w += kGaps[c] + widest(columns[c], 0);
+    return w;
+  };
+  auto rowPitch = [&] { return dc->GetTextExtent("A").cy; };
+  auto fits = [&] {
+    return left + blockWidth() <= right && rowsTop + static_cast<int>(columns[0].size()) * rowPitch() <= bottom;
+  };
+  const std::string fileLine = columns[0][0];
+  for (int height = kInfoFontHeight; height >= kSmallestFont; --height) {
+    CreateReportFont(&font, height, 0, false);
+    dc->SelectFont(font);
+    columns[0][0] = fileLine;
+    if (fits()) break;
+    columns[0][0] = FitTextToWidth(dc, fileLine, std::max(widest(columns[0], 1), 1));
+    if (fits()) break;
+  }
+  // The rows keep the caption's pitch while it leaves them room.
+  const int pitch = std::min(cy, std::max((bottom - rowsTop) / static_cast<int>(columns[0].size()), 1));
   int x = left + 3;
   for (int c = 0; c < 4; ++c) {
-    if (c > 0) x += dc->GetTextExtent(columns[c - 1].back()).cx + kGaps[c];
+    if (c > 0) x += widest(columns[c - 1], 0) + kGaps[c];
     for (size_t k = 0; k < columns[c].size(); ++k)
-      dc->TextOut(x, top + 18 + static_cast<int>(k) * cy, columns[c][k]);
+      dc->TextOut(x, rowsTop + static_cast<int>(k) * pitch, FitTextToWidth(dc, columns[c][k], right - x));
   }
   dc->SelectFont(oldFont);
 }

@@ -9,6 +9,7 @@
 #include "analysis/measure.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
+#include "graphview/event_marks.h"
 #include "graphview/otdr_display_view.h"
 #include "platform/numeric.h"
 #include "platform/resource_image.h"
@@ -57,7 +58,8 @@ void COtdrDisplayView::DrawEventSymbols(COtdrDoc* doc, plat::Dc* graphBuffer, pl
       double km = 0.0;
       if (kind == 0) {
         if (i < std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents))
-          km = COtdrDoc::EventTimeToDistance(static_cast<int>(sor.key.events[i].propagationTime), 0, sor);
+          km = COtdrDoc::EventTimeToDistance(static_cast<int>(sor.key.events[i].propagationTime), 0, sor) +
+               EventMarkOffsetKm(kind, sor);
       } else if (kind == 1) {
         km = row.fLocation;
       }

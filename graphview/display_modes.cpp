@@ -59,7 +59,9 @@ void COtdrDisplayView::CalcInsertionLossWindow(int marker) {
       if (a == b && modeOff && a >= kWindowReach) a -= kWindowReach;
     } else if (a < slot[1].nIndex) {
       a = HoldFitEnd(slot[1].nIndex + kRightPairGap, n);
-      b = HoldFitEnd(b, n);
+      // Pushed past its own end, the pair shrinks to its start rather than
+      // turn round into a window no fit is made over.
+      b = std::max(HoldFitEnd(b, n), a);
     } else if (modeOff && std::abs(a - b) < kWindowReach && a > kWindowReach) {
       // Back to its default place after the marker, held within the trace.
       a = HoldFitEnd(m == 0 ? doc->m_nMarkerA : doc->m_nMarkerB, n);

@@ -73,6 +73,7 @@ struct TraceTextTable {
   int nMarkerA = 0;
   int nMarkerB = 0;
   double dLevelOffset = 0.0;
+  double dEventOffsetKm = 0.0;  // from an event's location to its mark
 };
 
 inline constexpr int kTraceTextCells = 80;
@@ -159,10 +160,15 @@ public:
   double LsaLoss(int i1, int i2);
   double LsaLossIn(int i1, int i2, int count, const double* data);
   float LsaEventAttenuation(int i1, int i2);
-  // "Cum.Loss to" of the current event: the level at the active marker less
-  // the fit at the trace's start over the third and fourth marker locations
-  // of sor's key event; kNoValue when there is none.
-  float LsaEventAttenuationIn(int i1, int i2, const SorRecord* sor, int count, const double* data);
+  // "Cum.Loss to" the active marker as the Marker Information window
+  // measures it: the level at the marker less the launch level of sor's
+  // trace (range in km); kNoValue when there is none.
+  float LsaEventAttenuationIn(int i1, int i2, const SorRecord* sor, int count, const double* data, double range);
+  // The label and value of the current trace's Ins. Loss (wantLoss) or
+  // Reflectance readout: "at #n" with event n's own value when the active
+  // marker sits on event n, else the Marker Information window's label
+  // ("at A", "at B") and its value at the marker.
+  void MarkerEventReadout(bool wantLoss, std::string* label, std::string* value);
   std::string* FormatEventLoss(std::string* out, int sample, bool wantLoss);
 
   // ---- Auxiliary marker windows, analysis modes ----
@@ -409,8 +415,11 @@ public:
                              const TraceSummary* summary, const MeasureTime* time, const std::string& path,
                              const LossSummary* loss);
   // Event-table part `cell` from rows firstRow .. endRow - 1 (at most 20) of
-  // a table of rowCount rows.
-  void FillEventTableText(int cell, int firstRow, int endRow, const EventRow* rows, int rowCount = kMaxEventRows);
+  // a table of rowCount rows, the cells as the Event Table window shows
+  // them for a trace of this kind, end row, range (km) and record.
+  void FillEventTableText(int cell, int firstRow, int endRow, const EventRow* rows, int rowCount = kMaxEventRows,
+                          int kind = 0, int endEvent = kNoEndEvent, double range = 1e300,
+                          const SorRecord* sor = nullptr);
   // "%7.5f" and "%6.3f" without leading blanks.
   static std::string FormatDistanceText(double value);
   static std::string FormatValueText(double value);
@@ -425,7 +434,7 @@ public:
   // table (or null): the end row it reads may lie beyond the count drawn.
   void PrintGraphMarkers(plat::Dc* dc, const plat::Rect& cell, int y, double range, int sorPoints, int points,
                          int maxLevel, int minLevel, const EventRow* events, int count, int markerA, int markerB,
-                         int module = 0, int endEvent = kNoEndEvent);
+                         int module = 0, int endEvent = kNoEndEvent, double eventOffsetKm = 0.0);
   // Lowest level over samples 1 .. n - 1 of the first data group; 10000.0
   // for n <= 1.
   static double GetMinSampleLevel(const SorRecord* sor, int n);

@@ -128,7 +128,7 @@ void COtdrDisplayView::PrintGraphScale(plat::Dc* dc, const plat::Rect& cell, int
 void COtdrDisplayView::PrintGraphMarkers(plat::Dc* dc, const plat::Rect& cell, int y, double range,
                                          int /*sorPoints*/, int points, int /*maxLevel*/, int /*minLevel*/,
                                          const EventRow* events, int count, int markerA, int markerB, int module,
-                                         int endEvent) {
+                                         int endEvent, double eventOffsetKm) {
   if (!dc) return;
   const int x0 = m_nPanelLeft;
   const int w = cell.right, h = cell.Height();
@@ -191,7 +191,7 @@ void COtdrDisplayView::PrintGraphMarkers(plat::Dc* dc, const plat::Rect& cell, i
       id = plat::IDB_EVENT_OVERLIMIT;
       g_bOverLimitDrawn = 1;
     }
-    const int j = FirstSampleBeyond(row.fLocation, range, n);
+    const int j = FirstSampleBeyond(row.fLocation + eventOffsetKm, range, n);
     const int x = plat::TruncToInt32(x0 + j * xs - 6.0);
     if (x < x0 - 6 || x > x0 + w) continue;
     const QImage image = plat::ResourceImage(id);

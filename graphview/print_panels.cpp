@@ -15,6 +15,7 @@
 #include "document/trace_preview.h"
 #include "document/trace_record.h"
 #include "graphview/display_globals.h"
+#include "graphview/event_marks.h"
 #include "graphview/otdr_display_view.h"
 #include "graphview/print_cell_texts.h"
 #include "platform/numeric.h"
@@ -36,6 +37,14 @@ std::string EventLossLine(int eventNo, const EventRow* rows, int count) {
   const std::string head = g_uiText[220] + plat::Format("%d: ", eventNo);
   if (!rows || eventNo < 1 || eventNo > std::clamp(count, 0, kMaxEventRows)) return head + "  -.--- dB";
   return head + plat::Format("%7.3f dB", rows[eventNo - 1].fLoss);
+}
+
+// The Total ORL line of a cell: a .sor trace's own stored ORL, as the Total
+// Fiber Information window shows it (the loss summary leaves it 0 when the
+// first event is not at the start); a .trc trace's from its summary.
+std::string CellOrlLine(int kind, const SorRecord* sor, const LossSummary& loss) {
+  const double orl = kind == 0 && sor ? sor->key.opticalReturnLoss / 1000.0 : static_cast<double>(loss.fOrl);
+  return g_uiText[251] + plat::Format("%.3f dB", orl);
 }
 
 std::string ListedName(int i) {
@@ -84,7 +93,7 @@ void COtdrDisplayView::PrintMarkerValues(int panel, double range, int markerA, i
                                                  : plat::Format("%.3f", lsa / span / factor);
   t.strValues[13] = g_uiText[218] + lsaText + " dB/" + unit;
   // The cell's own key events, never the file the batch records held before.
-  const float cumulative = LsaEventAttenuationIn(markerA, markerB, sor, count, levels);
+  const float cumulative = LsaEventAttenuationIn(markerA, markerB, sor, count, levels, range);
   t.strValues[6] = g_uiText[222] + (m_nPrintActiveMarker == 0 ? "A: " : "B: ") +
                    (cumulative == kNoValue ? std::string("  --.--- dB") : plat::Format("%.3f dB", cumulative));
   const bool none = summary.fFiberLength == 0.0f;
@@ -124,6 +133,7 @@ static void FillOpenTraceCell(COtdrDisplayView& view, int k, const TraceRecord& 
   t.dMinLevel = COtdrDisplayView::GetMinSampleLevel(src.sor, v.m_nPoints);
   t.dMaxLevel = rec.m_dMaxLevel;
   t.dLevelOffset = rec.m_dLevelOffset;
+  t.dEventOffsetKm = EventMarkOffsetKm(CellTraceKind(rec.m_strPath), *src.sor);
   ComposeCellTexts(view, k, CellTraceKind(rec.m_strPath), src.sor, src.trc, &v.m_summary, &v.m_measureTime,
                    rec.m_strPath, &v.m_lossSummary);
   view.m_nPanelModule[k] = ModuleNumber(*src.sor);
@@ -149,6 +159,7 @@ static void FillOpenTraceCell(COtdrDisplayView& view, int k, const TraceRecord& 
     b = 2 * a;
   }
   view.PrintMarkerValues(k, t.dRange, a, b, src.sor, &v.m_lossSummary, t.nPoints, t.pLevels);
+  t.strValues[14] = CellOrlLine(CellTraceKind(rec.m_strPath), src.sor, v.m_lossSummary);
   t.nMarkerA = a;
   t.nMarkerB = b;
 }
@@ -185,14 +196,15 @@ int COtdrDisplayView::FillEventTablePanels(int batch) {
 
   // The parts of 20 rows of a table of e rows, after its graph cell; false
   // when the cells ran out.
-  auto addParts = [&](const EventRow* rows, int e) {
+  auto addParts = [&](const EventRow* rows, int e, int kind, const TraceDisplayData& v, const SorRecord* sor) {
     m_nPanelEventCount = e;
     const int parts = e <= kPartRows ? 1 : e / kPartRows + (e % kPartRows != 0 ? 1 : 0);
     int made = 0;
     for (int p = 0; p < parts && cells < kTraceTextCells; ++p, ++made) {
       const int first = p * kPartRows;
       m_traceTexts[cells] = TraceTextTable{};
-      FillEventTableText(cells++, first, std::min(first + kPartRows, e), rows, e);
+      FillEventTableText(cells++, first, std::min(first + kPartRows, e), rows, e, kind, v.m_nEndEvent, v.m_dRange,
+                         sor);
     }
     if (made < parts) NoticeCellLimit();
     return made;
@@ -225,11 +237,12 @@ int COtdrDisplayView::FillEventTablePanels(int batch) {
       t.pEvents = v.m_events;
       t.dMinLevel = GetMinSampleLevel(&g_batchSorRecord, v.m_nPoints);
       t.dMaxLevel = v.m_dMaxLevel;
+      t.dEventOffsetKm = EventMarkOffsetKm(CellTraceKind(path), g_batchSorRecord);
       ComposeCellTexts(*this, k, CellTraceKind(path), &g_batchSorRecord, &g_batchTrcRecord, &v.m_summary,
                        &v.m_measureTime, path, &v.m_lossSummary);
       m_nPanelModule[k] = ModuleNumber(g_batchSorRecord);
       m_nPanelEndEvent[k] = v.m_nEndEvent;
-      addParts(v.m_events, std::clamp(v.m_nEventCount, 0, kMaxEventRows));
+      addParts(v.m_events, std::clamp(v.m_nEventCount, 0, kMaxEventRows), CellTraceKind(path), v, &g_batchSorRecord);
     }
   } else if (const TraceList* list = OpenTraceList()) {
     for (const auto& rec : *list) {
@@ -253,7 +266,8 @@ int COtdrDisplayView::FillEventTablePanels(int batch) {
       FillOpenTraceCell(*this, k, *rec, {sor, trc, &v, copy->levels.get(), copy->events.get()});
       const EventRow* rows = copy->events.get();
       m_panelCopies[k] = std::move(copy);
-      m_reportValues.push_back(addParts(rows, std::clamp(v.m_nEventCount, 0, kMaxEventRows)));
+      m_reportValues.push_back(
+          addParts(rows, std::clamp(v.m_nEventCount, 0, kMaxEventRows), CellTraceKind(rec->m_strPath), v, sor));
     }
   }
   m_nPrintCellCount = cells;
@@ -276,6 +290,7 @@ void COtdrDisplayView::PrintBatchTracePanel(plat::Dc* dc, const plat::Rect& cell
     t.nSorPoints = SorPoints(g_batchSorRecord);
     t.pEvents = v.m_events;
     t.nEvents = v.m_nEventCount;
+    t.dEventOffsetKm = EventMarkOffsetKm(CellTraceKind(path), g_batchSorRecord);
     ComposeCellTexts(*this, panel, CellTraceKind(path), &g_batchSorRecord, &g_batchTrcRecord, &v.m_summary,
                      &v.m_measureTime, path, &v.m_lossSummary);
     m_nPanelModule[panel] = ModuleNumber(g_batchSorRecord);
@@ -286,6 +301,7 @@ void COtdrDisplayView::PrintBatchTracePanel(plat::Dc* dc, const plat::Rect& cell
     t.strValues[5] = m_strMarkerLines[0];
     PrintMarkerValues(panel, t.dRange, v.m_nMarkerA, v.m_nMarkerB, &g_batchSorRecord, &v.m_lossSummary, t.nPoints,
                       t.pLevels);
+    t.strValues[14] = CellOrlLine(CellTraceKind(path), &g_batchSorRecord, v.m_lossSummary);
     t.nMarkerA = v.m_nMarkerA;
     t.nMarkerB = v.m_nMarkerB;
   }
@@ -336,7 +352,9 @@ void COtdrDisplayView::PrintTraceGraphPanel(plat::Dc* dc, const plat::Rect& cell
     y -= pitch(names[0]);
     for (int c = 0; c < kColumns; ++c) dc->TextOut(columnX[c], y, units[c]);
     y -= pitch(units[0]);
+    // The rule stands above the first row, as the heading's does.
     lineAcross(y);
+    y -= 3;
     const int rows = std::clamp(t.nLastRow - t.nFirstRow, 0, kPartRows);
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < kColumns; ++c) dc->TextOut(columnX[c], y, t.strRows[r][c]);
@@ -378,7 +396,7 @@ void COtdrDisplayView::PrintTraceGraphPanel(plat::Dc* dc, const plat::Rect& cell
   y -= textHeight + 6;
   PrintGraphMarkers(dc, cell, graphTop, t.dRange, t.nSorPoints, t.nPoints, plat::TruncToInt32(t.dMaxLevel),
                     plat::TruncToInt32(t.dMinLevel), t.pEvents, t.nEvents, t.nMarkerA, t.nMarkerB,
-                    m_nPanelModule[panel], m_nPanelEndEvent[panel]);
+                    m_nPanelModule[panel], m_nPanelEndEvent[panel], t.dEventOffsetKm);
 
   const int columnX[3] = {x0, x0 + w / 3, x0 + 2 * (w / 3)};
   for (int c = 0; c < 3; ++c) {

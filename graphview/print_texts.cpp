@@ -8,14 +8,15 @@
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
+#include "graphview/report_field_text.h"
 #include "graphview/print_cell_texts.h"
+#include "graphview/printed_event_cells.h"
 #include "platform/numeric.h"
 #include "platform/path_name.h"
 #include "uitext/ui_text.h"
 
 namespace {
 
-constexpr char kNone[] = "-.---";
 constexpr char kPlaceholder[] = " --.----";
 constexpr int kPartRows = 20;
 constexpr int kColumns = 11;
@@ -23,18 +24,6 @@ constexpr int kColumns = 11;
 std::string StripLeadingBlanks(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : text.substr(first);
-}
-
-// The first 100 characters of a UTF-8 text.
-std::string First100(const std::string& text) {
-  size_t chars = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (chars == static_cast<size_t>(kParamTextLength)) return text.substr(0, i);
-      ++chars;
-    }
-  }
-  return text;
 }
 
 }  // namespace
@@ -69,7 +58,7 @@ void ComposeCellTexts(COtdrDisplayView& view, int cell, int kind, const SorRecor
   // cell's.
   for (auto& text : view.m_szParamText) text.clear();
   view.RefreshParamText(kind, sor, trc);
-  auto field = [&](int i) { return First100(view.m_szParamText[i]); };
+  auto field = [&](int i) { return FirstUtf8Chars(view.m_szParamText[i], kParamTextLength); };
 
   std::string& fileLine = view.m_strPrintFileLine;
   fileLine = g_uiText[231] + " : " + plat::NameAfterLastSeparator(path);
@@ -84,17 +73,7 @@ void ComposeCellTexts(COtdrDisplayView& view, int cell, int kind, const SorRecor
   t.strInfo[6] = g_uiText[44] + " : " + field(3);
   t.strInfo[7] = g_uiText[43] + " : " + field(5);
 
-  std::string range = "Auto";
-  if (sum.fDistance != 0.0f) {
-    double km = sum.fDistance;  // a .trc trace's range is its summary's
-    if (kind == 0) {
-      // A record without a group index has no range.
-      const double groupIndex = sor ? sor->fxd.groupIndex : 0.0;
-      km = groupIndex == 0.0 ? 0.0 : 2.99792458 / groupIndex * sor->fxd.acquisitionRange;
-    }
-    range = plat::Format("%6.1f ", km * g_dUnitFactor);
-  }
-  t.strValues[0] = g_uiText[86] + range + g_strUnitName;
+  t.strValues[0] = g_uiText[86] + RangeValueText(sum.fDistance, "%6.1f ");
   t.strValues[1] = g_uiText[89] + plat::Format("%6d ns", sum.nWidthPlus);
   t.strValues[2] = g_uiText[90] + plat::Format("%6d nm", sum.nWavelength);
   t.strValues[3] = g_uiText[91] + plat::Format(" %8.5f", sum.fIor);
@@ -123,7 +102,8 @@ void ComposeCellTexts(COtdrDisplayView& view, int cell, int kind, const SorRecor
   t.strValues[14] = view.m_strFiberLines[3];
 }
 
-void COtdrDisplayView::FillEventTableText(int cell, int firstRow, int endRow, const EventRow* rows, int rowCount) {
+void COtdrDisplayView::FillEventTableText(int cell, int firstRow, int endRow, const EventRow* rows, int rowCount,
+                                          int kind, int endEvent, double range, const SorRecord* sor) {
   if (cell < 0 || cell >= kTraceTextCells || !m_traceTexts) return;
   TraceTextTable& t = m_traceTexts[cell];
   // A part holds at most 20 rows, all inside the table given.
@@ -140,24 +120,10 @@ void COtdrDisplayView::FillEventTableText(int cell, int firstRow, int endRow, co
     for (auto& text : line) text.clear();
   }
 
-  const double factor = g_dUnitFactor;
   for (int i = first; i < end; ++i) {
-    const EventRow& row = rows[i];
     std::string* out = t.strRows[i - first];
-    const bool start = row.nType == kEventStart;
+    PrintedEventCells(rows[i], i, kind, endEvent, range, sor, out);
     out[0] = plat::Format("%d", i + 1);
-    out[1] = EventTypeText(row.nType);
-    out[2] = FormatDistanceText(row.fLocation * factor);
-    out[3] = row.nType == kEventNonReflective ? std::string(kNone) : FormatValueText(row.fReflectance);
-    out[4] = start || row.nType == kEventEnd ? std::string(kNone) : FormatValueText(row.fLoss);
-    out[5] = start ? std::string(kNone) : FormatValueText(row.fAttenuation / factor);
-    out[6] = start || row.fCumLoss == kNoValue ? std::string(kNone) : FormatValueText(row.fCumLoss);
-    out[7] = FormatValueText(row.fDistPrev * factor);
-    out[8] = FormatValueText(row.fDistEnd * factor);
-    out[9] = i == 0 || row.fLossPrev == kNoValue ? std::string(kNone) : FormatValueText(row.fLossPrev);
-    out[10] = row.nOrigin == kOriginUserAdded   ? g_uiText[3]
-              : row.nOrigin == kOriginUserMoved ? g_uiText[2]
-                                                : std::string(kNone);
   }
   static_assert(kColumns == 11);
 }

@@ -11,6 +11,7 @@
 #include "document/otdr_doc.h"
 #include "graphview/orl_formula.h"
 #include "graphview/otdr_display_view.h"
+#include "graphview/report_field_text.h"
 #include "platform/dc.h"
 #include "platform/numeric.h"
 #include "platform/path_name.h"
@@ -72,11 +73,7 @@ void COtdrDisplayView::PrintTraceInfoPanelOld(plat::Dc* dc, const plat::Rect& pa
   dc->TextOut(x1, y1, g_uiText[43] + " : " + m_szParamText[5]);
 
   // Kept for the text grid, not printed here; in the user's unit.
-  const std::string range =
-      sum.fDistance == 0.0f
-          ? std::string("Auto")
-          : plat::Format("%6.1f ", (sor ? sor->fxd.acquisitionRangeDistance : 0u) / 10000.0 * g_dUnitFactor);
-  m_strInfoLines[0] = g_uiText[86] + range + g_strUnitName;
+  m_strInfoLines[0] = g_uiText[86] + RangeValueText(sum.fDistance, "%6.1f ");
   m_strInfoLines[1] = g_uiText[89] + plat::Format("%6d ns", sum.nWidthPlus);
   m_strInfoLines[2] = g_uiText[90] + plat::Format("%6d nm", sum.nWavelength);
   m_strInfoLines[3] = g_uiText[91] + plat::Format(" %8.5f", sum.fIor);

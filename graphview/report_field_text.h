@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <string>
 
+#include "document/app_globals.h"
 #include "document/record_text.h"
+#include "platform/numeric.h"
 
 // The first n characters of a UTF-8 text.
 inline std::string FirstUtf8Chars(const std::string& text, size_t n) {
@@ -24,4 +26,21 @@ inline std::string FirstUtf8Chars(const std::string& text, size_t n) {
 template <size_t N>
 std::string RecordFieldText(const char (&field)[N]) {
   return FirstUtf8Chars(FromRecordText(field), 100);
+}
+
+namespace plat {
+class Dc;
+}
+
+// text as it fits in width logical units of dc's font: whole, or cut with
+// "..." after it.
+std::string FitTextToWidth(plat::Dc* dc, const std::string& text, int width);
+
+// The acquisition range as every page, cell and bitmap prints it: km (the
+// prepared trace's summary range, from the record's time field or, without
+// one, its distance field) in the user's unit with the unit name after it,
+// or "Auto" alone when the trace states no range. format takes the value.
+inline std::string RangeValueText(double km, const char* format) {
+  if (km == 0.0) return "Auto";
+  return plat::Format(format, km * g_dUnitFactor) + g_strUnitName;
 }

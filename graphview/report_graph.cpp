@@ -15,6 +15,7 @@
 #include "document/otdr_doc.h"
 #include "document/trace_record.h"
 #include "graphview/display_globals.h"
+#include "graphview/event_marks.h"
 #include "graphview/otdr_display_view.h"
 #include "platform/numeric.h"
 #include "shell/trace_list.h"
@@ -254,10 +255,9 @@ void COtdrDisplayView::PrintReportCurves(plat::Dc* dc, const plat::Rect& box, in
     return;
   }
 
-  // Combined Trace: every open trace against the highest level the window
-  // holds, each at its own sample spacing.
+  // Combined Trace: every open trace from its own top, as the screen draws
+  // it, each at its own sample spacing.
   if (!list) return;
-  const double highest = *std::max_element(m_dLevel.get(), m_dLevel.get() + kMaxLevels);
   const double docSpacing = doc->m_sorRecord.fxd.dataSpacing[0];
   for (const auto& rec : *list) {
     const double recSpacing = rec->m_sorRecord.fxd.dataSpacing[0];
@@ -266,7 +266,7 @@ void COtdrDisplayView::PrintReportCurves(plat::Dc* dc, const plat::Rect& box, in
     if (ratio == 0.0 || !std::isfinite(ratio)) ratio = 1.0;
     const TraceRecord& r = *rec;
     drawCurve(m_dPixPerSample / ratio, r.m_nPoints, ToColorRef(r.m_crSlot[std::clamp(r.m_nSlot, 0, kTraceSlots - 1)]),
-              [&](int i) { return (highest - r.m_dLevel[i]) * m_dPixPerDb; });
+              [&](int i) { return (r.m_dMaxLevel - r.m_dLevel[i]) * m_dPixPerDb; });
   }
 }
 
@@ -289,9 +289,10 @@ void COtdrDisplayView::PrintReportEvents(plat::Dc* dc, const plat::Rect& box, in
   const int rows = std::clamp(eventCount, 0, kMaxEventRows);
   if (rows == 0) return;
   const SampleSearch search(this, kind, sor, trc, range, n);
+  const double offset = EventMarkOffsetKm(kind, *sor);
   for (int k = 0; k < rows; ++k) {
     const EventRow& row = events[k];
-    const int index = search.FirstBeyond(row.fLocation);
+    const int index = search.FirstBeyond(static_cast<float>(row.fLocation + offset));
     const int x = kBoxLeft + plat::TruncToInt32((static_cast<double>(index) - first) * scale) - 6;
     const int y = box.bottom + 16;
     if (x < 44 || x > kBoxLeft + kBoxWidth) continue;

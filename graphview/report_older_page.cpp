@@ -16,6 +16,7 @@
 #include "document/trace_record.h"
 #include "graphview/display_globals.h"
 #include "graphview/otdr_display_view.h"
+#include "graphview/report_field_text.h"
 #include "platform/dc.h"
 #include "platform/local_time.h"
 #include "platform/numeric.h"
@@ -43,11 +44,8 @@ std::string DateText(const MeasureTime& t) {
   return plat::Format("%02d-%02d-%02d   %02d:%02d:%02d", t.nMonth, t.nMday, t.nYear, t.nHour, t.nMin, t.nSec);
 }
 
-std::string RangeText(int kind, const SorRecord* sor, const TraceSummary& s) {
-  if (s.fDistance == 0.0f) return "Auto";
-  // Held in km, printed in the user's unit.
-  if (kind == 0 && sor) return plat::Format("%6.1f ", sor->fxd.acquisitionRangeDistance / 10000.0 * g_dUnitFactor);
-  return plat::Format(" %6.1f ", s.fDistance * g_dUnitFactor);
+std::string RangeText(int kind, const TraceSummary& s) {
+  return RangeValueText(s.fDistance, kind == 0 ? "%6.1f " : " %6.1f ");
 }
 
 std::string AverageText(int seconds) {
@@ -59,8 +57,8 @@ std::string AverageText(int seconds) {
 // The measurement values, and the labels the parameter block puts before
 // them: range, pulse width, wavelength, IOR, scatter coefficient, average
 // time, end, non-reflective and reflective threshold.
-std::vector<std::string> ParameterValues(int kind, const SorRecord* sor, const TraceSummary& s) {
-  return {RangeText(kind, sor, s) + g_strUnitName,
+std::vector<std::string> ParameterValues(int kind, const TraceSummary& s) {
+  return {RangeText(kind, s),
           plat::Format("%6d ns", s.nWidthPlus),
           plat::Format("%6d nm", s.nWavelength),
           plat::Format(" %8.5f", s.fIor),
@@ -272,10 +270,10 @@ void COtdrDisplayView::PrintMeasureInfo(plat::Dc* dc, const plat::Rect& /*page*/
 }
 
 void COtdrDisplayView::PrintMeasureParameters(plat::Dc* dc, const plat::Rect& /*page*/, int* y, int kind,
-                                              const SorRecord* sor, const TraceDisplayData& v) {
+                                              const SorRecord* /*sor*/, const TraceDisplayData& v) {
   // Values only: they stand beside labels printed elsewhere on the form.
   const int h = Pitch(dc);
-  for (const std::string& value : ParameterValues(kind, sor, v.m_summary)) {
+  for (const std::string& value : ParameterValues(kind, v.m_summary)) {
     dc->TextOut(kMargin + kValueOffset, *y, value);
     *y -= h;
   }
@@ -287,7 +285,7 @@ void COtdrDisplayView::PrintParameterBlock(plat::Dc* dc, const plat::Rect& page,
   RefreshParamText(kind, sor, trc);
   const int h = Pitch(dc);
   const int x2 = page.left + page.Width() / 2;
-  const std::vector<std::string> values = ParameterValues(kind, sor, v.m_summary);
+  const std::vector<std::string> values = ParameterValues(kind, v.m_summary);
   int left = *y, rightY = *y;
   // The second form leaves the header texts out and lines the values up
   // in the left column.

@@ -10,10 +10,11 @@
 #include "graphview/report_field_text.h"
 #include "platform/numeric.h"
 #include "platform/path_name.h"
-#include "platform/textcodec.h"
 #include "uitext/ui_text.h"
 
 namespace {
+
+constexpr int kColumnGap = 10;
 
 std::string AverageTimeText(int seconds) {
   if (seconds == 0 || seconds > 7200 || seconds < 0) return g_uiText[67];
@@ -22,6 +23,20 @@ std::string AverageTimeText(int seconds) {
 }
 
 }  // namespace
+
+std::string FitTextToWidth(plat::Dc* dc, const std::string& text, int width) {
+  if (dc->GetTextExtent(text).cx <= width) return text;
+  // Whole UTF-8 characters come off the end until the text and the mark
+  // that says so fit.
+  std::string cut = text;
+  while (!cut.empty()) {
+    size_t end = cut.size() - 1;
+    while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
+    cut.resize(end);
+    if (dc->GetTextExtent(cut + "...").cx <= width) break;
+  }
+  return cut + "...";
+}
 
 void COtdrDisplayView::RefreshParamText(int kind, const SorRecord* sor, const TrcRecord* trc) {
   if (kind == 0 && sor) {
@@ -81,7 +96,9 @@ void COtdrDisplayView::PrintReportParameters(plat::Dc* dc, plat::Rect* pageRect,
 
   const std::string& path = g_bBatchMode ? g_strBatchLoadedFile : (doc ? doc->m_strTraceName : std::string());
   *cursor -= 3;
-  const std::string fileLine = g_uiText[231] + " : " + plat::NameAfterLastSeparator(path);
+  // A long name is cut to its column, never run into the date beside it.
+  const std::string fileLine =
+      FitTextToWidth(dc, g_uiText[231] + " : " + plat::NameAfterLastSeparator(path), x2 - x1 - kColumnGap);
   const int pitch = dc->GetTextExtent(fileLine).cy + 3;
   const int row0 = *cursor;
   auto text = [&](int x, int row, const std::string& s) { dc->TextOut(x, row0 - row * pitch, s); };
@@ -90,18 +107,13 @@ void COtdrDisplayView::PrintReportParameters(plat::Dc* dc, plat::Rect* pageRect,
   RefreshParamText(kind, sor, trc);
   auto field = [&](int i) { return FirstUtf8Chars(m_szParamText[i], kParamTextLength); };
 
-  // The range is held in km; printed in the user's unit, as the
-  // Parameters window shows it.
-  std::string range;
-  if (sum.fDistance == 0.0f) range = "Auto";
-  else if (kind == 0 && sor)
-    range = plat::Format("%6.1f ", sor->fxd.acquisitionRangeDistance / 10000.0 * g_dUnitFactor);
-  else range = plat::Format(" %6.1f ", sum.fDistance * g_dUnitFactor);
+  // One range for every place that shows it, in the user's unit.
+  const std::string range = RangeValueText(sum.fDistance, kind == 0 ? "%6.1f " : " %6.1f ");
 
   text(x1, 1, g_uiText[47] + " : " + field(0));
   text(x1, 2, g_uiText[46] + " : " + field(1));
   text(x1, 3, g_uiText[88] + " : " + field(6));
-  text(x1, 4, g_uiText[86] + range + g_strUnitName);
+  text(x1, 4, g_uiText[86] + range);
   text(x1, 5, g_uiText[91] + plat::Format(" %8.5f", sum.fIor));
   text(x1, 6, g_uiText[96] + plat::Format("%6.2f dB", sum.fEndThreshold));
 
@@ -117,7 +129,7 @@ void COtdrDisplayView::PrintReportParameters(plat::Dc* dc, plat::Rect* pageRect,
   text(x2, 6, g_uiText[95] + plat::Format("%6.2f dB", sum.fNonReflThreshold));
 
   // Batch pages put the device beside the file name.
-  text(x3, g_bBatchMode ? 0 : 3, g_uiText[232] + g_strDeviceText);
+  text(x3, g_bBatchMode ? 0 : 3, g_uiText[232] + FirstUtf8Chars(g_strDeviceText, kParamTextLength));
   text(x3, 4, g_uiText[90] + plat::Format("%6d nm", sum.nWavelength));
   text(x3, 5, g_uiText[93] + AverageTimeText(sum.nAvgTime));
   text(x3, 6, g_uiText[94] + plat::Format("-%5.2f dB", sum.fReflThreshold));

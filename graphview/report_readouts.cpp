@@ -14,7 +14,9 @@
 #include "document/otdr_doc.h"
 #include "graphview/display_globals.h"
 #include "graphview/orl_formula.h"
+#include "graphview/event_marks.h"
 #include "graphview/otdr_display_view.h"
+#include "graphview/printed_event_cells.h"
 #include "platform/numeric.h"
 #include "uitext/ui_text.h"
 
@@ -96,17 +98,25 @@ void COtdrDisplayView::PrintMarkerReadout(plat::Dc* dc, plat::Rect* pageRect, in
 
   std::string values[5];
   std::string rightValues[5];
-  int eventNo = doc->m_nMarkerEventNo;
+  int eventNo = 0;
   const double d = distanceB - distanceA;
   const std::string position = plat::Format("%.3f", (active ? distanceB : distanceA) * g_dUnitFactor) + g_strUnitName;
+  std::string rightLabels[5] = {g_uiText[219], "", "", g_uiText[222] + name + ": ", "   ---   "};
   if (!batch) {
     values[0] = doc->m_strMarkerInfoLines[0];
     values[1] = doc->m_strMarkerInfoLines[1];
     values[2] = doc->m_strMarkerInfoLines[2];
     values[3] = doc->m_strMarkerInfoLines[3];
+    // A refused fit has no attenuation, whatever the line holds.
+    const int n = std::clamp(doc->m_nPoints, 0, kMaxLevels);
+    const int nearM = std::min(doc->m_nMarkerA, doc->m_nMarkerB), farM = std::max(doc->m_nMarkerA, doc->m_nMarkerB);
+    if (nearM != farM && LsaLossIn(nearM, farM, n, doc->m_dLevel) == kNoValueD) {
+      const size_t per = values[3].find("dB/");
+      values[3] = "  -.--- " + (per == std::string::npos ? "dB/" + g_strUnitName : values[3].substr(per));
+    }
     values[4] = plat::Format("%.3f dB", doc->m_fMarkerInfoValue);
-    rightValues[1] = doc->m_strMarkerInfoLines[4];
-    rightValues[2] = doc->m_strMarkerInfoLines[5];
+    MarkerEventReadout(true, &rightLabels[1], &rightValues[1]);
+    MarkerEventReadout(false, &rightLabels[2], &rightValues[2]);
     rightValues[3] = doc->m_strMarkerInfoLines[6];
   } else {
     eventNo = FindEventAtPosition2(g_batchValues.m_dRange, events, eventCount, 0, pointCount, markerA, markerB);
@@ -131,13 +141,12 @@ void COtdrDisplayView::PrintMarkerReadout(plat::Dc* dc, plat::Rect* pageRect, in
     FormatEventLoss(&rightValues[1], sample, true);
     FormatEventLoss(&rightValues[2], sample, false);
     rightValues[3] = cumulative == kNoValue ? std::string("  --.--- dB") : plat::Format("%.3f dB", cumulative);
+    rightLabels[1] = g_uiText[220] + plat::Format("%d: ", eventNo);
+    rightLabels[2] = g_uiText[221] + plat::Format("%d: ", eventNo);
   }
   rightValues[0] = position;
   rightValues[4] = "  ---   ";
   const std::string labels[5] = {g_uiText[215], g_uiText[216], g_uiText[217], g_uiText[218], g_uiText[250]};
-  const std::string rightLabels[5] = {g_uiText[219], g_uiText[220] + plat::Format("%d: ", eventNo),
-                                      g_uiText[221] + plat::Format("%d: ", eventNo),
-                                      g_uiText[222] + name + ": ", "   ---   "};
 
   rules();
   y -= 3;
@@ -157,6 +166,37 @@ void COtdrDisplayView::PrintMarkerReadout(plat::Dc* dc, plat::Rect* pageRect, in
   y -= 6;
   y -= 9;
   dc->SelectFont(oldFont);
+}
+
+void COtdrDisplayView::MarkerEventReadout(bool wantLoss, std::string* label, std::string* value) {
+  const COtdrDoc* doc = GetDocument();
+  if (!label || !value) return;
+  label->clear();
+  value->clear();
+  if (!doc) return;
+  const bool b = doc->m_nActiveMarker == 1;
+  const int n = doc->m_nMarkerEventNo;
+  const int rows = std::clamp(doc->m_nEventCount, 0, kMaxEventRows);
+  const int marker = b ? doc->m_nMarkerB : doc->m_nMarkerA;
+  const int kind = TraceKindFromName(doc->m_strTraceName) == 1 ? 1 : 0;
+  bool on = false;
+  if (n >= 1 && n <= rows) {
+    // At the sample of the event's mark, or of its location as stored
+    // (where a click on its row puts the marker).
+    const double at = doc->m_events[n - 1].fLocation;
+    const int stored = doc->GetPosition_Distance(static_cast<float>(at));
+    const int mark = doc->GetPosition_Distance(static_cast<float>(at + EventMarkOffsetKm(kind, doc->m_sorRecord)));
+    on = std::abs(marker - stored) <= 1 || std::abs(marker - mark) <= 1;
+  }
+  if (on) {
+    std::string cells[11];
+    PrintedEventCells(doc->m_events[n - 1], n - 1, kind, doc->m_nEndEvent, doc->m_dRange, &doc->m_sorRecord, cells);
+    *label = g_uiText[wantLoss ? 220 : 221] + plat::Format("%d: ", n);
+    *value = cells[wantLoss ? 4 : 3] + " dB";
+  } else {
+    *label = g_uiText[wantLoss ? (b ? 58 : 59) : (b ? 57 : 60)] + " ";
+    *value = doc->m_strMarkerInfoLines[wantLoss ? 4 : 5];
+  }
 }
 
 void COtdrDisplayView::PrintFiberSummary(plat::Dc* dc, plat::Rect* pageRect, int* cursor, const LossSummary* loss,

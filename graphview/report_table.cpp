@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
+#include "analysis/measure.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
-#include "document/value_format.h"
 #include "graphview/display_globals.h"
 #include "graphview/otdr_display_view.h"
+#include "graphview/printed_event_cells.h"
 #include "graphview/report_paging.h"
 #include "platform/numeric.h"
 #include "uitext/ui_text.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr int kColumns = 11;
 constexpr int kColumnX[kColumns] = {50, 80, 145, 210, 275, 340, 405, 470, 535, 600, 665};
 constexpr int kLocationHeadingShift = 8;
-constexpr char kNone[] = "-.---";
 
 // Separator rows of the combined list carry 10 + the slot of the name of
 // the trace that follows them.
@@ -38,6 +38,10 @@ void COtdrDisplayView::PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect,
   const int n = table ? std::clamp(combined ? m_nReportEventCount : count, 0, combined ? kReportEventRows : kMaxEventRows) : 0;
   const EventTableSlice slice = EventTablePageRows(page, n, g_nPrintLineCount);
   const int endEvent = g_bBatchMode ? g_batchValues.m_nEndEvent : (doc ? doc->m_nEndEvent : kNoEndEvent);
+  const double range = g_bBatchMode ? g_batchValues.m_dRange : (doc ? doc->m_dRange : 0.0);
+  const SorRecord* sor = g_bBatchMode ? &g_batchSorRecord : (doc ? &doc->m_sorRecord : nullptr);
+  const std::string& name = g_bBatchMode ? g_strBatchLoadedFile : (doc ? doc->m_strTraceName : std::string());
+  const int kind = TraceKindFromName(name) == 1 ? 1 : 0;
 
   const int right = pageRect->right;
   int& y = *cursor;
@@ -89,7 +93,6 @@ void COtdrDisplayView::PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect,
       }
     }
   }
-  const double factor = g_dUnitFactor;
   for (int i = slice.first; i < slice.end; ++i) {
     const EventRow& row = table[i];
     if (combined && IsSeparator(row)) {
@@ -98,7 +101,6 @@ void COtdrDisplayView::PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect,
       endShown = false;
       continue;
     }
-    const bool firstOfBlock = combined ? i == blockStart : i == 0;
     bool noDistEnd;
     if (combined) {
       noDistEnd = row.nType == kEventEnd && !endShown;
@@ -106,25 +108,13 @@ void COtdrDisplayView::PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect,
     } else {
       noDistEnd = i == endEvent;
     }
-    std::string lossPrev;
-    if (firstOfBlock || row.fLossPrev == kNoValue) lossPrev = kNone;
-    else if (combined) lossPrev = FormatDbValue(row.fLossPrev);
-    else lossPrev = plat::Format("%.3f dB", row.fLossPrev);
-
-    const std::string cells[kColumns] = {
-        plat::Format("%d", combined ? row.nIndex + 1 : i + 1),
-        EventTypeText(row.nType),
-        FormatKmValue(row.fLocation * factor),
-        row.nType == kEventNonReflective ? std::string(kNone) : FormatDbValue(row.fReflectance),
-        row.nType == kEventStart || row.nType == kEventEnd ? std::string(kNone) : FormatDbValue(row.fLoss),
-        row.nType == kEventStart ? std::string(kNone) : FormatDbValue(row.fAttenuation / factor),
-        row.nType == kEventStart || row.fCumLoss == kNoValue ? std::string(kNone) : FormatDbValue(row.fCumLoss),
-        firstOfBlock ? std::string(kNone) : FormatDbValue(row.fDistPrev * factor),
-        noDistEnd ? std::string(kNone) : FormatDbValue(row.fDistEnd * factor),
-        lossPrev,
-        row.nOrigin == kOriginUserAdded   ? g_uiText[3]
-        : row.nOrigin == kOriginUserMoved ? g_uiText[2]
-                                          : std::string(kNone)};
+    // The window's cell texts; a block of the combined list is read as the
+    // table of its own trace.
+    const int index = combined ? i - blockStart : i;
+    std::string cells[kColumns];
+    if (combined) PrintedEventCells(row, index, 0, noDistEnd ? index : kNoEndEvent, kAnyRange, nullptr, cells);
+    else PrintedEventCells(row, index, kind, endEvent, range, sor, cells);
+    cells[0] = plat::Format("%d", combined ? row.nIndex + 1 : i + 1);
     for (int c = 0; c < kColumns; ++c) dc->TextOut(kColumnX[c], y, cells[c]);
     y -= dc->GetTextExtent(cells[0]).cy + 3;
   }

@@ -255,20 +255,20 @@ TEST_F(GraphPrintTrace, LsaLossIsTheRiseOfTheFittedLine) {
   EXPECT_EQ(view->LsaLoss(300, 300), kNoValueD);
 }
 
-TEST_F(GraphPrintTrace, EventAttenuationFitsTheKeyEventsWindow) {
-  KeyEvent& e = g_batchSorRecord.key.events[1];
+TEST_F(GraphPrintTrace, CumulativeLossFitsTheLaunchBehindTheFirstEvent) {
+  KeyEvent& e = g_batchSorRecord.key.events[0];
   e.markerLocations[2] = 2 * 200;  // samples 200 .. 400
   e.markerLocations[3] = 2 * 400;
-  doc->m_nCurEvent = 1;
   // The fitted line at 0 is 5.00057: its fourth decimal rounds it up by
   // 0.001 first.
   EXPECT_NEAR(view->LsaEventAttenuation(300, 900), (5.00057 + 3.0) - 5.00157, 1e-5);
   doc->m_nActiveMarker = 1;
   EXPECT_NEAR(view->LsaEventAttenuation(300, 900), (5.00057 + 9.0) - 5.00157, 1e-5);
+  // The event selected in the table does not change the launch.
+  doc->m_nCurEvent = 7;
+  EXPECT_NEAR(view->LsaEventAttenuation(300, 900), (5.00057 + 9.0) - 5.00157, 1e-5);
 
-  e.markerLocations[2] = 0;  // a window from the start counts as none
-  EXPECT_EQ(view->LsaEventAttenuation(300, 900), 1e10f);
-  doc->m_nCurEvent = 7;  // beyond the print trace's events
+  e.markerLocations[2] = e.markerLocations[3] = 2 * 5000;  // a launch past the trace
   EXPECT_EQ(view->LsaEventAttenuation(300, 900), 1e10f);
 }
 

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "graph_fixture.h"
@@ -181,22 +182,68 @@ TEST_F(GraphExport, InformationBlockTextsAndPlaces) {
   const int cy = rec.GetTextExtent("1.000km/div 5.0dB/div").cy;
   const std::vector<std::string> want = {
       "File: a.sor", "Cable ID: CAB", "Fiber ID: F7", "Operator: Op", "Test Date: 01-02-2024 03:04:05",
-      "Range :   20.0", "PulseWidth :    100 ns", "Wavelength :   1550 nm", "IOR :   1.46800",
-      "Scatter Coef. : -79.50 dB", "Ins. Loss at #2: v4", "Cum.Loss to B: v6", "A-B: v0", "2pt. Loss: v1",
+      "Range :   20.0 km", "PulseWidth :    100 ns", "Wavelength :   1550 nm", "IOR :   1.46800",
+      "Scatter Coef. : -79.50 dB", "Ins.Loss at B: v4", "Cum.Loss to B: v6", "A-B: v0", "2pt. Loss: v1",
       "2pt. Attn.:v2", "Total Length:---.---", "Total Loss:---.---", "Total Attn.:-.--- dB/km", "LSA-Attn:v3"};
-  int x = 3;
+  // Each column starts after the widest line of the one before it, in the
+  // font the rows are drawn in, and every row ends inside the picture.
+  int columnX[4] = {}, columnRight[4] = {};
   for (size_t i = 0; i < want.size(); ++i) {
     const size_t col = i < 5 ? 0 : i < 10 ? 1 : i < 15 ? 2 : 3;
     const size_t row = i < 15 ? i % 5 : i - 15;
-    if (row == 0 && col > 0) x += rec.GetTextExtent(want[i - 1]).cx + (col == 3 ? 25 : 10);
-    EXPECT_EQ(texts[i + 1].text, want[i]);
-    EXPECT_EQ(texts[i + 1].pts[0], (plat::Point{x, 282 + 18 + static_cast<int>(row) * cy})) << want[i];
+    const plat::DrawCall& t = texts[i + 1];
+    EXPECT_EQ(t.text, want[i]);
+    rec.SelectFont(t.font);
+    const int right = t.pts[0].x + rec.GetTextExtent(t.text).cx;
+    if (row == 0) columnX[col] = t.pts[0].x;
+    EXPECT_EQ(t.pts[0].x, columnX[col]) << want[i];
+    EXPECT_EQ(t.pts[0].y, 282 + 18 + static_cast<int>(row) * cy) << want[i];
+    EXPECT_LE(right, 552) << want[i];
+    columnRight[col] = std::max(columnRight[col], right);
   }
+  EXPECT_EQ(columnX[0], 3);
+  for (int c = 1; c < 4; ++c) EXPECT_EQ(columnX[c], columnRight[c - 1] + (c == 3 ? 25 : 10)) << c;
   // The rule under the scale text.
   const auto lines = rec.CallsOf(plat::DrawCall::Op::LineTo);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0].pts[0], (plat::Point{0, 282 + cy + 2}));
   EXPECT_EQ(lines[0].pts[1], (plat::Point{552, 282 + cy + 2}));
+}
+
+TEST_F(GraphExport, InformationBlockKeepsLongNamesAndValuesInsideWithoutOverlaps) {
+  AddTrace("/t/data/example4-maker-field-unit-long-trace-name-1310nm.sor", 0);
+  std::strcpy(doc->m_sorRecord.gen.CableID, "CABLE-LONG-NAME-0123456789");
+  doc->m_strGraphCaption = "1.000km/div 5.0dB/div";
+  doc->m_summary.fDistance = 31.1f;
+  doc->m_lossSummary.fFiberLength = 4.13f;
+  doc->m_lossSummary.fTotalLoss = 1.5f;
+  doc->m_lossSummary.fAvgAttenuation = 0.35f;
+  for (int i = 0; i < kMarkerInfoLines; ++i) doc->m_strMarkerInfoLines[i] = "  -0.123 dB/km";
+  for (const char* unit : {"km", "kft"}) {
+    SetLengthUnit(unit);
+    SCOPED_TRACE(unit);
+    plat::RecordingDc rec;
+    view->DrawExportInfoBlock(&rec, 282, 0, 376, 552);
+    const auto texts = rec.CallsOf(plat::DrawCall::Op::TextOut);
+    ASSERT_EQ(texts.size(), 20u);
+    std::vector<plat::Rect> boxes;
+    for (size_t i = 1; i < texts.size(); ++i) {
+      rec.SelectFont(texts[i].font);
+      const plat::Size size = rec.GetTextExtent(texts[i].text);
+      const plat::Rect box{texts[i].pts[0].x, texts[i].pts[0].y, texts[i].pts[0].x + size.cx,
+                           texts[i].pts[0].y + size.cy};
+      EXPECT_LE(box.right, 552) << texts[i].text;
+      EXPECT_LE(box.bottom, 376) << texts[i].text;
+      for (const plat::Rect& other : boxes) {
+        const bool apart = box.left >= other.right || other.left >= box.right || box.top >= other.bottom ||
+                           other.top >= box.bottom;
+        EXPECT_TRUE(apart) << texts[i].text;
+      }
+      boxes.push_back(box);
+    }
+    EXPECT_EQ(texts[1].text.rfind("File: example4-", 0), 0u) << "the name is cut, not dropped";
+  }
+  SetLengthUnit("km");
 }
 
 TEST_F(GraphExport, InformationBlockReadsEachTextWithinItsField) {

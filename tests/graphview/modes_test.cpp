@@ -44,6 +44,8 @@ TEST_F(AuxWindows, InsertionLossSlotsAreOrderedLimitedAndLevelled) {
       {"swapped ends", 1, {1200, 700, 2300, 1800}, {700, 1200, 1800, 2300}},
       {"right pair left of the left end is pushed 60 past it", 1, {700, 1200, 1000, 1600}, {700, 1200, 1260, 1600}},
       {"a pushed right pair keeps its end", 1, {3000, 3500, 100, 3700}, {3000, 3500, 3560, 3700}},
+      {"a pushed right pair that would end before it starts ends there", 1, {700, 1200, 1000, 1100},
+       {700, 1200, 1260, 1260}},
       // The fit takes no window that reaches the last sample.
       {"a pushed right pair stops before the last sample", 1, {3000, 3990, 100, 3999}, {3000, 3990, 3998, 3998}},
       {"mode off: a short right pair goes back to the marker", 0, {700, 1200, 1510, 1700}, {700, 1200, 1500, 2000}},
@@ -55,7 +57,10 @@ TEST_F(AuxWindows, InsertionLossSlotsAreOrderedLimitedAndLevelled) {
     doc->m_nAuxMarkerMode = c.mode;
     SetIl(0, c.in[0], c.in[1], c.in[2], c.in[3]);
     view->CalcInsertionLossWindow(0);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(Il(0)[k].nIndex, c.out[k]) << "slot " << k;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(Il(0)[k].nIndex, c.out[k]) << "slot " << k;
+      EXPECT_LT(Il(0)[k].dValue, 1e9) << "slot " << k << ": every level is a level";
+    }
   }
 }
 

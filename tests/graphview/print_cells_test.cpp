@@ -66,6 +66,13 @@ TEST_F(PrintCells, CumulativeLossIsTheCellsOwnTracesAsTheMarkerWindowShowsIt) {
   };
   // The batch records empty, then holding another file with its own fit.
   EXPECT_EQ(cellValue(), expected);
+  // Whichever event the table has selected: the window measures from the
+  // launch.
+  doc->m_nCurEvent = 1;
+  doc->UpdateAllViews(nullptr);
+  ASSERT_EQ("Cum.Loss to A: " + plat::Format("%.3f dB", window.m_dCumLoss), expected);
+  EXPECT_EQ(cellValue(), expected);
+  doc->m_nCurEvent = 0;
   const std::string firstCell = view->m_traceTexts[0].strValues[6];
   EXPECT_NE(firstCell, expected);  // another trace, another value
   std::unique_ptr<SorRecord> other = FittedLink(0.4);
@@ -163,7 +170,7 @@ TEST_F(PrintCells, SorCellHeaderLinesAndRangeInTheUsersUnit) {
   // A trace measured without a set range prints "Auto".
   r.m_summary.fDistance = 0.0f;
   view->FillTracePanels();
-  EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range : Auto" + g_strUnitName);
+  EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range : Auto");
 }
 
 }  // namespace

@@ -70,6 +70,12 @@ TEST_F(PrintCount, CombinedWithAllEventsListsEveryTraceAfterAHeadingRow) {
   options().nEventOption = 0;
   EXPECT_EQ(PreparedPages(), 1);
   EXPECT_EQ(view->m_bReportListBuilt, 0);
+
+  // With the event table off the combined graph is one page, whatever the
+  // rows would have taken.
+  options().nEventOption = 1;
+  options().bEventTable = 0;
+  EXPECT_EQ(PreparedPages(), 1);
 }
 
 TEST_F(PrintCount, CombinedOverOneTraceCountsThatTraceAndFourFullTracesFit) {

@@ -69,9 +69,11 @@ TEST_F(PrintPanels, EventTablePartRows) {
   EXPECT_EQ(t.strName, "File : x.sor");
   EXPECT_EQ(t.strRows[0][0], "121");
   EXPECT_EQ(t.strRows[19][0], "140");
-  // Row 120 is a start event, 121 an end, 122 reflective, 123 not.
-  const std::string start[11] = {"121", "Start", "60.00000", "0.000", "-.---", "-.---", "-.---", "0.000", "0.000",
-                                 "0.125", "-.---"};
+  // Row 120 is a start event, 121 an end, 122 reflective, 123 not. The
+  // cells are the Event Table window's: no reflectance stored is no value,
+  // distances to five decimals, no origin mark for a found event.
+  const std::string start[11] = {"121", "Start", "60.00000", "-.---", "-.---", "0.000", "-.---", "0.00000", "0.00000",
+                                 "0.125", ""};
   for (int c = 0; c < 11; ++c) EXPECT_EQ(t.strRows[0][c], start[c]) << c;
   EXPECT_EQ(t.strRows[1][1], "End");
   EXPECT_EQ(t.strRows[1][4], "-.---");
@@ -119,7 +121,8 @@ TEST_F(PrintPanels, EventTablePartDrawsHeadingColumnsUnitsRulesAndRows) {
   const auto heading = TextCalls(*dc, "Event Table  File : x.sor");
   ASSERT_EQ(heading.size(), 1u);
   EXPECT_EQ(heading[0].pts[0], (plat::Point{40 + 339 / 2 - dc->GetTextExtent(heading[0].text).cx / 2, -86}));
-  const int namesY = -86 - pitch - 3, unitsY = namesY - pitch, rowsY = unitsY - pitch;
+  // The rule under the units stands 3 above the first row, never through it.
+  const int namesY = -86 - pitch - 3, unitsY = namesY - pitch, ruleY = unitsY - pitch, rowsY = ruleY - 3;
   // Column 0 is 15 wide, every further one 32.
   const std::string names[11] = {"No.",      "Type",       "Location", "Refl.",      "Ins.Loss", "Attn.",
                                  "Cum.Loss", "Dist.Prev.", "Dist.End", "Loss Prev.", "Comment"};
@@ -143,7 +146,7 @@ TEST_F(PrintPanels, EventTablePartDrawsHeadingColumnsUnitsRulesAndRows) {
   for (const DrawCall& c : dc->CallsOf(DrawCall::Op::LineTo)) {
     if (c.pts[0].x == 40 && c.pts[1] == plat::Point{40 + 339, c.pts[0].y}) rules.push_back(c.pts[0].y);
   }
-  EXPECT_EQ(rules, (std::vector<int>{-83, -86 - pitch, rowsY}));
+  EXPECT_EQ(rules, (std::vector<int>{-83, -86 - pitch, ruleY}));
 }
 
 TEST_F(PrintPanels, InfoPanelOfAnotherTraceShowsPlaceholders) {
@@ -176,16 +179,15 @@ TEST_F(PrintPanels, InfoPanelOfAnotherTraceShowsPlaceholders) {
   EXPECT_NE(view->m_traceTexts[1].strValues[10], "Total Length: --.----");
 }
 
-TEST_F(PrintPanels, CellRangeWithoutAGroupIndexOrFromATrcSummary) {
+TEST_F(PrintPanels, CellRangeIsTheSummaryRangeOfEitherKind) {
   SorRecord empty{};
   TraceSummary summary{};
   summary.fDistance = 20.0f;
   MeasureTime when{};
   LossSummary loss{};
-  // A .sor record without a group index has no range: 0, not a division by
-  // zero. A .trc trace's range is its summary's.
+  // The range prepared into the summary, never recomputed from the record.
   view->ComposeTraceInfoPanel(0, 0, &empty, nullptr, &summary, &when, "/t/link.sor", &loss);
-  EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range :    0.0 km");
+  EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range :   20.0 km");
   TrcRecord trc{};
   view->ComposeTraceInfoPanel(0, 1, &empty, &trc, &summary, &when, "/t/link.TRC", &loss);
   EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range :   20.0 km");

@@ -58,8 +58,8 @@ TEST_F(ReportBlocks, OrdinaryMarkerBlockPrintsTheDocumentsTexts) {
   const struct {
     const char *label, *value, *rightLabel, *rightValue;
   } lines[] = {{"A-B: ", "1.50000 km", "Position: ", "2.500km"},
-               {"2pt. Loss: ", "0.300 dB", "Ins. Loss at #3: ", "0.100 dB"},
-               {"2pt. Attenuation: ", "0.200 dB/km", "Reflectance at #3: ", "-45.000 dB"},
+               {"2pt. Loss: ", "0.300 dB", "Ins.Loss at B: ", "0.100 dB"},
+               {"2pt. Attenuation: ", "0.200 dB/km", "Refl at B: ", "-45.000 dB"},
                {"LSA-Attenuation: ", "0.190 dB/km", "Cum.Loss to B: ", "1.234 dB"},
                {"2pt. ORL:", "33.250 dB", "   ---   ", "  ---   "}};
   for (int i = 0; i < 5; ++i) {
@@ -70,6 +70,32 @@ TEST_F(ReportBlocks, OrdinaryMarkerBlockPrintsTheDocumentsTexts) {
     EXPECT_EQ(At(kRightEnd, y, true), lines[i].rightValue) << i;
   }
   EXPECT_EQ(dc->CallsOf(DrawCall::Op::LineTo).size(), 6u);
+
+  // The values are the window's at marker B, labelled so; with B on event
+  // 3 the lines name the event and print its own values.
+  doc->m_nEventCount = 3;
+  doc->m_nMarkerB = 250;
+  doc->m_events[2].nType = kEventReflective;
+  doc->m_events[2].fLocation = static_cast<float>(250 * doc->m_dRange / (doc->m_nPoints - 1));
+  doc->m_events[2].fLoss = 0.06f;
+  doc->m_events[2].fReflectance = -50.5f;
+  Markers(100, 250, 1.0, 2.5);
+  EXPECT_EQ(At(kX2, -36), "Ins. Loss at #3: ");
+  EXPECT_EQ(At(kRightEnd, -36, true), "0.060 dB");
+  EXPECT_EQ(At(kX2, -51), "Reflectance at #3: ");
+  EXPECT_EQ(At(kRightEnd, -51, true), "-50.500 dB");
+  doc->m_nEventCount = 0;
+
+  // B on the last sample: the window's fit is refused and its line reads
+  // 0.000; the page prints no value, never a measured 0.
+  doc->m_strMarkerInfoLines[3] = "  0.000 dB/km";
+  doc->m_nMarkerA = 100;
+  doc->m_nMarkerB = doc->m_nPoints - 1;
+  Markers(100, doc->m_nPoints - 1, 1.0, 2.5);
+  EXPECT_EQ(At(kColEnd, -66, true), "  -.--- dB/km");
+  doc->m_nMarkerB = 250;
+  Markers(100, 250, 1.0, 2.5);
+  EXPECT_EQ(At(kColEnd, -66, true), "  0.000 dB/km") << "a fit that is made prints the window's figure";
 
   // Empty texts print as they are; kft changes the position only.
   for (std::string& s : doc->m_strMarkerInfoLines) s.clear();

@@ -283,7 +283,7 @@ TEST_F(SpareReportPieces, OldPanelTextsAndGrid) {
   }
   EXPECT_EQ(view->m_szParamText[0], std::string(100, 'C')) << "first 100 characters, never past the field";
   EXPECT_EQ(view->m_szParamText[1], "光缆-7");
-  EXPECT_EQ(view->m_strInfoLines[0], g_uiText[86] + "Autokm");
+  EXPECT_EQ(view->m_strInfoLines[0], g_uiText[86] + "Auto");
   EXPECT_EQ(view->m_strInfoLines[2], g_uiText[90] + "  1550 nm");
   // A 20 km range in the user's unit.
   sum.fDistance = 20.0f;

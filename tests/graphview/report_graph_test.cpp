@@ -186,6 +186,7 @@ TEST_F(ReportGraph, CombinedLayoutDrawsEveryTraceAtItsOwnSpacing) {
   auto trc = TraceRecord::Create("/t/c.trc");
   trc->m_nPoints = 300;
   for (int i = 0; i < 300; ++i) trc->m_dLevel[i] = 10.0;
+  trc->m_dMaxLevel = 10.0;
   trc->TakeSlot(4, doc->m_crTrace);
   app->m_traceList.AddTail(std::move(trc));
   tracegen::TraceRecipe fine = gvdraw::LineRecipe(1000);
@@ -205,6 +206,12 @@ TEST_F(ReportGraph, CombinedLayoutDrawsEveryTraceAtItsOwnSpacing) {
   // The finer trace's 1000 samples cover half the window.
   EXPECT_EQ(curves[1].pts.size(), 1000u);
   EXPECT_NEAR(curves[1].pts.back().x, 50 + 679 / 2, 2);
+  // Each trace from its own top, as the screen draws it: the flat trace at
+  // its top stands where the current trace's highest sample does.
+  const TraceRecord& current = *app->m_traceList.GetTail();
+  const int top = static_cast<int>(std::max_element(current.m_dLevel, current.m_dLevel + current.m_nPoints) -
+                                   current.m_dLevel);
+  EXPECT_EQ(curves[0].pts.front().y, curves[2].pts[static_cast<size_t>(top)].y);
 }
 
 TEST_F(ReportGraph, VerticallyZoomedOrShiftedCurveIsPrintedWhereTheScreenShowsIt) {

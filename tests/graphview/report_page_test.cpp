@@ -223,7 +223,7 @@ TEST_F(ReportPage, EmptyRecordsDrawFrameLabelsAndPlaceholders) {
   // No trace, a view that never painted, every item on.
   auto dc = RecordingPage();
   PrintDocumentPage(*dc);
-  EXPECT_TRUE(HasText(*dc, "Range : Autokm"));
+  EXPECT_TRUE(HasText(*dc, "Range : Auto"));
   EXPECT_TRUE(HasText(*dc, "Trace "));
   EXPECT_TRUE(HasText(*dc, "Total Length:---.---"));
   EXPECT_TRUE(HasText(*dc, "Event Table"));

@@ -131,7 +131,7 @@ TEST_F(ParamBlock, AverageTimeRangeAndPath) {
     EXPECT_EQ(At(Draw(), kX3, 5), std::string("Average Time : ") + c.text) << c.seconds;
   }
   doc->m_summary.fDistance = 0.0f;
-  EXPECT_EQ(At(Draw(), kX1, 4), "Range : Autokm");
+  EXPECT_EQ(At(Draw(), kX1, 4), "Range : Auto");
   doc->m_strTraceName = "plain.sor";
   EXPECT_EQ(At(Draw(), kX1, 0), "File : plain.sor");
   doc->m_strTraceName = "C:\\OTDR\\b.sor";
@@ -182,6 +182,23 @@ TEST_F(ParamBlock, BatchPageNamesTheBatchFileAndPutsTheDeviceBesideIt) {
   EXPECT_EQ(At(t, kX3, 0), "Device : Dev");
   EXPECT_EQ(At(t, kX3, 3), "<none>");
   EXPECT_EQ(At(t, kX3, 4), "Wavelength :   1550 nm");
+}
+
+TEST_F(ParamBlock, LongFileNameIsCutToItsColumnAndTheDeviceTo100Characters) {
+  doc->m_strTraceName = "/data/example4-maker-ftb4ftbx730c-mfdgainer-1310nm.sor";
+  g_strDeviceText = std::string(150, 'D');
+  const auto t = Draw();
+  for (const DrawCall& c : t) {
+    if (c.text.rfind("File : ", 0) != 0) continue;
+    EXPECT_EQ(c.text.rfind("File : example4-maker", 0), 0u) << c.text;
+    EXPECT_EQ(c.text.substr(c.text.size() - 3), "...");
+    dc->SelectFont(c.font);
+    EXPECT_LT(c.pts[0].x + dc->GetTextExtent(c.text).cx, kX2) << "clear of the Test Date beside it";
+  }
+  EXPECT_EQ(At(t, kX3, 3), g_uiText[232] + std::string(100, 'D'));
+  // A name that fits is printed whole.
+  doc->m_strTraceName = "/data/short.sor";
+  EXPECT_EQ(At(Draw(), kX1, 0), "File : short.sor");
 }
 
 }  // namespace

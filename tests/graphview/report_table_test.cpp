@@ -111,19 +111,35 @@ TEST_F(ReportTable, CellsAndPlaceholders) {
   rows[5].fCumLoss = kNoValue;
   rows[5].fLossPrev = kNoValue;
   doc->m_nEndEvent = 3;
+  doc->m_dRange = 4.5;  // row 5 lies past it
   Draw(1, rows, 6);
-  const auto r = Rows();
+  auto r = Rows();
   ASSERT_EQ(r.size(), 6u);
+  // The Event Table window's cells: distances to five decimals, no origin
+  // mark for a found event.
   using V = std::vector<std::string>;
-  EXPECT_EQ(r[0], (V{"1", "Start", "0.00000", "-45.500", "-.---", "-.---", "-.---", "-.---", "3.750", "-.---", "-.---"}));
-  EXPECT_EQ(r[1], (V{"2", "Refl.", "1.50000", "-45.500", "0.250", "0.200", "1.500", "1.250", "3.750", "0.500 dB",
+  EXPECT_EQ(r[0], (V{"1", "Start", "0.00000", "-45.500", "-.---", "-.---", "-.---", "-.---", "3.75000", "-.---", ""}));
+  EXPECT_EQ(r[1], (V{"2", "Refl.", "1.50000", "-45.500", "0.250", "0.200", "1.500", "1.25000", "3.75000", "0.500",
                      "User add"}));
-  EXPECT_EQ(r[2], (V{"3", "NonRefl.", "2.12500", "-.---", "0.250", "0.200", "1.500", "1.250", "3.750", "0.500 dB",
+  EXPECT_EQ(r[2], (V{"3", "NonRefl.", "2.12500", "-.---", "0.250", "0.200", "1.500", "1.25000", "3.75000", "0.500",
                      "User modify"}));
-  EXPECT_EQ(r[3], (V{"4", "End", "3.75000", "-45.500", "-.---", "0.200", "1.500", "1.250", "-.---", "0.500 dB", "-.---"}));
+  EXPECT_EQ(r[3], (V{"4", "End", "3.75000", "-45.500", "-.---", "0.200", "1.500", "1.25000", "-.---", "0.500", ""}));
   EXPECT_EQ(r[4][1], "NonRefl.") << "any other type";
+  EXPECT_EQ(r[5][2], "-.---") << "a location past the range";
   EXPECT_EQ(r[5][6], "-.---");
   EXPECT_EQ(r[5][9], "-.---");
+
+  // Where the window shows no value, the page prints none: an End row with
+  // no stored reflectance, a row with no loss, and a first row that is not
+  // a start (no attenuation).
+  rows[0].nType = kEventReflective;
+  rows[3].fReflectance = 0.0f;
+  rows[4].fLoss = 0.0f;
+  Draw(1, rows, 6);
+  r = Rows();
+  EXPECT_EQ(r[0][5], "-.---");
+  EXPECT_EQ(r[3][3], "-.---");
+  EXPECT_EQ(r[4][4], "-.---");
   const auto texts = dc->CallsOf(DrawCall::Op::TextOut);
   EXPECT_EQ(texts.back().pts[0].x, 665) << "rows stand at the unshifted columns";
 }
@@ -192,7 +208,7 @@ TEST_F(CombinedTable, BlocksSeparatorsAndPages) {
   EXPECT_EQ(r2[0][0], "9");
   EXPECT_EQ(r2[1][0], "10");
   EXPECT_EQ(r2[1][8], "-.---") << "the second block's End row, on a later page";
-  EXPECT_EQ(r2[0][7], "1.250");
+  EXPECT_EQ(r2[0][7], "1.25000");
 }
 
 TEST_F(CombinedTable, StaleListIsNotPrinted) {

@@ -1,0 +1,107 @@
+// Where the event marks stand on a file whose event times count from a
+// user offset: on the screen, on the Normal page's graph and in a Multi
+// Trace cell, the marks sit on the reflections, the offset's distance past
+// the locations the Event Table keeps.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/resource_image.h"
+#include "print_support.h"
+
+namespace {
+
+using plat::DrawCall;
+
+// 2,000 samples 2.0422 m apart (group index 1.468); a user offset of 7,422
+// (100 ps) is 0.15157 km of fibre, 74.2 samples.
+constexpr int kPoints = 2000;
+constexpr int32_t kUserOffset = 7422;
+constexpr double kOffsetKm = kUserOffset * 2.99792458 / 146800;
+
+class EventMarks : public printtest::PrintTest {
+protected:
+  EventMarks() {
+    sorfix::GenParams gen;
+    gen.userOffset = kUserOffset;
+    sorfix::FxdParams fxd;
+    fxd.dataSpacing = {1000000};
+    fxd.pointsPerPulse = {kPoints};
+    const auto bytes =
+        sorfix::Builder().Gen(gen).Sup().Fxd(fxd).Key(sorfix::MakeEvents(3)).Data(sorfix::Ramp(kPoints)).Build();
+    OpenTrace(dir.Write("offset.sor", bytes));
+    km_per_sample = doc->m_dRange / (kPoints - 1);
+  }
+
+  // Sets the user offset in every record the drawings read.
+  void SetOffset(int32_t offset) {
+    doc->m_sorRecord.gen.userOffset = offset;
+    app->m_traceList.GetTail()->m_sorRecord.gen.userOffset = offset;
+  }
+
+  // The left edge of the start event's mark on the screen, in window
+  // pixels; it stands 6 pixels before its sample.
+  int ScreenStartX() {
+    plat::RecordingDc grid;
+    view->DrawGridAndScales(doc.get(), &grid);
+    QImage img(kWidth, kHeight, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    plat::Dc dc(&img);
+    view->DrawEventSymbols(doc.get(), &dc, &dc);
+    // The symbol's first coloured column, less where that column lies in
+    // the symbol itself.
+    const QImage symbol = plat::ResourceImage(plat::IDB_EVENT_START);
+    auto firstColumn = [](const QImage& image, int top, int height) {
+      for (int x = 0; x < image.width(); ++x)
+        for (int j = 0; j < height; ++j)
+          if ((image.pixel(x, top + j) & 0xFFFFFF) != 0xFFFFFF) return x;
+      return -1000;
+    };
+    return firstColumn(img, kHeight - 16, symbol.height()) - firstColumn(symbol, 0, symbol.height());
+  }
+  // The first point of the Normal page graph's start flag (a batch page:
+  // the whole trace across the 679-unit box).
+  int PageStartX() {
+    g_bBatchMode = 1;
+    auto dc = RecordingPage();
+    view->PrintReportEvents(dc.get(), plat::Rect{50, -100, 729, -450}, nullptr, doc->m_events, doc->m_nEventCount,
+                            kPoints, 0, &doc->m_sorRecord, &doc->m_trcRecord, doc->m_dRange, 0.0, 0.0);
+    g_bBatchMode = 0;
+    return dc->calls().at(0).pts[0].x;
+  }
+  // The start mark of the trace's Multi Trace cell.
+  int CellStartX() {
+    view->m_nPrintCellCount = 1;
+    view->FillTracePanels();
+    auto dc = RecordingPage();
+    view->PrintTraceGraphPanel(dc.get(), plat::Rect{0, 0, 339, 300}, 0);
+    return dc->CallsOf(DrawCall::Op::StretchBlt).at(0).pts[0].x;
+  }
+
+  double km_per_sample = 0.0;
+};
+
+TEST_F(EventMarks, TheStartMarkStandsTheUserOffsetOnOnScreenAndPaper) {
+  ASSERT_EQ(doc->m_sorRecord.key.events[0].propagationTime, 0u);
+  const int screen = ScreenStartX(), page = PageStartX(), cell = CellStartX();
+  SetOffset(0);
+  const int page0 = PageStartX(), cell0 = CellStartX();
+
+  // Measured in km along each drawing's own scale, within a unit either way
+  // (the paper's from the mark without the offset).
+  const double screenKm = (screen + 6) / view->m_dPixPerSample * km_per_sample;
+  const double pageKm = (page - page0) * (kPoints - 1) / 679.0 * km_per_sample;
+  const double cellKm = (cell - cell0) * kPoints / 339.0 * km_per_sample;
+  EXPECT_NEAR(screenKm, 0.1516, std::max(km_per_sample, 1.0 / view->m_dPixPerSample * km_per_sample));
+  EXPECT_NEAR(pageKm, 0.1516, (kPoints - 1) / 679.0 * km_per_sample);
+  EXPECT_NEAR(cellKm, 0.1516, kPoints / 339.0 * km_per_sample);
+  EXPECT_NEAR(kOffsetKm, 0.1516, 0.0001);
+
+  // The table keeps the location as stored.
+  EXPECT_EQ(doc->m_events[0].fLocation, 0.0f);
+}
+
+}  // namespace
