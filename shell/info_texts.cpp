@@ -11,16 +11,10 @@ using plat::Format;
 
 // ---- Parameters window ----
 
-std::string ParaRangeText(float distance, int fileKind, unsigned ard, const std::string& unit, double factor) {
-  if (distance == 0.0f) return "Auto";
-  if (fileKind != 0) return Format(" %7.1f ", distance * factor) + unit;
-  double v = ard / 10000.0;
-  if (unit == "mi") {
-    v *= 0.62137119;
-  } else if (unit == "kft") {
-    v *= 3.280839895;
-  }
-  return Format(" %4.1f ", v) + unit;
+std::string ParaRangeText(float distanceKm, int fileKind, const std::string& unit, double factor) {
+  if (distanceKm == 0.0f) return "Auto";
+  if (fileKind != 0) return Format(" %7.1f ", distanceKm * factor) + unit;
+  return Format(" %4.1f ", distanceKm * factor) + unit;
 }
 
 std::string ParaPulseText(int ns) { return Format(" %4d ns", ns); }

@@ -11,8 +11,9 @@
 
 // ---- Parameters window ----
 
-// fileKind is g_nFileKind; ard the FxdParams acquisition range distance.
-std::string ParaRangeText(float distance, int fileKind, unsigned ard, const std::string& unit, double factor);
+// fileKind is g_nFileKind; distanceKm the trace's acquisition range (the
+// summary's), 0 for "Auto", shown in the display unit by its factor.
+std::string ParaRangeText(float distanceKm, int fileKind, const std::string& unit, double factor);
 std::string ParaPulseText(int ns);
 std::string ParaWavelengthText(int nm);
 std::string ParaIorText(float ior);

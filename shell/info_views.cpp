@@ -63,8 +63,7 @@ void COtdrParaView::OnDraw(plat::Dc& dc) {
   const plat::LogFont old = dc.SelectFont(InfoFont());
   const TraceSummary& s = doc->m_summary;
   RowWriter w{dc, 110, 20};
-  w.Row(g_uiText[86], ParaRangeText(s.fDistance, g_nFileKind, doc->m_sorRecord.fxd.acquisitionRangeDistance,
-                                    g_strUnitName, g_dUnitFactor));
+  w.Row(g_uiText[86], ParaRangeText(s.fDistance, g_nFileKind, g_strUnitName, g_dUnitFactor));
   w.Row(g_uiText[89], ParaPulseText(s.nWidthPlus));
   w.Row(g_uiText[90], ParaWavelengthText(s.nWavelength));
   w.Row(g_uiText[91], ParaIorText(s.fIor));

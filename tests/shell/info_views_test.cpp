@@ -60,6 +60,58 @@ TEST_F(InfoViews, TheTableShowsOneRowPerEventWithElevenColumns) {
   EXPECT_EQ(table->GetColumnHeading(7), "Dist.Prev.[kft]");
 }
 
+// Rows an instrument leaves without a value: an end event whose fit window
+// runs past the samples (no cumulative loss) and a user event whose stored
+// time is the undefined 0x80000000 with every marker at INT32_MIN.
+TEST_F(InfoViews, ATableCellWithoutAValueShowsThePlaceholderNeverAFigure) {
+  sorfix::Builder b = TableFile();
+  sorfix::KeyEvents k;
+  const int32_t lastSample = static_cast<int32_t>((kPoints - 2) * (kDs / 10000.0));
+  const uint32_t times[4] = {0, TimeOf(1.0), 0x80000000u, static_cast<uint32_t>(lastSample)};
+  const char* codes[4] = {"1F9999", "1F9999", "0A9999", "1E9999"};
+  for (int i = 0; i < 4; ++i) {
+    sorfix::KeyEventPlan e;
+    e.number = static_cast<uint16_t>(i);
+    e.propagationTime = times[i];
+    e.loss = 300;
+    e.reflectance = -42000;
+    e.code = codes[i];
+    const int32_t t = static_cast<int32_t>(times[i]);
+    e.markers = {t, t, t, t, t};
+    if (i == 0) e.markers = {0, 0, static_cast<int32_t>(TimeOf(0.1)), static_cast<int32_t>(TimeOf(0.5)), 0};
+    if (i == 2) e.markers = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+    if (i == 3) e.markers = {t, t + 2000, t, t, t};  // its fit window runs past the data
+    k.events.push_back(e);
+  }
+  k.endToEndMarkers = {0, lastSample};
+  b.Key(k);
+  Open(WriteSor("gaps.sor", b));
+  ASSERT_EQ(table->GetItemCount(), 4);
+  for (const char* unit : {"km", "kft", "mi"}) {
+    SCOPED_TRACE(unit);
+    SetLengthUnit(unit);
+    g_bEventTableRebuild = 1;
+    doc->UpdateAllViews(nullptr);
+    for (int row = 0; row < 4; ++row) {
+      for (int col = 2; col < 10; ++col) {
+        const std::string text = table->GetItemText(row, col);
+        if (text != "-.---") {
+          EXPECT_LT(std::fabs(std::stod(text)), 1e5) << row << "," << col << ": " << text;
+        }
+      }
+    }
+    // The undefined time: no location and no distances.
+    EXPECT_EQ(table->GetItemText(2, 2), "-.---");
+    EXPECT_EQ(table->GetItemText(2, 7), "-.---");
+    EXPECT_EQ(table->GetItemText(2, 8), "-.---");
+    // The event on the last sample: no cumulative loss, no loss from the
+    // previous event.
+    EXPECT_EQ(table->GetItemText(3, 6), "-.---");
+    EXPECT_EQ(table->GetItemText(3, 9), "-.---");
+    EXPECT_NE(table->GetItemText(3, 2), "-.---");
+  }
+}
+
 TEST_F(InfoViews, TheEmptyDocumentShowsTheHeadingsWithoutRows) {
   doc->m_strTraceName = "space";
   doc->m_nEventCount = 5;
@@ -236,6 +288,59 @@ TEST_F(InfoViews, TheParametersWindowDrawsTenRows) {
   EXPECT_EQ(texts[2].pts[0], (plat::Point{0, 25}));
   EXPECT_EQ(texts[3].pts[0], (plat::Point{110, 25}));
   EXPECT_EQ(texts[0].font.height, 13);
+}
+
+// Instruments' range fields as they store them: the range in time is set
+// and agrees with the samples, while the range in distance is by the
+// record's unit code, far off, or 0.
+TEST_F(InfoViews, TheParametersRangeIsTheTracesAcquisitionRangeInEveryUnit) {
+  struct Case {
+    const char* unit;
+    uint32_t ard, ar;
+    int32_t gi;
+    uint32_t ds;
+    int points;
+    const char* km;  // the exact text in km, when pinned
+  } cases[] = {
+      {"km", 1022, 5003461, 146750, 2501731, 20001, " 102.2 km"},  // 0.1 km units
+      {"mt", 1550000, 244836, 146800, 489770, 5000, nullptr},       // 31 times the trace
+      {"mt", 0, 500346, 146710, 250173, 20001, " 10.2 km"},         // no distance at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.unit << " ARD " << c.ard << " AR " << c.ar);
+    sorfix::FxdParams f;
+    f.distanceUnit = c.unit;
+    f.acquisitionRangeDistance = c.ard;
+    f.acquisitionRange = c.ar;
+    f.groupIndex = c.gi;
+    f.dataSpacing = {c.ds};
+    sorfix::DataGroup g;
+    for (int i = 0; i < c.points; ++i) g.samples.push_back(static_cast<uint16_t>(5000 + i / 10));
+    sorfix::DataPts d;
+    d.groups.push_back(g);
+    Open(WriteSor("range.sor", sorfix::Builder().Gen().Sup().Fxd(f).Data(d).Key(sorfix::KeyEvents{}).Lnk()));
+    const double extentKm = doc->m_dRange;
+    ASSERT_GT(extentKm, 1.0);
+    for (const char* unit : {"km", "kft", "mi"}) {
+      SetLengthUnit(unit);
+      const std::vector<std::string> all = Draw(*para);
+      ASSERT_FALSE(all.empty());
+      EXPECT_EQ(all[0], "Range : ");
+      const std::string& text = all[1];
+      EXPECT_TRUE(text.ends_with(std::string(" ") + unit)) << text;
+      EXPECT_NEAR(std::stod(text), extentKm * g_dUnitFactor, 0.01 * extentKm * g_dUnitFactor) << text;
+      if (c.km != nullptr && std::string(unit) == "km") {
+        EXPECT_EQ(text, c.km);
+      }
+    }
+  }
+  // No range stored in either field: "Auto", and no unit after it.
+  sorfix::FxdParams f;
+  f.acquisitionRange = 0;
+  f.acquisitionRangeDistance = 0;
+  Open(WriteSor("auto.sor", sorfix::Builder().Gen().Sup().Fxd(f).Data().Key().Lnk()));
+  SetLengthUnit("kft");
+  EXPECT_EQ(Draw(*para)[1], "Auto");
 }
 
 TEST_F(InfoViews, TheTotalOrlIsWrittenBackOnlyAfterAnEdit) {
