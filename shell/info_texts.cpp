@@ -136,7 +136,8 @@ float TotalOrl(const EventRow* rows, int count, float wavelength) {
 
 uint16_t OrlFieldValue(float orl) {
   if (!std::isfinite(orl)) return 0;
-  return static_cast<uint16_t>(std::clamp(plat::TruncToInt32(static_cast<double>(orl) * 1000.0), 0, 65535));
+  // Rounded, as the window shows it, so the figure reads back the same.
+  return static_cast<uint16_t>(std::clamp(std::round(static_cast<double>(orl) * 1000.0), 0.0, 65535.0));
 }
 
 // ---- Marker information window ----
@@ -164,6 +165,7 @@ std::string MarkerDistText(double distKm, const std::string& unit, double factor
 }
 
 std::string MarkerLsaAttnText(double a, const std::string& unit, double factor, MileChoice choice) {
+  if (a == 1e10) return "  -.--- dB/" + unit;
   double v = a / factor;
   if (unit == "mi" && choice != MileChoice::Mile) v = a * 1760 / factor / 1000;
   return Format("%7.3f dB/", v) + unit;

@@ -41,7 +41,7 @@ float OrlModel(float s, float lengthKm, float wavelength);
 // The total ORL of an event table: reflections of rows 0 to the first end
 // row; 0 without an end row or with it in row 0.
 float TotalOrl(const EventRow* rows, int count, float wavelength);
-// The KeyEvents ORL field for an ORL: thousandths of a dB, 0 for a value
+// The KeyEvents ORL field for an ORL: thousandths of a dB, rounded, 0 for a value
 // that is not finite, clamped to the field's 0..65535.
 uint16_t OrlFieldValue(float orl);
 
@@ -52,6 +52,7 @@ enum class MileChoice { Mile, Yard, Inch };
 
 // distKm is the A-B distance in km (not scaled).
 std::string MarkerDistText(double distKm, const std::string& unit, double factor, MileChoice& choice);
+// "  -.--- dB/unit" for 1e10, a fit that could not be made.
 std::string MarkerLsaAttnText(double attnPerKm, const std::string& unit, double factor, MileChoice choice);
 std::string MarkerLossText(double db);          // "%7.3f dB"
 std::string MarkerAttnText(double attnPerKm, const std::string& unit, double factor);

@@ -361,9 +361,21 @@ TEST_F(InfoViews, TheTotalOrlIsWrittenBackOnlyAfterAnEdit) {
   EXPECT_FLOAT_EQ(doc->m_fFiberInfoValue, computed);
   EXPECT_EQ(v[4], plat::Format("  %7.3f dB", static_cast<double>(computed)));
   EXPECT_FALSE(doc->IsModified());
-  // The next drawing shows the field.
-  Values(*gxl);
+  // The next drawing shows the field, and the same figure.
+  EXPECT_EQ(Values(*gxl)[4], v[4]);
   EXPECT_FLOAT_EQ(doc->m_fFiberInfoValue, static_cast<float>(expected / 1000.0));
+  // The stored field is the shown figure whatever its last digit rounds to.
+  bool roundsUp = false;
+  for (int nm : {1310, 1490, 1550, 1625}) {
+    SCOPED_TRACE(nm);
+    doc->m_summary.nWavelength = static_cast<int16_t>(nm);
+    g_bEventsChangedFiberInfo = 1;
+    const std::string shown = Values(*gxl)[4];
+    const double x = COtdrGxlView::ComputeTotalORL(doc->m_events, doc->m_nEventCount, static_cast<float>(nm)) * 1000.0;
+    roundsUp = roundsUp || x - std::floor(x) >= 0.5;
+    EXPECT_EQ(Values(*gxl)[4], shown);
+  }
+  EXPECT_TRUE(roundsUp) << "no case whose figure rounds up";
   // Without the flag the field is shown as it stands.
   doc->m_sorRecord.key.opticalReturnLoss = 40000;
   EXPECT_EQ(Values(*gxl)[4], "   40.000 dB");
@@ -395,6 +407,53 @@ TEST_F(InfoViews, TheMarkerWindowReadsTheEventChosenInTheTable) {
   }
   EXPECT_EQ(g_fAddEventLoss, 0.0f);  // the end has no insertion loss
   EXPECT_FLOAT_EQ(g_fAddEventRefl, -45.0f);
+}
+
+// Key events as instruments store them: the first one at a first connector
+// 1 km out (no event at time 0), and saturated reflections coded "2".
+TEST_F(InfoViews, AClickedRowAndTheMarkerWindowShowTheSameLossAndReflectance) {
+  sorfix::Builder b = TableFile();
+  sorfix::KeyEvents k;
+  struct Plan {
+    double km;
+    const char* code;
+    int16_t loss;
+    int32_t refl;
+  } plans[] = {{1.0, "1F9999", 434, -47500}, {3.0, "2F9999", 342, -25072}, {5.0, "0F9999", 120, 0},
+               {7.0, "2E9999", 0, -17249}};
+  for (const Plan& p : plans) {
+    sorfix::KeyEventPlan e;
+    e.number = static_cast<uint16_t>(k.events.size());
+    e.propagationTime = TimeOf(p.km);
+    e.loss = p.loss;
+    e.reflectance = p.refl;
+    e.code = p.code;
+    const int32_t t = static_cast<int32_t>(e.propagationTime);
+    e.markers = {t - 2000, t - 100, t, t + 100, t + 2000};
+    k.events.push_back(e);
+  }
+  b.Key(k);
+  Open(WriteSor("first.sor", b));
+  ASSERT_EQ(table->GetItemCount(), 4);
+  // The stored figures, which Marker Information reads for the clicked row.
+  const char* ins[4] = {"  0.434 dB", "  0.342 dB", "  0.120 dB", "  -.--- dB"};
+  const char* refl[4] = {"-47.500 dB", "-25.072 dB", "  --.--- dB", "-17.249 dB"};
+  for (int row = 0; row < 4; ++row) {
+    SCOPED_TRACE(row);
+    table->ClickItem(row);
+    const std::vector<std::string> v = Values(*gxd);
+    ASSERT_EQ(v.size(), 8u);
+    EXPECT_EQ(v[4], ins[row]);
+    EXPECT_EQ(v[5], refl[row]);
+    // Where the row shows a figure, the window shows the same one.
+    const std::string tableRefl = table->GetItemText(row, 3), tableLoss = table->GetItemText(row, 4);
+    if (tableLoss != "-.---") {
+      EXPECT_DOUBLE_EQ(std::stod(tableLoss), std::stod(v[4]));
+    }
+    if (tableRefl != "-.---") {
+      EXPECT_DOUBLE_EQ(std::stod(tableRefl), std::stod(v[5]));
+    }
+  }
 }
 
 TEST_F(InfoViews, TheMarkerWindowWithEqualMarkersAndAuxiliaryModes) {
@@ -443,6 +502,13 @@ TEST_F(InfoViews, TheMarkerWindowMeasuresBetweenTheMarkers) {
   EXPECT_EQ(v[1], "  2.500 dB");
   EXPECT_EQ(doc->m_strMarkerInfoLines[0], " 2.50000 km");
   EXPECT_EQ(doc->m_strMarkerInfoLines[2], "  1.000 dB/km");
+  EXPECT_EQ(v[3], "  1.000 dB/km");
+  // B on the last sample: no line can be fitted there, and the LSA
+  // attenuation has no value rather than 0.
+  g_dMarkerBDist = doc->m_dRange;
+  SetMarkers(500, kPoints - 1);
+  doc->UpdateAllViews(nullptr);
+  EXPECT_EQ(Values(*gxd)[3], "  -.--- dB/km");
   // Cumulative loss: the launch fit over ML3..ML4 of key event 0 (0..0.5 km)
   // at sample 0 is the level 10.0 dB; the marker's level less that.
   EXPECT_NEAR(gxd->m_dCumLoss, 1.0, 1e-4);
@@ -611,10 +677,13 @@ TEST_F(InfoViews, TwoPointOrlAgainstHandWorkedValues) {
   // Both markers beyond the end row: 0.
   SetMarkers(static_cast<int>(7.0 / perSample), static_cast<int>(8.0 / perSample));
   EXPECT_EQ(COtdrGxdView::Compute2ptORL(doc.get(), kPoints, rows, 4, 1550.0f), 0.0f);
-  // No end row: both distances fall to row 0, the length is 0: 0.
+  // No end row: the trace's own end bounds the markers, and the figure is
+  // the one the end row at 6 km gave.
   rows[3].nType = kEventReflective;
   SetMarkers(static_cast<int>(1.0 / perSample), static_cast<int>(4.0 / perSample));
-  EXPECT_EQ(COtdrGxdView::Compute2ptORL(doc.get(), kPoints, rows, 4, 1550.0f), 0.0f);
+  EXPECT_NEAR(COtdrGxdView::Compute2ptORL(doc.get(), kPoints, rows, 4, 1550.0f), expected, 2e-3);
+  doc->m_nEventCount = 0;  // the window's own text, for a trace without events
+  EXPECT_NE(Values(*gxd)[6], "  0.000 dB");
 }
 
 }  // namespace
