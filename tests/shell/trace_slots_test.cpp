@@ -286,6 +286,14 @@ TEST_F(TraceSlots, AListedFileThatIsGoneLeavesTheListWithOneMessage) {
   Idle();
   EXPECT_TRUE(Enabled(ID_TRACE_SELECT_1));
   EXPECT_TRUE(Enabled(ID_TRACE_SELECT_2));
+  // The checked button is the shown trace's, and Trace 1 now reaches f1.
+  EXPECT_EQ(Checked(1), 0);
+  EXPECT_EQ(Checked(2), 1);
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_TRACE_SELECT_1));
+  EXPECT_EQ(doc().m_strTraceName, f[1]);
+  Idle();
+  EXPECT_EQ(Checked(1), 1);
+  EXPECT_EQ(Checked(2), 0);
 
   // The last two gone: closing f2 shows f1, which cannot be read either.
   ASSERT_EQ(::unlink(f[1].c_str()), 0);
