@@ -343,6 +343,36 @@ TEST_F(InfoViews, TheParametersRangeIsTheTracesAcquisitionRangeInEveryUnit) {
   EXPECT_EQ(Draw(*para)[1], "Auto");
 }
 
+// Parameters and Total Fiber Information change only with the trace: an
+// update a window sends (a marker moved, a row clicked) leaves them as
+// drawn; one without a sender repaints them.
+TEST_F(InfoViews, TheParameterWindowsRepaintOnlyForAnUpdateWithoutASender) {
+  OpenTable();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  };
+  for (plat::WidgetView* v : {static_cast<plat::WidgetView*>(para.get()), static_cast<plat::WidgetView*>(gxl.get())}) {
+    PaintCounter counter;
+    v->resize(200, 200);
+    v->show();
+    QApplication::processEvents();
+    v->installEventFilter(&counter);
+    counter.paints = 0;
+    doc->UpdateAllViews(gxd.get());
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+    doc->UpdateAllViews(nullptr);
+    QApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
+    v->removeEventFilter(&counter);
+    v->hide();
+  }
+}
+
 TEST_F(InfoViews, TheTotalOrlIsWrittenBackOnlyAfterAnEdit) {
   OpenTable();
   std::vector<std::string> v = Values(*gxl);
