@@ -80,7 +80,7 @@ TEST_F(InfoViews, ATableCellWithoutAValueShowsThePlaceholderNeverAFigure) {
     e.markers = {t, t, t, t, t};
     if (i == 0) e.markers = {0, 0, static_cast<int32_t>(TimeOf(0.1)), static_cast<int32_t>(TimeOf(0.5)), 0};
     if (i == 2) e.markers = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
-    if (i == 3) e.markers = {t, t + 2000, t, t, t};  // its fit window runs past the data
+    if (i == 3) e.markers = {t + 1000, t + 2000, t, t, t};  // its fit window lies past the data
     k.events.push_back(e);
   }
   k.endToEndMarkers = {0, lastSample};
