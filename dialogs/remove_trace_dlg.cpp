@@ -90,9 +90,9 @@ void CRemoveTraceDlg::NameRows() {
 void CRemoveTraceDlg::OnExposed() { ShowRows(); }
 
 void CRemoveTraceDlg::OnPaint(plat::Dc& dc) {
-  // Every paint enables and names the rows again, check boxes that a click
-  // on another box disabled included.
-  NameRows();
+  // The rows are enabled and named when the window is shown or exposed
+  // again (OnExposed), not here: greying a check box repaints the dialog
+  // under it, which would undo the greying a click just did.
   const int rows = std::min(static_cast<int>(m_items.size()), static_cast<int>(kRows));
   for (int i = 0; i < rows; ++i) {
     const TraceSlotItem& item = m_items[static_cast<size_t>(i)];

@@ -40,7 +40,7 @@ public:
   bool OnInitDialog() override;
   void OnOK() override;
 
-  // Enables and names the rows that have a named item, as each painting of
+  // Enables and names the rows that have a named item, as each showing of
   // the window does; disables the row of an item without a name.
   void ShowRows();
   // The user message WM_USER + 100: a box that nothing in the program asks

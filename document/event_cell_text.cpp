@@ -27,12 +27,23 @@ void EventCellTexts(const EventCellInput& in, std::string c[11]) {
   const EventRow& r = *in.row;
   const bool first = in.index == 0;
   const std::string none = "-.---";
+  // The no-value mark is never a figure. A location off the trace either
+  // way (an undefined stored time reads as one far before the start) has
+  // no meaningful distances either, nor has a distance longer than any two
+  // places on the trace can be apart (one measured from such a row).
+  const auto missing = [](float v) { return v == kNoValue || !std::isfinite(v); };
+  const bool placed = !missing(r.fLocation) && r.fLocation <= in.range && r.fLocation >= -in.range;
+  const auto apart = [&](float d) { return placed && !missing(d) && std::fabs(d) <= 2.0 * in.range; };
   c[0] = Format("%d", r.nIndex + 1);
   c[1] = EventTypeText(r.nType);
-  c[2] = r.fLocation > in.range ? none : FormatKmValue(r.fLocation * in.factor);
-  c[3] = (r.nType == kEventNonReflective || std::fabs(r.fReflectance) < 1e-6f) ? none : FormatDbValue(r.fReflectance);
-  c[4] = (r.nType == kEventStart || r.nType == kEventEnd || std::fabs(r.fLoss) < 1e-6f) ? none : FormatDbValue(r.fLoss);
-  if (first) {
+  c[2] = placed ? FormatKmValue(r.fLocation * in.factor) : none;
+  c[3] = (r.nType == kEventNonReflective || missing(r.fReflectance) || std::fabs(r.fReflectance) < 1e-6f)
+             ? none
+             : FormatDbValue(r.fReflectance);
+  c[4] = (r.nType == kEventStart || r.nType == kEventEnd || missing(r.fLoss) || std::fabs(r.fLoss) < 1e-6f)
+             ? none
+             : FormatDbValue(r.fLoss);
+  if (first || (in.kind >= 0 && missing(r.fAttenuation))) {
     c[5] = none;
   } else if (in.kind == 0) {
     const bool hidden = (in.storedWavelength == 1550 && in.storedAttenuation < 0.16) ||
@@ -43,9 +54,10 @@ void EventCellTexts(const EventCellInput& in, std::string c[11]) {
   } else {
     c[5] = "";
   }
-  c[6] = (first || r.fCumLoss == kNoValue) ? none : FormatDbValue(r.fCumLoss);
-  c[7] = first ? none : FormatKmValue(r.fDistPrev * in.factor);
-  c[8] = in.index == in.endEvent ? none : FormatKmValue(r.fDistEnd * in.factor);
-  c[9] = first ? none : FormatDbValue(r.fLossPrev);
+  c[6] = (first || missing(r.fCumLoss)) ? none : FormatDbValue(r.fCumLoss);
+  c[7] = (first || !apart(r.fDistPrev)) ? none : FormatKmValue(r.fDistPrev * in.factor);
+  c[8] = (in.index == in.endEvent || !apart(r.fDistEnd)) ? none : FormatKmValue(r.fDistEnd * in.factor);
+  // A row without a cumulative loss has no loss from the previous one.
+  c[9] = (first || missing(r.fCumLoss) || missing(r.fLossPrev)) ? none : FormatDbValue(r.fLossPrev);
   c[10] = r.nOrigin == kOriginUserAdded ? g_uiText[3] : r.nOrigin == kOriginUserMoved ? g_uiText[2] : "";
 }

@@ -157,6 +157,14 @@ void COtdrDisplayView::SelectTrace(int index) {
   g_bReopenTrace = 1;
   theApp->ReloadTrace(path);
   g_bReopenTrace = 0;
+  if (doc->m_strTraceName != path) {
+    // The chosen file could not be read and left the list: the checked
+    // slot is the one of the trace shown instead, so every other button,
+    // the chosen one included, can be pressed.
+    std::fill(std::begin(m_bSlotSelected), std::end(m_bSlotSelected), 0);
+    const int shown = list->Find(doc->m_strTraceName);
+    if (shown >= 0 && shown < 4) m_bSlotSelected[FlagIndex(shown + 1)] = 1;
+  }
   m_bSelectFit = 1;
   RecalcExtents();
   m_nIlAuxPainted = 0;

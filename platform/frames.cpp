@@ -288,7 +288,10 @@ void MainFrame::UpdateCommandUI() {
       RefreshRecentFiles(m);
       CommandRouter::UpdateMenu(m, grey);
     }
-  if (toolBar_) CommandRouter::UpdateActions(toolBar_->actions(), grey);
+  // A frame's choice to keep handler-less commands enabled is for its
+  // menus: the toolbar always greys what no one handles, so no button looks
+  // pressable and does nothing.
+  if (toolBar_) CommandRouter::UpdateActions(toolBar_->actions(), true);
   CommandRouter::UpdateActions(QList<QAction*>(accelActions_.begin(), accelActions_.end()), grey);
 }
 

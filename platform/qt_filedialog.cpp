@@ -48,7 +48,11 @@ QStringList QtNameFilters(const std::vector<FileFilter>& filters) {
     QStringList patterns;
     for (const std::string& p : f.patterns) patterns << (p == "*.*" ? QStringLiteral("*") : Q(p));
     if (patterns.isEmpty()) patterns << QStringLiteral("*");
-    out << Q(f.description) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    // A description that already ends in its patterns is what the chooser
+    // reads them from; appending them again would show them twice.
+    const QString own = QLatin1Char('(') + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    const QString description = Q(f.description);
+    out << (description.endsWith(own) ? description : description + QLatin1Char(' ') + own);
   }
   return out;
 }

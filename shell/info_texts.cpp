@@ -11,16 +11,10 @@ using plat::Format;
 
 // ---- Parameters window ----
 
-std::string ParaRangeText(float distance, int fileKind, unsigned ard, const std::string& unit, double factor) {
-  if (distance == 0.0f) return "Auto";
-  if (fileKind != 0) return Format(" %7.1f ", distance * factor) + unit;
-  double v = ard / 10000.0;
-  if (unit == "mi") {
-    v *= 0.62137119;
-  } else if (unit == "kft") {
-    v *= 3.280839895;
-  }
-  return Format(" %4.1f ", v) + unit;
+std::string ParaRangeText(float distanceKm, int fileKind, const std::string& unit, double factor) {
+  if (distanceKm == 0.0f) return "Auto";
+  if (fileKind != 0) return Format(" %7.1f ", distanceKm * factor) + unit;
+  return Format(" %4.1f ", distanceKm * factor) + unit;
 }
 
 std::string ParaPulseText(int ns) { return Format(" %4d ns", ns); }
@@ -142,7 +136,8 @@ float TotalOrl(const EventRow* rows, int count, float wavelength) {
 
 uint16_t OrlFieldValue(float orl) {
   if (!std::isfinite(orl)) return 0;
-  return static_cast<uint16_t>(std::clamp(plat::TruncToInt32(static_cast<double>(orl) * 1000.0), 0, 65535));
+  // Rounded, as the window shows it, so the figure reads back the same.
+  return static_cast<uint16_t>(std::clamp(std::round(static_cast<double>(orl) * 1000.0), 0.0, 65535.0));
 }
 
 // ---- Marker information window ----
@@ -170,6 +165,7 @@ std::string MarkerDistText(double distKm, const std::string& unit, double factor
 }
 
 std::string MarkerLsaAttnText(double a, const std::string& unit, double factor, MileChoice choice) {
+  if (a == 1e10) return "  -.--- dB/" + unit;
   double v = a / factor;
   if (unit == "mi" && choice != MileChoice::Mile) v = a * 1760 / factor / 1000;
   return Format("%7.3f dB/", v) + unit;

@@ -11,8 +11,9 @@
 
 // ---- Parameters window ----
 
-// fileKind is g_nFileKind; ard the FxdParams acquisition range distance.
-std::string ParaRangeText(float distance, int fileKind, unsigned ard, const std::string& unit, double factor);
+// fileKind is g_nFileKind; distanceKm the trace's acquisition range (the
+// summary's), 0 for "Auto", shown in the display unit by its factor.
+std::string ParaRangeText(float distanceKm, int fileKind, const std::string& unit, double factor);
 std::string ParaPulseText(int ns);
 std::string ParaWavelengthText(int nm);
 std::string ParaIorText(float ior);
@@ -40,7 +41,7 @@ float OrlModel(float s, float lengthKm, float wavelength);
 // The total ORL of an event table: reflections of rows 0 to the first end
 // row; 0 without an end row or with it in row 0.
 float TotalOrl(const EventRow* rows, int count, float wavelength);
-// The KeyEvents ORL field for an ORL: thousandths of a dB, 0 for a value
+// The KeyEvents ORL field for an ORL: thousandths of a dB, rounded, 0 for a value
 // that is not finite, clamped to the field's 0..65535.
 uint16_t OrlFieldValue(float orl);
 
@@ -51,6 +52,7 @@ enum class MileChoice { Mile, Yard, Inch };
 
 // distKm is the A-B distance in km (not scaled).
 std::string MarkerDistText(double distKm, const std::string& unit, double factor, MileChoice& choice);
+// "  -.--- dB/unit" for 1e10, a fit that could not be made.
 std::string MarkerLsaAttnText(double attnPerKm, const std::string& unit, double factor, MileChoice choice);
 std::string MarkerLossText(double db);          // "%7.3f dB"
 std::string MarkerAttnText(double attnPerKm, const std::string& unit, double factor);

@@ -63,8 +63,7 @@ void COtdrParaView::OnDraw(plat::Dc& dc) {
   const plat::LogFont old = dc.SelectFont(InfoFont());
   const TraceSummary& s = doc->m_summary;
   RowWriter w{dc, 110, 20};
-  w.Row(g_uiText[86], ParaRangeText(s.fDistance, g_nFileKind, doc->m_sorRecord.fxd.acquisitionRangeDistance,
-                                    g_strUnitName, g_dUnitFactor));
+  w.Row(g_uiText[86], ParaRangeText(s.fDistance, g_nFileKind, g_strUnitName, g_dUnitFactor));
   w.Row(g_uiText[89], ParaPulseText(s.nWidthPlus));
   w.Row(g_uiText[90], ParaWavelengthText(s.nWavelength));
   w.Row(g_uiText[91], ParaIorText(s.fIor));
@@ -154,7 +153,9 @@ void COtdrGxdView::GetEventLossRefl(int sample, double* refl, double* insLoss, i
   }
   if (k < 0 || k >= count) return;
   const KeyEvent& e = sor.key.events[k];
-  if (e.eventCode[1] != 'E' && e.eventCode[1] != 'D' && k != 0) *insLoss = e.eventLoss / 1000.0;
+  // No insertion loss at the start, the table's start being the event at
+  // time 0: a first key event past it (a first connector) has its loss.
+  if (e.eventCode[1] != 'E' && e.eventCode[1] != 'D' && e.propagationTime != 0) *insLoss = e.eventLoss / 1000.0;
   if (e.eventCode[0] != '0') *refl = e.reflectance / 1000.0;
 }
 
@@ -164,7 +165,7 @@ float COtdrGxdView::Compute2ptORL(const COtdrDoc* doc, int points, const EventRo
   const int a = doc->m_nMarkerA, b = doc->m_nMarkerB;
   if (a == b) return 0.0f;
   count = std::clamp(count, 0, kMaxEventRows);
-  int e = 0;
+  int e = -1;
   for (int i = 0; i < count; ++i) {
     if (events[i].nType == kEventEnd) {
       e = i;
@@ -175,7 +176,9 @@ float COtdrGxdView::Compute2ptORL(const COtdrDoc* doc, int points, const EventRo
   const SorRecord& sor = doc->m_sorRecord;
   float dA = COtdrDoc::GetDistance_Position(a, 0, sor, doc->m_trcRecord, doc->m_dRange);
   float dB = COtdrDoc::GetDistance_Position(b, 0, sor, doc->m_trcRecord, doc->m_dRange);
-  const float end = events[e].fLocation;
+  // A trace without an end event ends where its samples do: bounding the
+  // markers by the first row instead would measure nothing.
+  const float end = e >= 0 ? events[e].fLocation : static_cast<float>(doc->m_dRange);
   dA = std::min(dA, end);
   dB = std::min(dB, end);
   const float lo = std::min(dA, dB), hi = std::max(dA, dB);
@@ -249,11 +252,14 @@ void COtdrGxdView::OnUpdate(plat::View*, long hint) {
   };
   m_d2ptLoss = lv(nearM) - lv(farM);
   auto lsq = [&](int a, int b, int x) { return COtdrDoc::LeastSquaresValue(a, b, x, n, doc->m_dLevel); };
-  m_dLsaLoss = lsq(nearM, farM, farM) - lsq(nearM, farM, nearM);
+  // A refused fit (a marker on the last sample) gives no loss rather than
+  // the 0 that the difference of two no-value marks would be.
+  const double lsqFar = lsq(nearM, farM, farM), lsqNear = lsq(nearM, farM, nearM);
+  m_dLsaLoss = (lsqFar == kNoValueD || lsqNear == kNoValueD) ? kNoValueD : lsqFar - lsqNear;
 
   // 6.
   m_d2ptAttn = m_dDistAB == 0.0 ? 0.0 : m_d2ptLoss / m_dDistAB;
-  m_dLsaAttn = m_dDistAB == 0.0 ? 0.0 : m_dLsaLoss / m_dDistAB;
+  m_dLsaAttn = m_dDistAB == 0.0 ? 0.0 : m_dLsaLoss == kNoValueD ? kNoValueD : m_dLsaLoss / m_dDistAB;
 
   // 7. Insertion loss and reflectance at the active marker.
   if (hint == 1) {

@@ -84,19 +84,42 @@ long RecordBytes(const QString& text) { return static_cast<long>(plat::Utf8ToGbk
 
 // What a person types into a limited field counts in the record's bytes,
 // as the check at OK does: a two-byte character takes two of the 50. A
-// text that arrived longer may still be shortened, never lengthened.
+// text that arrived longer may still be shortened, never lengthened. An
+// insertion that does not fit (a paste) keeps the whole characters of it
+// that do.
 class RecordBytesValidator : public QValidator {
 public:
-  RecordBytesValidator(QLineEdit* edit, long max) : QValidator(edit), max_(max), last_(RecordBytes(edit->text())) {
-    connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { last_ = RecordBytes(t); });
+  RecordBytesValidator(QLineEdit* edit, long max) : QValidator(edit), max_(max), prev_(edit->text()) {
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { prev_ = t; });
   }
-  State validate(QString& input, int&) const override {
-    return RecordBytes(input) <= std::max(max_, last_) ? Acceptable : Invalid;
+  State validate(QString& input, int& pos) const override {
+    const long limit = std::max(max_, RecordBytes(prev_));
+    if (RecordBytes(input) <= limit) return Acceptable;
+    // The inserted part: what lies between the text's unchanged start and
+    // end.
+    const qsizetype shorter = std::min(input.size(), prev_.size());
+    qsizetype head = 0;
+    while (head < shorter && input[head] == prev_[head]) ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && input[input.size() - 1 - tail] == prev_[prev_.size() - 1 - tail]) ++tail;
+    if (head > 0 && input[head - 1].isHighSurrogate()) --head;
+    const QString before = input.left(head), after = input.right(tail);
+    std::u32string inserted = input.mid(head, input.size() - head - tail).toStdU32String();
+    while (!inserted.empty()) {
+      inserted.pop_back();
+      const QString kept = QString::fromStdU32String(inserted);
+      if (RecordBytes(before + kept + after) <= limit) {
+        input = before + kept + after;
+        pos = static_cast<int>(before.size() + kept.size());
+        return Acceptable;
+      }
+    }
+    return Invalid;
   }
 
 private:
   long max_;
-  long last_;
+  QString prev_;
 };
 
 void LimitTyping(plat::Dialog& dlg, std::initializer_list<int> ids) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QMouseEvent>
+#include <QShowEvent>
 #include <QImage>
 #include <QPixmap>
 
@@ -144,6 +147,20 @@ protected:
   }
   ~RemoveTrace() override { g_nOpenTraceCount = 0; }
   static int Check(int row) { return CRemoveTraceDlg::kIdCheck0 + row; }
+  // A left click in the middle of a control, as the window system delivers it.
+  static void ClickOn(QWidget* w) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    const QPointF global = w->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+  }
+  // What the window system does when the window comes back into view.
+  static void Expose(plat::Dialog& d) {
+    QShowEvent shown;
+    QApplication::sendEvent(d.window(), &shown);
+  }
 
   CRemoveTraceDlg dlg;
 };
@@ -188,10 +205,11 @@ TEST_F(RemoveTrace, NoneOrSeveralCheckedKeepTheDialogOpen) {
       .Ok()
       .Do([](plat::Dialog& d) { EXPECT_FALSE(d.IsEnded()); })
       .Click(Check(0))
-      // A paint enables the named rows again, so a second box can be checked.
+      // Shown again (uncovered), the window enables the named rows, so a
+      // second box can be checked.
       .Do([](plat::Dialog& d) {
         EXPECT_FALSE(d.IsWindowEnabled(Check(2)));
-        d.window()->grab();
+        Expose(d);
         EXPECT_TRUE(d.IsWindowEnabled(Check(2)));
         EXPECT_FALSE(d.IsWindowEnabled(Check(1))) << "no name, no row";
       })
@@ -202,6 +220,49 @@ TEST_F(RemoveTrace, NoneOrSeveralCheckedKeepTheDialogOpen) {
   EXPECT_EQ(dlg.DoModal(), plat::IDCANCEL);
   EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Select one trace !", "Select only one trace !"}));
   EXPECT_EQ(boxes.seen()[0].caption, "OTDR");
+}
+
+// The real window with its own event loop: greying a check box repaints
+// the dialog, and that must not enable the other rows again.
+TEST_F(RemoveTrace, AClickedRowKeepsTheOthersGreyThroughTheRepaintsItCauses) {
+  const plat::DialogDriver scripted = plat::SetDialogDriver(nullptr);
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w == nullptr || dlg.window() != w) {
+          ADD_FAILURE() << "the dialog is not up";
+          dlg.EndDialog(plat::IDCANCEL);
+          return;
+        }
+        auto settle = [w] {
+          for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            w->repaint();
+          }
+        };
+        settle();
+        ASSERT_TRUE(dlg.IsWindowEnabled(Check(2)));
+        ClickOn(dlg.GetDlgItem(Check(0)));
+        settle();
+        EXPECT_EQ(dlg.IsDlgButtonChecked(Check(0)), 1);
+        EXPECT_FALSE(dlg.IsWindowEnabled(Check(2)));
+        ClickOn(dlg.GetDlgItem(Check(2)));
+        settle();
+        EXPECT_EQ(dlg.IsDlgButtonChecked(Check(2)), 0);
+        // Shown again, the named rows are enabled again.
+        Expose(dlg);
+        settle();
+        EXPECT_TRUE(dlg.IsWindowEnabled(Check(2)));
+        ClickOn(dlg.GetDlgItem(plat::IDOK));
+        if (!dlg.IsEnded()) dlg.EndDialog(plat::IDCANCEL);
+      },
+      Qt::QueuedConnection);
+  const int result = dlg.DoModal();
+  plat::SetDialogDriver(scripted);
+  EXPECT_EQ(result, plat::IDOK);
+  EXPECT_EQ(dlg.m_selected, std::vector<std::string>{"/t/a.sor"});
+  EXPECT_TRUE(boxes.seen().empty());
 }
 
 TEST_F(RemoveTrace, ReSelectClearsAndEnablesTheOpenTracesRows) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -50,9 +51,22 @@ QStringList Listed(const QFileDialog& dlg, const std::string& folder) {
 }
 
 TEST(QtFileDialog, TranslatesFilters) {
-  auto filters = plat::ParseFileFilters("OTDR Files(*.sor)| *.sor|所有(*.*)| *.*|Traces|*.sor;*.TRC||");
+  // A description that ends in its own patterns shows them once; "*.*"
+  // becomes "*" so that names without a dot are listed too.
+  auto filters = plat::ParseFileFilters("OTDR Files(*.sor)| *.sor|所有(*.*)| *.*|Traces|*.sor;*.TRC|Bin File(*.bin)|*.bin||");
   EXPECT_EQ(plat::QtNameFilters(filters),
-            (QStringList{"OTDR Files(*.sor) (*.sor)", "所有(*.*) (*)", "Traces (*.sor *.TRC)"}));
+            (QStringList{"OTDR Files(*.sor)", "所有(*.*) (*)", "Traces (*.sor *.TRC)", "Bin File(*.bin)"}));
+  plat::FileDialogRequest req;
+  req.open = true;
+  req.filters = filters;
+  req.filterIndex = 1;
+  std::unique_ptr<QFileDialog> dlg = plat::BuildQtFileDialog(req, nullptr);
+  auto* types = dlg->findChild<QComboBox*>("fileTypeCombo");
+  ASSERT_NE(types, nullptr);
+  QStringList shown;
+  for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+  EXPECT_EQ(shown, plat::QtNameFilters(filters));
+  EXPECT_EQ(plat::QtSelectedFilterIndex(*dlg), 1);
 }
 
 TEST(QtFileDialog, PatternsMatchWithoutRegardToCase) {

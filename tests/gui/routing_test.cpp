@@ -118,12 +118,12 @@ TEST_F(Routing, IdlePassEnablesChecksAndGreysMenuToolbarAndAcceleratorActions) {
   app->RunIdle();
   EXPECT_EQ(state(kCmdTwo), "E ");
 
-  // A frame without automatic greying leaves commands nobody speaks for
-  // as they are.
+  // A frame without automatic greying leaves menu commands nobody speaks
+  // for as they are; its toolbar still greys them.
   main->SetAutoMenuEnable(false);
   for (QAction* a : main->CommandActions(kCmdNobody)) a->setEnabled(true);
   app->RunIdle();
-  EXPECT_EQ(state(kCmdNobody), "E E ");
+  EXPECT_EQ(state(kCmdNobody), "E - ");
 }
 
 // A child frame that turns automatic greying off keeps commands nobody

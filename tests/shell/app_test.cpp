@@ -149,6 +149,15 @@ TEST_F(AppTest, ASwitchFollowedByMoreIsNoSwitchAndTheLineIsOpenedAsAFile) {
   EXPECT_FALSE(plat::Registry::KeyExists(kAppIdKey));
 }
 
+// A path that opens a quote and never closes it loses its first and its
+// last character all the same.
+TEST_F(AppTest, AStartWithAnUnclosedQuoteOpensThePathLessItsLastCharacter) {
+  const std::string a = WriteSor("a.so");
+  ASSERT_TRUE(Start({"\"" + a + "r"}));
+  EXPECT_EQ(ListPaths(), std::vector<std::string>{a});
+  EXPECT_EQ(doc().m_strTraceName, a);
+}
+
 // ---- Hand-over ----
 
 TEST_F(AppTest, ALineHandedOverIsOpenedByTheRunningInstanceBeforeTheSenderGoesOn) {

@@ -41,6 +41,7 @@ inline sorfix::Builder TableFile(uint16_t wavelength = 15500) {
   f.groupIndex = kGi;
   f.dataSpacing = {kDs};
   f.actualWavelength = wavelength;
+  f.acquisitionRange = 489569;  // the samples' own extent, 10 km
   f.acquisitionRangeDistance = 100000;
   f.distanceUnit = "mt";
   sorfix::KeyEvents k;

@@ -21,14 +21,13 @@ constexpr double kKft = 3.280839895;
 constexpr double kMi = 0.62137119;
 
 TEST_F(InfoTexts, ParametersRows) {
-  // The range of a .sor trace from its acquisition range distance (km x 10000).
-  EXPECT_EQ(ParaRangeText(25.0f, 0, 250000, "km", 1.0), " 25.0 km");
-  EXPECT_EQ(ParaRangeText(25.0f, 0, 250000, "kft", kKft), " 82.0 kft");
-  EXPECT_EQ(ParaRangeText(25.0f, 0, 250000, "mi", kMi), " 15.5 mi");
-  EXPECT_EQ(ParaRangeText(0.0f, 0, 250000, "km", 1.0), "Auto");
-  EXPECT_EQ(ParaRangeText(0.0f, 1, 0, "kft", kKft), "Auto");
-  // A .trc range is held in km and shown in the display unit.
-  EXPECT_EQ(ParaRangeText(10.0f, 1, 0, "kft", kKft), "    32.8 kft");
+  // The acquisition range in km, shown in the display unit; "Auto" alone.
+  EXPECT_EQ(ParaRangeText(25.0f, 0, "km", 1.0), " 25.0 km");
+  EXPECT_EQ(ParaRangeText(25.0f, 0, "kft", kKft), " 82.0 kft");
+  EXPECT_EQ(ParaRangeText(25.0f, 0, "mi", kMi), " 15.5 mi");
+  EXPECT_EQ(ParaRangeText(0.0f, 0, "km", 1.0), "Auto");
+  EXPECT_EQ(ParaRangeText(0.0f, 1, "kft", kKft), "Auto");
+  EXPECT_EQ(ParaRangeText(10.0f, 1, "kft", kKft), "    32.8 kft");
   EXPECT_EQ(ParaAvgTimeText(0), "Unlimited");
   EXPECT_EQ(ParaAvgTimeText(180), "  00:03:00");
   EXPECT_EQ(ParaAvgTimeText(7200), "  02:00:00");

@@ -60,6 +60,58 @@ TEST_F(InfoViews, TheTableShowsOneRowPerEventWithElevenColumns) {
   EXPECT_EQ(table->GetColumnHeading(7), "Dist.Prev.[kft]");
 }
 
+// Rows an instrument leaves without a value: an end event whose fit window
+// runs past the samples (no cumulative loss) and a user event whose stored
+// time is the undefined 0x80000000 with every marker at INT32_MIN.
+TEST_F(InfoViews, ATableCellWithoutAValueShowsThePlaceholderNeverAFigure) {
+  sorfix::Builder b = TableFile();
+  sorfix::KeyEvents k;
+  const int32_t lastSample = static_cast<int32_t>((kPoints - 2) * (kDs / 10000.0));
+  const uint32_t times[4] = {0, TimeOf(1.0), 0x80000000u, static_cast<uint32_t>(lastSample)};
+  const char* codes[4] = {"1F9999", "1F9999", "0A9999", "1E9999"};
+  for (int i = 0; i < 4; ++i) {
+    sorfix::KeyEventPlan e;
+    e.number = static_cast<uint16_t>(i);
+    e.propagationTime = times[i];
+    e.loss = 300;
+    e.reflectance = -42000;
+    e.code = codes[i];
+    const int32_t t = static_cast<int32_t>(times[i]);
+    e.markers = {t, t, t, t, t};
+    if (i == 0) e.markers = {0, 0, static_cast<int32_t>(TimeOf(0.1)), static_cast<int32_t>(TimeOf(0.5)), 0};
+    if (i == 2) e.markers = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+    if (i == 3) e.markers = {t + 1000, t + 2000, t, t, t};  // its fit window lies past the data
+    k.events.push_back(e);
+  }
+  k.endToEndMarkers = {0, lastSample};
+  b.Key(k);
+  Open(WriteSor("gaps.sor", b));
+  ASSERT_EQ(table->GetItemCount(), 4);
+  for (const char* unit : {"km", "kft", "mi"}) {
+    SCOPED_TRACE(unit);
+    SetLengthUnit(unit);
+    g_bEventTableRebuild = 1;
+    doc->UpdateAllViews(nullptr);
+    for (int row = 0; row < 4; ++row) {
+      for (int col = 2; col < 10; ++col) {
+        const std::string text = table->GetItemText(row, col);
+        if (text != "-.---") {
+          EXPECT_LT(std::fabs(std::stod(text)), 1e5) << row << "," << col << ": " << text;
+        }
+      }
+    }
+    // The undefined time: no location and no distances.
+    EXPECT_EQ(table->GetItemText(2, 2), "-.---");
+    EXPECT_EQ(table->GetItemText(2, 7), "-.---");
+    EXPECT_EQ(table->GetItemText(2, 8), "-.---");
+    // The event on the last sample: no cumulative loss, no loss from the
+    // previous event.
+    EXPECT_EQ(table->GetItemText(3, 6), "-.---");
+    EXPECT_EQ(table->GetItemText(3, 9), "-.---");
+    EXPECT_NE(table->GetItemText(3, 2), "-.---");
+  }
+}
+
 TEST_F(InfoViews, TheEmptyDocumentShowsTheHeadingsWithoutRows) {
   doc->m_strTraceName = "space";
   doc->m_nEventCount = 5;
@@ -238,6 +290,89 @@ TEST_F(InfoViews, TheParametersWindowDrawsTenRows) {
   EXPECT_EQ(texts[0].font.height, 13);
 }
 
+// Instruments' range fields as they store them: the range in time is set
+// and agrees with the samples, while the range in distance is by the
+// record's unit code, far off, or 0.
+TEST_F(InfoViews, TheParametersRangeIsTheTracesAcquisitionRangeInEveryUnit) {
+  struct Case {
+    const char* unit;
+    uint32_t ard, ar;
+    int32_t gi;
+    uint32_t ds;
+    int points;
+    const char* km;  // the exact text in km, when pinned
+  } cases[] = {
+      {"km", 1022, 5003461, 146750, 2501731, 20001, " 102.2 km"},  // 0.1 km units
+      {"mt", 1550000, 244836, 146800, 489770, 5000, nullptr},       // 31 times the trace
+      {"mt", 0, 500346, 146710, 250173, 20001, " 10.2 km"},         // no distance at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.unit << " ARD " << c.ard << " AR " << c.ar);
+    sorfix::FxdParams f;
+    f.distanceUnit = c.unit;
+    f.acquisitionRangeDistance = c.ard;
+    f.acquisitionRange = c.ar;
+    f.groupIndex = c.gi;
+    f.dataSpacing = {c.ds};
+    sorfix::DataGroup g;
+    for (int i = 0; i < c.points; ++i) g.samples.push_back(static_cast<uint16_t>(5000 + i / 10));
+    sorfix::DataPts d;
+    d.groups.push_back(g);
+    Open(WriteSor("range.sor", sorfix::Builder().Gen().Sup().Fxd(f).Data(d).Key(sorfix::KeyEvents{}).Lnk()));
+    const double extentKm = doc->m_dRange;
+    ASSERT_GT(extentKm, 1.0);
+    for (const char* unit : {"km", "kft", "mi"}) {
+      SetLengthUnit(unit);
+      const std::vector<std::string> all = Draw(*para);
+      ASSERT_FALSE(all.empty());
+      EXPECT_EQ(all[0], "Range : ");
+      const std::string& text = all[1];
+      EXPECT_TRUE(text.ends_with(std::string(" ") + unit)) << text;
+      EXPECT_NEAR(std::stod(text), extentKm * g_dUnitFactor, 0.01 * extentKm * g_dUnitFactor) << text;
+      if (c.km != nullptr && std::string(unit) == "km") {
+        EXPECT_EQ(text, c.km);
+      }
+    }
+  }
+  // No range stored in either field: "Auto", and no unit after it.
+  sorfix::FxdParams f;
+  f.acquisitionRange = 0;
+  f.acquisitionRangeDistance = 0;
+  Open(WriteSor("auto.sor", sorfix::Builder().Gen().Sup().Fxd(f).Data().Key().Lnk()));
+  SetLengthUnit("kft");
+  EXPECT_EQ(Draw(*para)[1], "Auto");
+}
+
+// Parameters and Total Fiber Information change only with the trace: an
+// update a window sends (a marker moved, a row clicked) leaves them as
+// drawn; one without a sender repaints them.
+TEST_F(InfoViews, TheParameterWindowsRepaintOnlyForAnUpdateWithoutASender) {
+  OpenTable();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  };
+  for (plat::WidgetView* v : {static_cast<plat::WidgetView*>(para.get()), static_cast<plat::WidgetView*>(gxl.get())}) {
+    PaintCounter counter;
+    v->resize(200, 200);
+    v->show();
+    QApplication::processEvents();
+    v->installEventFilter(&counter);
+    counter.paints = 0;
+    doc->UpdateAllViews(gxd.get());
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+    doc->UpdateAllViews(nullptr);
+    QApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
+    v->removeEventFilter(&counter);
+    v->hide();
+  }
+}
+
 TEST_F(InfoViews, TheTotalOrlIsWrittenBackOnlyAfterAnEdit) {
   OpenTable();
   std::vector<std::string> v = Values(*gxl);
@@ -256,9 +391,21 @@ TEST_F(InfoViews, TheTotalOrlIsWrittenBackOnlyAfterAnEdit) {
   EXPECT_FLOAT_EQ(doc->m_fFiberInfoValue, computed);
   EXPECT_EQ(v[4], plat::Format("  %7.3f dB", static_cast<double>(computed)));
   EXPECT_FALSE(doc->IsModified());
-  // The next drawing shows the field.
-  Values(*gxl);
+  // The next drawing shows the field, and the same figure.
+  EXPECT_EQ(Values(*gxl)[4], v[4]);
   EXPECT_FLOAT_EQ(doc->m_fFiberInfoValue, static_cast<float>(expected / 1000.0));
+  // The stored field is the shown figure whatever its last digit rounds to.
+  bool roundsUp = false;
+  for (int nm : {1310, 1490, 1550, 1625}) {
+    SCOPED_TRACE(nm);
+    doc->m_summary.nWavelength = static_cast<int16_t>(nm);
+    g_bEventsChangedFiberInfo = 1;
+    const std::string shown = Values(*gxl)[4];
+    const double x = COtdrGxlView::ComputeTotalORL(doc->m_events, doc->m_nEventCount, static_cast<float>(nm)) * 1000.0;
+    roundsUp = roundsUp || x - std::floor(x) >= 0.5;
+    EXPECT_EQ(Values(*gxl)[4], shown);
+  }
+  EXPECT_TRUE(roundsUp) << "no case whose figure rounds up";
   // Without the flag the field is shown as it stands.
   doc->m_sorRecord.key.opticalReturnLoss = 40000;
   EXPECT_EQ(Values(*gxl)[4], "   40.000 dB");
@@ -290,6 +437,53 @@ TEST_F(InfoViews, TheMarkerWindowReadsTheEventChosenInTheTable) {
   }
   EXPECT_EQ(g_fAddEventLoss, 0.0f);  // the end has no insertion loss
   EXPECT_FLOAT_EQ(g_fAddEventRefl, -45.0f);
+}
+
+// Key events as instruments store them: the first one at a first connector
+// 1 km out (no event at time 0), and saturated reflections coded "2".
+TEST_F(InfoViews, AClickedRowAndTheMarkerWindowShowTheSameLossAndReflectance) {
+  sorfix::Builder b = TableFile();
+  sorfix::KeyEvents k;
+  struct Plan {
+    double km;
+    const char* code;
+    int16_t loss;
+    int32_t refl;
+  } plans[] = {{1.0, "1F9999", 434, -47500}, {3.0, "2F9999", 342, -25072}, {5.0, "0F9999", 120, 0},
+               {7.0, "2E9999", 0, -17249}};
+  for (const Plan& p : plans) {
+    sorfix::KeyEventPlan e;
+    e.number = static_cast<uint16_t>(k.events.size());
+    e.propagationTime = TimeOf(p.km);
+    e.loss = p.loss;
+    e.reflectance = p.refl;
+    e.code = p.code;
+    const int32_t t = static_cast<int32_t>(e.propagationTime);
+    e.markers = {t - 2000, t - 100, t, t + 100, t + 2000};
+    k.events.push_back(e);
+  }
+  b.Key(k);
+  Open(WriteSor("first.sor", b));
+  ASSERT_EQ(table->GetItemCount(), 4);
+  // The stored figures, which Marker Information reads for the clicked row.
+  const char* ins[4] = {"  0.434 dB", "  0.342 dB", "  0.120 dB", "  -.--- dB"};
+  const char* refl[4] = {"-47.500 dB", "-25.072 dB", "  --.--- dB", "-17.249 dB"};
+  for (int row = 0; row < 4; ++row) {
+    SCOPED_TRACE(row);
+    table->ClickItem(row);
+    const std::vector<std::string> v = Values(*gxd);
+    ASSERT_EQ(v.size(), 8u);
+    EXPECT_EQ(v[4], ins[row]);
+    EXPECT_EQ(v[5], refl[row]);
+    // Where the row shows a figure, the window shows the same one.
+    const std::string tableRefl = table->GetItemText(row, 3), tableLoss = table->GetItemText(row, 4);
+    if (tableLoss != "-.---") {
+      EXPECT_DOUBLE_EQ(std::stod(tableLoss), std::stod(v[4]));
+    }
+    if (tableRefl != "-.---") {
+      EXPECT_DOUBLE_EQ(std::stod(tableRefl), std::stod(v[5]));
+    }
+  }
 }
 
 TEST_F(InfoViews, TheMarkerWindowWithEqualMarkersAndAuxiliaryModes) {
@@ -338,6 +532,13 @@ TEST_F(InfoViews, TheMarkerWindowMeasuresBetweenTheMarkers) {
   EXPECT_EQ(v[1], "  2.500 dB");
   EXPECT_EQ(doc->m_strMarkerInfoLines[0], " 2.50000 km");
   EXPECT_EQ(doc->m_strMarkerInfoLines[2], "  1.000 dB/km");
+  EXPECT_EQ(v[3], "  1.000 dB/km");
+  // B on the last sample: no line can be fitted there, and the LSA
+  // attenuation has no value rather than 0.
+  g_dMarkerBDist = doc->m_dRange;
+  SetMarkers(500, kPoints - 1);
+  doc->UpdateAllViews(nullptr);
+  EXPECT_EQ(Values(*gxd)[3], "  -.--- dB/km");
   // Cumulative loss: the launch fit over ML3..ML4 of key event 0 (0..0.5 km)
   // at sample 0 is the level 10.0 dB; the marker's level less that.
   EXPECT_NEAR(gxd->m_dCumLoss, 1.0, 1e-4);
@@ -506,10 +707,13 @@ TEST_F(InfoViews, TwoPointOrlAgainstHandWorkedValues) {
   // Both markers beyond the end row: 0.
   SetMarkers(static_cast<int>(7.0 / perSample), static_cast<int>(8.0 / perSample));
   EXPECT_EQ(COtdrGxdView::Compute2ptORL(doc.get(), kPoints, rows, 4, 1550.0f), 0.0f);
-  // No end row: both distances fall to row 0, the length is 0: 0.
+  // No end row: the trace's own end bounds the markers, and the figure is
+  // the one the end row at 6 km gave.
   rows[3].nType = kEventReflective;
   SetMarkers(static_cast<int>(1.0 / perSample), static_cast<int>(4.0 / perSample));
-  EXPECT_EQ(COtdrGxdView::Compute2ptORL(doc.get(), kPoints, rows, 4, 1550.0f), 0.0f);
+  EXPECT_NEAR(COtdrGxdView::Compute2ptORL(doc.get(), kPoints, rows, 4, 1550.0f), expected, 2e-3);
+  doc->m_nEventCount = 0;  // the window's own text, for a trace without events
+  EXPECT_NE(Values(*gxd)[6], "  0.000 dB");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -39,6 +41,7 @@ TEST_F(TraceInfoDialogs, TheSorDialogLimitsItsTextsButNotTheDevice) {
   for (int i = 0; i < 26; ++i) han += "光";  // 26 characters, 52 bytes in the record
   D dlg;
   dlg.m_strFiberId = std::string(60, 'f');  // arrived too long in the member
+  dlg.m_strOperator = han;                   // as did this one, in the record's bytes
   boxes.AcceptOk(2);
   dialogs.Next()
       .Type(D::kIdCableId, std::string(51, 'c'))
@@ -50,7 +53,6 @@ TEST_F(TraceInfoDialogs, TheSorDialogLimitsItsTextsButNotTheDevice) {
         EXPECT_EQ(d.GetFocusId(), D::kIdFiberId);
       })
       .Type(D::kIdFiberId, "F1")
-      .Type(D::kIdOperator, han)
       .Ok()
       .Do([](plat::Dialog& d) { EXPECT_EQ(d.GetFocusId(), D::kIdOperator); })
       .Type(D::kIdOperator, "Kim")
@@ -104,6 +106,33 @@ TEST_F(TraceInfoDialogs, TypingStopsWhereTheRecordIsFull) {
       })
       .Ok();
   EXPECT_EQ(trc.DoModal(), plat::IDOK);
+}
+
+TEST_F(TraceInfoDialogs, APasteLongerThanTheFieldKeepsWhatFits) {
+  QString han30, x60;
+  for (int i = 0; i < 30; ++i) han30 += QString::fromUtf8("光");
+  x60.fill('x', 60);
+  auto paste = [](plat::Dialog& d, int id, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(d.GetDlgItem(id), &press);
+  };
+  D dlg;
+  dlg.m_strOrigLocation = "ab";
+  dialogs.Next()
+      .Do([&](plat::Dialog& d) {
+        paste(d, D::kIdCableId, han30);
+        EXPECT_EQ(d.GetDlgItemText(D::kIdCableId), han30.left(25).toStdString());
+        // Into the middle of a text: the text around it stays.
+        auto* a = static_cast<QLineEdit*>(d.GetDlgItem(D::kIdOrigLocation));
+        a->setCursorPosition(1);
+        paste(d, D::kIdOrigLocation, x60);
+        EXPECT_EQ(d.GetDlgItemText(D::kIdOrigLocation), "a" + std::string(48, 'x') + "b");
+        EXPECT_EQ(a->cursorPosition(), 49);
+      })
+      .Ok();
+  EXPECT_EQ(dlg.DoModal(), plat::IDOK);
+  EXPECT_TRUE(boxes.texts().empty());
 }
 
 TEST_F(TraceInfoDialogs, TheFibreTypeListFollowsTheIndex) {

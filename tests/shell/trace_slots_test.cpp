@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QToolBar>
 
 #include <fstream>
 #include <iterator>
@@ -286,6 +288,14 @@ TEST_F(TraceSlots, AListedFileThatIsGoneLeavesTheListWithOneMessage) {
   Idle();
   EXPECT_TRUE(Enabled(ID_TRACE_SELECT_1));
   EXPECT_TRUE(Enabled(ID_TRACE_SELECT_2));
+  // The checked button is the shown trace's, and Trace 1 now reaches f1.
+  EXPECT_EQ(Checked(1), 0);
+  EXPECT_EQ(Checked(2), 1);
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_TRACE_SELECT_1));
+  EXPECT_EQ(doc().m_strTraceName, f[1]);
+  Idle();
+  EXPECT_EQ(Checked(1), 1);
+  EXPECT_EQ(Checked(2), 0);
 
   // The last two gone: closing f2 shows f1, which cannot be read either.
   ASSERT_EQ(::unlink(f[1].c_str()), 0);
@@ -297,6 +307,34 @@ TEST_F(TraceSlots, AListedFileThatIsGoneLeavesTheListWithOneMessage) {
   EXPECT_EQ(g_nOpenTraceCount, 0);
   EXPECT_EQ(doc().m_strTraceName, "space");
   EXPECT_EQ(doc().m_nPoints, 0);
+}
+
+// The Event Table keeps its menus' handler-less commands enabled, but the
+// toolbar greys what the active window cannot do: the trace graph's slot
+// and zoom buttons.
+TEST_F(TraceSlots, TheTraceGraphsButtonsAreGreyWhileTheEventTableIsActive) {
+  const auto f = Files(2);
+  FileOpen(f[0]);
+  AddTrace(f[1]);
+  auto button = [&](int id) -> QAction* {
+    for (QAction* a : app->GetMainFrame()->toolBar()->actions())
+      if (plat::CommandRouter::CommandId(a) == id) return a;
+    ADD_FAILURE() << "no toolbar button " << id;
+    return nullptr;
+  };
+  const int graphButtons[] = {ID_TRACE_SELECT_1, ID_TRACE_SELECT_2, ID_VIEW_ZOOM_IN_H, ID_VIEW_ZOOM_IN_V};
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_WINDOW_EVENT_TABLE));
+  Idle();
+  for (int id : graphButtons) {
+    QAction* a = button(id);
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(a->isEnabled()) << id;
+  }
+  button(ID_TRACE_SELECT_1)->trigger();
+  EXPECT_EQ(doc().m_strTraceName, f[1]);
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_WINDOW_TRACE));
+  Idle();
+  for (int id : graphButtons) EXPECT_TRUE(button(id)->isEnabled()) << id;
 }
 
 TEST_F(TraceSlots, AFailedAddTraceKeepsTheChosenOrderTheCurrentTraceAndTheFlags) {
