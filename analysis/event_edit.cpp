@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "analysis/display_prep.h"
 #include "analysis/measure.h"
 #include "analysis/trc_events.h"
 #include "analysis/trace_units.h"
@@ -26,9 +27,6 @@ bool EventNear(const SorRecord& sor, int t, int skip) {
   }
   return false;
 }
-
-// '1' reflective, '2' reflective with a saturated echo.
-bool IsReflectiveCode(char c) { return c == '1' || c == '2'; }
 
 int16_t To16(float v) { return static_cast<int16_t>(plat::TruncToInt32(v)); }
 
@@ -142,7 +140,7 @@ EventEditValues ModifyPreload(const COtdrDoc& doc, int index) {
   } else if (e.eventCode[1] == 'E' || e.eventCode[1] == 'D') {
     v.type = kEventEnd;
     v.loss = 0.0f;
-  } else if (IsReflectiveCode(e.eventCode[0])) {
+  } else if (IsReflectiveEventCode(e.eventCode[0])) {
     v.type = kEventReflective;
   } else {
     v.type = kEventNonReflective;

@@ -200,10 +200,9 @@ float COtdrDisplayView::LsaEventAttenuationIn(int i1, int i2, const SorRecord* r
   // The launch level the Marker Information window measures from, of the
   // trace's own first event, so that window, page and cell print one figure
   // whichever event the table has selected.
-  const double launch = MarkerLaunchLevel(*record, g_batchTrcRecord, count, levels, range);
-  if (launch == kNoValueD) return kNoValue;
   const int at = std::clamp(doc->m_nActiveMarker == 1 ? i2 : i1, 0, count - 1);
-  return static_cast<float>(levels[at] - launch);
+  const double loss = MarkerCumulativeLoss(at, 0, *record, g_batchTrcRecord, count, levels, range);
+  return loss == kNoValueD ? kNoValue : static_cast<float>(loss);
 }
 
 std::string* COtdrDisplayView::FormatEventLoss(std::string* out, int sample, bool wantLoss) {

@@ -290,39 +290,16 @@ void COtdrGxdView::OnUpdate(plat::View*, long hint) {
   if (hint == 1) {
     m_dCumLoss = curRow ? COtdrDoc::CalcMarkerLoss(cur, 0, sor, trc, n, doc->m_dLevel, range) : 1e10;
   } else {
-    const KeyEvent& k0 = sor.key.events[0];
-    const int p = ClampSample(COtdrDoc::TimeToSampleIndex(k0.markerLocations[2], 0, sor), n);
-    const int q = ClampSample(COtdrDoc::TimeToSampleIndex(k0.markerLocations[3], 0, sor), n);
-    double v;
-    if (p != q) {
-      v = lsq(p, q, 0);
-    } else {
-      if (p == 0) {
-        v = 0.0;
-      } else if (p + 1 < n) {
-        v = (doc->m_dLevel[p - 1] + doc->m_dLevel[p] + doc->m_dLevel[p + 1]) / 3.0;
-      } else {
-        v = 1e10;
-      }
-      const int aw = sor.fxd.actualWavelength;
-      const int w = aw / 100 * 10 + (aw % 100 >= 50 ? 10 : 0);
-      if (w == 1310) v += dist(p) * 0.32;
-      if (w == 1550) v += dist(p) * 0.22;
+    // The one launch fit the Event Table, the printed page and the Multi
+    // Trace cell measure from, so all of them show one figure.
+    int sample = doc->m_nActiveMarker == 0 ? doc->m_nMarkerA : doc->m_nMarkerB;
+    if (n > 0 && g_bReopenTrace) {
+      const int a = ClampSample(doc->m_nMarkerA, n), b = ClampSample(doc->m_nMarkerB, n);
+      sample = b;
+      g_dMarkerADistPrev = n > 1 ? a * range / (n - 1) : 0.0;
+      g_dMarkerBDistPrev = n > 1 ? b * range / (n - 1) : 0.0;
     }
-    if (plat::TruncToInt32(v * 10000) % 10 >= 5) v = (v * 1000 + 1) / 1000;
-    if (p == 0 || v >= 100) v = 1e10;
-    double level = 1e10;
-    if (n > 0) {
-      if (!g_bReopenTrace) {
-        level = doc->m_dLevel[ClampSample(doc->m_nActiveMarker == 0 ? doc->m_nMarkerA : doc->m_nMarkerB, n)];
-      } else {
-        const int a = ClampSample(doc->m_nMarkerA, n), b = ClampSample(doc->m_nMarkerB, n);
-        level = doc->m_dLevel[b];
-        g_dMarkerADistPrev = n > 1 ? a * range / (n - 1) : 0.0;
-        g_dMarkerBDistPrev = n > 1 ? b * range / (n - 1) : 0.0;
-      }
-    }
-    m_dCumLoss = (v == 1e10 || level == 1e10) ? 1e10 : static_cast<double>(static_cast<float>(level - v));
+    m_dCumLoss = n > 0 ? MarkerCumulativeLoss(ClampSample(sample, n), 0, sor, trc, n, doc->m_dLevel, range) : 1e10;
   }
   Invalidate();
 }

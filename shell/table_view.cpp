@@ -286,7 +286,9 @@ void COtdrTableView::OnDeleteEvent() {
   COtdrDoc* doc = GetDocument();
   if (doc == nullptr || !doc->HasTrace()) return;
   const int sel = GetSelectionMark();
-  if (sel < 0 || sel >= RowCount(doc)) return;
+  // The start and the end stay whatever way the command arrives: without
+  // them the file keeps no fibre to measure.
+  if (sel < 0 || sel >= RowCount(doc) || !DeletableRow(sel)) return;
   if (plat::MessageBox(g_uiText[0], plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return;
   const int kind = TraceKindFromName(doc->m_strTraceName) == 1 ? 1 : 0;
   DeleteItem(sel);
@@ -318,11 +320,19 @@ void COtdrTableView::OnAddEvent() {
   // A .trc event has no field for loss, reflectance or attenuation: the
   // dialog offers none.
   if (kind == 0) {
-    v.loss = COtdrDoc::RoundDecimals(g_fAddEventLoss, 3);
-    v.reflectance = std::max(COtdrDoc::RoundDecimals(g_fAddEventRefl, 3), -64.9f);
+    // The proposals come from fits at the marker, which on an instrument's
+    // trace can lie outside what the dialog accepts (or be no value at all):
+    // each is offered at the nearest value the dialog takes, so OK never
+    // refuses a field the user cannot even edit.
+    auto within = [](double x, double lo, double hi) {
+      if (!std::isfinite(x) || std::fabs(x) >= 1e9) return 0.0f;
+      return static_cast<float>(std::trunc(std::clamp(x, lo, hi) * 1000.0) / 1000.0);
+    };
+    v.loss = within(COtdrDoc::RoundDecimals(g_fAddEventLoss, 3), -32.0, 32.0);
+    v.reflectance = within(std::max(COtdrDoc::RoundDecimals(g_fAddEventRefl, 3), -64.9f), -64.9, 0.0);
     // Entered per display unit, like Modify's.
-    v.attenuation =
-        static_cast<float>(DefaultAddAttenuation(*doc, a ? g_dMarkerADist : g_dMarkerBDist, m) / g_dUnitFactor);
+    v.attenuation = within(DefaultAddAttenuation(*doc, a ? g_dMarkerADist : g_dMarkerBDist, m) / g_dUnitFactor,
+                           dlg.m_fMinAttenuation, dlg.m_fMaxAttenuation);
   }
   v.type = !HasStartEvent() ? kEventStart : !HasEndEvent() ? kEventEnd : kEventNonReflective;
   for (;;) {

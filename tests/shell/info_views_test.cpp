@@ -604,13 +604,18 @@ TEST_F(InfoViews, TheMarkerWindowsABDistanceTakesTheChosenEventsPlace) {
 // "Cum.Loss to": the level at the active marker less the launch level. With
 // ML3 = ML4 of key event 0 the launch level is the mean of three samples
 // plus a slope by the rounded wavelength, rounded up at a 4th decimal of 5.
+// "Cum.Loss to A" measures from the launch level the Event Table's rows
+// measure from (and the printed page and the Multi Trace cell with them):
+// a one-sample window corrected by the wavelength's typical attenuation, a
+// fitted window, and none when the window lies off the fibre before the
+// first event.
 TEST_F(InfoViews, TheMarkerWindowsCumulativeLossReference) {
   OpenTable();
   const SorRecord& sor = doc->m_sorRecord;
   KeyEvent& launch = doc->m_sorRecord.key.events[0];
-  const int32_t at2km = static_cast<int32_t>(TimeOf(2.0));
-  launch.markerLocations[2] = launch.markerLocations[3] = at2km;
-  const int p = COtdrDoc::TimeToSampleIndex(at2km, 0, sor);
+  const int32_t at08 = static_cast<int32_t>(TimeOf(0.8));
+  launch.markerLocations[2] = launch.markerLocations[3] = at08;
+  const int p = COtdrDoc::TimeToSampleIndex(at08, 0, sor);
   ASSERT_GT(p, 0);
   const double km = COtdrDoc::GetDistance_Position(p, 0, sor, doc->m_trcRecord, doc->m_dRange);
   SetMarkers(3000, 4000);
@@ -625,27 +630,21 @@ TEST_F(InfoViews, TheMarkerWindowsCumulativeLossReference) {
     SCOPED_TRACE(s.stored);
     doc->m_sorRecord.fxd.actualWavelength = s.stored;
     doc->UpdateAllViews(nullptr);
-    EXPECT_NEAR(gxd->m_dCumLoss, atA - doc->m_dLevel[p] - s.perKm * km, 1.5e-3);
+    EXPECT_NEAR(gxd->m_dCumLoss, atA - (doc->m_dLevel[p] - s.perKm * km), 1.5e-3);
+    EXPECT_NEAR(gxd->m_dCumLoss,
+                MarkerCumulativeLoss(3000, 0, sor, doc->m_trcRecord, doc->m_nPoints, doc->m_dLevel, doc->m_dRange),
+                1e-9);
   }
 
-  // The launch level near 100 dB, and the rounding of the 4th decimal.
-  doc->m_sorRecord.fxd.actualWavelength = 13049;  // 1300 nm: no slope
-  struct Level {
-    double level, launch;
-  } levels[] = {{20.12345, 20.12345}, {20.12355, 20.12455}, {99.9994, 99.9994}, {99.9996, 1e10}, {100.0, 1e10}};
-  for (const Level& l : levels) {
-    SCOPED_TRACE(l.level);
-    for (int i = p - 1; i <= p + 1; ++i) doc->m_dLevel[i] = l.level;
-    doc->UpdateAllViews(nullptr);
-    if (l.launch == 1e10) EXPECT_EQ(gxd->m_dCumLoss, 1e10);
-    else EXPECT_NEAR(gxd->m_dCumLoss, atA - l.launch, 1e-5);
-  }
-  EXPECT_EQ(Values(*gxd)[7], "  --.--- dB");
-
-  // The launch on the first or the last sample has no reference, with or
-  // without a fit window.
+  // A fitted window on the fibre; windows past the first event, or wholly
+  // past the trace, give no value.
+  launch.markerLocations[2] = static_cast<int32_t>(TimeOf(0.1));
+  launch.markerLocations[3] = static_cast<int32_t>(TimeOf(0.5));
+  doc->UpdateAllViews(nullptr);
+  EXPECT_NEAR(gxd->m_dCumLoss,
+              atA - MarkerLaunchLevel(sor, doc->m_trcRecord, doc->m_nPoints, doc->m_dLevel, doc->m_dRange), 1e-5);
   const int32_t past = static_cast<int32_t>(TimeOf(1000.0));
-  const int32_t windows[][2] = {{0, 0}, {past, past}, {0, static_cast<int32_t>(TimeOf(0.5))}};
+  const int32_t windows[][2] = {{static_cast<int32_t>(TimeOf(2.0)), static_cast<int32_t>(TimeOf(2.0))}, {past, past}};
   for (const auto& w : windows) {
     SCOPED_TRACE(w[1]);
     launch.markerLocations[2] = w[0];
@@ -653,6 +652,7 @@ TEST_F(InfoViews, TheMarkerWindowsCumulativeLossReference) {
     doc->UpdateAllViews(nullptr);
     EXPECT_EQ(gxd->m_dCumLoss, 1e10);
   }
+  EXPECT_EQ(Values(*gxd)[7], "  --.--- dB");
 
   // A trace read again for a slot choice measures at B, whichever marker is
   // active, and keeps both markers' distances.

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/event_edit.h"
+#include "document/app_globals.h"
 #include "platform/command_router.h"
 #include "resources/command_ids.h"
 #include "shell/app_fixture.h"
@@ -34,7 +36,7 @@ uint32_t TimeOf(double km) { return static_cast<uint32_t>(std::lround(km * kGi /
 // event at time 0 that holds a gain, a saturated reflective event ("2"),
 // a non-reflective one holding a reflectance the file marks as none and
 // the largest attenuation the field holds, the end; an end-to-end start marker before the trace.
-sorfix::Builder InstrumentFile() {
+sorfix::Builder InstrumentFile(bool farFitMarker = false) {
   sorfix::FxdParams f;
   f.groupIndex = kGi;
   f.dataSpacing = {979333};
@@ -63,6 +65,8 @@ sorfix::Builder InstrumentFile() {
     e.code = plans[i].code;
     const int32_t t = static_cast<int32_t>(e.propagationTime);
     e.markers = {t - 300, t, t + 200, t + 900, t + 50};
+    // Instruments' marker locations need not lie near their event.
+    if (farFitMarker && i == 3) e.markers[1] = static_cast<int32_t>(TimeOf(0.5));
     k.events.push_back(e);
   }
   k.endToEndMarkers = {-51234, static_cast<int32_t>(TimeOf(9.0))};
@@ -186,6 +190,28 @@ TEST_F(ModifyEventGui, AnUntouchedModifyKeepsTheKeyEventsByteForByte) {
     ASSERT_TRUE(doc().DoFileSave());
     EXPECT_EQ(KeyEventsBlock(Bytes(path)), before);
   }
+}
+
+// Add Event proposes values fitted at the marker; on an instrument's trace
+// the fit can lie outside what the dialog accepts. OK on the proposal adds
+// the event instead of refusing a value the person never typed.
+TEST_F(ModifyEventGui, AddEventOkOnTheProposedValuesAddsTheEvent) {
+  const std::string path = WriteSor("far.sor", InstrumentFile(true));
+  ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+  COtdrDoc& d = doc();
+  const int keysBefore = d.m_sorRecord.key.eventCount;
+  int m = 0;
+  while (m + 1 < d.m_nPoints &&
+         COtdrDoc::GetDistance_Position(m, 0, d.m_sorRecord, d.m_trcRecord, d.m_dRange) < 5.1)
+    ++m;
+  d.m_nActiveMarker = 0;
+  d.m_nMarkerA = m;
+  g_dMarkerADist = COtdrDoc::GetDistance_Position(m, 0, d.m_sorRecord, d.m_trcRecord, d.m_dRange);
+  ASSERT_GT(std::fabs(DefaultAddAttenuation(d, g_dMarkerADist, m)), 32.0);
+  PressOkWhenShown();
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_EVENT_ADD));
+  EXPECT_EQ(caption, "Add Event");
+  EXPECT_EQ(d.m_sorRecord.key.eventCount, keysBefore + 1);
 }
 
 }  // namespace
