@@ -326,6 +326,8 @@ void COtdrTableView::OnAddEvent() {
     // refuses a field the user cannot even edit.
     auto within = [](double x, double lo, double hi) {
       if (!std::isfinite(x) || std::fabs(x) >= 1e9) return 0.0f;
+      if (x >= lo && x <= hi) return static_cast<float>(x);
+      // Cut toward zero, so the shown text reads back inside the range.
       return static_cast<float>(std::trunc(std::clamp(x, lo, hi) * 1000.0) / 1000.0);
     };
     v.loss = within(COtdrDoc::RoundDecimals(g_fAddEventLoss, 3), -32.0, 32.0);

@@ -50,10 +50,12 @@ protected:
   void OnListLButtonDown(plat::Point client) override;
   void OnListContextMenu(plat::Point screen) override;
 
+public:
+  // Whether the event at row sel may be deleted: not the start, not the end.
+  bool DeletableRow(int sel) const;
+
 private:
   void BuildColumns();
   void FillRows();
   void SelectByMarker();
-  // Whether the event at row sel may be deleted.
-  bool DeletableRow(int sel) const;
 };

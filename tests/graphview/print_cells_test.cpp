@@ -29,9 +29,6 @@ protected:
     tracegen::TraceRecipe recipe = tracegen::SampleLinkPlan();
     recipe.attenuationDbKm = attenuationDbKm;
     tracegen::GeneratedTrace g = tracegen::Generate(recipe);
-    KeyEvent* key = g.record->key.events;
-    key[0].markerLocations[2] = key[2].markerLocations[2];
-    key[0].markerLocations[3] = key[2].markerLocations[3];
     return std::move(g.record);
   }
 

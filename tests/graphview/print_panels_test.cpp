@@ -54,7 +54,9 @@ TEST_F(PrintPanels, EventTablePartRows) {
     rows[i].nOrigin = i % 3;
     rows[i].fLocation = 0.5f * i;
     rows[i].fLoss = 0.25f;
-    rows[i].fCumLoss = 1e10f;
+    // Every fourth row has no cumulative loss, and so no loss since the
+    // previous event either.
+    rows[i].fCumLoss = i % 4 == 2 ? kNoValue : 1.5f;
     rows[i].fLossPrev = 0.125f;
   }
   view->m_nPanelEventCount = 150;
@@ -72,7 +74,7 @@ TEST_F(PrintPanels, EventTablePartRows) {
   // Row 120 is a start event, 121 an end, 122 reflective, 123 not. The
   // cells are the Event Table window's: no reflectance stored is no value,
   // distances to five decimals, no origin mark for a found event.
-  const std::string start[11] = {"121", "Start", "60.00000", "-.---", "-.---", "0.000", "-.---", "0.00000", "0.00000",
+  const std::string start[11] = {"121", "Start", "60.00000", "-.---", "-.---", "0.000", "1.500", "0.00000", "0.00000",
                                  "0.125", ""};
   for (int c = 0; c < 11; ++c) EXPECT_EQ(t.strRows[0][c], start[c]) << c;
   EXPECT_EQ(t.strRows[1][1], "End");
@@ -81,6 +83,7 @@ TEST_F(PrintPanels, EventTablePartRows) {
   EXPECT_EQ(t.strRows[2][1], "Refl.");
   EXPECT_EQ(t.strRows[2][4], "0.250");
   EXPECT_EQ(t.strRows[2][6], "-.---");  // no cumulative loss
+  EXPECT_EQ(t.strRows[2][9], "-.---");
   EXPECT_EQ(t.strRows[2][10], "User modify");
   EXPECT_EQ(t.strRows[3][3], "-.---");  // non-reflective: no reflectance
 

@@ -267,8 +267,8 @@ TEST_F(EventEdit, TheStartAndTheEndStayAndTheSummaryReopensAsShown) {
   for (int row : {0, 5}) {
     SCOPED_TRACE(row);
     table->ClickItem(row);
-    boxes.Answer(plat::IDYES);
-    table->OnDeleteEvent();
+    table->OnDeleteEvent();  // no question: there is nothing to confirm
+    EXPECT_TRUE(boxes.seen().empty());
     EXPECT_EQ(KeyCount(), 6);
     EXPECT_EQ(table->GetItemCount(), 6);
     EXPECT_EQ(table->GetItemText(row, 0), std::to_string(row + 1));
@@ -648,7 +648,8 @@ TEST_F(TrcEventEdit, AnyStoredEventValuesAreShownAndEdited) {
     if (AddEventCheck(*doc, v, 1) == EditRefusal::None) AddTrcEvent(*doc, v);
     if (table->GetItemCount() > 1) {
       table->ClickItem(1);
-      boxes.Answer(plat::IDYES);
+      // The start and the end are kept without a question.
+      if (table->DeletableRow(1)) boxes.Answer(plat::IDYES);
       table->OnDeleteEvent();
     }
   }
