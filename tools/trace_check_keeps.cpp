@@ -49,6 +49,23 @@ std::vector<uint8_t> Bytes(const std::string& path) {
 // The row an event edit works on: the second, or the only one.
 int EditRow(int rows) { return rows > 2 ? 1 : 0; }
 
+// The row Delete works on: one that is neither the start (at time 0) nor
+// the end, the second row when it is such. Without one, the second row,
+// which Delete must refuse (refused is set).
+int DeleteRow(const SorKey& key, int rows, bool& refused) {
+  refused = false;
+  if (key.events.size() != static_cast<size_t>(rows)) return EditRow(rows);
+  const auto keptRow = [&](int r) {
+    const SorEvent& e = key.events[static_cast<size_t>(r)];
+    return e.time == 0 || (e.code.size() > 1 && (e.code[1] == 'E' || e.code[1] == 'D'));
+  };
+  if (rows > 2 && !keptRow(EditRow(rows))) return EditRow(rows);
+  for (int r = 0; r < rows; ++r)
+    if (!keptRow(r)) return r;
+  refused = true;
+  return EditRow(rows);
+}
+
 std::string Db(long v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.3f", v / 1000.0);
@@ -197,9 +214,11 @@ void CompareTableWithKey(const std::string& where, const WindowTexts& w, const S
   }
 }
 
-// pre: filled right before the command runs (after the row's click), for
-// the untouched Modify.
-bool ApplyEdit(Harness& h, Edit e, WindowTexts* preWindows = nullptr, SorKey* preKey = nullptr) {
+// row: the row Modify and Delete work on; refused: Delete must leave it,
+// asking nothing. pre: filled right before the command runs (after the
+// row's click), for the untouched Modify.
+bool ApplyEdit(Harness& h, Edit e, int row, bool refused, WindowTexts* preWindows = nullptr,
+               SorKey* preKey = nullptr) {
   COtdrDoc& doc = h.doc();
   COtdrTableView* table = h.app->EventTableView();
   const int rows = table ? table->GetItemCount() : 0;
@@ -216,7 +235,7 @@ bool ApplyEdit(Harness& h, Edit e, WindowTexts* preWindows = nullptr, SorKey* pr
     case kModify:
     case kModifyLoss:
       if (!table || rows == 0) return false;
-      table->ClickItem(EditRow(rows));
+      table->ClickItem(row);
       if (preWindows) {
         h.Pump();
         *preWindows = h.ReadWindows();
@@ -230,9 +249,16 @@ bool ApplyEdit(Harness& h, Edit e, WindowTexts* preWindows = nullptr, SorKey* pr
       break;
     case kDelete:
       if (!table || rows < 3) return false;
-      table->ClickItem(EditRow(rows));
+      table->ClickItem(row);
       h.boxAnswers = {plat::IDYES};
-      table->OnDeleteEvent();
+      {
+        const size_t boxes = h.boxes.size();
+        table->OnDeleteEvent();
+        if (refused)
+          g_tally.Check(h.boxes.size() == boxes && table->GetItemCount() == rows,
+                        "start or end deleted or asked about", "Delete Event", "row " + std::to_string(row + 1),
+                        h.boxes.size() > boxes ? h.boxes.back() : "deleted", "kept, nothing asked");
+      }
       break;
     case kAdd: {
       if (!table || rows < 2) return false;
@@ -334,15 +360,31 @@ void CompareWindows(Edit e, bool saveAs, bool ownBlock, const std::string& where
     }
 }
 
+// The averaging time in seconds as it reads: FxdParams counts tenths of a
+// second, but a file holding the block of the instrument family that
+// stores times under 180 in whole seconds gives those as they are. A copy
+// written without that block holds the same time in tenths.
+double AveragingSeconds(const SorFields& f) {
+  bool seconds = false;
+  for (const SorBlock& b : f.blocks) {
+    if (b.name == "ExfoNewProprietaryBlock 01") seconds = true;
+    if (b.name == "Cksum") break;
+  }
+  const int raw = static_cast<int16_t>(f.averagingTime);
+  return seconds && raw > 0 && raw < 180 ? raw : raw / 10.0;
+}
+
 // Blocks the edit may change: the Map and checksum always, the program's
-// own block, and what the edit is about.
-void CompareFields(Edit e, int row, bool lossTaken, const std::string& how, const SorFields& before,
+// own block, and what the edit is about. A refused edit changes no key
+// event.
+void CompareFields(Edit e, bool refused, int row, bool lossTaken, const std::string& how, const SorFields& before,
                    const SorFields& after) {
-  const std::string where = std::string(kEditNames[e]) + ", " + how + ", file";
+  const std::string where = std::string(kEditNames[e]) + (refused ? " of the start or the end" : "") + ", " + how + ", file";
   if (e == kTraceInfo)
     g_tally.Check(after.fiberId == "CHECKED-1", "edited text not read back", where, "GenParams fibre ID", after.fiberId,
                   "CHECKED-1");
-  if (e != kReanalysis) CompareKey("key event changed by a save", where, e, row, before.key, after.key, lossTaken);
+  if (e != kReanalysis)
+    CompareKey("key event changed by a save", where, refused ? kNone : e, row, before.key, after.key, lossTaken);
   for (const char* name : {"GenParams", "SupParams", "FxdParams", "DataPts"}) {
     const SorBlock* a = before.Block(name);
     const SorBlock* b = after.Block(name);
@@ -361,13 +403,15 @@ void CompareFields(Edit e, int row, bool lossTaken, const std::string& how, cons
                     {"data spacing", before.spacing, after.spacing},
                     {"data points", before.points, after.points},
                     {"group index", before.groupIndex, after.groupIndex},
-                    {"averaging time", before.averagingTime, after.averagingTime},
                     {"acquisition range", before.acquisitionRange, after.acquisitionRange},
                     {"acquisition range distance", static_cast<uint32_t>(before.acquisitionRangeDistance),
                      static_cast<uint32_t>(after.acquisitionRangeDistance)}};
       for (const auto& f : fields)
         g_tally.Check(f.x == f.y, "file field changed by a save", where, std::string("FxdParams ") + f.field,
                       std::to_string(f.y), std::to_string(f.x));
+      const double was = AveragingSeconds(before), is = AveragingSeconds(after);
+      g_tally.Check(std::fabs(was - is) < 0.05, "file field changed by a save", where,
+                    "FxdParams averaging time as read", Fixed(is, 1) + " s", Fixed(was, 1) + " s");
       continue;
     }
     g_tally.Check(a->bytes == b->bytes, "file field changed by a save", where, std::string(name) + " bytes",
@@ -395,10 +439,12 @@ void CheckKeeps(Harness& h, const std::string& path, const SorFields& original, 
       h.ResetScript();
       if (!h.FileOpen(work)) return;
       COtdrDoc& doc = h.doc();
-      const int row = EditRow(h.app->EventTableView() ? h.app->EventTableView()->GetItemCount() : 0);
+      const int rows = h.app->EventTableView() ? h.app->EventTableView()->GetItemCount() : 0;
+      bool refused = false;
+      const int row = e == kDelete ? DeleteRow(original.key, rows, refused) : EditRow(rows);
       WindowTexts pre;
       SorKey preKey;
-      if (!ApplyEdit(h, e, e == kModify ? &pre : nullptr, &preKey)) break;
+      if (!ApplyEdit(h, e, row, refused, e == kModify ? &pre : nullptr, &preKey)) break;
       const WindowTexts before = h.ReadWindows();
       if (e == kModify) {
         // OK on the untouched dialog changes nothing, in the windows or in
@@ -444,7 +490,7 @@ void CheckKeeps(Harness& h, const std::string& path, const SorFields& original, 
       const bool lossTaken = static_cast<size_t>(row) < before.table.size() &&
                              std::count(before.table[static_cast<size_t>(row)].begin(),
                                         before.table[static_cast<size_t>(row)].end(), "0.321") > 0;
-      CompareFields(e, row, lossTaken, how, original, written);
+      CompareFields(e, refused, row, lossTaken, how, original, written);
       h.ResetScript();
       doc.SetModifiedFlag(false);
       if (!h.FileOpen(saved)) {
