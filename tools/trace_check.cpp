@@ -541,10 +541,17 @@ void CheckReads(Harness& h, const SorFields& f, bool isSor, std::vector<WindowTe
         if (row.size() < 7) continue;
         const std::string type = Trim(row[1]);
         const std::string id = "row " + std::to_string(r + 1);
-        if (e.code.size() >= 2 && e.code[0] == '2') {
-          const std::string expected = e.code[1] == 'E' ? "End" : "Refl.";
-          g_tally.Check(type != EventTypeText(kEventStart), "saturated reflective event shown as another type",
-                        "Event Table [km]", id + " Type (code " + e.code + ")", type, expected);
+        // An event at time 0 is the start whatever its code; a saturated
+        // reflective one elsewhere stays reflective (or the end).
+        if (e.time == 0) {
+          const std::string expected = EventTypeText(kEventStart);
+          g_tally.Check(type == expected, "event at time 0 not shown as the start", "Event Table [km]",
+                        id + " Type (code " + e.code + ")", type, expected);
+        } else if (e.code.size() >= 2 && e.code[0] == '2') {
+          const bool end = e.code[1] == 'E' || e.code[1] == 'D';
+          const std::string expected = EventTypeText(end ? kEventEnd : kEventReflective);
+          g_tally.Check(type == expected, "saturated reflective event shown as another type", "Event Table [km]",
+                        id + " Type (code " + e.code + ")", type, expected);
         }
         const bool reflective = !e.code.empty() && (e.code[0] == '1' || e.code[0] == '2');
         if (reflective && e.reflectance != 0 && std::abs(e.reflectance) < 100000) {
