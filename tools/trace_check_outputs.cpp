@@ -317,27 +317,45 @@ void CheckOutputs(Harness& h, const WindowTexts& w, const std::string& scratch) 
     }
   }
 
-  // The workbook report, the trace named as End A of fibre 1.
+  // The workbook report: the trace named as End A of fibres 1 and 2. A
+  // trace of a band the workbook has no sheet for is named once and the
+  // export goes on with the next; any other message stops it.
   {
-    const std::string copy = scratch + "/book/t.a.b.1.1.sor";
+    const std::string names[2] = {"t.a.b.1.1.sor", "t.a.b.1.2.sor"};
     fs::create_directories(scratch + "/book");
     std::error_code ec;
-    fs::copy_file(doc.m_strTraceName, copy, fs::copy_options::overwrite_existing, ec);
     const std::string book = scratch + "/book/report.xlsx";
     sorfix::WriteBytes(book, xlsxfix::Zip(xlsxfix::SpliceTemplate()));
     doc.m_strEndA = "a";
     doc.m_strEndB = "b";
-    doc.m_nReportFileCount = 1;
-    doc.m_reportFiles[0] = copy;
-    doc.m_bReportFileDone[0] = 0;
+    doc.m_nReportFileCount = 2;
+    for (int i = 0; i < 2; ++i) {
+      const std::string copy = scratch + "/book/" + names[i];
+      fs::copy_file(doc.m_strTraceName, copy, fs::copy_options::overwrite_existing, ec);
+      doc.m_reportFiles[i] = copy;
+      doc.m_bReportFileDone[i] = 0;
+    }
     const size_t boxesBefore = h.boxes.size();
     h.boxAnswers = {plat::IDYES};
     doc.ExportExcelReport(book);
     h.boxAnswers.clear();
     std::string stop;
-    for (size_t i = boxesBefore; i < h.boxes.size(); ++i)
-      if (h.boxes[i].rfind("Save changes", 0) != 0) stop = h.boxes[i];
-    g_tally.Check(stop.empty(), "export stops early", "Excel report", "export", stop, "the trace written");
+    int named[2] = {0, 0};
+    for (size_t i = boxesBefore; i < h.boxes.size(); ++i) {
+      const std::string& box = h.boxes[i];
+      if (box.rfind("Save changes", 0) == 0) continue;
+      bool skip = false;
+      for (int k = 0; k < 2; ++k)
+        if (box.rfind(names[k] + " was not written: the report has no sheet for ", 0) == 0) {
+          ++named[k];
+          skip = true;
+        }
+      if (!skip) stop = box;
+    }
+    if (stop.empty() && !doc.m_bReportFileDone[1]) stop = names[1] + " not reached";
+    if (stop.empty() && (named[0] > 1 || named[1] > 1)) stop = "a trace named more than once";
+    g_tally.Check(stop.empty(), "export stops early", "Excel report", "export", stop,
+                  "each trace written or named once");
     doc.m_nReportFileCount = 0;
     fs::remove_all(scratch + "/book", ec);
   }
