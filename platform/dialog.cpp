@@ -948,9 +948,15 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-// The framework reads a zero only when it is written from a '0' ("0",
-// "0.0"); "-0", ".0" and "" are not numbers to it.
-bool ZeroSpelledRight(std::string_view trimmed, double v) { return v != 0.0 || (!trimmed.empty() && trimmed[0] == '0'); }
+// A zero is read only when it is written from a '0' ("0", "0.0"); ".0"
+// and "" are not numbers. A sign before it is: the windows show a figure
+// that rounds to nothing as "-0.000", and a person who types that back has
+// typed a zero.
+bool ZeroSpelledRight(std::string_view trimmed, double v) {
+  if (v != 0.0) return true;
+  if (!trimmed.empty() && (trimmed[0] == '-' || trimmed[0] == '+')) trimmed.remove_prefix(1);
+  return !trimmed.empty() && trimmed[0] == '0';
+}
 
 std::optional<double> ParseEntry(std::string_view text) {
   std::string_view t = TrimBlanks(text);

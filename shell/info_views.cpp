@@ -155,8 +155,11 @@ void COtdrGxdView::GetEventLossRefl(int sample, double* refl, double* insLoss, i
   const KeyEvent& e = sor.key.events[k];
   // No insertion loss at the start, the table's start being the event at
   // time 0: a first key event past it (a first connector) has its loss.
-  if (e.eventCode[1] != 'E' && e.eventCode[1] != 'D' && e.propagationTime != 0) *insLoss = e.eventLoss / 1000.0;
-  if (e.eventCode[0] != '0') *refl = e.reflectance / 1000.0;
+  // A stored 0 is no measurement: the Event Table shows none there, and the
+  // window shows what the clicked row does.
+  if (e.eventCode[1] != 'E' && e.eventCode[1] != 'D' && e.propagationTime != 0 && e.eventLoss != 0)
+    *insLoss = e.eventLoss / 1000.0;
+  if (e.eventCode[0] != '0' && e.reflectance != 0) *refl = e.reflectance / 1000.0;
 }
 
 float COtdrGxdView::Compute2ptORL(const COtdrDoc* doc, int points, const EventRow* events, int count,

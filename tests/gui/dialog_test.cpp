@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{kLength, "inf", "Enter a number."}, Refusal{kLength, "1e999", "Enter a number."},
                       Refusal{kLength, "1e39", "Enter a number."},
                       // A zero must be spelled from a '0'.
-                      Refusal{kLength, ".0", "Enter a number."}, Refusal{kLength, "-0", "Enter a number."},
+                      Refusal{kLength, ".0", "Enter a number."}, Refusal{kLength, "-.0", "Enter a number."},
                       Refusal{kLength, "100.5", "Enter a number between 0 and 100."},
                       Refusal{kLength, "-1e-3", "Enter a number between 0 and 100."},
                       Refusal{kCount, "1.5", "Enter an integer."}, Refusal{kCount, "", "Enter an integer."},
@@ -243,11 +243,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Dialog, AcceptsBoundaryEntries) {
   ScriptedDialogs dialogs;
   dialogs.Next().Type(kName, "中文").Type(kLength, "0.0").Type(kCount, "10").Ok();
+  // A zero as the windows show one that rounds to nothing.
+  dialogs.Next().Type(kLength, "-0.000").Ok();
   // The edit takes no more than the limit.
   dialogs.Next().Type(kName, "abcdefg").Type(kLength, "100").Type(kCount, " 1 ").Ok();
   EntryDialog dlg;
   EXPECT_EQ(dlg.DoModal(), plat::IDOK);
   EXPECT_EQ(dlg.name, "中文");
+  EXPECT_EQ(dlg.length, 0.0f);
+  EXPECT_EQ(dlg.DoModal(), plat::IDOK);
   EXPECT_EQ(dlg.length, 0.0f);
   EXPECT_EQ(dlg.DoModal(), plat::IDOK);
   EXPECT_EQ(dlg.name, "abcde");

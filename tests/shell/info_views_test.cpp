@@ -450,6 +450,9 @@ TEST_F(InfoViews, AClickedRowAndTheMarkerWindowShowTheSameLossAndReflectance) {
     int16_t loss;
     int32_t refl;
   } plans[] = {{1.0, "1F9999", 434, -47500}, {3.0, "2F9999", 342, -25072}, {5.0, "0F9999", 120, 0},
+               // A reflective event stored without a loss, one stored without
+               // a reflectance: the table shows no figure there, nor may the window.
+               {5.5, "1F9999", 0, -41250},  {6.0, "1F9999", 215, 0},
                {7.0, "2E9999", 0, -17249}};
   for (const Plan& p : plans) {
     sorfix::KeyEventPlan e;
@@ -464,11 +467,11 @@ TEST_F(InfoViews, AClickedRowAndTheMarkerWindowShowTheSameLossAndReflectance) {
   }
   b.Key(k);
   Open(WriteSor("first.sor", b));
-  ASSERT_EQ(table->GetItemCount(), 4);
+  ASSERT_EQ(table->GetItemCount(), 6);
   // The stored figures, which Marker Information reads for the clicked row.
-  const char* ins[4] = {"  0.434 dB", "  0.342 dB", "  0.120 dB", "  -.--- dB"};
-  const char* refl[4] = {"-47.500 dB", "-25.072 dB", "  --.--- dB", "-17.249 dB"};
-  for (int row = 0; row < 4; ++row) {
+  const char* ins[6] = {"  0.434 dB", "  0.342 dB", "  0.120 dB", "  -.--- dB", "  0.215 dB", "  -.--- dB"};
+  const char* refl[6] = {"-47.500 dB", "-25.072 dB", "  --.--- dB", "-41.250 dB", "  --.--- dB", "-17.249 dB"};
+  for (int row = 0; row < 6; ++row) {
     SCOPED_TRACE(row);
     table->ClickItem(row);
     const std::vector<std::string> v = Values(*gxd);
@@ -479,9 +482,13 @@ TEST_F(InfoViews, AClickedRowAndTheMarkerWindowShowTheSameLossAndReflectance) {
     const std::string tableRefl = table->GetItemText(row, 3), tableLoss = table->GetItemText(row, 4);
     if (tableLoss != "-.---") {
       EXPECT_DOUBLE_EQ(std::stod(tableLoss), std::stod(v[4]));
+    } else {
+      EXPECT_EQ(v[4], "  -.--- dB");
     }
     if (tableRefl != "-.---") {
       EXPECT_DOUBLE_EQ(std::stod(tableRefl), std::stod(v[5]));
+    } else {
+      EXPECT_EQ(v[5], "  --.--- dB");
     }
   }
 }

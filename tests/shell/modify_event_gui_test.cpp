@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "shell/app_fixture.h"
 #include "shell/info_frames.h"
 #include "shell/main_frame.h"
+#include "shell/modify_event_dlg.h"
 #include "shell/table_view.h"
 
 namespace {
@@ -159,6 +161,17 @@ protected:
         },
         Qt::QueuedConnection);
   }
+  // Types into the dialog's field with that control id, as a person would
+  // after clicking it.
+  static void Type(QWidget* dialog, int id, const std::string& text) {
+    for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+      if (e->property("lumaControlId").toInt() == id && e->isEnabled()) {
+        e->setFocus();
+        e->setText(QString::fromStdString(text));
+        return;
+      }
+    ADD_FAILURE() << "no field " << id;
+  }
   static void Press(QWidget* dialog, const QString& text) {
     for (QPushButton* b : dialog->findChildren<QPushButton*>())
       if (b->text() == text) {
@@ -212,6 +225,77 @@ TEST_F(ModifyEventGui, AddEventOkOnTheProposedValuesAddsTheEvent) {
   ASSERT_TRUE(plat::CommandRouter::Execute(ID_EVENT_ADD));
   EXPECT_EQ(caption, "Add Event");
   EXPECT_EQ(d.m_sorRecord.key.eventCount, keysBefore + 1);
+}
+
+// Instruments write a flat filler of one repeated sample before the
+// backscatter: the launch fit over it has no slope, and the Event Table
+// shows the first section's attenuation as "-0.000". Typed into Add Event
+// as the table shows it, it is a zero the dialog takes.
+TEST_F(ModifyEventGui, AddEventTakesTheSignedZeroTheTableShows) {
+  sorfix::FxdParams f;
+  f.groupIndex = kGi;
+  f.dataSpacing = {979333};
+  f.actualWavelength = 16250;
+  f.distanceUnit = "km";
+  sorfix::KeyEvents k;
+  const struct {
+    double km;
+    const char* code;
+    int16_t loss;
+    int32_t reflectance;
+  } plans[] = {{0.0, "1F9999", 0, -45123}, {0.5, "1F9999", 410, -45665}, {3.0, "1E9999", 0, -12445}};
+  for (size_t i = 0; i < std::size(plans); ++i) {
+    sorfix::KeyEventPlan e;
+    e.number = static_cast<uint16_t>(i);
+    e.propagationTime = TimeOf(plans[i].km);
+    e.attenuation = 200;
+    e.loss = plans[i].loss;
+    e.reflectance = plans[i].reflectance;
+    e.code = plans[i].code;
+    const int32_t t = static_cast<int32_t>(e.propagationTime);
+    e.markers = {t, t + 20, t + 40, t + 60, t + 80};
+    k.events.push_back(e);
+  }
+  sorfix::DataPts d;
+  sorfix::DataGroup g;
+  // 0.1 m a sample: the filler runs to the first event, the backscatter after.
+  for (int i = 0; i < 5000; ++i) g.samples.push_back(48000);
+  for (int i = 0; i < 30000; ++i) g.samples.push_back(static_cast<uint16_t>(20000 + i / 50));
+  d.groups.push_back(g);
+  const std::string path =
+      WriteSor("filler.sor", sorfix::Builder().Gen().Sup().Fxd(f).Data(d).Key(k).Lnk());
+  ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+  COtdrDoc& doc = this->doc();
+  ASSERT_EQ(table->GetItemCount(), 3);
+  const std::string attn = table->GetItemText(1, 5);
+  ASSERT_EQ(attn, "-0.000");
+  table->ClickItem(0);
+  QMetaObject::invokeMethod(
+      qApp,
+      [this, attn] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w == nullptr) {
+          ADD_FAILURE() << "no modal dialog up";
+          return;
+        }
+        Type(w, CModifyEventDlg::kIdLocation, "0.2500");
+        Type(w, CModifyEventDlg::kIdLoss, "0.123");
+        Type(w, CModifyEventDlg::kIdAttenuation, attn);
+        Press(w, "OK");
+        QMetaObject::invokeMethod(
+            qApp,
+            [dialog = QPointer<QWidget>(w)] {
+              if (dialog && QApplication::activeModalWidget() == dialog) {
+                ADD_FAILURE() << "OK was refused";
+                Press(dialog, "Cancel");
+              }
+            },
+            Qt::QueuedConnection);
+      },
+      Qt::QueuedConnection);
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_EVENT_ADD));
+  EXPECT_EQ(doc.m_sorRecord.key.eventCount, 4);
+  EXPECT_EQ(table->GetItemCount(), 4);
 }
 
 }  // namespace
