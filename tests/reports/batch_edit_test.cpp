@@ -526,7 +526,10 @@ TEST_F(BatchEdit, WritesThatAllFailAreNamedInOneBoxAfterTheRun) {
   std::string expected =
       "1 file was left unchanged: rewriting it would lose some of its data blocks.\n\nmaker.sor\n\n"
       "12 files were left unchanged: they could not be written.\n";
-  for (int i = 0; i < 10; ++i) expected += "\n" + plat::Format("f%d.sor", 10 + i);
+  for (int i = 0; i < 10; ++i) {
+    expected += '\n';
+    expected += plat::Format("f%d.sor", 10 + i);
+  }
   expected += "\n... and 2 more";
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{expected});
   for (const auto& [name, bytes] : before) EXPECT_EQ(Bytes(Path(name)), bytes) << name;
