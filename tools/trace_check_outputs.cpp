@@ -103,16 +103,28 @@ void CompareFigure(const std::string& where, const std::string& field, const std
                 Trim(window) + " (" + windowName + ")");
 }
 
-// The lines of the page or export that carry an event row: the one whose
-// figures include the row's location, compared figure by figure with the
-// window's cells from Location to Loss Prev.
+// The lines of the page or export that carry an event row: the one that
+// starts with the row's number and holds its location (else any line that
+// holds the location), compared figure by figure with the window's cells
+// from Location to Loss Prev.
 void CompareEventRows(const std::string& where, const std::vector<std::string>& lines, const WindowTexts& w) {
   for (size_t r = 0; r < w.table.size(); ++r) {
     const std::vector<std::string>& row = w.table[r];
     if (row.size() < 10) continue;
     const std::optional<double> loc = FirstNumber(row[2]);
     if (!loc) continue;
-    for (const std::string& line : lines) {
+    // Two rows may stand at one location (or within the tolerance): the
+    // line that also starts with the row's number is the row's own.
+    const std::string number = std::to_string(r + 1);
+    std::vector<const std::string*> ordered;
+    for (const std::string& line : lines)
+      if (line.compare(line.find_first_not_of(" \t") == std::string::npos ? 0 : line.find_first_not_of(" \t"),
+                       number.size() + 1, number + " ") == 0 ||
+          line.compare(0, number.size() + 1, number + ",") == 0)
+        ordered.push_back(&line);
+    for (const std::string& line : lines) ordered.push_back(&line);
+    for (const std::string* linePtr : ordered) {
+      const std::string& line = *linePtr;
       std::vector<std::string> tokens;
       std::string tok;
       for (char c : line + " ") {
