@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -136,16 +137,18 @@ protected:
   }
   // Presses OK on the dialog once it runs its own loop; the caption is
   // what the person saw.
-  void PressOkWhenShown() {
+  // fill, when given, types into the dialog first.
+  void PressOkWhenShown(std::function<void(QWidget*)> fill = {}) {
     QMetaObject::invokeMethod(
         qApp,
-        [this] {
+        [this, fill] {
           QWidget* w = QApplication::activeModalWidget();
           if (w == nullptr) {
             ADD_FAILURE() << "no modal dialog up";
             return;
           }
           caption = w->windowTitle().toStdString();
+          if (fill) fill(w);
           Press(w, "OK");
           // A refused OK leaves the dialog up: the test fails rather than
           // waits.
@@ -270,29 +273,11 @@ TEST_F(ModifyEventGui, AddEventTakesTheSignedZeroTheTableShows) {
   const std::string attn = table->GetItemText(1, 5);
   ASSERT_EQ(attn, "-0.000");
   table->ClickItem(0);
-  QMetaObject::invokeMethod(
-      qApp,
-      [this, attn] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w == nullptr) {
-          ADD_FAILURE() << "no modal dialog up";
-          return;
-        }
-        Type(w, CModifyEventDlg::kIdLocation, "0.2500");
-        Type(w, CModifyEventDlg::kIdLoss, "0.123");
-        Type(w, CModifyEventDlg::kIdAttenuation, attn);
-        Press(w, "OK");
-        QMetaObject::invokeMethod(
-            qApp,
-            [dialog = QPointer<QWidget>(w)] {
-              if (dialog && QApplication::activeModalWidget() == dialog) {
-                ADD_FAILURE() << "OK was refused";
-                Press(dialog, "Cancel");
-              }
-            },
-            Qt::QueuedConnection);
-      },
-      Qt::QueuedConnection);
+  PressOkWhenShown([attn](QWidget* w) {
+    Type(w, CModifyEventDlg::kIdLocation, "0.2500");
+    Type(w, CModifyEventDlg::kIdLoss, "0.123");
+    Type(w, CModifyEventDlg::kIdAttenuation, attn);
+  });
   ASSERT_TRUE(plat::CommandRouter::Execute(ID_EVENT_ADD));
   EXPECT_EQ(doc.m_sorRecord.key.eventCount, 4);
   EXPECT_EQ(table->GetItemCount(), 4);
