@@ -79,6 +79,7 @@ private:
   bool ReadDataPts(const char* name);
   bool ReadUserName(const MapEntry& entry, size_t nameLen);
   bool PassOver(const MapEntry& entry, size_t nameLen);
+  void SkipBlockTail(size_t blockStart, const MapEntry& entry, int i, int count);
   bool JumpToCksum();
   Outcome ReadCksum(const char* name);
 
@@ -124,6 +125,7 @@ bool ImageReader::Read() {
   for (int i = 0; i <= count; ++i) {
     const MapEntry& e = map.entries[i];
     if (e.size == 0) continue;
+    const size_t blockStart = r_.pos();
     char name[kNameCap];
     size_t nameLen = r_.Text(name, sizeof name);
     if (!Intact()) return false;
@@ -139,8 +141,27 @@ bool ImageReader::Read() {
     }
     if (outcome == Outcome::kCksum) return true;
     if (outcome == Outcome::kRefused) return false;
+    SkipBlockTail(blockStart, e, i, count);
   }
   return Refuse(kTextReadFailed);
+}
+
+void ImageReader::SkipBlockTail(size_t blockStart, const MapEntry& entry, int i, int count) {
+  // Some instruments write a standard block longer than its fields (a
+  // FxdParams of 140 bytes holding 92). The next block then starts where
+  // the Map's size says, not where the fields end; the Map is followed
+  // only when the next block's name stands there and not here, since
+  // many files list sizes that are wrong.
+  int next = i + 1;
+  while (next <= count && rec_.map.entries[next].size == 0) ++next;
+  if (next > count) return;
+  const char* want = rec_.map.entries[next].name;
+  const size_t len = std::strlen(want) + 1;
+  auto nameAt = [&](size_t at) {
+    return at < length_ && length_ - at >= len && std::memcmp(bytes_ + at, want, len) == 0;
+  };
+  const size_t end = blockStart + entry.size;
+  if (end > r_.pos() && !nameAt(r_.pos()) && nameAt(end)) r_.Seek(end);
 }
 
 ImageReader::Outcome ImageReader::ReadBlock(const MapEntry& entry, const char* name, size_t nameLen) {

@@ -525,3 +525,38 @@ TEST(FindStandardBlock, EachStageLooksForItsName) {
   EXPECT_EQ(FindStandardBlock(b, n, 0, 4), 0u);
   EXPECT_EQ(FindStandardBlock(b, n, 0, -1), 0u);
 }
+
+// Instruments may write a standard block longer than its fields; the Map's
+// size then says where the next block starts. A size that is merely wrong
+// (the fields end where the next block's name stands) keeps reading by the
+// fields, as before.
+TEST_F(SorReader, AStandardBlockLongerThanItsFieldsIsPassedByItsMapSize) {
+  sorfix::FxdParams f;
+  f.pointsPerPulse = {500};
+  Bytes fxd = sorfix::FxdParamsBlock(f);
+  const Bytes tail = {0, 0, 0, 0, 0x3d, 0xf4, 0x1e, 0xfa, 0x59, 0xf2, 0x1e, 0xfa};
+  fxd.insert(fxd.end(), tail.begin(), tail.end());
+  struct Case {
+    const char* what;
+    Bytes image;
+  };
+  const std::vector<Case> cases = {
+      {"padded FxdParams, count that includes the Map",
+       Builder().Gen().Sup().Verbatim("FxdParams", fxd).Key(sorfix::MakeEvents(3)).Data(sorfix::Ramp(500))
+           .MapCount(7).Build()},
+      {"padded FxdParams, count of the entries",
+       Builder().Gen().Sup().Verbatim("FxdParams", fxd).Key(sorfix::MakeEvents(3)).Data(sorfix::Ramp(500)).Build()},
+      {"a listed size too large over exact fields",
+       Builder().Gen().Sup().Fxd(f).Size(400).Key(sorfix::MakeEvents(3)).Data(sorfix::Ramp(500)).Build()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    rec = std::make_unique<SorRecord>();
+    Outcome out = Read(c.image);
+    EXPECT_TRUE(out.ok);
+    EXPECT_TRUE(out.boxes.empty());
+    EXPECT_EQ(rec->key.eventCount, 3);
+    EXPECT_EQ(rec->data.pointCount, 500);
+    EXPECT_EQ(rec->fxd.pointsPerPulse[0], 500u);
+  }
+}
