@@ -28,8 +28,6 @@ inline void PrintedEventCells(const EventRow& row, int index, int kind, int endE
     if (index >= 0 && index < kSorMaxKeyEvents) in.storedAttenuation = sor->key.events[index].attenuation;
   }
   EventCellTexts(in, cells);
-  // The no-value mark is never a number.
-  if (row.fLossPrev == kNoValue) cells[9] = "-.---";
 }
 
 // A range that cuts no location.
