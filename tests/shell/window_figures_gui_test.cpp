@@ -206,6 +206,43 @@ TEST_F(WindowFigures, ATraceButtonKeepsCumLossAtTheMarkerTheLineNames) {
   }
 }
 
+// A click on a row shows that row's figures whatever comes before or after
+// it: a Return in the trace graph (the Event Table then selects the row
+// nearest marker A, and A stays), a Return in the table after the click.
+// On a file without offsets and on one with a user offset.
+TEST_F(WindowFigures, AClickedRowsFiguresStayThroughAReturn) {
+  for (int32_t offset : {0, 49250}) {
+    SCOPED_TRACE(offset);
+    ASSERT_NO_FATAL_FAILURE(FileOpen(WriteSor("o" + std::to_string(offset) + ".sor", Trace(FiveEvents(), offset))));
+    ShowWindows();
+    Key(Qt::Key_Return);
+    for (int row : {1, 3, 2}) {
+      SCOPED_TRACE(row);
+      ASSERT_NO_FATAL_FAILURE(ClickRow(row));
+      ASSERT_EQ(Table()->GetSelectionMark(), row);
+      const int markerA = doc().m_nMarkerA;
+      const std::string refl = Table()->GetItemText(row, 3), loss = Table()->GetItemText(row, 4),
+                        cum = Table()->GetItemText(row, 6);
+      for (const char* when : {"after the click", "after Return in the table"}) {
+        SCOPED_TRACE(when);
+        const std::vector<std::string> v = MarkerInfo();
+        ASSERT_EQ(v.size(), 8u);
+        if (refl == "-.---") {
+          EXPECT_EQ(v[5], "  --.--- dB");
+        } else {
+          EXPECT_DOUBLE_EQ(std::stod(v[5]), std::stod(refl));
+        }
+        EXPECT_DOUBLE_EQ(std::stod(v[4]), std::stod(loss));
+        EXPECT_DOUBLE_EQ(std::stod(v[7]), std::stod(cum));
+        ASSERT_EQ(QApplication::focusWidget(), Table()->table());
+        Key(Qt::Key_Return);
+        EXPECT_EQ(doc().m_nMarkerA, markerA);
+        EXPECT_EQ(Table()->GetSelectionMark(), row);
+      }
+    }
+  }
+}
+
 // Delete makes the window show what the file will show: here the first key
 // event lies before the start (at -750, 100 ps units), so the summary has no
 // values until it goes and the event at time 0 becomes the first.
