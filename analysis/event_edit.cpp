@@ -238,7 +238,10 @@ bool DeleteEvent(COtdrDoc& doc, int index, int kind) {
     std::memset(&sor.key.events[count - 1], 0, sizeof(KeyEvent));
     sor.key.eventCount = static_cast<int16_t>(count - 1);
   }
-  Rebuild(doc, kind, false);
+  // The summary follows, as after the other edits: reopening the saved file
+  // computes it from the events that are left (a first event before the
+  // start that goes gives the summary its values).
+  Rebuild(doc, kind, true);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "document/graph_export.h"
 #include "document/otdr_doc.h"
 #include "document/sor_writer.h"
+#include "document/trace_rename_link.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "platform/numeric.h"
@@ -145,8 +146,10 @@ bool COtdrDoc::DoFileSaveAs() {
 
   // The new file holds all that the record holds.
   m_bSourceBlocksAtRisk = 0;
+  const std::string from = m_strTraceName;
   m_strTraceName = m_strSavePath;
   SetPathName(m_strTraceName);
+  if (g_pfnTraceSavedAs) g_pfnTraceSavedAs(from, m_strTraceName);
   UpdateMainTitle();
   UpdateAllViews(nullptr, 0);
   SetModifiedFlag(false);

@@ -391,3 +391,9 @@ void COtdrApp::SwapTraces2(int first, int second) {
   g_bTracesSwapped = 0;
   g_bTracesInOrder = 1;
 }
+
+void COtdrApp::TraceSavedAs(const std::string& from, const std::string& to) {
+  // The saved trace is the document's; its entry keeps its slot and place.
+  const int pos = m_traceList.Find(from);
+  if (pos >= 0) m_traceList.GetAt(pos)->SetPath(to);
+}

@@ -294,11 +294,11 @@ void COtdrGxdView::OnUpdate(plat::View*, long hint) {
     m_dCumLoss = curRow ? COtdrDoc::CalcMarkerLoss(cur, 0, sor, trc, n, doc->m_dLevel, range) : 1e10;
   } else {
     // The one launch fit the Event Table, the printed page and the Multi
-    // Trace cell measure from, so all of them show one figure.
-    int sample = doc->m_nActiveMarker == 0 ? doc->m_nMarkerA : doc->m_nMarkerB;
+    // Trace cell measure from, so all of them show one figure. A trace read
+    // again for a Trace button is measured at the marker the line names too.
+    const int sample = doc->m_nActiveMarker == 0 ? doc->m_nMarkerA : doc->m_nMarkerB;
     if (n > 0 && g_bReopenTrace) {
       const int a = ClampSample(doc->m_nMarkerA, n), b = ClampSample(doc->m_nMarkerB, n);
-      sample = b;
       g_dMarkerADistPrev = n > 1 ? a * range / (n - 1) : 0.0;
       g_dMarkerBDistPrev = n > 1 ? b * range / (n - 1) : 0.0;
     }

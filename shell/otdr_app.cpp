@@ -10,6 +10,7 @@
 #include "analysis/reanalysis.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
+#include "document/trace_rename_link.h"
 #include "graphview/otdr_display_view.h"
 #include "graphview/print_commands.h"
 #include "link/upload_command.h"
@@ -168,6 +169,9 @@ bool COtdrApp::InitInstance() {
   InstallPrintOptionDialog();
   InstallBatchEdit();
   g_selectBatchFiles = RunSelectFilesDialog;
+  g_pfnTraceSavedAs = [](const std::string& from, const std::string& to) {
+    if (theApp) theApp->TraceSavedAs(from, to);
+  };
 
   auto* frame = new CMainFrame();
   SetMainFrame(frame);

@@ -118,6 +118,8 @@ public:
   // Exchange two list entries; nothing when a position is outside the list.
   void SwapTraces(int first, int second);
   void SwapTraces2(int first, int second);
+  // After Save As: the list entry of the trace that was at from names to.
+  void TraceSavedAs(const std::string& from, const std::string& to);
 
   // ---- Window menu, About, commands of the event table ----
   void OnWindowTrace();

@@ -139,6 +139,12 @@ void COtdrTableView::OnListKeyDown(int vk) {
   if (doc == nullptr || doc->m_strTraceName.empty()) return;
   const int count = RowCount(doc);
   if (count == 0) return;
+  // Only the arrow keys move the keyboard's row. Any other key (Return,
+  // Home, a letter) leaves the current event alone: taking the keyboard's
+  // row, which a click does not move, would drop the clicked row's figures
+  // from Marker Information while the row stays selected and A stays on it.
+  const bool arrow = vk == plat::VK_LEFT || vk == plat::VK_DOWN || vk == plat::VK_UP || vk == plat::VK_RIGHT;
+  if (!arrow) return;
   m_nKeyRow = std::clamp(m_nKeyRow, 0, count - 1);
   if (vk == plat::VK_LEFT || vk == plat::VK_DOWN) {
     m_nKeyRow = std::min(m_nKeyRow + 1, count - 1);

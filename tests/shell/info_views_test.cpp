@@ -661,16 +661,20 @@ TEST_F(InfoViews, TheMarkerWindowsCumulativeLossReference) {
   }
   EXPECT_EQ(Values(*gxd)[7], "  --.--- dB");
 
-  // A trace read again for a slot choice measures at B, whichever marker is
-  // active, and keeps both markers' distances.
+  // A trace read again for a slot choice measures at the active marker, as
+  // at any other time, and keeps both markers' distances.
   launch.markerLocations[2] = static_cast<int32_t>(TimeOf(0.1));
   launch.markerLocations[3] = static_cast<int32_t>(TimeOf(0.5));
-  doc->UpdateAllViews(nullptr);
-  const double fromA = gxd->m_dCumLoss;
-  g_bReopenTrace = 1;
-  doc->UpdateAllViews(nullptr);
-  g_bReopenTrace = 0;
-  EXPECT_NEAR(gxd->m_dCumLoss - fromA, doc->m_dLevel[4000] - atA, 1e-5);
+  for (int active : {0, 1}) {
+    doc->m_nActiveMarker = active;
+    doc->UpdateAllViews(nullptr);
+    const double before = gxd->m_dCumLoss;
+    g_bReopenTrace = 1;
+    doc->UpdateAllViews(nullptr);
+    g_bReopenTrace = 0;
+    EXPECT_EQ(gxd->m_dCumLoss, before) << active;
+  }
+  doc->m_nActiveMarker = 0;
   const double perSample = doc->m_dRange / (kPoints - 1);
   EXPECT_DOUBLE_EQ(g_dMarkerADistPrev, 3000 * perSample);
   EXPECT_DOUBLE_EQ(g_dMarkerBDistPrev, 4000 * perSample);

@@ -1,0 +1,314 @@
+// The figures of the information windows as a person reaches them in the
+// program: traces opened through File Open and Add Trace, the Trace
+// buttons, Return in the trace graph and clicks on the Event Table through
+// real key and mouse events, Delete from the table's menu, and Save As
+// through its chooser.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTableView>
+#include <QTest>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "analysis/measure.h"
+#include "document/app_globals.h"
+#include "graphview/otdr_display_view.h"
+#include "platform/command_router.h"
+#include "platform/frames.h"
+#include "platform/msgbox.h"
+#include "platform/recording_dc.h"
+#include "platform/window_title.h"
+#include "resources/command_ids.h"
+#include "shell/app_fixture.h"
+#include "shell/child_frame.h"
+#include "shell/info_frames.h"
+#include "shell/info_views.h"
+#include "shell/main_frame.h"
+#include "shell/table_view.h"
+
+namespace {
+
+constexpr int32_t kGi = 146800;
+constexpr uint32_t kDs = 979333;  // about 2 m per sample
+constexpr int kPoints = 5000;
+
+uint32_t TimeOf(double km) { return static_cast<uint32_t>(std::lround(km * kGi / 2.99792458)); }
+
+struct EventPlan {
+  int32_t time;
+  const char* code;
+  int16_t loss;
+  int32_t reflectance;
+};
+
+// A trace as instruments write one: a fibre falling 0.2 dB/km with a step
+// at each event, key events with their stored figures and fit windows, no
+// block of the program's own, markers A and B apart, the given user offset.
+sorfix::Builder Trace(const std::vector<EventPlan>& plans, int32_t userOffset = 0, int32_t endToEnd = 0) {
+  sorfix::GenParams gen;
+  gen.userOffset = userOffset;
+  gen.userOffsetDistance = 0;
+  sorfix::FxdParams f;
+  f.groupIndex = kGi;
+  f.dataSpacing = {kDs};
+  f.pointsPerPulse = {kPoints};
+  f.actualWavelength = 15500;
+  f.acquisitionRange = 489569;
+  f.acquisitionRangeDistance = 100000;
+  f.distanceUnit = "mt";
+  f.acquisitionOffset = 0;
+  f.acquisitionOffsetDistance = 0;
+  sorfix::KeyEvents k;
+  for (size_t i = 0; i < plans.size(); ++i) {
+    sorfix::KeyEventPlan e;
+    e.number = static_cast<uint16_t>(i);
+    e.propagationTime = static_cast<uint32_t>(plans[i].time);
+    e.loss = plans[i].loss;
+    e.reflectance = plans[i].reflectance;
+    e.code = plans[i].code;
+    const int32_t t = plans[i].time;
+    e.markers = {t - 3000, t - 200, t + 300, t + 3000, t};
+    k.events.push_back(e);
+  }
+  k.endToEndMarkers = {0, endToEnd != 0 ? endToEnd : plans.back().time};
+  k.endToEndLoss = 1873;
+  k.opticalReturnLoss = 31456;
+  // Levels in thousandths of a dB below the top: 0.2 dB/km, a step of each
+  // event's loss behind it, the noise floor after the end.
+  const double kmPerSample = 2.99792458 / kGi * kDs / 10000.0;
+  sorfix::DataGroup g;
+  for (int i = 0; i < kPoints; ++i) {
+    const double km = i * kmPerSample;
+    double level = 5000 + 200 * km;
+    bool past = false;
+    for (const EventPlan& p : plans) {
+      const double at = p.time * 2.99792458 / kGi;
+      if (at <= 0 || km < at) continue;
+      if (p.code[1] == 'E') past = true;
+      level += p.loss;
+    }
+    g.samples.push_back(static_cast<uint16_t>(past ? 30000 : level));
+  }
+  sorfix::DataPts d;
+  d.groups.push_back(g);
+  return sorfix::Builder().Gen(gen).Sup().Fxd(f).Data(d).Key(k).Lnk();
+}
+
+std::vector<EventPlan> FiveEvents() {
+  return {{0, "1F9999", 0, -45123},
+          {static_cast<int32_t>(TimeOf(1.5)), "1F9999", 92, -55701},
+          {static_cast<int32_t>(TimeOf(3.0)), "0F9999", 187, 0},
+          {static_cast<int32_t>(TimeOf(5.5)), "1F9999", 459, -32003},
+          {static_cast<int32_t>(TimeOf(8.0)), "1E9999", 0, -14501}};
+}
+
+class WindowFigures : public shelltest::AppTest {
+protected:
+  void SetUp() override { ASSERT_TRUE(Start()); }
+  void TearDown() override {
+    plat::SetPopupMenuHandler(std::move(oldPopup_));
+    g_dMarkerADist = g_dMarkerBDist = 0.0;
+    g_dMarkerADistPrev = g_dMarkerBDistPrev = 0.0;
+    g_bMarkerAAtStart = g_bTableSelChanged = 0;
+    g_bEventsChangedGraph = g_bEventsChangedFiberInfo = 0;
+    g_nEditFileKind = 0;
+  }
+
+  void FileOpen(const std::string& path) {
+    dialogs.Choose(path);
+    app->OnFileOpen();
+    ASSERT_EQ(doc().m_strTraceName, path);
+  }
+  void AddTrace(const std::string& path) {
+    dialogs.Choose(path);
+    app->OnAddTrace();
+    ASSERT_EQ(doc().m_strTraceName, path);
+  }
+  // Events, paints and the idle pass, as the event loop runs them.
+  void Settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    app->GetMainFrame()->UpdateCommandUI();
+  }
+  // The main window up and active, the trace graph holding the focus.
+  void ShowWindows() {
+    plat::MainFrame* main = app->GetMainFrame();
+    main->resize(1200, 800);
+    QApplication::setActiveWindow(main);
+    main->MDIActivate(app->m_pTraceFrame);
+    g_pDisplayView->scrollArea()->setFocus();
+    Settle();
+  }
+  // A key pressed in the window that has the focus.
+  void Key(Qt::Key key) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    Settle();
+  }
+  COtdrTableView* Table() const { return app->EventTableView(); }
+  // A left click on a row of the Event Table.
+  void ClickRow(int row) {
+    QTableView* t = Table()->table();
+    const QRect r = t->visualRect(t->model()->index(row, 2));
+    ASSERT_TRUE(r.isValid()) << row;
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    Settle();
+  }
+  // The value texts (every second text) a window draws.
+  static std::vector<std::string> Values(plat::ChildFrame* frame) {
+    auto* view = dynamic_cast<plat::WidgetView*>(frame->GetActiveView());
+    EXPECT_NE(view, nullptr);
+    if (view == nullptr) return {};
+    plat::RecordingDc dc;
+    view->OnDraw(dc);
+    const std::vector<std::string> all = dc.Texts();
+    std::vector<std::string> values;
+    for (size_t i = 1; i < all.size(); i += 2) values.push_back(all[i]);
+    return values;
+  }
+  std::vector<std::string> MarkerInfo() const { return Values(app->m_pMarkerInfoFrame); }
+  std::vector<std::string> FiberInfo() const { return Values(app->m_pTotalFiberFrame); }
+  void ScriptPopup(int answer) {
+    oldPopup_ = plat::SetPopupMenuHandler([answer](const plat::PopupMenuRequest&) { return answer; });
+  }
+
+private:
+  plat::PopupMenuHandler oldPopup_;
+};
+
+// "Cum.Loss to A" after a Trace button reads at marker A, the marker it
+// names, as before the switch; the Normal page's copy of the line with it.
+TEST_F(WindowFigures, ATraceButtonKeepsCumLossAtTheMarkerTheLineNames) {
+  sorfix::Builder first = Trace(FiveEvents());
+  const std::string a = WriteSor("a.sor", first), b = WriteSor("b.sor", first);
+  ASSERT_NO_FATAL_FAILURE(FileOpen(a));
+  ASSERT_NO_FATAL_FAILURE(AddTrace(b));
+  ShowWindows();
+  for (int id : {ID_TRACE_SELECT_1, ID_TRACE_SELECT_2}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(plat::CommandRouter::Execute(id));
+    Settle();
+    COtdrDoc& d = doc();
+    ASSERT_EQ(d.m_nActiveMarker, 0);
+    ASSERT_NE(d.m_nMarkerA, d.m_nMarkerB);
+    const std::vector<std::string> v = MarkerInfo();
+    ASSERT_EQ(v.size(), 8u);
+    const double atA = MarkerCumulativeLoss(d.m_nMarkerA, 0, d.m_sorRecord, d.m_trcRecord, d.m_nPoints, d.m_dLevel,
+                                            d.m_dRange);
+    const double atB = MarkerCumulativeLoss(d.m_nMarkerB, 0, d.m_sorRecord, d.m_trcRecord, d.m_nPoints, d.m_dLevel,
+                                            d.m_dRange);
+    ASSERT_GT(std::fabs(atA - atB), 0.01);
+    EXPECT_NEAR(std::stod(v[7]), atA, 5e-4);
+    EXPECT_EQ(d.m_strMarkerInfoLines[6], v[7]);
+  }
+}
+
+// A click on a row shows that row's figures whatever comes before or after
+// it: a Return in the trace graph (the Event Table then selects the row
+// nearest marker A, and A stays), a Return in the table after the click.
+// On a file without offsets and on one with a user offset.
+TEST_F(WindowFigures, AClickedRowsFiguresStayThroughAReturn) {
+  for (int32_t offset : {0, 49250}) {
+    SCOPED_TRACE(offset);
+    ASSERT_NO_FATAL_FAILURE(FileOpen(WriteSor("o" + std::to_string(offset) + ".sor", Trace(FiveEvents(), offset))));
+    ShowWindows();
+    Key(Qt::Key_Return);
+    for (int row : {1, 3, 2}) {
+      SCOPED_TRACE(row);
+      ASSERT_NO_FATAL_FAILURE(ClickRow(row));
+      ASSERT_EQ(Table()->GetSelectionMark(), row);
+      const int markerA = doc().m_nMarkerA;
+      const std::string refl = Table()->GetItemText(row, 3), loss = Table()->GetItemText(row, 4),
+                        cum = Table()->GetItemText(row, 6);
+      for (const char* when : {"after the click", "after Return in the table"}) {
+        SCOPED_TRACE(when);
+        const std::vector<std::string> v = MarkerInfo();
+        ASSERT_EQ(v.size(), 8u);
+        if (refl == "-.---") {
+          EXPECT_EQ(v[5], "  --.--- dB");
+        } else {
+          EXPECT_DOUBLE_EQ(std::stod(v[5]), std::stod(refl));
+        }
+        EXPECT_DOUBLE_EQ(std::stod(v[4]), std::stod(loss));
+        EXPECT_DOUBLE_EQ(std::stod(v[7]), std::stod(cum));
+        ASSERT_EQ(QApplication::focusWidget(), Table()->table());
+        Key(Qt::Key_Return);
+        EXPECT_EQ(doc().m_nMarkerA, markerA);
+        EXPECT_EQ(Table()->GetSelectionMark(), row);
+      }
+    }
+  }
+}
+
+// Delete makes the window show what the file will show: here the first key
+// event lies before the start (at -750, 100 ps units), so the summary has no
+// values until it goes and the event at time 0 becomes the first.
+TEST_F(WindowFigures, DeleteRecomputesTheSummaryAsTheSavedFileShowsIt) {
+  const std::vector<EventPlan> plans = {{-750, "1F9999", 0, -38211},
+                                        {0, "1F9999", 0, -45123},
+                                        {static_cast<int32_t>(TimeOf(1.5)), "0F9999", 120, 0},
+                                        {static_cast<int32_t>(TimeOf(5.0)), "1E9999", 0, -14501}};
+  ASSERT_NO_FATAL_FAILURE(FileOpen(WriteSor("neg.sor", Trace(plans))));
+  ShowWindows();
+  ASSERT_EQ(Table()->GetItemCount(), 4);
+  const std::vector<std::string> before = FiberInfo();
+  ASSERT_EQ(before.size(), 6u);
+  EXPECT_NE(before[1].find("---.---"), std::string::npos) << before[1];
+
+  ASSERT_NO_FATAL_FAILURE(ClickRow(0));
+  ScriptPopup(ID_CONTEXT_DELETE_EVENT);
+  boxes.Answer(plat::IDYES);
+  QTableView* t = Table()->table();
+  const QPoint at = t->viewport()->mapToGlobal(t->visualRect(t->model()->index(0, 2)).center());
+  Table()->RequestContextMenu(plat::Point{at.x(), at.y()});
+  Settle();
+  ASSERT_EQ(Table()->GetItemCount(), 3);
+  const std::vector<std::string> shown = FiberInfo();
+  EXPECT_EQ(shown[1].find("---.---"), std::string::npos) << shown[1];
+
+  const std::string copy = Path("copy.sor");
+  dialogs.Choose(copy);
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE_AS));
+  ASSERT_NO_FATAL_FAILURE(FileOpen(copy));
+  EXPECT_EQ(FiberInfo(), shown);
+}
+
+// After Save As under a new name the trace's list entry names the new file:
+// its Trace button brings back what was saved, and the old file is in no
+// slot.
+TEST_F(WindowFigures, SaveAsMovesTheTracesSlotToTheNewFile) {
+  const std::string a = WriteSor("a.sor", Trace(FiveEvents()));
+  const std::string b = WriteSor("b.sor", Trace(FiveEvents(), 0));
+  ASSERT_NO_FATAL_FAILURE(FileOpen(a));
+  ASSERT_NO_FATAL_FAILURE(AddTrace(b));
+  ShowWindows();
+  // B loses its non-reflective event, then goes to C.
+  ASSERT_NO_FATAL_FAILURE(ClickRow(2));
+  ScriptPopup(ID_CONTEXT_DELETE_EVENT);
+  boxes.Answer(plat::IDYES);
+  Table()->RequestContextMenu(plat::Point{0, 0});
+  Settle();
+  ASSERT_EQ(Table()->GetItemCount(), 4);
+  const std::string c = Path("c.sor");
+  dialogs.Choose(c);
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE_AS));
+  EXPECT_EQ(ListPaths(), (std::vector<std::string>{a, c}));
+
+  app->GetMainFrame()->MDIActivate(app->m_pTraceFrame);
+  Settle();
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_TRACE_SELECT_1));
+  Settle();
+  EXPECT_EQ(doc().m_strTraceName, a);
+  EXPECT_EQ(Table()->GetItemCount(), 5);
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_TRACE_SELECT_2));
+  Settle();
+  EXPECT_EQ(doc().m_strTraceName, c);
+  EXPECT_EQ(plat::MainWindowTitle(), "Lumavane - [" + c + "]");
+  EXPECT_EQ(Table()->GetItemCount(), 4);
+  EXPECT_FALSE(doc().IsModified());
+}
+
+}  // namespace
