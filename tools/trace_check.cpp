@@ -329,21 +329,27 @@ void CheckReads(Harness& h, const SorFields& f, bool isSor, std::vector<WindowTe
 
 void CheckClicks(Harness& h, const WindowTexts& w, const SorFields& f) {
   // A click on a row shows that event in Marker Information and puts
-  // marker A on it; the same after the Return key, as a user presses it
-  // in the table before clicking on.
+  // marker A on it; the same with the Return key pressed in the table
+  // before and after the click.
   COtdrTableView* table = h.app->EventTableView();
   if (!table) return;
   const int rows = std::min<int>(static_cast<int>(w.table.size()), 60);
   for (bool afterReturn : {false, true}) {
-    const std::string how = afterReturn ? " after the Return key" : "";
+    const std::string how = afterReturn ? " and the Return key" : "";
     for (int r = 0; r < rows; ++r) {
       h.doc().m_nActiveMarker = 0;
+      // Return before the click, and Return in the table after it: the
+      // clicked row's figures stay.
       if (afterReturn) {
         table->PressKey(plat::VK_RETURN);
         h.Pump();
       }
       table->ClickItem(r);
       h.Pump();
+      if (afterReturn) {
+        table->PressKey(plat::VK_RETURN);
+        h.Pump();
+      }
       std::map<std::string, std::string> m = h.ReadMarkerWindow();
       const std::string where = "Marker Information after a click on row " + std::to_string(r + 1) + how;
       const std::vector<std::string>& row = w.table[r];
