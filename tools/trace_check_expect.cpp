@@ -135,9 +135,10 @@ std::optional<SectionLine> FitSection(const SorFields& f, double fromEvent, doub
     // recovery) or a step the file does not list: the two halves must
     // meet where they join and keep one slope.
     if (all.rms > 0.2) return std::nullopt;
-    const double half = static_cast<double>(b - a) / 2;
-    if (std::fabs(first.At(static_cast<double>(mid)) - second.At(static_cast<double>(mid))) <= 0.05 &&
-        std::fabs(first.b - second.b) * half <= 0.05) {
+    // Within 0.05 dB and a tenth of the window's own loss.
+    const double half = static_cast<double>(b - a) / 2, bend = 0.05 + 0.1 * std::fabs(all.b) * (b - a);
+    if (std::fabs(first.At(static_cast<double>(mid)) - second.At(static_cast<double>(mid))) <= bend &&
+        std::fabs(first.b - second.b) * half <= bend) {
       found = true;
       break;
     }
