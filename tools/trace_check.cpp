@@ -6,10 +6,10 @@
 // Each .sor and .trc file under the folder (not under a "_reference"
 // folder) is opened with File Open and read in the windows in km, kft and
 // mi; then printed and exported, and kept through the edits a technician
-// saves. A figure is wrong when it leaves the data's own extent, is a
-// no-value mark printed as a number, or reads otherwise in two places.
-// "Expected" figures come from the file's own fields as this tool reads
-// them, or from the same quantity in another window. The folder is never
+// saves. A figure is wrong when it differs from what the file's own
+// fields and samples give, as this tool reads them (trace_check_expect.cpp),
+// is a no-value mark printed as a number, or reads otherwise in two
+// places (prints and exports against the window). The folder is never
 // written: copies and outputs go to a scratch folder that is removed at
 // the end. Ends with one line: files read, figures checked, figures wrong.
 
@@ -37,6 +37,7 @@
 
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
+#include "graphview/event_marks.h"
 #include "graphview/otdr_display_view.h"
 #include "platform/command_router.h"
 #include "platform/dialog.h"
@@ -54,227 +55,7 @@
 namespace fs = std::filesystem;
 using namespace tracecheck;
 
-// ---- Tally ----
-
 namespace tracecheck {
-
-Tally g_tally;
-
-void Tally::Check(bool ok, const std::string& kind, const std::string& where, const std::string& field,
-                  const std::string& shown, const std::string& expected) {
-  ++checked;
-  if (!ok) wrong.push_back({kind, file, where, field, shown, expected});
-}
-
-// ---- Texts ----
-
-std::string Trim(std::string s) {
-  const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-  s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
-  s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
-  return s;
-}
-
-std::optional<double> FirstNumber(const std::string& s) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    const bool sign = (c == '-' || c == '+') && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]));
-    if (std::isdigit(static_cast<unsigned char>(c)) || sign) {
-      char* end = nullptr;
-      const double v = std::strtod(s.c_str() + i, &end);
-      if (end != s.c_str() + i) return v;
-    }
-  }
-  return std::nullopt;
-}
-
-std::vector<double> AllNumbers(const std::string& s) {
-  std::vector<double> out;
-  const char* p = s.c_str();
-  while (*p) {
-    const bool start = std::isdigit(static_cast<unsigned char>(*p)) ||
-                       ((*p == '-' || *p == '.') && std::isdigit(static_cast<unsigned char>(p[1])));
-    if (start) {
-      char* end = nullptr;
-      const double v = std::strtod(p, &end);
-      if (end != p) {
-        out.push_back(v);
-        p = end;
-        continue;
-      }
-    }
-    ++p;
-  }
-  return out;
-}
-
-bool SameFigure(const std::string& a, const std::string& b, double tolerance) {
-  const std::optional<double> x = FirstNumber(a), y = FirstNumber(b);
-  if (!x || !y) return x.has_value() == y.has_value();
-  return std::fabs(*x - *y) <= tolerance;
-}
-
-void CheckNoHugeFigure(const std::string& where, const std::string& field, const std::string& text) {
-  bool ok = text.find("nan") == std::string::npos && text.find("inf") == std::string::npos;
-  for (double v : AllNumbers(text))
-    if (std::fabs(v) >= 1e6) ok = false;
-  g_tally.Check(ok, "no-value mark or huge figure shown as a number", where, field, text, "-.--- or a figure < 1e6");
-}
-
-// ---- The file's own fields ----
-
-namespace {
-
-struct Cursor {
-  const std::vector<uint8_t>& b;
-  size_t pos;
-  size_t end;
-  bool ok = true;
-  uint32_t U(int n) {
-    if (pos + n > end) {
-      ok = false;
-      pos = end;
-      return 0;
-    }
-    uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v |= static_cast<uint32_t>(b[pos + i]) << (8 * i);
-    pos += n;
-    return v;
-  }
-  std::string Str() {
-    std::string s;
-    while (pos < end && b[pos] != 0) s += static_cast<char>(b[pos++]);
-    if (pos < end) ++pos;
-    else ok = false;
-    return s;
-  }
-  std::string Fixed(int n) {
-    std::string s;
-    for (int i = 0; i < n && pos < end; ++i) s += static_cast<char>(b[pos++]);
-    return s;
-  }
-};
-
-}  // namespace
-
-bool ReadSorFields(const std::vector<uint8_t>& bytes, SorFields& f) {
-  f = SorFields{};
-  if (bytes.size() < 16) return false;
-  Cursor c{bytes, 0, bytes.size()};
-  f.revision2 = bytes[0] == 'M' && bytes[1] == 'a' && bytes[2] == 'p' && bytes[3] == 0;
-  if (f.revision2) c.pos = 4;
-  f.mapRevision = static_cast<int>(c.U(2));
-  const uint32_t mapSize = c.U(4);
-  const uint32_t count = c.U(2);
-  if (!c.ok || mapSize > bytes.size() || mapSize < 8) return false;
-  c.end = mapSize;
-  size_t at = mapSize;
-  for (uint32_t i = 0; i < count && c.pos < c.end; ++i) {
-    SorBlock blk;
-    blk.name = c.Str();
-    blk.revision = static_cast<int>(c.U(2));
-    const uint32_t size = c.U(4);
-    if (!c.ok) break;
-    blk.offset = at;
-    blk.size = size;
-    at += size;
-    f.blocks.push_back(blk);
-  }
-  for (SorBlock& blk : f.blocks) {
-    if (blk.offset + blk.size > bytes.size()) {
-      f.cut = true;
-      blk.size = blk.offset < bytes.size() ? bytes.size() - blk.offset : 0;
-    }
-    blk.bytes.assign(bytes.begin() + static_cast<long>(blk.offset),
-                     bytes.begin() + static_cast<long>(blk.offset + blk.size));
-  }
-  const SorBlock* fxd = f.Block("FxdParams");
-  if (fxd) {
-    Cursor r{fxd->bytes, 0, fxd->bytes.size()};
-    if (f.revision2) r.Str();
-    f.timeStamp = r.U(4);
-    f.distanceUnit = r.Fixed(2);
-    f.wavelength = r.U(2);
-    r.U(4);  // acquisition offset
-    if (f.revision2) r.U(4);  // and its distance
-    const uint32_t pulses = r.U(2);
-    std::vector<uint32_t> widths, spacing, points;
-    for (uint32_t i = 0; i < pulses; ++i) widths.push_back(r.U(2));
-    for (uint32_t i = 0; i < pulses; ++i) spacing.push_back(r.U(4));
-    for (uint32_t i = 0; i < pulses; ++i) points.push_back(r.U(4));
-    f.groupIndex = r.U(4);
-    r.U(2);  // backscatter
-    r.U(4);  // averages
-    if (f.revision2) f.averagingTime = r.U(2);
-    f.acquisitionRange = r.U(4);
-    if (f.revision2) f.acquisitionRangeDistance = static_cast<int32_t>(r.U(4));
-    if (!pulses || !r.ok) return false;
-    f.spacing = spacing[0];
-    f.points = points[0];
-  }
-  const SorBlock* gen = f.Block("GenParams");
-  if (gen) {
-    Cursor r{gen->bytes, 0, gen->bytes.size()};
-    if (f.revision2) r.Str();
-    r.Fixed(2);  // language
-    f.cableId = r.Str();
-    f.fiberId = r.Str();
-  }
-  const SorBlock* key = f.Block("KeyEvents");
-  if (key && f.revision2) {
-    Cursor r{key->bytes, 0, key->bytes.size()};
-    r.Str();
-    const uint32_t n = r.U(2);
-    for (uint32_t i = 0; i < n && r.ok; ++i) {
-      SorEvent e;
-      e.number = static_cast<uint16_t>(r.U(2));
-      e.time = r.U(4);
-      e.attenuation = static_cast<int16_t>(r.U(2));
-      e.loss = static_cast<int16_t>(r.U(2));
-      e.reflectance = static_cast<int32_t>(r.U(4));
-      e.code = r.Fixed(6);
-      e.technique = r.Fixed(2);
-      for (int32_t& m : e.markers) m = static_cast<int32_t>(r.U(4));
-      r.Str();
-      if (r.ok) f.key.events.push_back(e);
-    }
-    f.key.endToEndLoss = static_cast<int32_t>(r.U(4));
-    for (int32_t& m : f.key.endToEndMarkers) m = static_cast<int32_t>(r.U(4));
-    f.key.orl = r.U(2);
-    for (int32_t& m : f.key.orlMarkers) m = static_cast<int32_t>(r.U(4));
-  }
-  return fxd != nullptr && f.points > 1 && f.groupIndex > 0 && f.spacing > 0;
-}
-
-std::string WhyNotWhole(const SorFields& f, bool readable, size_t fileSize) {
-  if (!readable) return "no FxdParams with points, spacing and group index";
-  if (!f.revision2) return "revision 1 layout";
-  if (f.mapRevision != 200) return "Map revision " + std::to_string(f.mapRevision);
-  if (f.cut) return "a block runs past the end of the file";
-  if (fileSize > 294912) return "larger than 294912 bytes";
-  if (f.points > 64000) return std::to_string(f.points) + " data points";
-  return "";
-}
-
-std::string Described(const SorFields& f) {
-  std::string names;
-  for (const SorBlock& b : f.blocks) names += (names.empty() ? "" : ", ") + b.name;
-  return "opened: this tool reads it whole (Map revision " + std::to_string(f.mapRevision) + ", " +
-         std::to_string(f.blocks.size()) + " blocks within the file: " + names + "; " + std::to_string(f.points) +
-         " points, " + std::to_string(f.key.events.size()) + " key events)";
-}
-
-const SorBlock* SorFields::Block(const std::string& name) const {
-  for (const SorBlock& b : blocks)
-    if (b.name == name) return &b;
-  return nullptr;
-}
-
-double SorFields::ExtentKm() const {
-  // Sample spacing: the time of 10,000 samples in 100 ps, taken as the
-  // acquisition range is.
-  return (points - 1.0) * 2.99792458 * spacing / (static_cast<double>(groupIndex) * 10000.0);
-}
 
 // ---- The application, offscreen ----
 
@@ -420,7 +201,6 @@ COtdrDoc& Harness::doc() const { return *app->m_pDoc; }
 
 // ---- Reads ----
 
-const Unit kUnits[3] = {{"km", 1.0}, {"kft", 3.2808398950131233}, {"mi", 0.62137119223733395}};
 
 namespace {
 
@@ -451,18 +231,10 @@ std::string PreviewLine(const std::string& preview, const std::string& start) {
 
 void CheckRangeText(const std::string& where, const std::string& text, const SorFields& f, const Unit& u) {
   const std::string t = Trim(text);
-  const bool autoRange = f.acquisitionRange == 0 && f.acquisitionRangeDistance == 0;
   const size_t a = t.find("Auto");
-  if (a != std::string::npos) {
+  if (a != std::string::npos)
     g_tally.Check(Trim(t.substr(a + 4)).empty(), "\"Auto\" with a unit after it", where, "Range", t, "Auto");
-    g_tally.Check(autoRange, "range outside the data's extent", where, "Range", t,
-                  Fmt(f.ExtentKm() * u.factor, 1) + " " + u.name);
-    return;
-  }
-  const std::optional<double> v = FirstNumber(t);
-  const double extent = f.ExtentKm() * u.factor;
-  const bool ok = v && *v >= 0.5 * extent && *v <= 2.0 * extent;
-  g_tally.Check(ok, "range outside the data's extent", where, "Range", t, Fmt(extent, 1) + " " + u.name);
+  JudgeRange(g_tally, where, text, f, u);
 }
 
 void CheckReads(Harness& h, const SorFields& f, bool isSor, std::vector<WindowTexts>& byUnit) {
@@ -493,15 +265,8 @@ void CheckReads(Harness& h, const SorFields& f, bool isSor, std::vector<WindowTe
       g_tally.Check(!v || *v <= 2.0 * extent, "length outside the data's extent", "Total Fiber Information" + tag,
                     label, Trim(value), "<= " + Fmt(2.0 * extent, 3) + " " + u.name);
     }
-    // Event locations and distances lie within the trace.
-    for (size_t r = 0; r < w.table.size(); ++r)
-      for (int c : {2, 7, 8}) {
-        if (c >= static_cast<int>(w.table[r].size())) continue;
-        const std::optional<double> v = FirstNumber(w.table[r][c]);
-        g_tally.Check(!v || (*v <= 2.0 * extent && *v >= -extent), "event location outside the trace",
-                      "Event Table" + tag, "row " + std::to_string(r + 1) + " " + w.headings[c], w.table[r][c],
-                      "within -" + Fmt(extent, 3) + " .. " + Fmt(2.0 * extent, 3) + " " + u.name);
-      }
+    // Every row against the file's times, stored figures and samples.
+    JudgeTable(g_tally, f, w, u, "Event Table" + tag);
     // The preview's range against the data and against Parameters in the
     // same unit.
     if (ui == 0) {
@@ -553,45 +318,65 @@ void CheckReads(Harness& h, const SorFields& f, bool isSor, std::vector<WindowTe
           g_tally.Check(type == expected, "saturated reflective event shown as another type", "Event Table [km]",
                         id + " Type (code " + e.code + ")", type, expected);
         }
-        const bool reflective = !e.code.empty() && (e.code[0] == '1' || e.code[0] == '2');
-        if (reflective && e.reflectance != 0 && std::abs(e.reflectance) < 100000) {
-          g_tally.Check(FirstNumber(row[3]).has_value(), "stored reflectance hidden", "Event Table [km]",
-                        id + " " + w.headings[3] + " (code " + e.code + ")", row[3], Fmt(e.reflectance / 1000.0));
-        }
         const std::optional<double> cum = FirstNumber(row[6]);
         g_tally.Check(!cum || *cum >= -1.0, "cumulative loss impossible", "Event Table [km]", id + " " + w.headings[6],
                       row[6], ">= 0 dB");
-        if (e.code.size() >= 2 && e.code[1] == 'E' && cum && f.key.endToEndLoss > 0 && f.key.endToEndLoss < 100000)
-          g_tally.Check(std::fabs(*cum - f.key.endToEndLoss / 1000.0) <= 1.0, "cumulative loss impossible",
-                        "Event Table [km]", id + " " + w.headings[6] + " at the end", row[6],
-                        Fmt(f.key.endToEndLoss / 1000.0) + " (file's end-to-end loss)");
       }
     }
     byUnit[ui] = std::move(w);
   }
 }
 
-void CheckClicks(Harness& h, const WindowTexts& w) {
-  // A click on a row shows that event in Marker Information.
+void CheckClicks(Harness& h, const WindowTexts& w, const SorFields& f) {
+  // A click on a row shows that event in Marker Information and puts
+  // marker A on it; the same with the Return key pressed in the table
+  // before and after the click.
   COtdrTableView* table = h.app->EventTableView();
   if (!table) return;
   const int rows = std::min<int>(static_cast<int>(w.table.size()), 60);
-  for (int r = 0; r < rows; ++r) {
-    h.doc().m_nActiveMarker = 0;
-    table->ClickItem(r);
-    h.Pump();
-    std::map<std::string, std::string> m = h.ReadMarkerWindow();
-    const std::vector<std::string>& row = w.table[r];
-    const struct {
-      const char* label;
-      int column;
-    } pairs[] = {{"Ins.Loss at A", 4}, {"Refl. at A", 3}, {"Cum.Loss to A", 6}};
-    for (const auto& p : pairs) {
-      if (!m.count(p.label) || p.column >= static_cast<int>(row.size())) continue;
-      const std::string shown = Trim(m[p.label]);
-      g_tally.Check(SameFigure(shown, row[p.column], 0.0015), "event differs between Event Table and Marker Information",
-                    "Marker Information after a click on row " + std::to_string(r + 1), p.label, shown,
-                    Trim(row[p.column]) + " (Event Table)");
+  for (bool afterReturn : {false, true}) {
+    const std::string how = afterReturn ? " and the Return key" : "";
+    for (int r = 0; r < rows; ++r) {
+      h.doc().m_nActiveMarker = 0;
+      // Return before the click, and Return in the table after it: the
+      // clicked row's figures stay.
+      if (afterReturn) {
+        table->PressKey(plat::VK_RETURN);
+        h.Pump();
+      }
+      table->ClickItem(r);
+      h.Pump();
+      if (afterReturn) {
+        table->PressKey(plat::VK_RETURN);
+        h.Pump();
+      }
+      std::map<std::string, std::string> m = h.ReadMarkerWindow();
+      const std::string where = "Marker Information after a click on row " + std::to_string(r + 1) + how;
+      const std::vector<std::string>& row = w.table[r];
+      const struct {
+        const char* label;
+        int column;
+      } pairs[] = {{"Ins.Loss at A", 4}, {"Refl. at A", 3}, {"Cum.Loss to A", 6}};
+      for (const auto& p : pairs) {
+        if (!m.count(p.label) || p.column >= static_cast<int>(row.size())) continue;
+        const std::string shown = Trim(m[p.label]);
+        g_tally.Check(SameFigure(shown, row[p.column], 0.0015),
+                      "event differs between Event Table and Marker Information", where, p.label, shown,
+                      Trim(row[p.column]) + " (Event Table)");
+      }
+      if (w.table.size() != f.key.events.size()) continue;
+      JudgeClickedRow(g_tally, f, static_cast<size_t>(r), m, where);
+      JudgeOnReflection(g_tally, f, static_cast<size_t>(r), h.doc().m_nMarkerA, "marker or mark off the event's reflection",
+                        "Trace after a click on row " + std::to_string(r + 1) + how, "marker A");
+      if (afterReturn) continue;
+      // The event's mark, where the trace draws it.
+      const SorRecord& sor = h.doc().m_sorRecord;
+      if (r < sor.key.eventCount && r < kSorMaxKeyEvents) {
+        const double km = COtdrDoc::EventTimeToDistance(static_cast<int>(sor.key.events[r].propagationTime), 0, sor) +
+                          EventMarkOffsetKm(0, sor);
+        JudgeOnReflection(g_tally, f, static_cast<size_t>(r), h.doc().GetPosition_Distance(static_cast<float>(km)),
+                          "marker or mark off the event's reflection", "Trace", "row " + std::to_string(r + 1) + " mark");
+      }
     }
   }
 }
@@ -716,7 +501,7 @@ int main(int argc, char** argv) {
       CheckReads(h, f, readable, byUnit);
       const auto t1 = std::chrono::steady_clock::now();
       if (dump) Dump(rel, byUnit[0], h.preview);
-      if (readable) CheckClicks(h, byUnit[0]);
+      if (readable) CheckClicks(h, byUnit[0], f);
       // The prints and exports of the file as a technician opens it (km
       // is still set): a print right after an open shows what one after
       // other work does not.

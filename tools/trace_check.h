@@ -36,6 +36,9 @@ std::optional<double> FirstNumber(const std::string& s);
 std::vector<double> AllNumbers(const std::string& s);
 // Both texts hold no figure, or figures within tolerance.
 bool SameFigure(const std::string& a, const std::string& b, double tolerance);
+// The whole-word figures of a text's value that are no figure to show:
+// nan, inf, or 1e6 and over. A label before ": " and names are not read.
+std::vector<std::string> HugeFigures(const std::string& text);
 void CheckNoHugeFigure(const std::string& where, const std::string& field, const std::string& text);
 
 struct SorBlock {
@@ -81,10 +84,21 @@ struct SorFields {
   int32_t acquisitionRangeDistance = 0;
   SorKey key;  // read for revision 2 files
   std::string cableId, fiberId;
+  // Where the samples stand against the event times: both in 100 ps.
+  int32_t userOffset = 0;         // GenParams
+  int32_t acquisitionOffset = 0;  // FxdParams
+  uint32_t pulseWidth = 0;        // ns, the first pulse
+  // The first DataPts group's samples and its scale factor as stored.
+  std::vector<uint16_t> samples;
+  uint32_t scaleFactor = 1000;
 
   const SorBlock* Block(const std::string& name) const;
   // (points - 1) x sample spacing, in km.
   double ExtentKm() const;
+  // km of a stored time (100 ps), as the Event Table shows it.
+  double KmOfTime(double time) const;
+  // Samples per 100 ps.
+  double SamplesPerTime() const { return 10000.0 / spacing; }
 };
 bool ReadSorFields(const std::vector<uint8_t>& bytes, SorFields& f);
 // Empty when this tool reads the file whole (so the program should too),
@@ -141,12 +155,57 @@ private:
   std::string scratch_;
 };
 
+// ---- Expectations from the file and its samples (trace_check_expect.cpp) ----
+
+// Where a stored time (100 ps) stands on the samples, in samples.
+double SampleOfTime(const SorFields& f, double time);
+// The first pulse's length in samples.
+double PulseSamples(const SorFields& f);
+
+// A line fitted on the samples' levels (dB, rising with loss) between two
+// events, clear of their dead zones; none where the samples hold no
+// trustworthy line (too few, a flat filler run, clipped, noise, a step).
+struct SectionLine {
+  double level0 = 0, slope = 0;  // level = level0 + slope x sample
+  long first = 0, last = 0;      // the samples fitted
+  double uncertainty = 0;        // dB, of the level at the section's ends
+  double At(double sample) const { return level0 + slope * sample; }
+};
+std::optional<SectionLine> FitSection(const SorFields& f, double fromSample, double toSample);
+// The level drop from the launch (time 0) to the end event, from the lines
+// of the first and the last section; none where either gives no line.
+std::optional<double> SamplesDrop(const SorFields& f);
+
+// A reflection on the samples near a stored time: the first sample of its
+// rise, its peak and the last sample of its top.
+struct ReflectionSpan {
+  long rise = 0, peak = 0, top = 0;
+};
+std::optional<ReflectionSpan> FindReflection(const SorFields& f, double time);
+
+// The judging: each takes the tool's reading of a file and the texts (or
+// places) the program shows, and adds what it checked to t.
+void JudgeRange(Tally& t, const std::string& where, const std::string& text, const SorFields& f, const Unit& u);
+// The Event Table in unit u: locations and distances, stored figures,
+// Loss Prev. and the End row's Cum.Loss.
+void JudgeTable(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& u, const std::string& where);
+// A place shown on the samples for key event row (a mark, marker A) lies
+// on the event's reflection.
+void JudgeOnReflection(Tally& t, const SorFields& f, size_t row, double shownSample, const std::string& kind,
+                       const std::string& where, const std::string& field);
+// Marker Information after a click on a row against the file's event.
+void JudgeClickedRow(Tally& t, const SorFields& f, size_t row, const std::map<std::string, std::string>& marker,
+                     const std::string& where);
+bool KeyEventsChanged(const SorKey& a, const SorKey& b);
+
 void CheckRangeText(const std::string& where, const std::string& text, const SorFields& f, const Unit& u);
 void CheckReads(Harness& h, const SorFields& f, bool isSor, std::vector<WindowTexts>& byUnit);
 // Prints and exports of the current trace against its windows w (in km).
 void CheckOutputs(Harness& h, const WindowTexts& w, const std::string& scratch);
-// A click on each row against Marker Information; leaves km set.
-void CheckClicks(Harness& h, const WindowTexts& km);
+// A click on each row (also after the Return key) against Marker
+// Information, the file's event and the reflection on the samples; leaves
+// km set.
+void CheckClicks(Harness& h, const WindowTexts& km, const SorFields& f);
 // Each kept edit saved with Save and Save As, reopened and compared.
 void CheckKeeps(Harness& h, const std::string& path, const SorFields& original, const std::string& scratch);
 // Batch Edit of one text over a scratch copy, read back.

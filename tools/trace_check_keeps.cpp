@@ -265,11 +265,19 @@ bool ApplyEdit(Harness& h, Edit e, int row, bool refused, WindowTexts* preWindow
       // Half way between the first two events, with a loss of its own and
       // the section's attenuation as the next row shows it (the dialog's
       // own guess can lie outside what it accepts).
-      table->ClickItem(0);
-      const std::optional<double> first = FirstNumber(table->GetItemText(0, 2)),
-                                  second = FirstNumber(table->GetItemText(1, 2)),
-                                  attn = FirstNumber(table->GetItemText(1, 5));
-      if (!first || !second || *second <= *first) return false;
+      // The first two rows that stand on the trace, neither before its
+      // start: a location between them lies inside what the dialog takes.
+      std::optional<double> first, second, attn;
+      for (int r = 0; r + 1 < rows && !second; ++r) {
+        const std::optional<double> a = FirstNumber(table->GetItemText(r, 2)), b = FirstNumber(table->GetItemText(r + 1, 2));
+        if (a && b && *a >= 0 && *b > *a) {
+          table->ClickItem(r);
+          first = a;
+          second = b;
+          attn = FirstNumber(table->GetItemText(r + 1, 5));
+        }
+      }
+      if (!first || !second) return false;
       const std::string location = Fixed((*first + *second) / 2, 4),
                         attenuation = Fixed(attn && std::fabs(*attn) < 32 ? *attn : 0.35, 3);
       h.dialogScript.push_back([location, attenuation](plat::Dialog& d) {
@@ -299,8 +307,15 @@ bool ApplyEdit(Harness& h, Edit e, int row, bool refused, WindowTexts* preWindow
         const std::optional<double> v = FirstNumber(w.para[label]);
         return v ? Trim(w.para[label]).substr(0, Trim(w.para[label]).find(' ')) : std::string();
       };
-      const std::string ior = figure("IOR"), scatter = figure("Scatter Coef."), nrefl = figure("NRefl.Threshold"),
-                        refl = figure("Refl. Threshold"), end = figure("End Threshold");
+      // A stored setting the dialog refuses (a threshold of 0) is left at
+      // the dialog's own default, so that the reanalysis runs.
+      const auto taken = [](const std::string& text) {
+        const std::optional<double> v = FirstNumber(text);
+        return v && *v != 0.0 ? text : std::string();
+      };
+      const std::string ior = taken(figure("IOR")), scatter = figure("Scatter Coef."),
+                        nrefl = taken(figure("NRefl.Threshold")), refl = taken(figure("Refl. Threshold")),
+                        end = taken(figure("End Threshold"));
       h.dialogScript.push_back([=](plat::Dialog& d) {
         const std::pair<int, std::string> typed[] = {{CAnalysisDlg::kIdIor, ior},
                                                      {CAnalysisDlg::kIdBackscatter, scatter},
@@ -312,7 +327,20 @@ bool ApplyEdit(Harness& h, Edit e, int row, bool refused, WindowTexts* preWindow
         d.Click(plat::IDOK);
       });
     }
+    {
+      const SorKey was = KeyOf(doc.m_sorRecord);
+      const size_t boxes = h.boxes.size();
       table->TraceReanalysis();
+      h.dialogScript.clear();
+      h.Pump();
+      // An edit that could not run is no fault of the saved file: listed
+      // apart, and nothing is compared after it.
+      if (!KeyEventsChanged(was, KeyOf(doc.m_sorRecord))) {
+        g_tally.Check(false, "Trace Reanalysis did not run (key events unchanged)", "Trace Reanalysis", "OK",
+                      h.boxes.size() > boxes ? h.boxes.back() : "key events unchanged", "new key events");
+        return false;
+      }
+    }
       break;
   }
   h.dialogScript.clear();

@@ -1,0 +1,304 @@
+// trace_check's judging on small built files whose shown figures are
+// wrong on purpose: each wrong one is listed, and the right one is not.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/sor_builder.h"
+#include "tools/trace_check.h"
+
+namespace tracecheck {
+namespace {
+
+// 1000000 spacing: 100 (100 ps) per sample, 2.0422 m at group index
+// 1.468; a 100 ns pulse is 5 samples.
+constexpr int kUserOffset = 100000;        // 1000 samples
+constexpr int kAcquisitionOffset = -5000;  // -50 samples
+constexpr int kPoints = 6000;
+
+// A 4 km link: the front panel's clipped echo, fibre at 0.196 dB/km from
+// the start (time 0, sample 950), a connector (0.5 dB, -45 dB) at sample
+// 3000 and a reflective end at sample 5000, then the noise floor.
+std::vector<uint16_t> LinkSamples() {
+  std::vector<uint16_t> s(kPoints);
+  for (int i = 0; i < kPoints; ++i) {
+    const int noise = (i * 7919) % 7 - 3;
+    int v = 10000 + static_cast<int>(0.4 * i) + noise;
+    if (i >= 3006) v += 500;
+    if (i < 20) v = 1500;
+    if (i >= 3000 && i <= 3005) v -= 6000;
+    if (i >= 5000 && i <= 5005) v -= 8000;
+    if (i > 5005) v = 40000 + 20 * noise;
+    s[static_cast<size_t>(i)] = static_cast<uint16_t>(v);
+  }
+  return s;
+}
+
+SorFields Read(const sorfix::Bytes& bytes) {
+  SorFields f;
+  EXPECT_TRUE(ReadSorFields(bytes, f));
+  return f;
+}
+
+SorFields Link() {
+  sorfix::GenParams gen;
+  gen.userOffset = kUserOffset;
+  sorfix::FxdParams fxd;
+  fxd.acquisitionOffset = kAcquisitionOffset;
+  fxd.dataSpacing = {1000000};
+  fxd.pointsPerPulse = {kPoints};
+  fxd.pulseWidths = {100};
+  fxd.acquisitionRange = 600000;  // 12.253 km
+  sorfix::KeyEvents key;
+  sorfix::KeyEventPlan start, connector, end;
+  start.number = 1;
+  start.code = "0F9999";
+  start.loss = 0;
+  start.reflectance = 0;
+  start.attenuation = 0;
+  connector.number = 2;
+  connector.propagationTime = 3000 * 100 - kUserOffset - kAcquisitionOffset;
+  connector.loss = 500;
+  connector.attenuation = 196;
+  end.number = 3;
+  end.code = "1E9999";
+  end.propagationTime = 5000 * 100 - kUserOffset - kAcquisitionOffset;
+  end.loss = 0;
+  end.reflectance = -14000;
+  end.attenuation = 196;
+  key.events = {start, connector, end};
+  key.endToEndLoss = 0;  // the file stores none: the samples judge
+  sorfix::DataPts data;
+  data.groups = {{LinkSamples(), 1000, std::nullopt}};
+  return Read(sorfix::Builder().Gen(gen).Fxd(fxd).Data(data).Key(key).Build());
+}
+
+WindowTexts Table(std::vector<std::vector<std::string>> rows) {
+  WindowTexts w;
+  w.headings = {"No.",          "Type",       "Location[km]",   "Refl.[dB]",     "Ins.Loss[dB]", "Attn.[dB/km]",
+                "Cum.Loss[dB]", "Dist.Prev.[km]", "Dist.End[km]", "Loss Prev.[dB]", "Comment"};
+  w.table = std::move(rows);
+  return w;
+}
+
+// The rows as the link's file gives them.
+std::vector<std::vector<std::string>> RightRows() {
+  return {{"1", "Start", "0.00000", "-.---", "-.---", "-.---", "-.---", "-.---", "8.27084", "-.---", "-.---"},
+          {"2", "Refl.", "4.18648", "-45.000", "0.500", "0.196", "0.820", "4.18648", "4.08437", "0.820", "-.---"},
+          {"3", "End", "8.27084", "-14.000", "-.---", "0.196", "2.120", "4.08437", "-.---", "0.800", "-.---"}};
+}
+
+std::vector<std::string> Fields(const Tally& t) {
+  std::vector<std::string> out;
+  for (const Wrong& w : t.wrong) out.push_back(w.field);
+  return out;
+}
+
+TEST(TraceCheckJudging, TheFrameOfTheLinkFileIsTheToolsOwnReading) {
+  const SorFields f = Link();
+  EXPECT_EQ(f.userOffset, kUserOffset);
+  EXPECT_EQ(f.acquisitionOffset, kAcquisitionOffset);
+  EXPECT_EQ(f.samples.size(), static_cast<size_t>(kPoints));
+  EXPECT_NEAR(SampleOfTime(f, 0), 950, 1e-9);
+  EXPECT_NEAR(SampleOfTime(f, f.key.events[1].time), 3000, 1e-9);
+  EXPECT_NEAR(PulseSamples(f), 5, 1e-9);
+  const std::optional<ReflectionSpan> s = FindReflection(f, f.key.events[1].time);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->rise, 3000);
+  EXPECT_EQ(s->top, 3005);
+  ASSERT_TRUE(SamplesDrop(f));
+  EXPECT_NEAR(*SamplesDrop(f), 2.12, 0.02);
+}
+
+TEST(TraceCheckJudging, TheRightTableIsNotListed) {
+  Tally t;
+  JudgeTable(t, Link(), Table(RightRows()), kUnits[0], "Event Table [km]");
+  EXPECT_GT(t.checked, 20);
+  EXPECT_TRUE(t.wrong.empty()) << t.wrong.front().field << " " << t.wrong.front().shown << " / "
+                               << t.wrong.front().expected;
+}
+
+TEST(TraceCheckJudging, EachFigureShownWrongIsListed) {
+  const struct {
+    size_t row, column;
+    std::string shown, field;
+  } cases[] = {
+      // Measured a user offset's fibre too far.
+      {1, 9, "1.220", "row 2 Loss Prev."},
+      // 15 dB at the end of a link the samples show losing 2.1 dB (the
+      // file stores no end-to-end loss).
+      {2, 6, "15.000", "row 3 Cum.Loss"},
+      // A figure where the samples show one is missing.
+      {2, 6, "-.---", "row 3 Cum.Loss"},
+      // The location with the user offset added.
+      {1, 2, "6.22891", "row 2 Location"},
+      {1, 7, "4.18638", "row 2 Dist.Prev."},
+      {0, 8, "8.27184", "row 1 Dist.End"},
+      {1, 4, "-.---", "row 2 Ins.Loss"},
+      {1, 3, "-44.000", "row 2 Refl."},
+      {2, 5, "0.296", "row 3 Attn."},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::vector<std::string>> rows = RightRows();
+    rows[c.row][c.column] = c.shown;
+    Tally t;
+    JudgeTable(t, Link(), Table(rows), kUnits[0], "Event Table [km]");
+    EXPECT_EQ(Fields(t), std::vector<std::string>{c.field}) << c.field << " shown " << c.shown;
+  }
+}
+
+TEST(TraceCheckJudging, DistancesAreJudgedInTheUsersUnit) {
+  std::vector<std::vector<std::string>> rows = RightRows();
+  rows[1][2] = "13.73515";  // 4.186475 km in kft
+  rows[2][2] = "8.27084";   // the km figure under a kft heading
+  Tally t;
+  WindowTexts w = Table(rows);
+  JudgeTable(t, Link(), w, kUnits[1], "Event Table [kft]");
+  const std::vector<std::string> fields = Fields(t);
+  EXPECT_EQ(std::count(fields.begin(), fields.end(), "row 2 Location"), 0);
+  EXPECT_EQ(std::count(fields.begin(), fields.end(), "row 3 Location"), 1);
+}
+
+TEST(TraceCheckJudging, AnEndRowOf15DbOnA61MetreFibreIsListed) {
+  // 0.255 m samples, a 10 ns pulse (4 samples): a clipped launch, 61 m of
+  // fibre at 0.2 dB/km and a reflective end at sample 240.
+  std::vector<uint16_t> s(2000);
+  for (int i = 0; i < 2000; ++i) {
+    const int noise = (i * 7919) % 5 - 2;
+    int v = 20000 + i / 20 + noise;
+    if (i <= 40) v = 5000;
+    if (i >= 240 && i <= 246) v = 9000;
+    if (i > 246) v = 45000 + 30 * noise;
+    s[static_cast<size_t>(i)] = static_cast<uint16_t>(v);
+  }
+  sorfix::GenParams gen;
+  gen.userOffset = 0;
+  sorfix::FxdParams fxd;
+  fxd.acquisitionOffset = 0;
+  fxd.dataSpacing = {125000};
+  fxd.pointsPerPulse = {2000};
+  fxd.pulseWidths = {10};
+  sorfix::KeyEvents key;
+  sorfix::KeyEventPlan start, end;
+  start.code = "0F9999";
+  start.reflectance = 0;
+  end.number = 2;
+  end.code = "1E9999";
+  end.propagationTime = 240 * 125 / 10;
+  end.attenuation = 200;
+  end.reflectance = -14000;
+  key.events = {start, end};
+  key.endToEndLoss = 0;
+  sorfix::DataPts data;
+  data.groups = {{s, 1000, std::nullopt}};
+  const SorFields f = Read(sorfix::Builder().Gen(gen).Fxd(fxd).Data(data).Key(key).Build());
+  ASSERT_TRUE(SamplesDrop(f));
+  EXPECT_NEAR(*SamplesDrop(f), 0.012, 0.05);
+  for (const std::string& shown : {std::string("15.000"), std::string("0.012")}) {
+    WindowTexts w = Table({{"1", "Start", "0.00000", "-.---", "-.---", "-.---", "-.---", "-.---", "0.06127", "-.---", ""},
+                           {"2", "End", "0.06127", "-14.000", "-.---", "0.200", shown, "0.06127", "-.---", shown, ""}});
+    Tally t;
+    JudgeTable(t, f, w, kUnits[0], "Event Table [km]");
+    const std::vector<std::string> fields = Fields(t);
+    const bool listed = std::count(fields.begin(), fields.end(), "row 2 Cum.Loss") == 1;
+    EXPECT_EQ(listed, shown == "15.000") << shown;
+  }
+}
+
+TEST(TraceCheckJudging, AMarkOffItsReflectionIsListed) {
+  const SorFields f = Link();
+  const struct {
+    double sample;
+    bool listed;
+  } cases[] = {
+      {3000, false},  // at the event's time in the samples' frame
+      {3005, false},  // the reflection's top
+      {3100, true},   // 100 samples past the peak
+      {2050, true},   // the stored time alone, no offsets
+      {2100, true},   // the user offset without the acquisition offset
+  };
+  for (const auto& c : cases) {
+    Tally t;
+    JudgeOnReflection(t, f, 1, c.sample, "mark", "Trace", "row 2 mark");
+    EXPECT_EQ(t.checked, 1);
+    EXPECT_EQ(!t.wrong.empty(), c.listed) << c.sample;
+  }
+  // A non-reflective start is not judged.
+  Tally t;
+  JudgeOnReflection(t, f, 0, 0, "mark", "Trace", "row 1 mark");
+  EXPECT_EQ(t.checked, 0);
+}
+
+TEST(TraceCheckJudging, MarkerInformationAfterAClickIsTheFilesEvent) {
+  const SorFields f = Link();
+  const struct {
+    size_t row;
+    std::string loss, refl;
+    size_t listed;
+  } cases[] = {
+      {1, "  0.500 dB", "-45.000 dB", 0},
+      // The bare fibre's figures where the event's belong.
+      {1, "  0.013 dB", "  --.--- dB", 2},
+      // The end has no loss of its own; the start at time 0 none either.
+      {2, "  -.--- dB", "-14.000 dB", 0},
+      {2, "  0.500 dB", "-14.000 dB", 1},
+      {0, "  -.--- dB", "  --.--- dB", 0},
+  };
+  for (const auto& c : cases) {
+    Tally t;
+    JudgeClickedRow(t, f, c.row, {{"Ins.Loss at A", c.loss}, {"Refl. at A", c.refl}}, "Marker Information");
+    EXPECT_EQ(t.wrong.size(), c.listed) << c.row << " " << c.loss << " " << c.refl;
+  }
+}
+
+TEST(TraceCheckJudging, RangeWithinTwoPercentOfTheTimeField) {
+  const SorFields f = Link();  // 12.253 km
+  const struct {
+    std::string shown;
+    int unit;
+    bool listed;
+  } cases[] = {{"12.3 km", 0, false}, {"12.253 km", 0, false}, {"40.2 kft", 1, false}, {"7.6 mi", 2, false},
+               {"12.0 km", 0, false}, {"11.9 km", 0, true},    {"24.5 km", 0, true},   {"6.1 km", 0, true},
+               {"12.3 mi", 2, true},  {"Auto", 0, true}};
+  for (const auto& c : cases) {
+    Tally t;
+    JudgeRange(t, "Parameters", c.shown, f, kUnits[c.unit]);
+    EXPECT_EQ(!t.wrong.empty(), c.listed) << c.shown;
+  }
+}
+
+TEST(TraceCheckJudging, AReanalysisThatChangedNoKeyEventIsSeen) {
+  const SorFields f = Link();
+  EXPECT_FALSE(KeyEventsChanged(f.key, f.key));
+  SorKey moved = f.key;
+  moved.events[1].time += 1;
+  EXPECT_TRUE(KeyEventsChanged(f.key, moved));
+  SorKey fewer = f.key;
+  fewer.events.pop_back();
+  EXPECT_TRUE(KeyEventsChanged(f.key, fewer));
+}
+
+TEST(TraceCheckJudging, OnlyWholeWordValuesCountAsHugeFigures) {
+  const struct {
+    std::string text;
+    bool huge;
+  } cases[] = {
+      {"  1.234 dB", false},
+      {"10000000000.000", true},
+      {"Total Loss: 1234567.000 dB", true},
+      {"nan dB", true},
+      {"-inf", true},
+      {"4b7e81a9c2.sor", false},
+      {"Comment: maintenance window", false},
+      {"infrared 1550 nm", false},
+      {"-.---", false},
+      {"12/03/2026 10:00:00", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(!HugeFigures(c.text).empty(), c.huge) << c.text;
+}
+
+}  // namespace
+}  // namespace tracecheck
