@@ -81,7 +81,7 @@ void COtdrDoc::PrepareTraceDisplay(int kind, SorRecord& sor, const TrcRecord& tr
   if (kind == 0) {
     t.m_measureTime = MeasureTimeFromStamp(sor.fxd.dateTime);
     const ScaleGroup& group = sor.data.groups[0];
-    t.m_nPoints = std::clamp(group.pointCount, 0, kMaxLevels);
+    t.m_nPoints = SorTracePoints(sor);
     t.m_nEventCount = KeyEventCount(sor);
 
     // N is the FxdParams count, which need not match the data: markers are
@@ -99,9 +99,7 @@ void COtdrDoc::PrepareTraceDisplay(int kind, SorRecord& sor, const TrcRecord& tr
       g_bTakeFileMarkers = 0;
     }
 
-    const int gi = sor.fxd.groupIndex;
-    t.m_dRange = gi == 0 ? 0.0
-                         : std::max(t.m_nPoints - 1, 0) * (kLightSpacing / gi) * sor.fxd.dataSpacing[0] / 1000.0;
+    t.m_dRange = SorTraceLengthKm(sor);
     t.m_dAcqRange = AcquisitionRangeKm(sor.fxd);
 
     // Levels by the scale factor as stored (unsigned), the one rule the

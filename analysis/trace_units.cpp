@@ -1,6 +1,11 @@
 #include "analysis/trace_units.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "analysis/measure.h"
+#include "document/sor_record.h"
+#include "document/trace_display.h"
 
 bool WithinTenthOf(double v, double nominal) { return std::fabs(v - nominal) < 0.1; }
 
@@ -20,4 +25,12 @@ float EngineWavelength(unsigned stored) {
     }
   }
   return static_cast<float>(best);
+}
+
+int SorTracePoints(const SorRecord& sor) { return std::clamp(sor.data.groups[0].pointCount, 0, kMaxLevels); }
+
+double SorTraceLengthKm(const SorRecord& sor) {
+  const int gi = sor.fxd.groupIndex;
+  if (gi == 0) return 0.0;
+  return std::max(SorTracePoints(sor) - 1, 0) * (kLightSpacing / gi) * sor.fxd.dataSpacing[0] / 1000.0;
 }

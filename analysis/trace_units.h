@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct SorRecord;
+
 // The one sample-to-level rule of the program: a DataPts sample in dB.
 // Samples are in 0.001 dB and a group's scale factor is 1000 x its
 // multiplier, so a level is sample x factor / 10^6 dB. The factor is the
@@ -23,3 +25,9 @@ bool WithinTenthOf(double v, double nominal);
 // whole-nm nominal wavelength, below 200 when read as tenths), snapped to the nearest of the
 // wavelengths the engine knows when it lies within 20 nm of it.
 float EngineWavelength(unsigned stored);
+
+// The samples a .sor trace shows (its first group's, at most kMaxLevels)
+// and the length they span in km, from the first sample to the last: the
+// range every window, page and export measures locations against.
+int SorTracePoints(const SorRecord& sor);
+double SorTraceLengthKm(const SorRecord& sor);

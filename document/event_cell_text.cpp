@@ -2,11 +2,62 @@
 
 #include <cmath>
 
+#include "document/app_globals.h"
+#include "document/sor_record.h"
 #include "document/value_format.h"
 #include "platform/numeric.h"
+#include "platform/textcodec.h"
 #include "uitext/ui_text.h"
 
 using plat::Format;
+
+namespace {
+
+bool Missing(float v) { return v == kNoValue || !std::isfinite(v); }
+
+// How far a location may lie past the last sample and still be on the
+// trace: an instrument stores an event's time rounded to its time unit,
+// and the location is held in float, so an event on the very last sample
+// can read a hair beyond the trace's length. Half a sample still rounds
+// onto that sample.
+double Reach(const EventCellInput& in) {
+  const double half = in.points > 1 ? 0.5 * in.range / (in.points - 1) : 0.0;
+  return in.range + half;
+}
+
+}  // namespace
+
+EventCellInput EventCellInputFor(const EventRow* rows, int index, int kind, int endEvent, double range, int points,
+                                 const SorRecord* sor) {
+  EventCellInput in;
+  in.row = rows + index;
+  in.index = index;
+  in.kind = kind;
+  in.endEvent = endEvent;
+  in.range = range;
+  in.points = points;
+  in.factor = g_dUnitFactor;
+  // Only a .sor trace's cells read its record.
+  if (sor != nullptr && kind == 0) {
+    in.storedWavelength = sor->fxd.actualWavelength;
+    if (index >= 0 && index < kSorMaxKeyEvents) in.storedAttenuation = sor->key.events[index].attenuation;
+  }
+  return in;
+}
+
+int EventRowsKind(std::string_view name) { return plat::EndsWithNoCaseAscii(name, "trc") ? 1 : 0; }
+
+EventCellInput EventCellInputFor(const TraceDisplayData& t, int index, std::string_view name, const SorRecord* sor) {
+  return EventCellInputFor(t.m_events, index, EventRowsKind(name), t.m_nEndEvent, t.m_dRange, t.m_nPoints, sor);
+}
+
+bool EventLocationOnTrace(const EventCellInput& in) {
+  // The no-value mark is never a figure. A location off the trace either
+  // way (an undefined stored time reads as one far before the start) has
+  // no meaningful distances either.
+  const float at = in.row->fLocation;
+  return !Missing(at) && std::fabs(at) <= Reach(in);
+}
 
 void EventHeadings(const std::string& unit, std::string h[11]) {
   const std::string len = "[" + unit + "]";
@@ -27,23 +78,21 @@ void EventCellTexts(const EventCellInput& in, std::string c[11]) {
   const EventRow& r = *in.row;
   const bool first = in.index == 0;
   const std::string none = "-.---";
-  // The no-value mark is never a figure. A location off the trace either
-  // way (an undefined stored time reads as one far before the start) has
-  // no meaningful distances either, nor has a distance longer than any two
-  // places on the trace can be apart (one measured from such a row).
-  const auto missing = [](float v) { return v == kNoValue || !std::isfinite(v); };
-  const bool placed = !missing(r.fLocation) && r.fLocation <= in.range && r.fLocation >= -in.range;
-  const auto apart = [&](float d) { return placed && !missing(d) && std::fabs(d) <= 2.0 * in.range; };
+  // A row off the trace has no distances, nor has a distance longer than
+  // any two places on the trace can be apart (one measured from such a row).
+  const bool placed = EventLocationOnTrace(in);
+  const double reach = Reach(in);
+  const auto apart = [&](float d) { return placed && !Missing(d) && std::fabs(d) <= 2.0 * reach; };
   c[0] = Format("%d", r.nIndex + 1);
   c[1] = EventTypeText(r.nType);
   c[2] = placed ? FormatKmValue(r.fLocation * in.factor) : none;
-  c[3] = (r.nType == kEventNonReflective || missing(r.fReflectance) || std::fabs(r.fReflectance) < 1e-6f)
+  c[3] = (r.nType == kEventNonReflective || Missing(r.fReflectance) || std::fabs(r.fReflectance) < 1e-6f)
              ? none
              : FormatDbValue(r.fReflectance);
-  c[4] = (r.nType == kEventStart || r.nType == kEventEnd || missing(r.fLoss) || std::fabs(r.fLoss) < 1e-6f)
+  c[4] = (r.nType == kEventStart || r.nType == kEventEnd || Missing(r.fLoss) || std::fabs(r.fLoss) < 1e-6f)
              ? none
              : FormatDbValue(r.fLoss);
-  if (first || (in.kind >= 0 && missing(r.fAttenuation))) {
+  if (first || (in.kind >= 0 && Missing(r.fAttenuation))) {
     c[5] = none;
   } else if (in.kind == 0) {
     const bool hidden = (in.storedWavelength == 1550 && in.storedAttenuation < 0.16) ||
@@ -54,10 +103,10 @@ void EventCellTexts(const EventCellInput& in, std::string c[11]) {
   } else {
     c[5] = "";
   }
-  c[6] = (first || missing(r.fCumLoss)) ? none : FormatDbValue(r.fCumLoss);
+  c[6] = (first || Missing(r.fCumLoss)) ? none : FormatDbValue(r.fCumLoss);
   c[7] = (first || !apart(r.fDistPrev)) ? none : FormatKmValue(r.fDistPrev * in.factor);
   c[8] = (in.index == in.endEvent || !apart(r.fDistEnd)) ? none : FormatKmValue(r.fDistEnd * in.factor);
   // A row without a cumulative loss has no loss from the previous one.
-  c[9] = (first || missing(r.fCumLoss) || missing(r.fLossPrev)) ? none : FormatDbValue(r.fLossPrev);
+  c[9] = (first || Missing(r.fCumLoss) || Missing(r.fLossPrev)) ? none : FormatDbValue(r.fLossPrev);
   c[10] = r.nOrigin == kOriginUserAdded ? g_uiText[3] : r.nOrigin == kOriginUserMoved ? g_uiText[2] : "";
 }

@@ -1,16 +1,23 @@
 #pragma once
 // The Event Table's cell texts, the one rule that the Event Table window,
 // the printed tables, the Multi Trace cells and the exports share, so a
-// value missing in one shows "-.---" in all of them.
+// value missing in one shows "-.---" in all of them; and the one builder
+// of that rule's input from the trace a row belongs to, so no two places
+// read a trace's kind, record or extent differently.
 
 #include <string>
+#include <string_view>
 
 #include "document/event_records.h"
 #include "document/trace_display.h"
 
+struct SorRecord;
+
 // The eleven cell texts of row i. kind: 0 .sor, 1 .trc, -1 other names.
 // storedWavelength is the FxdParams wavelength integer, storedAttenuation
-// the key event's attenuation integer.
+// the key event's attenuation integer. points: the samples over the range
+// (0 when not known); a location less than half a sample past the last one
+// is that sample's, on the trace.
 struct EventCellInput {
   const EventRow* row = nullptr;
   int index = 0;
@@ -20,7 +27,27 @@ struct EventCellInput {
   int storedWavelength = 0;
   int storedAttenuation = 0;
   double factor = 1.0;
+  int points = 0;
 };
 void EventCellTexts(const EventCellInput& in, std::string cells[11]);
 // The eleven headings for a unit name.
 void EventHeadings(const std::string& unit, std::string headings[11]);
+
+// The kind a trace's rows are prepared as, from its name: 1 for a name
+// ending in "trc" in any case, else 0 (the openers read any other name as
+// SR-4731 and prepare it so).
+int EventRowsKind(std::string_view name);
+
+// The input for row `index` (0 is the first) of a trace's table, in the
+// user's unit. kind is the kind its rows were prepared as (EventRowsKind);
+// endEvent, range (km) and points are the trace's; sor is its record,
+// whose stored wavelength and key-event attenuations a .sor trace's cells
+// read (null: none). rows may be a copy of the trace's rows.
+EventCellInput EventCellInputFor(const EventRow* rows, int index, int kind, int endEvent, double range, int points,
+                                 const SorRecord* sor);
+// The same for a row of the table prepared into t from the file `name`.
+EventCellInput EventCellInputFor(const TraceDisplayData& t, int index, std::string_view name, const SorRecord* sor);
+
+// True when the row's location is shown as a figure: a stored location on
+// the trace, either way of its start.
+bool EventLocationOnTrace(const EventCellInput& in);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "document/event_cell_text.h"
 #include "document/event_records.h"
 #include "document/graph_export.h"
 #include "document/trace_display.h"
@@ -416,10 +417,10 @@ public:
                              const LossSummary* loss);
   // Event-table part `cell` from rows firstRow .. endRow - 1 (at most 20) of
   // a table of rowCount rows, the cells as the Event Table window shows
-  // them for a trace of this kind, end row, range (km) and record.
+  // them for a trace of this kind, end row, range (km), record and samples.
   void FillEventTableText(int cell, int firstRow, int endRow, const EventRow* rows, int rowCount = kMaxEventRows,
                           int kind = 0, int endEvent = kNoEndEvent, double range = 1e300,
-                          const SorRecord* sor = nullptr);
+                          const SorRecord* sor = nullptr, int points = 0);
   // "%7.5f" and "%6.3f" without leading blanks.
   static std::string FormatDistanceText(double value);
   static std::string FormatValueText(double value);
@@ -613,6 +614,9 @@ public:
   plat::Rect m_rcReportGraph;
   std::unique_ptr<TraceTextTable[]> m_traceTexts;  // kTraceTextCells
   std::unique_ptr<EventRow[]> m_reportEvents;      // kReportEventRows
+  // The cell input of each row of m_reportEvents, read from the trace the
+  // row was copied from (its kind, record, end row, range and samples).
+  std::vector<EventCellInput> m_reportCells;
   int m_nPickedAuxHandle = -1;
   int m_nZoomState = 3;
   double m_dRange = 0.0;

@@ -76,6 +76,7 @@ bool COtdrDisplayView::OnPreparePrinting(plat::PrintInfo* info) {
 
 void COtdrDisplayView::CalcAllTracePages(int* pages, int /*layout*/, int /*perPageIndex*/) {
   int rows = 0, heading = 10;
+  m_reportCells.clear();
   if (const TraceList* list = OpenTraceList()) {
     bool first = true;
     for (const auto& rec : *list) {
@@ -90,11 +91,17 @@ void COtdrDisplayView::CalcAllTracePages(int* pages, int /*layout*/, int /*perPa
         if (rows >= kReportEventRows || heading - 10 >= static_cast<int>(std::size(m_strPrintTexts))) break;
         m_strPrintTexts[heading - 10] = name;
         m_reportEvents[rows].nSpare2 = heading;
+        m_reportCells.emplace_back();
         ++rows;
         ++heading;
       }
       const int count = std::clamp(rec->m_nEventCount, 0, std::min(kMaxEventRows, kReportEventRows - rows));
       std::copy_n(rec->m_events, count, m_reportEvents.get() + rows);
+      // Each block is read as the table of its own trace.
+      for (int j = 0; j < count; ++j) {
+        m_reportCells.push_back(EventCellInputFor(*rec, j, rec->m_strPath, &rec->m_sorRecord));
+        m_reportCells.back().row = m_reportEvents.get() + rows + j;
+      }
       rows += count;
     }
   }

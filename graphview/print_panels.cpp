@@ -11,6 +11,7 @@
 #include "analysis/measure.h"
 #include "analysis/trace_units.h"
 #include "document/app_globals.h"
+#include "document/event_cell_text.h"
 #include "document/otdr_doc.h"
 #include "document/trace_preview.h"
 #include "document/trace_record.h"
@@ -31,12 +32,18 @@ int SorPoints(const SorRecord& sor) { return std::clamp<int>(sor.data.groups[0].
 
 int ModuleNumber(const SorRecord& sor) { return std::atoi(sor.sup.text[3]); }
 
-// "Ins. Loss at #n: " and the loss of event n (1-based); no event found
-// shows the placeholder.
-std::string EventLossLine(int eventNo, const EventRow* rows, int count) {
+// "Ins. Loss at #n: " and the Event Table's loss cell of event n (1-based)
+// of the trace whose display data is v and whose rows are `rows` (a copy of
+// v's, or v's own), so a loss the table shows as "-.---" (a start, an end,
+// a stored 0) is never printed as a figure; no event found shows the
+// placeholder.
+std::string EventLossLine(int eventNo, const EventRow* rows, int count, int kind, const TraceDisplayData& v,
+                          const SorRecord* sor) {
   const std::string head = g_uiText[220] + plat::Format("%d: ", eventNo);
   if (!rows || eventNo < 1 || eventNo > std::clamp(count, 0, kMaxEventRows)) return head + "  -.--- dB";
-  return head + plat::Format("%7.3f dB", rows[eventNo - 1].fLoss);
+  std::string cells[kColumns];
+  EventCellTexts(EventCellInputFor(rows, eventNo - 1, kind, v.m_nEndEvent, v.m_dRange, v.m_nPoints, sor), cells);
+  return head + plat::Format("%7s dB", cells[4].c_str());
 }
 
 // The Total ORL line of a cell: a .sor trace's own stored ORL, as the Total
@@ -144,7 +151,8 @@ static void FillOpenTraceCell(COtdrDisplayView& view, int k, const TraceRecord& 
       storedA == -1 ? view.FindEventAtPosition(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints)
                     : view.FindEventAtPosition2(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints, storedA,
                                                 storedB);
-  view.m_strMarkerLines[0] = EventLossLine(view.m_nPrintEventIndex, t.pEvents, t.nEvents);
+  view.m_strMarkerLines[0] =
+      EventLossLine(view.m_nPrintEventIndex, t.pEvents, t.nEvents, CellTraceKind(rec.m_strPath), v, src.sor);
   t.strValues[5] = view.m_strMarkerLines[0];
 
   int a, b;
@@ -204,7 +212,7 @@ int COtdrDisplayView::FillEventTablePanels(int batch) {
       const int first = p * kPartRows;
       m_traceTexts[cells] = TraceTextTable{};
       FillEventTableText(cells++, first, std::min(first + kPartRows, e), rows, e, kind, v.m_nEndEvent, v.m_dRange,
-                         sor);
+                         sor, v.m_nPoints);
     }
     if (made < parts) NoticeCellLimit();
     return made;
@@ -297,7 +305,8 @@ void COtdrDisplayView::PrintBatchTracePanel(plat::Dc* dc, const plat::Rect& cell
     m_nPanelEndEvent[panel] = v.m_nEndEvent;
     m_nPrintEventIndex =
         FindEventAtPosition2(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints, v.m_nMarkerA, v.m_nMarkerB);
-    m_strMarkerLines[0] = EventLossLine(m_nPrintEventIndex, t.pEvents, t.nEvents);
+    m_strMarkerLines[0] =
+        EventLossLine(m_nPrintEventIndex, t.pEvents, t.nEvents, CellTraceKind(path), v, &g_batchSorRecord);
     t.strValues[5] = m_strMarkerLines[0];
     PrintMarkerValues(panel, t.dRange, v.m_nMarkerA, v.m_nMarkerB, &g_batchSorRecord, &v.m_lossSummary, t.nPoints,
                       t.pLevels);

@@ -6,11 +6,11 @@
 
 #include "analysis/measure.h"
 #include "document/app_globals.h"
+#include "document/event_cell_text.h"
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
 #include "graphview/report_field_text.h"
 #include "graphview/print_cell_texts.h"
-#include "graphview/printed_event_cells.h"
 #include "platform/numeric.h"
 #include "platform/path_name.h"
 #include "uitext/ui_text.h"
@@ -103,7 +103,7 @@ void ComposeCellTexts(COtdrDisplayView& view, int cell, int kind, const SorRecor
 }
 
 void COtdrDisplayView::FillEventTableText(int cell, int firstRow, int endRow, const EventRow* rows, int rowCount,
-                                          int kind, int endEvent, double range, const SorRecord* sor) {
+                                          int kind, int endEvent, double range, const SorRecord* sor, int points) {
   if (cell < 0 || cell >= kTraceTextCells || !m_traceTexts) return;
   TraceTextTable& t = m_traceTexts[cell];
   // A part holds at most 20 rows, all inside the table given.
@@ -122,7 +122,7 @@ void COtdrDisplayView::FillEventTableText(int cell, int firstRow, int endRow, co
 
   for (int i = first; i < end; ++i) {
     std::string* out = t.strRows[i - first];
-    PrintedEventCells(rows[i], i, kind, endEvent, range, sor, out);
+    EventCellTexts(EventCellInputFor(rows, i, kind, endEvent, range, points, sor), out);
     out[0] = plat::Format("%d", i + 1);
   }
   static_assert(kColumns == 11);

@@ -11,12 +11,12 @@
 #include "analysis/measure.h"
 #include "analysis/trace_units.h"
 #include "document/app_globals.h"
+#include "document/event_cell_text.h"
 #include "document/otdr_doc.h"
 #include "graphview/display_globals.h"
 #include "graphview/orl_formula.h"
 #include "graphview/event_marks.h"
 #include "graphview/otdr_display_view.h"
-#include "graphview/printed_event_cells.h"
 #include "platform/numeric.h"
 #include "uitext/ui_text.h"
 
@@ -190,7 +190,7 @@ void COtdrDisplayView::MarkerEventReadout(bool wantLoss, std::string* label, std
   }
   if (on) {
     std::string cells[11];
-    PrintedEventCells(doc->m_events[n - 1], n - 1, kind, doc->m_nEndEvent, doc->m_dRange, &doc->m_sorRecord, cells);
+    EventCellTexts(EventCellInputFor(*doc, n - 1, doc->m_strTraceName, &doc->m_sorRecord), cells);
     *label = g_uiText[wantLoss ? 220 : 221] + plat::Format("%d: ", n);
     *value = cells[wantLoss ? 4 : 3] + " dB";
   } else {

@@ -6,10 +6,10 @@
 
 #include "analysis/measure.h"
 #include "document/app_globals.h"
+#include "document/event_cell_text.h"
 #include "document/otdr_doc.h"
 #include "graphview/display_globals.h"
 #include "graphview/otdr_display_view.h"
-#include "graphview/printed_event_cells.h"
 #include "graphview/report_paging.h"
 #include "platform/numeric.h"
 #include "uitext/ui_text.h"
@@ -37,11 +37,15 @@ void COtdrDisplayView::PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect,
   const EventRow* table = combined ? m_reportEvents.get() : rows;
   const int n = table ? std::clamp(combined ? m_nReportEventCount : count, 0, combined ? kReportEventRows : kMaxEventRows) : 0;
   const EventTableSlice slice = EventTablePageRows(page, n, g_nPrintLineCount);
-  const int endEvent = g_bBatchMode ? g_batchValues.m_nEndEvent : (doc ? doc->m_nEndEvent : kNoEndEvent);
-  const double range = g_bBatchMode ? g_batchValues.m_dRange : (doc ? doc->m_dRange : 0.0);
+  // The rows given are the printed trace's: the batch records' or the
+  // document's.
+  const TraceDisplayData* trace = g_bBatchMode ? static_cast<const TraceDisplayData*>(&g_batchValues) : doc;
+  const int endEvent = trace ? trace->m_nEndEvent : kNoEndEvent;
+  const double range = trace ? trace->m_dRange : 0.0;
+  const int points = trace ? trace->m_nPoints : 0;
   const SorRecord* sor = g_bBatchMode ? &g_batchSorRecord : (doc ? &doc->m_sorRecord : nullptr);
   const std::string& name = g_bBatchMode ? g_strBatchLoadedFile : (doc ? doc->m_strTraceName : std::string());
-  const int kind = TraceKindFromName(name) == 1 ? 1 : 0;
+  const int kind = EventRowsKind(name);
 
   const int right = pageRect->right;
   int& y = *cursor;
@@ -79,41 +83,24 @@ void COtdrDisplayView::PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect,
   y -= 3;
 
   dc->SelectFont(rowFont);
-  // Where the block of the row at slice.first began, and whether that block
-  // has shown its end row yet: a page may start inside a block.
-  int blockStart = 0;
-  bool endShown = false;
-  if (combined) {
-    for (int i = 0; i < slice.first; ++i) {
-      if (IsSeparator(table[i])) {
-        blockStart = i + 1;
-        endShown = false;
-      } else if (table[i].nType == kEventEnd) {
-        endShown = true;
-      }
-    }
-  }
   for (int i = slice.first; i < slice.end; ++i) {
     const EventRow& row = table[i];
     if (combined && IsSeparator(row)) {
       centred("EventTable " + m_strPrintTexts[row.nSpare2 - 10]);
-      blockStart = i + 1;
-      endShown = false;
       continue;
     }
-    bool noDistEnd;
-    if (combined) {
-      noDistEnd = row.nType == kEventEnd && !endShown;
-      if (row.nType == kEventEnd) endShown = true;
-    } else {
-      noDistEnd = i == endEvent;
-    }
-    // The window's cell texts; a block of the combined list is read as the
-    // table of its own trace.
-    const int index = combined ? i - blockStart : i;
+    // The window's cell texts; a row of the combined list is read as a row
+    // of its own trace's table, with the input the list was built with.
     std::string cells[kColumns];
-    if (combined) PrintedEventCells(row, index, 0, noDistEnd ? index : kNoEndEvent, kAnyRange, nullptr, cells);
-    else PrintedEventCells(row, index, kind, endEvent, range, sor, cells);
+    if (combined) {
+      // (A row the list was not built with belongs to no trace: no range.)
+      EventCellInput in = static_cast<size_t>(i) < m_reportCells.size() ? m_reportCells[static_cast<size_t>(i)]
+                                                                         : EventCellInput{};
+      in.row = &row;
+      EventCellTexts(in, cells);
+    } else {
+      EventCellTexts(EventCellInputFor(table, i, kind, endEvent, range, points, sor), cells);
+    }
     cells[0] = plat::Format("%d", combined ? row.nIndex + 1 : i + 1);
     for (int c = 0; c < kColumns; ++c) dc->TextOut(kColumnX[c], y, cells[c]);
     y -= dc->GetTextExtent(cells[0]).cy + 3;

@@ -137,19 +137,10 @@ std::string COtdrDoc::BuildAsciiExport() const {
     const int count = m_nEventCount < 0 ? 0 : (m_nEventCount > kMaxEventRows ? kMaxEventRows : m_nEventCount);
     // The Event Table window's own cell texts, so a value it shows as
     // missing is never written as a number.
-    EventCellInput in;
-    in.kind = kind;
-    in.endEvent = m_nEndEvent;
-    in.range = m_dRange;
-    in.storedWavelength = m_sorRecord.fxd.actualWavelength;
-    in.factor = g_dUnitFactor;
     std::string cells[11];
     for (int k = 0; k < count; ++k) {
       const EventRow& e = m_events[k];
-      in.row = &e;
-      in.index = k;
-      in.storedAttenuation = m_sorRecord.key.events[k].attenuation;
-      EventCellTexts(in, cells);
+      EventCellTexts(EventCellInputFor(*this, k, m_strTraceName, &m_sorRecord), cells);
       out += "    " + IntToString(k + 1) + S + "   ";
       if (e.nType >= 0 && e.nType <= 3) out += g_uiText[182 + e.nType] + S;
       out += cells[2] + "     " + S;       // location

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/trace_units.h"
+#include "document/event_cell_text.h"
 #include "document/otdr_doc.h"
 #include "platform/excel_automation.h"
 #include "platform/fileio.h"
@@ -61,6 +62,10 @@ int EventCountOf(const SorRecord& rec) {
 }
 
 std::string Two(float v) { return plat::Format("%.2f", v); }
+
+// A joint's location as the Event Table shows it: "-.---" where the table
+// has no figure (a location off the trace, or of an undefined time).
+std::string LocationText(const EventRow& row) { return row.fLocation == kNoValue ? "-.---" : Two(row.fLocation); }
 
 // The band a trace was measured in, as the Parameters window names it:
 // instruments store the wavelength they measured (1548.0, 1308.0 nm), and
@@ -149,12 +154,17 @@ int COtdrDoc::IsEndAFile(const std::string& path, std::string& endA, std::string
 
 void COtdrDoc::FillReportDirection(const SorRecord& rec, ReportDirection& dir) {
   const int n = EventCountOf(rec);
+  const double range = SorTraceLengthKm(rec);
+  const int points = SorTracePoints(rec);
   for (int j = 0; j < n; ++j) {
     const KeyEvent& e = rec.key.events[j];
     EventRow& row = dir.rows[j];
     row.nIndex = j;
     row.fLocation = static_cast<float>(EventTimeToDistance(static_cast<int>(e.propagationTime), 0, rec));
     row.fLoss = static_cast<float>(e.eventLoss / 1000.0);
+    // The Event Table's rule decides whether the location is a figure.
+    if (!EventLocationOnTrace(EventCellInputFor(dir.rows, j, 0, kNoEndEvent, range, points, &rec)))
+      row.fLocation = kNoValue;
   }
 }
 
@@ -220,20 +230,20 @@ void COtdrDoc::ExportExcelReport(const std::string& workbook) {
       if (p != 0) {
         const ReportDirection& a = block.direction[0];
         for (int j = 0; j < a.nEventCount; ++j) {
-          cells->SetItem(kRowEndALocations, kFirstColumn + j, Two(a.rows[j].fLocation));
+          cells->SetItem(kRowEndALocations, kFirstColumn + j, LocationText(a.rows[j]));
           cells->SetItem(kRowEndALosses + i, kFirstColumn + j, Two(a.rows[j].fLoss));
         }
         const ReportDirection& b = block.direction[1];
         // Reversed, so that End B's joints line up under End A's.
         for (int j = b.nEventCount - 1, c = kFirstColumn; j >= 0; --j, ++c) {
-          cells->SetItem(kRowEndBLocations, c, Two(b.rows[j].fLocation));
+          cells->SetItem(kRowEndBLocations, c, LocationText(b.rows[j]));
           cells->SetItem(kRowEndBLosses + i, c, Two(b.rows[j].fLoss));
         }
       } else {
         const ReportDirection& own = block.direction[d];
         const int lossRow = (d == 0 ? kRowEndALosses : kRowEndBLosses) + i;
         for (int j = 0; j < own.nEventCount; ++j) {
-          cells->SetItem(kRowEndALocations, kFirstColumn + j, Two(own.rows[j].fLocation));
+          cells->SetItem(kRowEndALocations, kFirstColumn + j, LocationText(own.rows[j]));
           cells->SetItem(lossRow, kFirstColumn + j, Two(own.rows[j].fLoss));
         }
       }

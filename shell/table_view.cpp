@@ -72,18 +72,9 @@ void COtdrTableView::FillRows() {
   if (doc != nullptr && count > 0) {
     MeasurePaintScope quiet;
     rows.reserve(static_cast<size_t>(count));
-    EventCellInput in;
-    in.kind = TraceKindFromName(doc->m_strTraceName);
-    in.endEvent = doc->m_nEndEvent;
-    in.range = doc->m_dRange;
-    in.storedWavelength = doc->m_sorRecord.fxd.actualWavelength;
-    in.factor = g_dUnitFactor;
     std::string cells[kColumns];
     for (int i = 0; i < count; ++i) {
-      in.row = &doc->m_events[i];
-      in.index = i;
-      in.storedAttenuation = doc->m_sorRecord.key.events[i].attenuation;
-      EventCellTexts(in, cells);
+      EventCellTexts(EventCellInputFor(*doc, i, doc->m_strTraceName, &doc->m_sorRecord), cells);
       plat::ListRow row(kColumns);
       for (int c = 0; c < kColumns; ++c) row[static_cast<size_t>(c)].text = std::move(cells[c]);
       const int type = doc->m_events[i].nType;

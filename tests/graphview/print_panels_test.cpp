@@ -231,9 +231,11 @@ TEST_F(PrintPanels, OpenTraceCellsTakeMarkersAndValues) {
     EXPECT_NE(t[k].strValues[7].find(" km"), std::string::npos);
   }
   // The launch event holds the markers of the last two; the first trace
-  // lists no events, so its loss has the placeholder.
+  // lists no events, so its loss has the placeholder, and the launch is a
+  // start, whose loss the Event Table shows as none.
   EXPECT_EQ(t[0].strValues[5], "Ins. Loss at #0:   -.--- dB");
-  EXPECT_EQ(t[1].strValues[5], "Ins. Loss at #1: " + plat::Format("%7.3f dB", stored.m_events[0].fLoss));
+  ASSERT_EQ(stored.m_events[0].nType, kEventStart);
+  EXPECT_EQ(t[1].strValues[5], "Ins. Loss at #1:   -.--- dB");
   // 1000 samples over the range: markers 100 and 300 lie 200 samples apart.
   const double km = 200 * stored.m_dRange / 999;
   EXPECT_EQ(t[1].strValues[7], "A-B: " + plat::Format("%.5f", km) + " km");

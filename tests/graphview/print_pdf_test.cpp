@@ -11,6 +11,7 @@
 
 #include <QPrinter>
 
+#include "document/value_format.h"
 #include "print_support.h"
 #include "resources/command_ids.h"
 #include "support/pdf_reader.h"
@@ -55,6 +56,56 @@ TEST_F(PrintPdf, CombinedWithAllEventsListsTheSecondTraceUnderItsHeading) {
   std::string all;
   for (int p = 0; p < pdf.PageCount(); ++p) all += pdf.PageText(p);
   EXPECT_TRUE(Has(all, "EventTable second.sor"));
+}
+
+// A 1550 nm trace of `points` samples 2 m apart whose key events stand at
+// these times (0.1 ns), the first a start.
+sorfix::Bytes TimedTrace(int points, const std::vector<uint32_t>& times) {
+  sorfix::FxdParams f;
+  f.groupIndex = 146800;
+  f.dataSpacing = {979333};
+  f.pointsPerPulse = {static_cast<uint32_t>(points)};
+  f.actualWavelength = 15500;
+  f.distanceUnit = "mt";
+  sorfix::KeyEvents k;
+  for (size_t i = 0; i < times.size(); ++i) {
+    sorfix::KeyEventPlan e;
+    e.number = static_cast<uint16_t>(i);
+    e.propagationTime = times[i];
+    e.code = i == 0 ? "1F9999" : "0F9999";
+    const int32_t t = static_cast<int32_t>(times[i]);
+    e.markers = {t, t, t, t, t};
+    k.events.push_back(e);
+  }
+  k.endToEndMarkers = {0, 0};
+  sorfix::DataPts d;
+  sorfix::DataGroup g;
+  for (int i = 0; i < points; ++i) g.samples.push_back(static_cast<uint16_t>(10000 + 2 * i));
+  d.groups.push_back(g);
+  return sorfix::Builder().Gen().Sup().Fxd(f).Data(d).Key(k).Lnk().Build();
+}
+
+// Each block of the combined table is read as its own trace's table: a
+// location within the first trace (10 km) but beyond the current one (5 km)
+// is a figure, and the current trace's event at a time far past its end
+// (0x7FFFFFFF) prints "-.---", as its Event Table shows it.
+TEST_F(PrintPdf, CombinedRowsAreReadAgainstTheirOwnTrace) {
+  const uint32_t at8km = 391738;  // 8.000 km at this group index
+  sorfix::WriteBytes(Path("long.sor"), TimedTrace(5000, {0, at8km}));
+  sorfix::WriteBytes(Path("short.sor"), TimedTrace(2500, {0, 97934, 0x7FFFFFFFu}));
+  OpenTrace(Path("long.sor"));
+  OpenTrace(Path("short.sor"));
+  Paint();
+  options().nLayout = 2;
+  options().nEventOption = 1;
+  PdfFile pdf = PrintCommand(ID_FILE_PRINT_TRACE, "combined.pdf");
+  ASSERT_TRUE(pdf.ok());
+  std::string all;
+  for (int p = 0; p < pdf.PageCount(); ++p) all += pdf.PageText(p);
+  ASSERT_TRUE(Has(all, "EventTable short.sor"));
+  EXPECT_TRUE(Has(all, FormatKmValue(static_cast<float>(at8km * 2.99792458 / 146800))));
+  const std::string farAway = FormatKmValue(static_cast<float>(0x7FFFFFFFu * 2.99792458 / 146800));
+  EXPECT_FALSE(Has(all, farAway.substr(0, 4))) << farAway << ": a location or distance off the trace printed";
 }
 
 TEST_F(PrintPdf, MultiTraceOfFourTracesAtTwoPerPageDrawsACurveInEveryCell) {

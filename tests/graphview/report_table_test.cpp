@@ -160,19 +160,25 @@ TEST_F(ReportTable, UnitsFollowTheLengthUnit) {
 
 class CombinedTable : public ReportTable {
 protected:
-  // Two traces of 10 events: rows 0-9, a separator, rows 11-20.
+  // Two listed traces of 10 events, each ending in its row 9, the list
+  // built as a job's page count builds it: rows 0-9, a separator, rows
+  // 11-20.
   CombinedTable() {
-    EventRow* list = view->m_reportEvents.get();
-    for (int i = 0; i < 10; ++i) list[i] = Row(i, i == 0 ? kEventStart : i == 9 ? kEventEnd : kEventReflective, i);
-    list[10] = EventRow{};
-    list[10].nSpare2 = 10;
-    for (int i = 0; i < 10; ++i) list[11 + i] = Row(i, i == 0 ? kEventStart : i == 9 ? kEventEnd : kEventNonReflective, i);
-    view->m_nReportEventCount = 21;
-    view->m_strReportFirstTrace = "a.sor";
-    view->m_strPrintTexts[0] = "b.sor";
-    view->m_bReportListBuilt = 1;
+    AddTrace("/t/b.sor", 1);
+    int k = 0;
+    for (const auto& rec : app->m_traceList) {
+      for (int i = 0; i < 10; ++i)
+        rec->m_events[i] = Row(i, i == 0 ? kEventStart : i == 9 ? kEventEnd : k == 0 ? kEventReflective
+                                                                                          : kEventNonReflective,
+                               i);
+      rec->m_nEventCount = 10;
+      rec->m_nEndEvent = 9;
+      rec->m_dRange = 20.0;
+      ++k;
+    }
     doc->m_printOptions.nLayout = 2;
     doc->m_printOptions.nEventOption = 1;
+    view->CalcAllTracePages(nullptr, 2, 0);
     SetRows(3);
   }
 };

@@ -205,12 +205,13 @@ TEST_F(AsciiExport, AveragingTimeAndAutoRange) {
 
 TEST_F(AsciiExport, AValueTheEventTableShowsAsMissingIsNeverWrittenAsANumber) {
   // A first row that is no start, an end with no stored reflectance, a
-  // reflection with no loss and an event past the trace's end.
+  // reflection with no loss and an event past the trace's end (9 km of 10
+  // samples: more than half a sample past the last).
   EventRow* e = doc->m_events;
   e[0].nType = kEventReflective;
   e[3].fReflectance = 0.0f;
   e[1].fLoss = 0.0f;
-  e[4].fLocation = 9.5f;
+  e[4].fLocation = 9.75f;
   const std::string t = Text();
   EXPECT_NE(t.find("    1    Relf.  0.00000      -45.500        0.100          -.---           -.---\n"),
             std::string::npos)

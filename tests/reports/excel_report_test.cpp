@@ -28,11 +28,13 @@ struct Ev {
 };
 
 // A trace of the report's naming convention: the wavelength as stored (0.1
-// nm), key events.
+// nm), key events, 10 km of samples 2 m apart.
 sorfix::Bytes StoredTrace(uint16_t tenths, const std::vector<Ev>& events) {
   sorfix::FxdParams f;
   f.actualWavelength = tenths;
   f.groupIndex = kGroupIndex;
+  f.dataSpacing = {979333};
+  f.pointsPerPulse = {5000};
   sorfix::KeyEvents k;
   uint16_t n = 1;
   for (const Ev& e : events) {
@@ -42,7 +44,7 @@ sorfix::Bytes StoredTrace(uint16_t tenths, const std::vector<Ev>& events) {
     s.loss = e.lossMilliDb;
     k.events.push_back(s);
   }
-  return sorfix::Builder().Gen().Sup().Fxd(f).Key(k).Data(sorfix::Ramp(100)).Build();
+  return sorfix::Builder().Gen().Sup().Fxd(f).Key(k).Data(sorfix::Ramp(5000)).Build();
 }
 sorfix::Bytes ReportTrace(int nm, const std::vector<Ev>& events) {
   return StoredTrace(static_cast<uint16_t>(nm * 10), events);
