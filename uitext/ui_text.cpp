@@ -351,6 +351,21 @@ constexpr UiTextRow kUiTextRows[] = {
     {335, "Only the first 80 cells can be printed in one Multi Trace job.", "一次多条曲线打印只能打印前 80 个单元。"},
 };
 
+// The table and its count must agree: a row past the count would be written
+// beyond the text arrays at start-up, and a repeated index would silently
+// replace an earlier text.
+constexpr bool RowsFitTheCount() {
+  bool seen[kUiTextCount] = {};
+  int highest = -1;
+  for (const UiTextRow& row : kUiTextRows) {
+    if (row.index < 0 || row.index >= kUiTextCount || seen[row.index]) return false;
+    seen[row.index] = true;
+    highest = row.index > highest ? row.index : highest;
+  }
+  return highest == kUiTextCount - 1;
+}
+static_assert(RowsFitTheCount(), "every UI text row needs its own index below kUiTextCount, and the last row is kUiTextCount - 1");
+
 }  // namespace
 
 void InitLanguageStrings() {

@@ -378,7 +378,11 @@ const char* const kEnglish[kUiTextCount] = {
 };
 
 TEST_F(UiTextTable, EnglishColumnKeepsTextsExactly) {
-  for (int i = 0; i < kUiTextCount; ++i) EXPECT_EQ(g_uiText[i], kEnglish[i]) << "entry " << i;
+  for (int i = 0; i < kUiTextCount; ++i) {
+    // A text added to the table without its copy here is named, not a crash.
+    ASSERT_NE(kEnglish[i], nullptr) << "entry " << i << " has no English copy in this test";
+    EXPECT_EQ(g_uiText[i], kEnglish[i]) << "entry " << i;
+  }
   // The never-assigned entries are empty in the Chinese column as well.
   for (int i : {203, 204, 205, 206, 207, 208, 209, 210}) {
     EXPECT_TRUE(g_uiTextPairs[2 * i + 1].empty()) << "entry " << i;
