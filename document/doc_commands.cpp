@@ -52,6 +52,11 @@ void COtdrDoc::OnEditTraceInfo() {
   if (m_nTraceFileKind == 0) {
     if (!g_editSorTraceInfo) return;
     SorGenParams& gen = m_sorRecord.gen;
+    const auto putSor = [this, &changed](SorHeaderText which, const std::string& shown, const std::string& edited) {
+      if (edited == shown) return;
+      SetSorHeaderText(m_sorRecord, which, edited);
+      changed = true;
+    };
     SorTraceInfo shown;
     shown.cableId = FromRecordText(gen.CableID);
     shown.fiberId = FromRecordText(gen.FiberID);
@@ -61,11 +66,11 @@ void COtdrDoc::OnEditTraceInfo() {
     shown.operatorName = FromRecordText(gen.operatorName);
     SorTraceInfo info = shown;
     if (g_editSorTraceInfo(info) != plat::IDOK) return;
-    put(gen.CableID, shown.cableId, info.cableId);
-    put(gen.FiberID, shown.fiberId, info.fiberId);
-    put(gen.origLocation, shown.origLocation, info.origLocation);
-    put(gen.termLocation, shown.termLocation, info.termLocation);
-    put(gen.operatorName, shown.operatorName, info.operatorName);
+    putSor(kHeaderCableId, shown.cableId, info.cableId);
+    putSor(kHeaderFiberId, shown.fiberId, info.fiberId);
+    putSor(kHeaderOrigLocation, shown.origLocation, info.origLocation);
+    putSor(kHeaderTermLocation, shown.termLocation, info.termLocation);
+    putSor(kHeaderOperator, shown.operatorName, info.operatorName);
     // No choice keeps the code the trace has.
     if (info.fiberTypeIndex >= 0 && info.fiberTypeIndex <= 3 && gen.fiberType != kFiberTypeCodes[info.fiberTypeIndex]) {
       gen.fiberType = kFiberTypeCodes[info.fiberTypeIndex];

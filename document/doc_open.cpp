@@ -188,6 +188,9 @@ bool COtdrDoc::HasUnreadStandardBlocks(const SorRecord& rec) {
 
 bool COtdrDoc::WouldLoseBlocks(const SorRecord& rec) {
   if (HasUnreadStandardBlocks(rec)) return true;
+  // The writer writes a standard block's fields alone: padding that holds
+  // data would be dropped. So would a header text too long to be kept.
+  if (rec.source.paddingBytes > 0 || rec.source.unkeptTexts > 0) return true;
   // A LnkParams of its name and a link count of zero holds no links.
   constexpr uint32_t kEmptyLnkParams = sizeof kBlockLnkParams + 2;
   uint8_t user[kUserNameSizeLong + 64];

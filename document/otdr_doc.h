@@ -250,7 +250,9 @@ public:
   // to the checksum. Meaningful for a record cleared before the read.
   static bool HasUnreadStandardBlocks(const SorRecord& rec);
   // True when rewriting the file of rec from rec would lose bytes of it:
-  // unread standard blocks, or blocks the writer does not write again.
+  // unread standard blocks, blocks the writer does not write again, data
+  // padding a standard block past its fields, or a header text too long to
+  // be kept.
   // Meaningful for a record cleared before the read.
   static bool WouldLoseBlocks(const SorRecord& rec);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/sor_record.h"
 #include "platform/textcodec.h"
 
 // The most bytes a record text holds before its terminator.
@@ -38,4 +39,19 @@ void ToRecordText(char (&field)[N], const std::string& utf8) {
   const size_t n = GbkCut(gbk, kRecordTextBytes);
   std::memcpy(field, gbk.data(), n);
   field[n] = '\0';
+}
+
+// A header text of a .sor record that the person sets (cable ID, fibre ID,
+// the two locations, operator): stored as above, and from then on written
+// from its field rather than as the file held it.
+inline void SetSorHeaderText(SorRecord& rec, SorHeaderText which, const std::string& utf8) {
+  switch (which) {
+    case kHeaderCableId: ToRecordText(rec.gen.CableID, utf8); break;
+    case kHeaderFiberId: ToRecordText(rec.gen.FiberID, utf8); break;
+    case kHeaderOrigLocation: ToRecordText(rec.gen.origLocation, utf8); break;
+    case kHeaderTermLocation: ToRecordText(rec.gen.termLocation, utf8); break;
+    case kHeaderOperator: ToRecordText(rec.gen.operatorName, utf8); break;
+    default: return;  // no one sets the others
+  }
+  rec.source.textLength[which] = 0;
 }

@@ -51,7 +51,15 @@ uint16_t SorCrc16(const uint8_t* bytes, uint32_t count) {
 bool SorChecksumOk(const uint8_t* bytes, uint32_t length) {
   if (length < kMinCheckedLength) return false;
   uint16_t stored = static_cast<uint16_t>(bytes[length - 2] | (bytes[length - 1] << 8));
-  return SorCrc16(bytes, length - 8) == stored;
+  // Writers differ in what the value covers: this program's (and many
+  // instruments') the bytes before the "Cksum" name, other instruments'
+  // every byte before the value itself. The second range only carries the
+  // first on by the name's six bytes.
+  uint16_t crc = SorCrc16(bytes, length - 8);
+  if (crc == stored) return true;
+  for (uint32_t i = length - 8; i < length - 2; ++i)
+    crc = static_cast<uint16_t>((crc << 8) ^ kTables[0][(crc >> 8) ^ bytes[i]]);
+  return crc == stored;
 }
 
 bool SorHasMapBlock(const uint8_t* bytes, uint32_t length) {

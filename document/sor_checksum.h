@@ -10,7 +10,9 @@
 uint16_t SorCrc16(const uint8_t* bytes, uint32_t count);
 
 // The last two bytes (low byte first) against the CRC of the first
-// length - 8 bytes. False below 300 bytes.
+// length - 8 bytes (those before the "Cksum" name) or of the first
+// length - 2 (every byte before the value): writers use either. False
+// below 300 bytes.
 bool SorChecksumOk(const uint8_t* bytes, uint32_t length);
 
 // At least 300 bytes and the first three are "Map" (the fourth is not

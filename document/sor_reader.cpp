@@ -71,6 +71,9 @@ private:
   enum class Outcome { kNext, kCksum, kRefused };
 
   Outcome ReadBlock(const MapEntry& entry, const char* name, size_t nameLen);
+  template <size_t N>
+  void ReadHeaderText(char (&dst)[N], SorHeaderText which, bool clean);
+  void KeepSourceText(SorHeaderText which, size_t at, size_t length, const char* field);
   bool ReadGenParams(const char* name);
   bool ReadSupParams(const char* name);
   bool ReadFxdParams(const char* name);
@@ -96,6 +99,11 @@ private:
 bool IsSorName(const char* a, const char* b) { return std::strncmp(a, b, kNameCap) == 0; }
 
 bool ImageReader::Read() {
+  // What the fields do not hold belongs to this image alone.
+  SorSourceBytes& source = rec_.source;
+  std::fill(std::begin(source.textLength), std::end(source.textLength), 0u);
+  source.textBytesUsed = source.unkeptTexts = source.paddingBytes = 0;
+
   SorMap& map = rec_.map;
   ReadText(r_, map.id);
   if (!Is(map.id, kBlockMap)) return Refuse(kTextNotBellcore);
@@ -161,7 +169,36 @@ void ImageReader::SkipBlockTail(size_t blockStart, const MapEntry& entry, int i,
     return at < length_ && length_ - at >= len && std::memcmp(bytes_ + at, want, len) == 0;
   };
   const size_t end = blockStart + entry.size;
-  if (end > r_.pos() && !nameAt(r_.pos()) && nameAt(end)) r_.Seek(end);
+  if (end > r_.pos() && !nameAt(r_.pos()) && nameAt(end)) {
+    // Only a standard block's reader stops short of its size. A rewrite
+    // writes its fields alone: padding that holds anything would be lost.
+    rec_.source.paddingBytes += static_cast<uint32_t>(
+        std::count_if(bytes_ + r_.pos(), bytes_ + end, [](uint8_t b) { return b != 0; }));
+    r_.Seek(end);
+  }
+}
+
+template <size_t N>
+void ImageReader::ReadHeaderText(char (&dst)[N], SorHeaderText which, bool clean) {
+  const size_t at = r_.pos();
+  const size_t length = r_.Text(dst, N);
+  if (!r_.ok()) return;
+  if (clean) SanitizeHeaderText(dst);
+  KeepSourceText(which, at, length, dst);
+}
+
+void ImageReader::KeepSourceText(SorHeaderText which, size_t at, size_t length, const char* field) {
+  SorSourceBytes& s = rec_.source;
+  s.textLength[which] = 0;
+  if (std::strlen(field) == length && std::memcmp(field, bytes_ + at, length) == 0) return;
+  if (length > kSorSourceTextBytes - s.textBytesUsed) {
+    ++s.unkeptTexts;
+    return;
+  }
+  std::memcpy(s.text + s.textBytesUsed, bytes_ + at, length);
+  s.textOffset[which] = s.textBytesUsed;
+  s.textLength[which] = static_cast<uint32_t>(length);
+  s.textBytesUsed += static_cast<uint32_t>(length);
 }
 
 ImageReader::Outcome ImageReader::ReadBlock(const MapEntry& entry, const char* name, size_t nameLen) {
@@ -188,34 +225,29 @@ ImageReader::Outcome ImageReader::ReadBlock(const MapEntry& entry, const char* n
 bool ImageReader::ReadGenParams(const char* name) {
   SorGenParams& g = rec_.gen;
   CopyName(g.blockName, name);
+  // The cable code, operator and comment are shown as they are; the other
+  // texts are cleaned.
   ReadPair(r_, g.languageCode);
-  ReadText(r_, g.CableID);
-  ReadText(r_, g.FiberID);
+  ReadHeaderText(g.CableID, kHeaderCableId, true);
+  ReadHeaderText(g.FiberID, kHeaderFiberId, true);
   g.fiberType = r_.I16();
   g.nominalWavelength = r_.U16();
-  ReadText(r_, g.origLocation);
-  ReadText(r_, g.termLocation);
-  ReadText(r_, g.cableCode);
+  ReadHeaderText(g.origLocation, kHeaderOrigLocation, true);
+  ReadHeaderText(g.termLocation, kHeaderTermLocation, true);
+  ReadHeaderText(g.cableCode, kHeaderCableCode, false);
   ReadPair(r_, g.currentDataFlag);
   g.userOffset = r_.I32();
   g.userOffsetDistance = r_.I32();
-  ReadText(r_, g.operatorName);
-  ReadText(r_, g.comment);
-  // The cable code, operator and comment are shown as they are.
-  SanitizeHeaderText(g.CableID);
-  SanitizeHeaderText(g.FiberID);
-  SanitizeHeaderText(g.origLocation);
-  SanitizeHeaderText(g.termLocation);
+  ReadHeaderText(g.operatorName, kHeaderOperator, false);
+  ReadHeaderText(g.comment, kHeaderComment, false);
   return Intact();
 }
 
 bool ImageReader::ReadSupParams(const char* name) {
   SorSupParams& s = rec_.sup;
   CopyName(s.blockName, name);
-  for (auto& text : s.text) {
-    ReadText(r_, text);
-    SanitizeHeaderText(text);
-  }
+  for (int i = 0; i < kSupParamsTexts; ++i)
+    ReadHeaderText(s.text[i], static_cast<SorHeaderText>(kHeaderSupParams + i), true);
   return Intact();
 }
 

@@ -166,6 +166,35 @@ struct SorCksum {
   uint16_t checksum;
 };
 
+// The header texts whose bytes as the file held them a rewrite puts back:
+// GenParams' free texts and the seven SupParams texts.
+enum SorHeaderText : int {
+  kHeaderCableId,
+  kHeaderFiberId,
+  kHeaderOrigLocation,
+  kHeaderTermLocation,
+  kHeaderCableCode,
+  kHeaderOperator,
+  kHeaderComment,
+  kHeaderSupParams,  // the first of the seven
+  kSorHeaderTexts = kHeaderSupParams + kSupParamsTexts
+};
+
+inline constexpr uint32_t kSorSourceTextBytes = 16384;
+
+// What the file held that the fields above do not. A text field holds at
+// most its capacity, and four of them are cleaned for display; where that
+// changed a text, its bytes as read are kept here and written back until
+// the person sets that text. Bytes a rewrite would drop are counted.
+struct SorSourceBytes {
+  uint32_t textOffset[kSorHeaderTexts];  // into text
+  uint32_t textLength[kSorHeaderTexts];  // 0: the field holds the text as read
+  uint32_t textBytesUsed;
+  uint32_t unkeptTexts;   // changed texts there was no room for
+  uint32_t paddingBytes;  // non-zero bytes past standard blocks' fields
+  char text[kSorSourceTextBytes];
+};
+
 struct SorRecord {
   SorMap map;
   SorGenParams gen;
@@ -175,4 +204,5 @@ struct SorRecord {
   SorDataPts data;
   SorUserName user;
   SorCksum cksum;
+  SorSourceBytes source;
 };

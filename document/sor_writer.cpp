@@ -34,6 +34,21 @@ void Text(plat::ByteWriter& w, const char (&text)[N]) {
   w.Text(text, N);
 }
 
+// A header text as the file held it, while nobody has set it since it was
+// read; otherwise its field.
+template <size_t N>
+void HeaderText(plat::ByteWriter& w, const SorRecord& rec, SorHeaderText which, const char (&field)[N]) {
+  const SorSourceBytes& s = rec.source;
+  const uint32_t at = s.textOffset[which];
+  const uint32_t length = s.textLength[which];
+  if (length > 0 && at <= kSorSourceTextBytes && length <= kSorSourceTextBytes - at) {
+    w.Bytes(s.text + at, length);
+    w.U8(0);
+    return;
+  }
+  Text(w, field);
+}
+
 // A count field decides how many array entries follow it, so it is clamped
 // to what the record can hold; the clamped value is also the one written,
 // which keeps the count and the entries in agreement.
@@ -68,25 +83,26 @@ int32_t BuildGenParamsBlock(uint8_t* buf, uint32_t cap, const SorRecord& rec) {
   plat::ByteWriter w(buf, cap);
   Name(w, kBlockGenParams);
   w.Fixed(g.languageCode, 2);
-  Text(w, g.CableID);
-  Text(w, g.FiberID);
+  HeaderText(w, rec, kHeaderCableId, g.CableID);
+  HeaderText(w, rec, kHeaderFiberId, g.FiberID);
   w.I16(g.fiberType);
   w.U16(g.nominalWavelength);
-  Text(w, g.origLocation);
-  Text(w, g.termLocation);
-  Text(w, g.cableCode);
+  HeaderText(w, rec, kHeaderOrigLocation, g.origLocation);
+  HeaderText(w, rec, kHeaderTermLocation, g.termLocation);
+  HeaderText(w, rec, kHeaderCableCode, g.cableCode);
   w.Fixed(g.currentDataFlag, 2);
   w.I32(g.userOffset);
   w.I32(g.userOffsetDistance);
-  Text(w, g.operatorName);
-  Text(w, g.comment);
+  HeaderText(w, rec, kHeaderOperator, g.operatorName);
+  HeaderText(w, rec, kHeaderComment, g.comment);
   return Finish(w);
 }
 
 int32_t BuildSupParamsBlock(uint8_t* buf, uint32_t cap, const SorRecord& rec) {
   plat::ByteWriter w(buf, cap);
   Name(w, kBlockSupParams);
-  for (const auto& text : rec.sup.text) Text(w, text);
+  for (int i = 0; i < kSupParamsTexts; ++i)
+    HeaderText(w, rec, static_cast<SorHeaderText>(kHeaderSupParams + i), rec.sup.text[i]);
   return Finish(w);
 }
 

@@ -11,7 +11,8 @@
 // Block builders: each writes its block (name, zero byte, fields in file
 // order) at the start of buf and returns the bytes written, or -1 when the
 // block does not fit in cap bytes. Texts stop at their array's end, counts
-// are clamped to 0..capacity.
+// are clamped to 0..capacity; a header text nobody set since it was read
+// is written as the file held it (SorSourceBytes).
 int32_t BuildGenParamsBlock(uint8_t* buf, uint32_t cap, const SorRecord& rec);
 int32_t BuildSupParamsBlock(uint8_t* buf, uint32_t cap, const SorRecord& rec);
 int32_t BuildFxdParamsBlock(uint8_t* buf, uint32_t cap, const SorRecord& rec);

@@ -241,17 +241,19 @@ void BatchEditFiles(COtdrDoc& doc, const BatchEditRequest& request) {
       leftAlone.push_back(name);
       continue;
     }
-    SorGenParams& gen = g_batchSorRecord.gen;
-    if (request.changeCableId) ToRecordText(gen.CableID, request.cableId);
+    // Only the texts ticked change; the others go back as the file held them.
+    SorRecord& rec = g_batchSorRecord;
+    SorGenParams& gen = rec.gen;
+    if (request.changeCableId) SetSorHeaderText(rec, kHeaderCableId, request.cableId);
     if (request.changeFiberId || request.numberFibers) {
       std::string text;
       if (request.changeFiberId) text = request.fiberId + " ";
       text += numberText;
-      ToRecordText(gen.FiberID, text);
+      SetSorHeaderText(rec, kHeaderFiberId, text);
     }
-    if (request.changeOrigLocation) ToRecordText(gen.origLocation, request.origLocation);
-    if (request.changeTermLocation) ToRecordText(gen.termLocation, request.termLocation);
-    if (request.changeOperator) ToRecordText(gen.operatorName, request.operatorName);
+    if (request.changeOrigLocation) SetSorHeaderText(rec, kHeaderOrigLocation, request.origLocation);
+    if (request.changeTermLocation) SetSorHeaderText(rec, kHeaderTermLocation, request.termLocation);
+    if (request.changeOperator) SetSorHeaderText(rec, kHeaderOperator, request.operatorName);
     if (request.changeFiberType && request.fiberTypeIndex >= 0 && request.fiberTypeIndex <= 3)
       gen.fiberType = kFiberTypeCodes[request.fiberTypeIndex];
     // The writer replaces the file only once the new one is whole. A full

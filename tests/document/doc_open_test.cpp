@@ -314,6 +314,13 @@ TEST_F(DocOpen, StandardBlocksListedButNotReadAreNoted) {
   EXPECT_EQ(doc->m_bSourceBlocksAtRisk, 0);
 }
 
+// A comment longer than the program keeps of texts the record cannot hold.
+sorfix::GenParams HugeComment() {
+  sorfix::GenParams g;
+  g.comment = std::string(20000, 'c');
+  return g;
+}
+
 // Batch Edit reads each file into the batch record and rewrites it unless
 // this check says a block would be lost.
 TEST_F(DocOpen, TheBlockCheckJudgesOnlyEntriesThatAreBlocks) {
@@ -331,6 +338,16 @@ TEST_F(DocOpen, TheBlockCheckJudgesOnlyEntriesThatAreBlocks) {
       // A standard block the reader never reached still counts.
       {"counted-unread.sor",
        sorfix::Builder().Gen().Fxd().Raw("YokogawaSpecial", {1, 2, 3}).Data().Key().MapCount(7), true},
+      // Bytes past a standard block's fields: data would be dropped, zeros
+      // lose nothing.
+      {"padded-data.sor", sorfix::Builder().Gen().Sup().Fxd().Padding({0, 0, 0x3d, 0xf4}).Key().Data(), true},
+      {"padded-zeros.sor", sorfix::Builder().Gen().Sup().Fxd().Padding(sorfix::Bytes(48, 0)).Key().Data(), false},
+      {"padded-counted.sor",
+       sorfix::Builder().Gen().Sup().Fxd().Padding({0xa5, 0xa5}).Key().Data().MapCount(7), true},
+      // Header texts the record cannot hold are kept for the rewrite.
+      {"long-texts.sor", sorfix::Builder().Gen(sorfix::InstrumentGen()).Sup(sorfix::InstrumentSup()).Fxd().Key().Data(),
+       false},
+      {"huge-comment.sor", sorfix::Builder().Gen(HugeComment()).Fxd().Key().Data(), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,12 +12,15 @@ using sorfix::Bytes;
 
 namespace {
 
+enum class Sum { kBeforeName, kBeforeValue, kWrong };
+
 // A well-formed .sor image (Map, one padding block, Cksum) of exactly n bytes.
-Bytes SorOfSize(size_t n, bool wrongChecksum = false) {
+Bytes SorOfSize(size_t n, Sum sum = Sum::kBeforeName) {
   const size_t base = Builder().Raw("Pad", {}).Build().size();
   Builder b;
   b.Raw("Pad", Bytes(n - base, 0x5A));
-  if (wrongChecksum) b.WrongChecksum();
+  if (sum == Sum::kWrong) b.WrongChecksum();
+  if (sum == Sum::kBeforeValue) b.ChecksumOverAll();
   Bytes out = b.Build();
   EXPECT_EQ(out.size(), n);
   return out;
@@ -57,11 +60,18 @@ TEST(SorFileImage, MapBlockTestNeeds300BytesAndLooksAtThreeOnly) {
   EXPECT_FALSE(SorHasMapBlock(b.data(), 300));
 }
 
-TEST(SorFileImage, ChecksumNeeds300BytesAndTheRightValue) {
+// Writers differ in what the checksum covers: the bytes before the "Cksum"
+// name (as this program writes it) or every byte before the value itself.
+// Either is right; a value right by neither is wrong.
+TEST(SorFileImage, ChecksumNeeds300BytesAndAValueRightByEitherRange) {
   EXPECT_TRUE(SorChecksumOk(SorOfSize(300).data(), 300));
-  EXPECT_FALSE(SorChecksumOk(SorOfSize(300, true).data(), 300));
+  EXPECT_TRUE(SorChecksumOk(SorOfSize(300, Sum::kBeforeValue).data(), 300));
+  EXPECT_TRUE(SorChecksumOk(SorOfSize(4000, Sum::kBeforeValue).data(), 4000));
+  EXPECT_FALSE(SorChecksumOk(SorOfSize(300, Sum::kWrong).data(), 300));
+  EXPECT_FALSE(SorChecksumOk(SorOfSize(4000, Sum::kWrong).data(), 4000));
   // Right checksum, too short to be judged.
   EXPECT_FALSE(SorChecksumOk(SorOfSize(299).data(), 299));
+  EXPECT_FALSE(SorChecksumOk(SorOfSize(299, Sum::kBeforeValue).data(), 299));
 }
 
 TEST(IsValidTraceFile, SizeExtensionAndContentTable) {
@@ -84,7 +94,8 @@ TEST(IsValidTraceFile, SizeExtensionAndContentTable) {
       {"s294913.sor", SorOfSize(294913), false},
       {"CAPS.SOR", SorOfSize(300), true},
       {"mixed.Trc", TrcOfSize(250), true},
-      {"badsum.sor", SorOfSize(300, true), false},
+      {"badsum.sor", SorOfSize(300, Sum::kWrong), false},
+      {"allsum.sor", SorOfSize(300, Sum::kBeforeValue), true},
       {"sp.sor", TrcOfSize(400), false},
       {"valid.txt", SorOfSize(300), false},
       {"valid.sorx", SorOfSize(300), false},

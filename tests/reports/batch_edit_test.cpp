@@ -582,4 +582,71 @@ TEST_F(BatchEdit, NamesThatDifferOnlyInCaseAreTwoFilesEachRewrittenOnce) {
   }
 }
 
+// Instruments write header texts longer than the record's fields, in code
+// pages GBK cannot read. A Batch Edit of the operator writes the operator
+// as typed and every other header text as the file held it.
+TEST_F(BatchEdit, TextsItDoesNotSetKeepTheirBytes) {
+  sorfix::GenParams gen = sorfix::InstrumentGen();
+  const sorfix::SupParams sup = sorfix::InstrumentSup();
+  const std::string path = Write("texts.sor", sorfix::Builder().Gen(gen).Sup(sup).Fxd().Data().Key());
+  const sorfix::Bytes file = Bytes(path);
+  InstallBatchEdit();
+  dialogs.Next().Click(D::IDC_ADD_ALL).Click(D::IDC_CHANGE_OPERATOR).Type(D::IDC_OPERATOR, "Lee").Ok();
+  doc->OnCmdMsg(ID_FILE_BATCH_EDIT);
+  EXPECT_TRUE(boxes.seen().empty());
+  const sorfix::Bytes saved = Bytes(path);
+  gen.operatorName = "Lee";
+  EXPECT_EQ(sorfix::ListedBlock(saved, "GenParams"), sorfix::GenParamsBlock(gen));
+  EXPECT_EQ(sorfix::ListedBlock(saved, "SupParams"), sorfix::ListedBlock(file, "SupParams"));
+
+  // A text it sets follows the record's rules even where the file held more.
+  BatchEditRequest r;
+  r.folder = root + "/";
+  r.names = {"texts.sor"};
+  r.changeOrigLocation = true;
+  r.origLocation = "Depot";
+  BatchEditFiles(*doc, r);
+  gen.origLocation = "Depot";
+  EXPECT_EQ(sorfix::ListedBlock(Bytes(path), "GenParams"), sorfix::GenParamsBlock(gen));
+}
+
+// Some instruments compute the checksum over every byte before it: Add All
+// takes such a file without a question, and it is edited.
+TEST_F(BatchEdit, AddAllTakesAFileWhoseChecksumCoversEveryByteBeforeIt) {
+  const std::string path = Write("instr.sor", FileWith(Gen("I", 651)).ChecksumOverAll());
+  InstallBatchEdit();
+  std::vector<std::string> chosen;
+  dialogs.Next()
+      .Click(D::IDC_ADD_ALL)
+      .Do([&](plat::Dialog& d) { chosen = Texts(static_cast<D&>(d).m_listSelected); })
+      .Click(D::IDC_CHANGE_OPERATOR)
+      .Type(D::IDC_OPERATOR, "Lee")
+      .Ok();
+  doc->OnCmdMsg(ID_FILE_BATCH_EDIT);
+  EXPECT_TRUE(boxes.seen().empty());
+  EXPECT_EQ(chosen, std::vector<std::string>{"instr.sor"});
+  EXPECT_EQ(Text(ReadBack(path)->gen.operatorName), "Lee");
+}
+
+// Bytes past a standard block's fields are dropped by any rewrite: a file
+// whose FxdParams is padded with anything but zeros is left alone and
+// named, as for a maker's block; zero padding loses nothing.
+TEST_F(BatchEdit, AFileWhosePaddedBlockHoldsDataIsLeftAloneAndNamed) {
+  const sorfix::Bytes tail = {0, 0, 0, 0, 0x3d, 0xf4, 0x1e, 0xfa, 0x59, 0xf2, 0x1e, 0xfa};
+  Write("padded.sor", sorfix::Builder().Gen().Sup().Fxd().Padding(tail).Key().Data());
+  Write("zeros.sor", sorfix::Builder().Gen().Sup().Fxd().Padding(sorfix::Bytes(48, 0)).Key().Data());
+  const sorfix::Bytes padded = Bytes(Path("padded.sor"));
+  BatchEditRequest r;
+  r.folder = root + "/";
+  r.names = {"padded.sor", "zeros.sor"};
+  r.changeCableId = true;
+  r.cableId = "x";
+  boxes.AcceptOk();
+  BatchEditFiles(*doc, r);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"1 file was left unchanged: rewriting it would lose some of its "
+                                                    "data blocks.\n\npadded.sor"});
+  EXPECT_EQ(Bytes(Path("padded.sor")), padded);
+  EXPECT_EQ(Text(ReadBack(Path("zeros.sor"))->gen.CableID), "x");
+}
+
 }  // namespace

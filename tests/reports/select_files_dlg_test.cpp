@@ -125,6 +125,28 @@ TEST_F(SelectFiles, AddTakesAnInvalidFileAnsweredYesAndNoStopsKeepingWhatMovedBe
   EXPECT_EQ(boxes.unanswered(), 0);
 }
 
+// Instruments that compute the checksum over every byte before it write
+// right files: Add All takes them without a question. A checksum right by
+// neither range is still a format error.
+TEST_F(SelectFiles, AddAllTakesAFileWhoseChecksumCoversEveryByteBeforeIt) {
+  for (const auto& entry : fs::directory_iterator(root))
+    if (entry.is_regular_file()) fs::remove(entry.path());
+  dir.Write("instr.sor", sorfix::Builder::Typical().ChecksumOverAll().Build());
+  dir.Write("plain.sor", sorfix::Builder::Typical().Build());
+  dir.Write("wrong.sor", sorfix::Builder::Typical().WrongChecksum().Build());
+  D dlg;
+  std::vector<std::string> left, right;
+  boxes.Answer(plat::IDYES);
+  Run(dlg, [&](D& d) {
+    d.Click(D::IDC_ADD_ALL);
+    left = Texts(d.m_listFolder);
+    right = Texts(d.m_listSelected);
+  });
+  EXPECT_EQ(right, (std::vector<std::string>{"instr.sor", "plain.sor"}));
+  EXPECT_EQ(left, std::vector<std::string>{"wrong.sor"});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"wrong.sor \nFormat Error \n   Continue ?   "});
+}
+
 TEST_F(SelectFiles, InsertGoesBeforeTheOneChosenItemAndChoosesTheFirstInsertedName) {
   D dlg;
   std::vector<std::string> right;

@@ -39,7 +39,8 @@ uint32_t TimeOf(double km) { return static_cast<uint32_t>(std::lround(km * kGi /
 // event at time 0 that holds a gain, a saturated reflective event ("2"),
 // a non-reflective one holding a reflectance the file marks as none and
 // the largest attenuation the field holds, the end; an end-to-end start marker before the trace.
-sorfix::Builder InstrumentFile(bool farFitMarker = false) {
+sorfix::Builder InstrumentFile(bool farFitMarker = false, const sorfix::GenParams& gen = {},
+                               const sorfix::SupParams& sup = {}) {
   sorfix::FxdParams f;
   f.groupIndex = kGi;
   f.dataSpacing = {979333};
@@ -79,7 +80,7 @@ sorfix::Builder InstrumentFile(bool farFitMarker = false) {
   sorfix::DataGroup g;
   for (int i = 0; i < 5000; ++i) g.samples.push_back(static_cast<uint16_t>(10000 + 2 * i));
   d.groups.push_back(g);
-  return sorfix::Builder().Gen().Sup().Fxd(f).Data(d).Key(k).Lnk();
+  return sorfix::Builder().Gen(gen).Sup(sup).Fxd(f).Data(d).Key(k).Lnk();
 }
 
 std::vector<uint8_t> Bytes(const std::string& path) {
@@ -281,6 +282,28 @@ TEST_F(ModifyEventGui, AddEventTakesTheSignedZeroTheTableShows) {
   ASSERT_TRUE(plat::CommandRouter::Execute(ID_EVENT_ADD));
   EXPECT_EQ(doc.m_sorRecord.key.eventCount, 4);
   EXPECT_EQ(table->GetItemCount(), 4);
+}
+
+// Instruments write header texts longer than the record's fields, in code
+// pages GBK cannot read. A Modify and a Save change the key events only:
+// every header text goes back as the file held it.
+TEST_F(ModifyEventGui, AModifyThenSaveKeepsTheHeaderTextsByteForByte) {
+  const std::string path =
+      WriteSor("texts.sor", InstrumentFile(false, sorfix::InstrumentGen(), sorfix::InstrumentSup()));
+  const std::vector<uint8_t> file = Bytes(path);
+  const std::vector<uint8_t> gen = sorfix::ListedBlock(file, "GenParams");
+  const std::vector<uint8_t> sup = sorfix::ListedBlock(file, "SupParams");
+  ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+  table->ClickItem(3);
+  PressOkWhenShown([](QWidget* w) { Type(w, CModifyEventDlg::kIdLoss, "0.200"); });
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_EDIT_MODIFY_EVENT));
+  ASSERT_TRUE(doc().IsModified());
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE));
+  EXPECT_FALSE(doc().IsModified());
+  const std::vector<uint8_t> saved = Bytes(path);
+  EXPECT_NE(KeyEventsBlock(saved), KeyEventsBlock(file));
+  EXPECT_EQ(sorfix::ListedBlock(saved, "GenParams"), gen);
+  EXPECT_EQ(sorfix::ListedBlock(saved, "SupParams"), sup);
 }
 
 }  // namespace

@@ -443,4 +443,23 @@ TEST_F(OpenPath, TheScaleOfTheTraceShownBeforeIsKept) {
   EXPECT_EQ(g_traceScale.nDataSpacing, static_cast<int>(doc().m_sorRecord.fxd.dataSpacing[0]));
 }
 
+// Some instruments compute the checksum over every byte before it, not
+// only the bytes before the "Cksum" name: their files are right and open
+// without the question. A checksum right by neither range still asks, and
+// No opens nothing.
+TEST_F(OpenPath, AChecksumRightByEitherRangeOpensWithoutTheQuestion) {
+  const std::string all = WriteSor("all.sor", sorfix::Builder::Typical().ChecksumOverAll());
+  FileOpen(all);
+  EXPECT_TRUE(boxes.seen().empty());
+  EXPECT_EQ(doc().m_strTraceName, all);
+  EXPECT_EQ(doc().m_bCrcAccepted, 0);
+
+  const std::string wrong = WriteSor("wrong.sor", sorfix::Builder::Typical().WrongChecksum());
+  boxes.Answer(plat::IDNO);
+  FileOpen(wrong);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{g_uiText[9]});
+  EXPECT_NE(doc().m_strTraceName, wrong);
+  for (const std::string& listed : ListPaths()) EXPECT_NE(listed, wrong);
+}
+
 }  // namespace

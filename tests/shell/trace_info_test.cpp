@@ -14,7 +14,9 @@
 #include <iterator>
 
 #include "document/doc_dialogs.h"
+#include "platform/command_router.h"
 #include "platform/textcodec.h"
+#include "resources/command_ids.h"
 #include "shell/app_fixture.h"
 #include "shell/trace_info_dlg.h"
 #include "uitext/ui_text.h"
@@ -203,6 +205,10 @@ protected:
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  static sorfix::Bytes ReadBytes(const std::string& path) {
+    const std::string b = Bytes(path);
+    return sorfix::Bytes(b.begin(), b.end());
+  }
   static bool FileHolds(const std::string& bytes, const std::string& s) {
     return std::search(bytes.begin(), bytes.end(), s.begin(), s.end()) != bytes.end();
   }
@@ -261,6 +267,44 @@ TEST_F(EditTraceInfoEndToEnd, UntouchedTextsKeepTheirBytes) {
   EXPECT_EQ(std::string(doc().m_sorRecord.gen.FiberID), "F-2");
   EXPECT_EQ(std::string(doc().m_sorRecord.gen.operatorName), g.operatorName);
   EXPECT_EQ(std::string(doc().m_sorRecord.gen.CableID), g.cableId);
+}
+
+// Instruments write header texts longer than the record's fields, in code
+// pages GBK cannot read. A text typed in the dialog is written as the record
+// holds it; every text left as shown goes back as the file held it.
+TEST_F(EditTraceInfoEndToEnd, TextsLeftAsShownKeepTheBytesTheRecordCannotHold) {
+  sorfix::GenParams gen = sorfix::InstrumentGen();
+  const std::string path =
+      WriteSor("texts.sor", sorfix::Builder().Gen(gen).Sup(sorfix::InstrumentSup()).Fxd().Data().Key().Lnk());
+  const sorfix::Bytes file = ReadBytes(path);
+  ASSERT_TRUE(Start({path}));
+  dialogBoxes.Next().Type(D::kIdTermLocation, "Depot 光").Ok();
+  doc().OnCmdMsg(ID_EDIT_TRACE_INFO);
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE));
+  EXPECT_FALSE(doc().IsModified());
+  const sorfix::Bytes saved = ReadBytes(path);
+  gen.termLocation = "Depot \xB9\xE2";
+  EXPECT_EQ(sorfix::ListedBlock(saved, "GenParams"), sorfix::GenParamsBlock(gen));
+  EXPECT_EQ(sorfix::ListedBlock(saved, "SupParams"), sorfix::ListedBlock(file, "SupParams"));
+}
+
+// Bytes past a standard block's fields are dropped by any rewrite: Save in
+// place of a file whose FxdParams is padded with data asks for another
+// name, as for a maker's block, and No leaves the file as it was.
+TEST_F(EditTraceInfoEndToEnd, SaveAsksBeforeDroppingTheDataThatPadsABlock) {
+  const sorfix::Bytes tail = {0, 0, 0, 0, 0x3d, 0xf4, 0x1e, 0xfa, 0x59, 0xf2, 0x1e, 0xfa};
+  const std::string path = WriteSor("padded.sor", sorfix::Builder().Gen().Sup().Fxd().Padding(tail).Key().Data());
+  const sorfix::Bytes file = ReadBytes(path);
+  ASSERT_TRUE(Start({path}));
+  ASSERT_EQ(doc().m_sorRecord.key.eventCount, 3);
+  dialogBoxes.Next().Type(D::kIdCableId, "C-9").Ok();
+  doc().OnCmdMsg(ID_EDIT_TRACE_INFO);
+  boxes.Answer(plat::IDNO);
+  EXPECT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE));
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_EQ(boxes.seen()[0].type & plat::MB_TYPEMASK, plat::MB_YESNO);
+  EXPECT_TRUE(doc().IsModified());
+  EXPECT_EQ(ReadBytes(path), file);
 }
 
 TEST_F(EditTraceInfoEndToEnd, TrcTextsAreSavedAndReadBack) {

@@ -177,6 +177,48 @@ KeyEvents MakeEvents(int n) {
   return k;
 }
 
+GenParams InstrumentGen() {
+  GenParams g;
+  std::string comment =
+      "Acceptance test of the feeder cable, span 3 of 7, measured from the exchange end after the splice closure "
+      "was resealed; launch and receive cords were cleaned and inspected before the first acquisition. ";
+  while (comment.size() < 217) comment += "Averaged. ";
+  comment.resize(217);
+  g.comment = comment;
+  g.origLocation = "Lab \xC3\xEE\xF0\xEA\xE8";  // "Lab " and five Cyrillic letters, the last 0xE8
+  return g;
+}
+
+SupParams InstrumentSup() {
+  SupParams s;
+  s.texts[6] = std::string(150, 'o');
+  return s;
+}
+
+Bytes ListedBlock(const Bytes& file, const std::string& name) {
+  auto le = [&file](size_t at, size_t n) {
+    uint32_t v = 0;
+    for (size_t i = n; i-- > 0;) v = v << 8 | (at + i < file.size() ? file[at + i] : 0u);
+    return v;
+  };
+  const uint32_t mapSize = le(6, 4);
+  size_t at = 12;
+  uint64_t offset = mapSize;
+  while (at < mapSize && at < file.size()) {
+    std::string entry;
+    while (at < file.size() && file[at] != 0) entry += static_cast<char>(file[at++]);
+    at += 1 + 2;
+    const uint32_t size = le(at, 4);
+    at += 4;
+    if (entry == name) {
+      if (offset + size > file.size()) return {};
+      return Bytes(file.begin() + static_cast<long>(offset), file.begin() + static_cast<long>(offset + size));
+    }
+    offset += size;
+  }
+  return {};
+}
+
 DataPts Ramp(int n) {
   DataPts d;
   DataGroup g;
@@ -252,6 +294,12 @@ Builder& Builder::Unlisted() {
   return *this;
 }
 
+Builder& Builder::Padding(const Bytes& tail) {
+  Bytes& b = Last().bytes;
+  b.insert(b.end(), tail.begin(), tail.end());
+  return *this;
+}
+
 Builder& Builder::MapId(const std::string& id) {
   mapId_ = id;
   return *this;
@@ -274,6 +322,10 @@ Builder& Builder::NoCksum() {
 }
 Builder& Builder::WrongChecksum() {
   wrongChecksum_ = true;
+  return *this;
+}
+Builder& Builder::ChecksumOverAll() {
+  checksumOverAll_ = true;
   return *this;
 }
 Builder& Builder::Trailing(const Bytes& bytes) {
@@ -315,8 +367,13 @@ Bytes Builder::Build(std::vector<Placement>* places) const {
   if (cksum_) {
     size_t at = b.size();
     o.Text(kBlockCksum);
-    uint16_t crc = SorCrc16(b.data(), static_cast<uint32_t>(at));
-    if (wrongChecksum_) crc = static_cast<uint16_t>(crc + 1);
+    const uint16_t beforeName = SorCrc16(b.data(), static_cast<uint32_t>(at));
+    const uint16_t beforeValue = SorCrc16(b.data(), static_cast<uint32_t>(b.size()));
+    uint16_t crc = checksumOverAll_ ? beforeValue : beforeName;
+    if (wrongChecksum_) {
+      crc = static_cast<uint16_t>(beforeName + 1);
+      while (crc == beforeName || crc == beforeValue) ++crc;
+    }
     o.U16(crc);
     if (places) places->push_back({kBlockCksum, at, 8});
   }

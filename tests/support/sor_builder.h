@@ -154,6 +154,17 @@ Bytes UserNameBlock(const UserName& u);
 
 // n events numbered 1..n at growing times; the last one is the fibre end.
 KeyEvents MakeEvents(int n);
+
+// Header texts as instruments write them, beyond what the record's fields
+// hold: a maker's comment of 217 bytes, an originating location in a
+// Cyrillic code page that ends in a lone 0xE8 (a byte GBK reads as the
+// first of a pair), and a supplier's "other" text of 150 bytes.
+GenParams InstrumentGen();
+SupParams InstrumentSup();
+
+// The bytes of the block listed under name in a file, found by the Map's
+// sizes; empty when the Map does not list it.
+Bytes ListedBlock(const Bytes& file, const std::string& name);
 // One group of n samples falling from 30000 in steps of 10 (wrapping).
 DataPts Ramp(int n);
 
@@ -196,6 +207,9 @@ public:
   Builder& Rev(uint16_t revision);     // the revision in its Map entry
   Builder& ListAs(const std::string& listedName);
   Builder& Unlisted();  // bytes emitted, no Map entry
+  // Bytes after the block's fields, counted in its listed size, as
+  // instruments pad FxdParams.
+  Builder& Padding(const Bytes& tail);
 
   // The Map header. Defaults: "Map", revision 200, the real map size, and
   // the number of entries listed (Cksum included, the Map not).
@@ -206,7 +220,11 @@ public:
 
   // The closing Cksum block (listed last, size 8).
   Builder& NoCksum();        // neither the entry nor the block
-  Builder& WrongChecksum();  // the stored value is off by one
+  Builder& WrongChecksum();  // the stored value matches neither range below
+  // The stored value covers every byte before it ("Cksum" and its zero byte
+  // included), as some instruments compute it; by default it covers the
+  // bytes before the name.
+  Builder& ChecksumOverAll();
   // Bytes after everything else (after the Cksum block).
   Builder& Trailing(const Bytes& bytes);
 
@@ -230,6 +248,7 @@ private:
   std::optional<int16_t> mapCount_;
   bool cksum_ = true;
   bool wrongChecksum_ = false;
+  bool checksumOverAll_ = false;
   Bytes trailing_;
 };
 
