@@ -20,6 +20,12 @@ inline constexpr double kTrcLevelTop = 35.0;
 // Distance between a marker and the outer ends of its fit windows, samples.
 inline constexpr int kMarkerWindow = 500;
 
+// The extent of a .sor trace's samples in km: points - 1 sample steps at
+// the stored data spacing under the stored group index (0 without an
+// index). The open and a reanalysis both take it, so a trace shows the
+// figures its saved file will give.
+double TraceSpanKm(const SorFxdParams& fxd, int points);
+
 // True for the first event-code letter of a reflective event: '1', or '2'
 // for one whose echo saturated the receiver (still a reflection, with its
 // reflectance and loss).
