@@ -27,6 +27,25 @@ bool IsEndCode(char c) { return c == 'E' || c == 'D'; }
 // The time an instrument stores for an event it has no place for.
 constexpr uint32_t kUndefinedEventTime = 0x80000000u;
 
+// A run of this many equal samples is no backscatter but an instrument's
+// filler or a clipped stretch, the length the cumulative losses refuse a
+// fit window on.
+constexpr int kFlatRunSamples = 100;
+
+// True when the samples from a to b (either order, held to the data) hold
+// such a run.
+bool HoldsFlatRun(const double* level, int n, int a, int b) {
+  if (n <= 0) return false;
+  const int lo = std::clamp(std::min(a, b), 0, n - 1);
+  const int hi = std::clamp(std::max(a, b), 0, n - 1);
+  int run = 1;
+  for (int i = lo + 1; i <= hi; ++i) {
+    run = level[i] == level[i - 1] ? run + 1 : 1;
+    if (run >= kFlatRunSamples) return true;
+  }
+  return false;
+}
+
 int KeyEventCount(const SorRecord& sor) { return std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents); }
 
 // Insertion-loss and reflectance windows around markers A and B.
@@ -277,9 +296,7 @@ void COtdrDoc::BuildEventTable(int kind, const SorRecord& sor, const TrcRecord& 
     // Every event is measured against the one launch level.
     row.fCumLoss = static_cast<float>(i < 1 ? kNoValueD : MarkerLossFromLaunch(i, launch, sor, points, level));
     if (i >= 1) {
-      const EventRow& prev = rows[i - 1];
-      const float prevCum = prev.fCumLoss == kNoValue ? 0.0f : prev.fCumLoss;
-      row.fLossPrev = row.fCumLoss == kNoValue ? kNoValue : row.fCumLoss - prevCum - prev.fLoss;
+      row.fLossPrev = LossSincePrevious(rows[i - 1], row, i == 1 && sor.key.events[0].propagationTime == 0);
       row.fDistPrev = defined(i) && defined(i - 1) ? static_cast<float>(std::fabs(at - location(i - 1))) : kNoValue;
     }
     row.fDistEnd = defined(i) && endDefined ? static_cast<float>(std::fabs(endLocation - at)) : kNoValue;
@@ -287,8 +304,17 @@ void COtdrDoc::BuildEventTable(int kind, const SorRecord& sor, const TrcRecord& 
 
   // The engine's fit of the launch stretch gives the first section's
   // attenuation; it runs on the prepared trace's own samples and range.
+  // Over an instrument's flat filler, or where the launch level is refused,
+  // the stretch holds no fibre to fit: no value, as its cumulative losses.
   const int n = std::clamp(points, 0, kSorMaxPoints);
   if (count < 2 || n == 0) return;
+  const auto sampleOf = [&sor](int i) {
+    return COtdrDoc::TimeToSampleIndex(static_cast<int>(sor.key.events[i].propagationTime), 0, sor);
+  };
+  if (launch == kNoValueD || HoldsFlatRun(level, n, sampleOf(0), sampleOf(1))) {
+    rows[1].fAttenuation = kNoValue;
+    return;
+  }
   // Every point is written below: no zeroing first.
   const auto pts = std::make_unique_for_overwrite<AnalysisPoint[]>(static_cast<size_t>(n));
   const ScaleGroup& group = sor.data.groups[0];

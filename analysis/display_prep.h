@@ -20,6 +20,7 @@ inline constexpr double kTrcLevelTop = 35.0;
 // Distance between a marker and the outer ends of its fit windows, samples.
 inline constexpr int kMarkerWindow = 500;
 
+
 // True for the first event-code letter of a reflective event: '1', or '2'
 // for one whose echo saturated the receiver (still a reflection, with its
 // reflectance and loss).

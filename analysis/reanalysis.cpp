@@ -41,9 +41,8 @@ void RowsAsStored(COtdrDoc& doc, const AnalysisEvent* events, int count) {
     row.fLevel = events[i].fLevel;
     if (i == 0) continue;  // the first row has no cumulative loss
     row.fCumLoss = events[i].fCumLoss;
-    const EventRow& prev = doc.m_events[i - 1];
-    const float prevCum = prev.fCumLoss == kNoValue ? 0.0f : prev.fCumLoss;
-    row.fLossPrev = row.fCumLoss == kNoValue ? kNoValue : row.fCumLoss - prevCum - prev.fLoss;
+    row.fLossPrev = LossSincePrevious(doc.m_events[i - 1], row,
+                                      i == 1 && doc.m_sorRecord.key.events[0].propagationTime == 0);
   }
 }
 
@@ -83,10 +82,14 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
   doc.m_summary.fNonReflThreshold = s.nonReflThreshold;
   doc.m_summary.fReflThreshold = s.reflThreshold;
 
-  const double span =
-      (doc.m_nPoints - 1) * (kLightSpacing / s.ior / 10000.0) * static_cast<double>(fxd.dataSpacing[0]) / 10000.0;
-  doc.m_dRange = span;
+  // The trace's extent and its acquisition range follow the index it now
+  // has, taken as stored: the figures the saved file gives when it is
+  // opened again.
   fxd.groupIndex = StoredUnits(s.ior, 100000.0);
+  const double span = SorTraceLengthKm(sor);
+  doc.m_dRange = span;
+  doc.m_dAcqRange = AcquisitionRangeKm(fxd);
+  doc.m_summary.fDistance = static_cast<float>(doc.m_dAcqRange);
 
   // The acquisition range in km by the file's distance unit, as the
   // Parameters window shows it: a "km" file stores ten times the km.

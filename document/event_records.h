@@ -38,6 +38,17 @@ struct EventRow {
 };
 static_assert(sizeof(EventRow) == 14 * 4);
 
+// Loss Prev. of a row: its cumulative loss less the previous row's and less
+// the previous event's own loss. The cumulative losses are counted from the
+// launch, so a row after a start at time 0 (the launch itself) has lost its
+// own cumulative loss since the start; after any other row without a
+// cumulative loss the stretch has no value.
+inline float LossSincePrevious(const EventRow& prev, const EventRow& row, bool prevIsLaunchAtZero) {
+  if (row.fCumLoss == kNoValue) return kNoValue;
+  if (prev.fCumLoss != kNoValue) return row.fCumLoss - prev.fCumLoss - prev.fLoss;
+  return prevIsLaunchAtZero ? row.fCumLoss : kNoValue;
+}
+
 struct TraceSummary {
   float fDistance;  // km; exactly 0 shows "Auto"
   int32_t nWidthPlus;  // ns

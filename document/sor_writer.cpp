@@ -317,11 +317,8 @@ void RestoreCumulativeLosses(SorRecord& rec, EventRow* rows, int count) {
   // losses: left as the table computed it, it would contradict the restored
   // ones beside it (several dB on a trace whose launch level the table
   // misjudged).
-  for (int k = 1; k < std::min(n, restore + 1); ++k) {
-    const EventRow& prev = rows[k - 1];
-    const float prevCum = prev.fCumLoss == kNoValue ? 0.0f : prev.fCumLoss;
-    rows[k].fLossPrev = rows[k].fCumLoss - prevCum - prev.fLoss;
-  }
+  for (int k = 1; k < std::min(n, restore + 1); ++k)
+    rows[k].fLossPrev = LossSincePrevious(rows[k - 1], rows[k], k == 1 && rec.key.events[0].propagationTime == 0);
 }
 
 int32_t GroupIndexFromIor(float ior) { return RoundMagnitude(ior, 100000.0); }

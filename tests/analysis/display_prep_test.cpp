@@ -407,7 +407,8 @@ TEST_F(DisplayPrep, EventRowsFromTheKeyEventCodes) {
     float refl, loss, att;
   } want[] = {
       {kEventStart, kOriginUserMoved, 0.0f, 0.3f, 0.0f},
-      {kEventNonReflective, kOriginUserAdded, 0.0f, 0.12f, -0.005f},
+      // The first section lies on the flat data: no fibre, no attenuation.
+      {kEventNonReflective, kOriginUserAdded, 0.0f, 0.12f, kNoValue},
       {kEventReflective, kOriginUserMoved, -45.0f, 0.25f, 0.21f},
       {kEventStart, kOriginAnalysis, 0.0f, 0.0f, 0.2f},
       {kEventEnd, kOriginUserMoved, -14.0f, 0.0f, 0.19f},
@@ -442,13 +443,14 @@ TEST_F(DisplayPrep, EventRowsFromTheKeyEventCodes) {
   for (int i = 6; i < kMaxEventRows; ++i) ASSERT_EQ(std::memcmp(&out->m_events[i], &zero, sizeof zero), 0) << i;
 
   // Whole-nanometre files at 1550 (and 1330) show no negative attenuation.
+  sor->key.events[2].attenuation = -5;
   sor->fxd.actualWavelength = 1550;
   Prepare();
-  EXPECT_EQ(out->m_events[1].fAttenuation, 0.0f);
-  EXPECT_FLOAT_EQ(out->m_events[2].fAttenuation, 0.21f);
+  EXPECT_EQ(out->m_events[2].fAttenuation, 0.0f);
+  EXPECT_FLOAT_EQ(out->m_events[3].fAttenuation, 0.2f);
   sor->fxd.actualWavelength = 1330;
   Prepare();
-  EXPECT_EQ(out->m_events[1].fAttenuation, 0.0f);
+  EXPECT_EQ(out->m_events[2].fAttenuation, 0.0f);
 
   // Without an end event, distances run to the trace end.
   sor->key.events[4].eventCode[1] = 'F';
@@ -583,7 +585,8 @@ TEST_F(DisplayPrep, FirstSectionAttenuationFromTheRecordsOwnTrace) {
   EXPECT_NEAR(out->m_dRange, 10.0, 1e-5);
   EXPECT_NEAR(out->m_events[1].fAttenuation, 0.35, 1e-3);
   EXPECT_NEAR(out->m_events[1].fCumLoss, 0.35 * 3.0, 2e-3);  // fitted launch at 0 to the section at 3 km
-  EXPECT_NEAR(out->m_events[1].fLossPrev, 0.35 * 3.0 - 0.5, 2e-3);
+  // Counted from the launch: the start's own stored loss is not taken off.
+  EXPECT_NEAR(out->m_events[1].fLossPrev, 0.35 * 3.0, 2e-3);
 
   // 6 km behind it the stored value stands.
   SlopeTrace(*sor, 1200, 1300);

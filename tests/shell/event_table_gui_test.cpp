@@ -1,0 +1,374 @@
+// The Event Table's figures and the Range as a person reads them in the
+// program: files opened through File Open, Trace Reanalysis run through its
+// command with the real dialog up in its own event loop, the trace saved
+// and opened again.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPointer>
+#include <QPushButton>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/measure.h"
+#include "document/acquisition_range.h"
+#include "document/app_globals.h"
+#include "platform/command_router.h"
+#include "platform/recording_dc.h"
+#include "resources/command_ids.h"
+#include "shell/analysis_dlg.h"
+#include "shell/app_fixture.h"
+#include "shell/info_frames.h"
+#include "shell/info_views.h"
+#include "shell/main_frame.h"
+#include "shell/table_view.h"
+#include "support/trace_generator.h"
+
+namespace {
+
+using tracegen::EventKind;
+
+constexpr int kAttnColumn = 5;
+constexpr int kCumLossColumn = 6;
+constexpr int kDistEndColumn = 8;
+constexpr int kLossPrevColumn = 9;
+
+// Propagation-time units of one sample at the builders' data spacing
+// (979333 / 10000); at group index 1.468 a sample is 2 m.
+constexpr double kTimePerSample = 97.9333;
+int32_t TimeOfSample(int s) { return static_cast<int32_t>(std::lround(s * kTimePerSample)); }
+
+class EventTableGui : public shelltest::AppTest {
+protected:
+  void TearDown() override {
+    g_dMarkerADist = g_dMarkerBDist = 0.0;
+    g_dMarkerADistPrev = g_dMarkerBDistPrev = 0.0;
+    g_bMarkerAAtStart = g_bTableSelChanged = 0;
+    g_bEventsChangedGraph = g_bEventsChangedFiberInfo = 0;
+  }
+  // A new run of the program opening path through File Open.
+  void OpenFile(const std::string& path) {
+    ASSERT_TRUE(Start());
+    dialogs.Choose(path);
+    app->OnFileOpen();
+    ASSERT_EQ(doc().m_strTraceName, path);
+    table = app->EventTableView();
+    ASSERT_NE(table, nullptr);
+    app->GetOtdrMainFrame()->MDIActivate(app->m_pEventTableFrame);
+    QApplication::processEvents();
+  }
+  // Presses OK on the next modal dialog once it runs its own loop, after
+  // fill has typed into it.
+  void PressOkWhenShown(std::function<void(QWidget*)> fill) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [fill] {
+          QWidget* w = QApplication::activeModalWidget();
+          if (w == nullptr) {
+            ADD_FAILURE() << "no modal dialog up";
+            return;
+          }
+          fill(w);
+          Press(w, plat::IDOK);
+          QMetaObject::invokeMethod(
+              qApp,
+              [dialog = QPointer<QWidget>(w)] {
+                if (dialog && QApplication::activeModalWidget() == dialog) {
+                  ADD_FAILURE() << "OK was refused";
+                  Press(dialog, plat::IDCANCEL);
+                }
+              },
+              Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+  }
+  static QLineEdit* Field(QWidget* dialog, int id) {
+    for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+      if (e->property("lumaControlId").toInt() == id) return e;
+    ADD_FAILURE() << "no field " << id;
+    return nullptr;
+  }
+  static void Type(QWidget* dialog, int id, const std::string& text) {
+    if (QLineEdit* e = Field(dialog, id)) {
+      e->setFocus();
+      e->setText(QString::fromStdString(text));
+    }
+  }
+  // Clicks the button with that control id, whatever its caption.
+  static void Press(QWidget* dialog, int id) {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+      if (b->property("lumaControlId").toInt() == id) {
+        b->click();
+        return;
+      }
+    ADD_FAILURE() << "no button " << id;
+  }
+  // Every cell of the Event Table window.
+  std::vector<std::vector<std::string>> Cells() const {
+    std::vector<std::vector<std::string>> out;
+    for (int r = 0; r < table->GetItemCount(); ++r) {
+      out.emplace_back();
+      for (int c = 0; c < 11; ++c) out.back().push_back(table->GetItemText(r, c));
+    }
+    return out;
+  }
+  // What the Parameters window draws.
+  std::vector<std::string> Parameters() const {
+    for (plat::View* v : doc().views())
+      if (auto* para = dynamic_cast<COtdrParaView*>(v)) {
+        plat::RecordingDc dc;
+        para->OnDraw(dc);
+        return dc.Texts();
+      }
+    ADD_FAILURE() << "no Parameters window";
+    return {};
+  }
+  // The figure of the ASCII export's "Range" line.
+  double AsciiRange() const {
+    doc().m_asciiOptions = {0, 1, 0, 0, 0};
+    const std::string t = doc().BuildAsciiExport();
+    const std::string key = "Range            = ";
+    const size_t at = t.find(key);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << t;
+      return -1.0;
+    }
+    return std::stod(t.substr(at + key.size()));
+  }
+  // Row's cells of the ASCII export's event list, split on the separator.
+  std::vector<std::string> AsciiEventRow(int row) const {
+    doc().m_asciiOptions = {0, 0, 1, 0, 2};  // tab-separated
+    const std::string t = doc().BuildAsciiExport();
+    const std::string head = "    " + std::to_string(row + 1) + "\t";
+    const size_t at = t.find(head);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << t;
+      return {};
+    }
+    std::vector<std::string> cells;
+    const std::string line = t.substr(at, t.find('\n', at) - at);
+    size_t from = 0;
+    for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+      cells.push_back(line.substr(from, tab - from));
+    cells.push_back(line.substr(from));
+    for (std::string& c : cells) {
+      c.erase(0, c.find_first_not_of(' '));
+      c.erase(c.find_last_not_of(' ') + 1);
+    }
+    return cells;
+  }
+  COtdrTableView* table = nullptr;
+};
+
+// ---- The Range after Trace Reanalysis ----
+
+// A fibre that runs on past the last sample: the analysis finds no end, and
+// every row's Dist.End reaches the end of the trace.
+tracegen::TraceRecipe LongFibre() {
+  tracegen::TraceRecipe cfg;
+  cfg.groupIndex = 146750;
+  cfg.points = 8000;
+  cfg.noiseSigmaDb = 0.02;
+  cfg.events = {{EventKind::Reflective, 0.0, 0.0, -40.0},
+                {EventKind::Reflective, 4.0, 0.5, -45.0},
+                {EventKind::NonReflective, 9.0, 0.4}};
+  return cfg;
+}
+
+// Trace Reanalysis with an index other than the file's: the typed one, the
+// dialog's own preset when only a threshold is typed, an instrument's
+// index that a float does not hold exactly. The Range in Parameters and in
+// the ASCII export is the file's range under the new index, and the
+// windows read the same after Save and a new run of the program opening
+// the saved file: the Range, and every row's Dist.End to the trace's end.
+TEST_F(EventTableGui, ReanalysisWithAnotherIndexGivesTheRangeTheSavedFileReads) {
+  const struct {
+    const char* what;
+    const char* ior;  // null: only the non-reflective threshold is typed
+  } cases[] = {{"typed 1.00000", "1.00000"}, {"preset", nullptr}, {"typed 1.46833", "1.46833"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Path("long" + std::to_string(n++) + ".sor");
+    ASSERT_TRUE(tracegen::WriteSor(tracegen::Generate(LongFibre()), path));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+    const double fileRange = AcquisitionRangeKm(doc().m_sorRecord.fxd);
+    ASSERT_GT(fileRange, 10.0);
+    std::string shownIor;
+    PressOkWhenShown([&](QWidget* w) {
+      if (QLineEdit* e = Field(w, CAnalysisDlg::kIdIor)) shownIor = e->text().toStdString();
+      if (c.ior)
+        Type(w, CAnalysisDlg::kIdIor, c.ior);
+      else
+        Type(w, CAnalysisDlg::kIdNonRefl, "0.150");
+    });
+    ASSERT_TRUE(plat::CommandRouter::Execute(ID_OTDR_REANALYSIS));
+    const double ior = std::stod(c.ior ? c.ior : shownIor);
+    ASSERT_NE(ior, 1.4675) << "the dialog offered the file's own index";
+    ASSERT_EQ(doc().m_nEndEvent, kNoEndEvent);
+    ASSERT_GE(table->GetItemCount(), 3);
+
+    const double range = fileRange * 1.4675 / ior;
+    const std::vector<std::string> params = Parameters();
+    ASSERT_GE(params.size(), 2u);
+    EXPECT_EQ(params[0], "Range : ");
+    EXPECT_NEAR(std::stod(params[1]), range, 0.051) << params[1];
+    EXPECT_NEAR(AsciiRange(), range, 0.051);
+
+    const auto cells = Cells();
+    std::vector<float> distEnd;
+    for (int i = 0; i < doc().m_nEventCount; ++i) distEnd.push_back(doc().m_events[i].fDistEnd);
+    const double extent = doc().m_dRange;
+    ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE));
+    ASSERT_FALSE(doc().IsModified());
+
+    ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+    EXPECT_EQ(Parameters(), params);
+    EXPECT_EQ(Cells(), cells);
+    EXPECT_EQ(doc().m_dRange, extent);
+    for (int i = 0; i < doc().m_nEventCount; ++i) EXPECT_EQ(doc().m_events[i].fDistEnd, distEnd[static_cast<size_t>(i)]) << i;
+    EXPECT_NE(cells.back()[kDistEndColumn], "-.---");
+  }
+}
+
+// ---- The first rows as instruments store them ----
+
+// An instrument's file: no block of the program's own, no offsets, 2 m a
+// sample falling 0.2 dB/km, events at the samples given (the first one's
+// stored loss as given), each with its fit windows on the fibre before it
+// and the start's launch window on the fibre after it; 0.5 dB at each
+// event after the start. shape reworks the samples and key events.
+struct Link {
+  std::vector<int> at = {0, 1500, 3000, 6000};
+  int16_t firstLoss = 0;
+  std::function<void(std::vector<uint16_t>&, sorfix::KeyEvents&)> shape;
+};
+
+sorfix::Builder InstrumentFile(const Link& link) {
+  sorfix::GenParams gen;
+  gen.userOffset = gen.userOffsetDistance = 0;
+  sorfix::FxdParams f;
+  f.groupIndex = 146800;
+  f.dataSpacing = {979333};
+  f.actualWavelength = 15500;
+  f.acquisitionOffset = f.acquisitionOffsetDistance = 0;
+  f.distanceUnit = "mt";
+  const int points = 8000;
+  f.pointsPerPulse = {static_cast<uint32_t>(points)};
+  f.acquisitionRange = static_cast<uint32_t>(TimeOfSample(points - 1));
+  sorfix::KeyEvents k;
+  const size_t last = link.at.size() - 1;
+  for (size_t i = 0; i <= last; ++i) {
+    sorfix::KeyEventPlan e;
+    e.number = static_cast<uint16_t>(i);
+    const int s = link.at[i];
+    e.propagationTime = static_cast<uint32_t>(TimeOfSample(s));
+    e.attenuation = 200;
+    e.loss = i == 0 ? link.firstLoss : i == last ? 0 : 500;
+    e.reflectance = i % 2 ? -45000 : -40000;
+    e.code = i == last ? "1E9999" : "1F9999";
+    const int before = i == 0 ? 0 : link.at[i - 1];
+    const int after = i == last ? points - 1 : link.at[i + 1];
+    e.markers = {TimeOfSample(before + (s - before) / 4), TimeOfSample(s - 20), TimeOfSample(s + 20),
+                 TimeOfSample(s + (after - s) * 3 / 4), 0};
+    k.events.push_back(e);
+  }
+  k.endToEndMarkers = {0, TimeOfSample(link.at.back())};
+  std::vector<uint16_t> samples;
+  for (int i = 0; i < points; ++i) {
+    int steps = 0;
+    for (size_t e = 1; e < last; ++e) steps += i >= link.at[e] ? 1 : 0;
+    samples.push_back(static_cast<uint16_t>(10000 + i * 2 / 5 + 500 * steps));
+  }
+  if (link.shape) link.shape(samples, k);
+  sorfix::DataPts d;
+  sorfix::DataGroup g;
+  g.samples = samples;
+  d.groups.push_back(g);
+  return sorfix::Builder().Gen(gen).Sup().Fxd(f).Data(d).Key(k).Lnk();
+}
+
+// The first section's attenuation where its stretch holds no fibre to fit:
+// an instrument's flat filler up to the first connector, a filler inside
+// the stretch, a launch window the file places off the stretch. The
+// window and the ASCII export show no value, as for the cumulative losses;
+// a stretch of fibre keeps its figure.
+TEST_F(EventTableGui, TheFirstSectionOverAFillerHasNoAttenuation) {
+  const struct {
+    const char* what;
+    std::function<void(std::vector<uint16_t>&, sorfix::KeyEvents&)> shape;
+    bool value;
+  } cases[] = {
+      {"filler up to the first connector",
+       [](std::vector<uint16_t>& s, sorfix::KeyEvents&) { std::fill(s.begin(), s.begin() + 1600, 48000); }, false},
+      {"filler inside the stretch, behind the launch window",
+       [](std::vector<uint16_t>& s, sorfix::KeyEvents& k) {
+         std::fill(s.begin() + 600, s.begin() + 900, 48000);
+         k.events[0].markers[3] = TimeOfSample(500);
+       },
+       false},
+      {"launch window past the first connector",
+       [](std::vector<uint16_t>&, sorfix::KeyEvents& k) {
+         k.events[0].markers[2] = TimeOfSample(1700);
+         k.events[0].markers[3] = TimeOfSample(2500);
+       },
+       false},
+      {"fibre", nullptr, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Link link;
+    link.shape = c.shape;
+    const std::string path = WriteSor("filler" + std::to_string(n++) + ".sor", InstrumentFile(link));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+    ASSERT_EQ(table->GetItemCount(), 4);
+    const std::string attn = table->GetItemText(1, kAttnColumn);
+    const std::vector<std::string> ascii = AsciiEventRow(1);
+    ASSERT_GE(ascii.size(), 6u);
+    EXPECT_EQ(ascii[5], attn);
+    if (c.value) {
+      EXPECT_NEAR(std::stod(attn), 0.2, 0.02);
+    } else {
+      EXPECT_EQ(attn, "-.---");
+    }
+  }
+}
+
+// Loss Prev. of row 2: after a start at time 0, the launch, it is the
+// row's own cumulative loss whatever loss the start stores; after a first
+// event away from 0, which has no cumulative loss, it has no value.
+TEST_F(EventTableGui, LossPrevOfTheSecondRowCountsFromTheLaunchOnly) {
+  const struct {
+    const char* what;
+    std::vector<int> at;
+    int16_t firstLoss;
+  } cases[] = {{"start at 0 with a stored loss", {0, 1500, 3000, 6000}, 220},
+               {"start at 0", {0, 1500, 3000, 6000}, 0},
+               {"first event at 2.8 km", {1400, 3000, 4500, 6000}, 159}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Link link;
+    link.at = c.at;
+    link.firstLoss = c.firstLoss;
+    const std::string path = WriteSor("prev" + std::to_string(n++) + ".sor", InstrumentFile(link));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+    ASSERT_EQ(table->GetItemCount(), 4);
+    const std::string cum = table->GetItemText(1, kCumLossColumn);
+    ASSERT_NE(cum, "-.---");
+    EXPECT_EQ(table->GetItemText(1, kLossPrevColumn), c.at[0] == 0 ? cum : "-.---");
+    // Further rows subtract the previous row's losses: 0.5 dB at the
+    // event and about 0.3 dB of fibre.
+    EXPECT_NEAR(std::stod(table->GetItemText(2, kLossPrevColumn)), 0.2 * (c.at[2] - c.at[1]) * 0.002, 0.02);
+  }
+}
+
+}  // namespace
