@@ -148,7 +148,7 @@ void COtdrDisplayView::DrawExportInfoBlock(plat::Dc* dc, int top, int left, int 
     dc->SelectFont(font);
     columns[0][0] = fileLine;
     if (fits()) break;
-    columns[0][0] = FitTextToWidth(dc, fileLine, std::max(widest(columns[0], 1), 1));
+    columns[0][0] = FitFileLineToWidth(dc, fileLine, std::max(widest(columns[0], 1), 1));
     if (fits()) break;
   }
   // The rows keep the caption's pitch while it leaves them room.
@@ -157,7 +157,9 @@ void COtdrDisplayView::DrawExportInfoBlock(plat::Dc* dc, int top, int left, int 
   for (int c = 0; c < 4; ++c) {
     if (c > 0) x += widest(columns[c - 1], 0) + kGaps[c];
     for (size_t k = 0; k < columns[c].size(); ++k)
-      dc->TextOut(x, rowsTop + static_cast<int>(k) * pitch, FitTextToWidth(dc, columns[c][k], right - x));
+      dc->TextOut(x, rowsTop + static_cast<int>(k) * pitch,
+                  c == 0 && k == 0 ? FitFileLineToWidth(dc, columns[c][k], right - x)
+                                   : FitTextToWidth(dc, columns[c][k], right - x));
   }
   dc->SelectFont(oldFont);
 }

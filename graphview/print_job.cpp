@@ -107,7 +107,7 @@ void COtdrDisplayView::CalcAllTracePages(int* pages, int /*layout*/, int /*perPa
   }
   m_nReportEventCount = rows;
   m_bReportListBuilt = 1;
-  if (pages) *pages = EventTablePageCount(rows, g_nPrintLineCount);
+  if (pages) *pages = static_cast<int>(CombinedTablePages(m_reportEvents.get(), rows, g_nPrintLineCount).size());
 }
 
 void COtdrDisplayView::CalcPrintPages(int* pages, int eventTable, int perPageIndex) {

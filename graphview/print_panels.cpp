@@ -19,6 +19,7 @@
 #include "graphview/event_marks.h"
 #include "graphview/otdr_display_view.h"
 #include "graphview/print_cell_texts.h"
+#include "graphview/report_field_text.h"
 #include "platform/numeric.h"
 #include "shell/trace_list.h"
 #include "uitext/ui_text.h"
@@ -27,6 +28,8 @@ namespace {
 
 constexpr int kPartRows = 20;
 constexpr int kColumns = 11;
+// Room left between a cell's left text column and its right one.
+constexpr int kCellColumnGap = 6;
 
 int SorPoints(const SorRecord& sor) { return std::clamp<int>(sor.data.groups[0].pointCount, 0, kSorGroupSamples); }
 
@@ -375,10 +378,12 @@ void COtdrDisplayView::PrintTraceGraphPanel(plat::Dc* dc, const plat::Rect& cell
   lineAcross(y0);
   int y = y0 - 3;
   int yRight = y;
+  // The file name stops short of the right column's Test Date.
+  const int rightX = (w - 100) / 3 + x0;
   for (int i = 0; i < 4; ++i) {
-    dc->TextOut(x0, y, t.strInfo[i]);
+    dc->TextOut(x0, y, i == 0 ? FitFileLineToWidth(dc, t.strInfo[0], rightX - x0 - kCellColumnGap) : t.strInfo[i]);
     y -= pitch(t.strInfo[i]);
-    dc->TextOut((w - 100) / 3 + x0, yRight, t.strInfo[4 + i]);
+    dc->TextOut(rightX, yRight, t.strInfo[4 + i]);
     yRight -= pitch(t.strInfo[4 + i]);
   }
 

@@ -36,6 +36,13 @@ class Dc;
 // "..." after it.
 std::string FitTextToWidth(plat::Dc* dc, const std::string& text, int width);
 
+// A "label: name" or "label : name" line (the file line) as it fits in
+// width: whole, or with the label whole and characters taken out of the
+// name's middle, marked by "...". The name keeps more of its end than of
+// its start: instruments put the running number and the wavelength last,
+// and two files of one series differ only there.
+std::string FitFileLineToWidth(plat::Dc* dc, const std::string& line, int width);
+
 // The acquisition range as every page, cell and bitmap prints it: km (the
 // prepared trace's summary range, from the record's time field or, without
 // one, its distance field) in the user's unit with the unit name after it,

@@ -34,3 +34,37 @@ int EventTablePageCount(int rows, int firstPageRows) {
   if (n <= g) return 1;
   return static_cast<int>(1 + (n - g + kEventRowsPerPage - 1) / kEventRowsPerPage);
 }
+
+bool IsCombinedHeadingRow(const EventRow& row) { return row.nSpare2 >= 10 && row.nSpare2 <= 13; }
+
+std::vector<CombinedTablePage> CombinedTablePages(const EventRow* rows, int count, int firstPageRows) {
+  const int n = rows ? std::max(count, 0) : 0;
+  std::vector<CombinedTablePage> pages;
+  int i = 0;
+  int block = -1;  // the heading row of the trace row i belongs to
+  do {
+    CombinedTablePage page;
+    // Two rows at least, so that a repeated heading leaves room for a row.
+    const int room = std::max(pages.empty() ? firstPageRows : kEventRowsPerPage, 2);
+    int used = 0;
+    page.first = i;
+    if (!pages.empty() && i < n && !IsCombinedHeadingRow(rows[i])) {
+      page.continues = true;
+      page.headingRow = block;
+      used = 1;
+    }
+    while (i < n && used < room) {
+      if (IsCombinedHeadingRow(rows[i])) {
+        int under = 0;
+        for (int k = i + 1; k < n && under < 2 && !IsCombinedHeadingRow(rows[k]); ++k) ++under;
+        if (used > 0 && used + 1 + under > room) break;
+        block = i;
+      }
+      ++i;
+      ++used;
+    }
+    page.end = i;
+    pages.push_back(page);
+  } while (i < n);
+  return pages;
+}

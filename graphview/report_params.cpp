@@ -2,6 +2,7 @@
 // texts and its measurement parameters in three columns, closed by a rule.
 
 #include <cstring>
+#include <vector>
 
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
@@ -36,6 +37,27 @@ std::string FitTextToWidth(plat::Dc* dc, const std::string& text, int width) {
     if (dc->GetTextExtent(cut + "...").cx <= width) break;
   }
   return cut + "...";
+}
+
+std::string FitFileLineToWidth(plat::Dc* dc, const std::string& line, int width) {
+  if (dc->GetTextExtent(line).cx <= width) return line;
+  const size_t separator = line.find(": ");
+  const size_t nameStart = separator == std::string::npos ? 0 : separator + 2;
+  const std::string label = line.substr(0, nameStart);
+  std::vector<size_t> chars;  // where each of the name's characters starts
+  for (size_t i = nameStart; i < line.size(); ++i)
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) chars.push_back(i);
+  const size_t n = chars.size();
+  // Fewer characters each round, a quarter of them from the name's start
+  // and the rest from its end.
+  for (size_t keep = n; keep-- > 0;) {
+    const size_t head = keep / 4, tail = keep - head;
+    const std::string fitted = label + line.substr(nameStart, chars[head] - nameStart) + "..." +
+                               (tail > 0 ? line.substr(chars[n - tail]) : std::string());
+    if (dc->GetTextExtent(fitted).cx <= width) return fitted;
+  }
+  // Not even the label and the mark fit: the line is cut like any text.
+  return FitTextToWidth(dc, line, width);
 }
 
 void COtdrDisplayView::RefreshParamText(int kind, const SorRecord* sor, const TrcRecord* trc) {
@@ -98,7 +120,7 @@ void COtdrDisplayView::PrintReportParameters(plat::Dc* dc, plat::Rect* pageRect,
   *cursor -= 3;
   // A long name is cut to its column, never run into the date beside it.
   const std::string fileLine =
-      FitTextToWidth(dc, g_uiText[231] + " : " + plat::NameAfterLastSeparator(path), x2 - x1 - kColumnGap);
+      FitFileLineToWidth(dc, g_uiText[231] + " : " + plat::NameAfterLastSeparator(path), x2 - x1 - kColumnGap);
   const int pitch = dc->GetTextExtent(fileLine).cy + 3;
   const int row0 = *cursor;
   auto text = [&](int x, int row, const std::string& s) { dc->TextOut(x, row0 - row * pitch, s); };

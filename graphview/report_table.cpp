@@ -3,6 +3,7 @@
 // over pages by the shared paging rule.
 
 #include <algorithm>
+#include <vector>
 
 #include "analysis/measure.h"
 #include "document/app_globals.h"
@@ -22,7 +23,7 @@ constexpr int kLocationHeadingShift = 8;
 
 // Separator rows of the combined list carry 10 + the slot of the name of
 // the trace that follows them.
-bool IsSeparator(const EventRow& row) { return row.nSpare2 >= 10 && row.nSpare2 <= 13; }
+bool IsSeparator(const EventRow& row) { return IsCombinedHeadingRow(row); }
 
 }  // namespace
 
@@ -36,7 +37,14 @@ void COtdrDisplayView::PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect,
       doc && doc->m_printOptions.nEventOption == 1 && !g_bBatchMode && m_bReportListBuilt && m_reportEvents;
   const EventRow* table = combined ? m_reportEvents.get() : rows;
   const int n = table ? std::clamp(combined ? m_nReportEventCount : count, 0, combined ? kReportEventRows : kMaxEventRows) : 0;
-  const EventTableSlice slice = EventTablePageRows(page, n, g_nPrintLineCount);
+  EventTableSlice slice = EventTablePageRows(page, n, g_nPrintLineCount);
+  // A combined page keeps each trace's heading with its rows.
+  CombinedTablePage combinedPage{n, n};
+  if (combined) {
+    const std::vector<CombinedTablePage> pages = CombinedTablePages(table, n, g_nPrintLineCount);
+    if (page >= 1 && page <= static_cast<int>(pages.size())) combinedPage = pages[static_cast<size_t>(page - 1)];
+    slice = {combinedPage.first, combinedPage.end};
+  }
   // The rows given are the printed trace's: the batch records' or the
   // document's.
   const TraceDisplayData* trace = g_bBatchMode ? static_cast<const TraceDisplayData*>(&g_batchValues) : doc;
@@ -83,6 +91,11 @@ void COtdrDisplayView::PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect,
   y -= 3;
 
   dc->SelectFont(rowFont);
+  // A page that begins inside a trace's rows names the trace again.
+  if (combinedPage.continues) {
+    const int h = combinedPage.headingRow;
+    centred("EventTable " + (h < 0 ? m_strReportFirstTrace : m_strPrintTexts[table[h].nSpare2 - 10]));
+  }
   for (int i = slice.first; i < slice.end; ++i) {
     const EventRow& row = table[i];
     if (combined && IsSeparator(row)) {

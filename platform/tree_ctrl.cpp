@@ -1,6 +1,11 @@
 #include "platform/tree_ctrl.h"
 
+#include <algorithm>
+
 #include <QByteArray>
+#include <QEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -15,6 +20,44 @@ constexpr int kRawTextRole = Qt::UserRole + 1;
 constexpr int kImageRole = Qt::UserRole + 2;
 constexpr int kSelectedImageRole = Qt::UserRole + 3;
 constexpr int kExpandedOnceRole = Qt::UserRole + 4;
+
+// Scrolls the tree sideways so that the current item's icon and name stand
+// inside the pane: a deep folder's name lies far to the right of the pane's
+// start, and the view's own scrolling keeps only the column's start in view.
+void ShowCurrentItemStart(QTreeWidget* tree) {
+  QTreeWidgetItem* item = tree == nullptr ? nullptr : tree->currentItem();
+  if (item == nullptr || !tree->isVisible()) return;
+  // The column is as wide as the widest name shown, so that the scroll bar
+  // reaches every name.
+  tree->header()->resizeSections(QHeaderView::ResizeToContents);
+  tree->doItemsLayout();
+  const QRect rect = tree->visualItemRect(item);
+  int icon = tree->iconSize().width();
+  if (icon <= 0) icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+  const int need = icon + tree->fontMetrics().horizontalAdvance(item->text(0)) + 12;
+  if (rect.left() >= 0 && rect.left() + need <= tree->viewport()->width()) return;
+  // The item's expander stays in view too when there is room for it.
+  const int margin = std::clamp(tree->viewport()->width() - need, 0, tree->indentation());
+  QScrollBar* bar = tree->horizontalScrollBar();
+  bar->setValue(bar->value() + rect.left() - margin);
+}
+
+// Shows the current item's name once the tree is shown and laid out.
+class ShowWatcher : public QObject {
+public:
+  explicit ShowWatcher(QTreeWidget* tree) : QObject(tree), tree_(tree) { tree->installEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == tree_ && event->type() == QEvent::Show) {
+      QMetaObject::invokeMethod(tree_, [tree = tree_] { ShowCurrentItemStart(tree); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+private:
+  QPointer<QTreeWidget> tree_;
+};
 
 }  // namespace
 
@@ -35,6 +78,11 @@ void TreeCtrl::Attach(QTreeWidget* tree) {
   if (tree == nullptr) return;
   tree->setColumnCount(1);
   tree->setHeaderHidden(true);
+  // A name wider than the pane is reached with the horizontal scroll bar.
+  tree->header()->setStretchLastSection(false);
+  tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  showWatcher_ = new ShowWatcher(tree);
   connections_.push_back(QObject::connect(tree, &QTreeWidget::itemExpanded, tree,
                                           [this](QTreeWidgetItem* item) { Expanded(item, true); }));
   connections_.push_back(QObject::connect(tree, &QTreeWidget::itemCollapsed, tree,
@@ -43,6 +91,7 @@ void TreeCtrl::Attach(QTreeWidget* tree) {
                                           [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
                                             if (before != nullptr) ShowImage(before, false);
                                             if (now != nullptr) ShowImage(now, true);
+                                            ShowCurrentItemStart(tree_);
                                             if (selChanged_) selChanged_(now);
                                           }));
 }
@@ -50,6 +99,7 @@ void TreeCtrl::Attach(QTreeWidget* tree) {
 void TreeCtrl::Detach() {
   for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
   connections_.clear();
+  delete showWatcher_;
   if (tree_ && noRedraw_ > 0) tree_->setUpdatesEnabled(true);
   noRedraw_ = 0;
   tree_ = nullptr;

@@ -12,6 +12,11 @@
 // remembers that it has been expanded once until a collapse-and-reset.
 // Selecting an item, by code or by hand, raises the selection-changed
 // notification to the owner.
+//
+// The one column is as wide as the widest name shown, with a horizontal
+// scroll bar when that is wider than the pane; the current item is scrolled
+// into view sideways as well, when it changes and when the tree is shown,
+// so that a deep folder's name stands inside the pane.
 
 #include <QPointer>
 
@@ -96,6 +101,7 @@ private:
   void ShowImage(QTreeWidgetItem* item, bool selected) const;
 
   QPointer<QTreeWidget> tree_;
+  QPointer<QObject> showWatcher_;
   std::vector<QIcon> images_;
   std::vector<QMetaObject::Connection> connections_;
   std::function<void(HTREEITEM)> selChanged_;

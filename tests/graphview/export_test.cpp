@@ -241,7 +241,8 @@ TEST_F(GraphExport, InformationBlockKeepsLongNamesAndValuesInsideWithoutOverlaps
       }
       boxes.push_back(box);
     }
-    EXPECT_EQ(texts[1].text.rfind("File: example4-", 0), 0u) << "the name is cut, not dropped";
+    EXPECT_EQ(texts[1].text.rfind("File: exampl", 0), 0u) << texts[1].text << ": the name is cut, not dropped";
+    EXPECT_TRUE(texts[1].text.ends_with("-1310nm.sor")) << texts[1].text << ": the name keeps its end";
   }
   SetLengthUnit("km");
 }

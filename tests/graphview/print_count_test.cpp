@@ -88,7 +88,7 @@ TEST_F(PrintCount, CombinedOverOneTraceCountsThatTraceAndFourFullTracesFit) {
 
   for (int i = 0; i < 3; ++i) ListTrace("/t/full" + std::to_string(i) + ".sor", 1000);
   app->m_traceList.GetHead()->m_nEventCount = 1000;
-  EXPECT_EQ(PreparedPages(), EventTablePageCount(4003, 19));
+  EXPECT_EQ(PreparedPages(), static_cast<int>(CombinedTablePages(view->m_reportEvents.get(), 4003, 19).size()));
   EXPECT_EQ(view->m_nReportEventCount, 4003);
   EXPECT_EQ(view->m_reportEvents[4002].nIndex, 1000);
   EXPECT_EQ(view->m_strPrintTexts[2], "full2.sor");
@@ -200,6 +200,51 @@ TEST_F(PrintCount, BeginMakesThePrintFontAndEndPutsTheWindowBack) {
   EXPECT_EQ(view->GetGraphSize(), graph);
   EXPECT_EQ(view->GetTotalSize(), graph);
   EXPECT_EQ(view->m_bMaximizeOnInit, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A Combined job whose first trace fills page 1 up to its last row or two:
+// the second trace's heading is not left at the foot of page 1 without its
+// rows, and page 2's first table line names the trace its rows belong to.
+TEST_F(PrintCount, CombinedPagesKeepEachTracesHeadingWithItsRows) {
+  options().nLayout = 2;
+  options().nEventOption = 1;
+  // Page 1 holds 19 table lines.
+  for (int firstRows : {18, 17, 16}) {
+    SCOPED_TRACE(testing::Message() << firstRows << " rows of the first trace");
+    app->m_traceList.RemoveAll();
+    ListTrace("/t/first.sor", firstRows);
+    ListTrace("/t/second.sor", 10);
+    doc->m_nEventCount = firstRows;
+    ASSERT_EQ(PreparedPages(), 2);
+    auto tableLines = [&](int page) {
+      info.m_nCurPage = page;
+      info.m_rectDraw = report::kDrawRect;
+      auto dc = RecordingPage();
+      view->OnPrint(*dc, &info);
+      std::vector<std::string> lines;
+      bool inTable = false;
+      int y = 1;
+      for (const plat::DrawCall& c : dc->CallsOf(plat::DrawCall::Op::TextOut)) {
+        if (c.text.starts_with("Event Table")) inTable = true;
+        if (!inTable || c.font.height != 12 || c.font.weight != 400 || c.pts[0].y == y) continue;
+        y = c.pts[0].y;
+        lines.push_back(c.text);
+      }
+      return lines;
+    };
+    const auto page1 = tableLines(1);
+    const auto page2 = tableLines(2);
+    ASSERT_FALSE(page2.empty());
+    EXPECT_EQ(page2.front(), "EventTable second.sor");
+    // The heading stands on page 1 only with at least two of its rows.
+    const auto heading = std::find(page1.begin(), page1.end(), "EventTable second.sor");
+    if (heading != page1.end()) EXPECT_GE(page1.end() - heading - 1, 2);
+    else EXPECT_EQ(page2[1], "2") << "the second trace's first row (ListTrace numbers rows from index 1)";
+  }
 }
 
 }  // namespace

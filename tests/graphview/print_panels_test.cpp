@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "real_metrics_dc.h"
 #include "report_fixture.h"
 #include "shell/trace_list.h"
 #include "support/scripted_boxes.h"
@@ -736,6 +737,46 @@ TEST_F(PrintPanels, MultiTracePageDrawsEachTraceInItsCell) {
   EXPECT_GT(greenIn(-83, -583), 50);
   EXPECT_GT(greenIn(-583, -1083), 50);
   EXPECT_EQ(greenIn(-1083, -1136), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A cell's file line at 4 and 8 a page: each name stops before the right
+// column's Test Date, and the names of a numbered series keep the end that
+// tells them apart.
+TEST_F(PrintPanels, CellFileNamesStopBeforeTheTestDateAndKeepTheirEnds) {
+  const std::string names[3] = {"CHEPLA0609_1550.sor", "2022_06_01_1310_100ns_10sec_no_1.sor",
+                                "2022_06_01_1310_100ns_10sec_no_2.sor"};
+  for (int i = 0; i < 3; ++i) AddTrace("/t/" + names[i], i);
+  view->m_strPrintTraceName = doc->m_strTraceName;
+  doc->m_printOptions.nLayout = 1;
+  doc->m_printOptions.bEventTable = 0;
+  for (int perPage : {1, 3}) {  // 4 and 8 a page
+    SCOPED_TRACE(perPage == 1 ? "4 a page" : "8 a page");
+    doc->m_printOptions.nTracesPerPage = perPage;
+    view->m_nPrintCellCount = 3;
+    view->FillTracePanels();
+    auto dc = std::make_unique<report::RealMetricsDc>();
+    view->OnPrint(*dc, &info);
+    std::vector<DrawCall> files, dates;
+    for (const DrawCall& c : dc->CallsOf(DrawCall::Op::TextOut)) {
+      if (c.text.starts_with("File : ")) files.push_back(c);
+      if (c.text.starts_with(g_uiText[87] + " : ")) dates.push_back(c);
+    }
+    ASSERT_EQ(files.size(), 3u);
+    ASSERT_EQ(dates.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      dc->SelectFont(files[i].font);
+      EXPECT_EQ(files[i].pts[0].y, dates[i].pts[0].y);
+      EXPECT_LT(files[i].pts[0].x + dc->GetTextExtent(files[i].text).cx, dates[i].pts[0].x) << files[i].text;
+    }
+    EXPECT_TRUE(files[0].text.ends_with("1550.sor")) << files[0].text;
+    EXPECT_NE(files[1].text, files[2].text);
+    EXPECT_NE(files[1].text.find("no_1"), std::string::npos) << files[1].text;
+    EXPECT_NE(files[2].text.find("no_2"), std::string::npos) << files[2].text;
+  }
 }
 
 }  // namespace

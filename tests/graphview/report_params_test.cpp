@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "real_metrics_dc.h"
 #include "report_fixture.h"
 
 namespace {
@@ -184,18 +185,34 @@ TEST_F(ParamBlock, BatchPageNamesTheBatchFileAndPutsTheDeviceBesideIt) {
   EXPECT_EQ(At(t, kX3, 4), "Wavelength :   1550 nm");
 }
 
-TEST_F(ParamBlock, LongFileNameIsCutToItsColumnAndTheDeviceTo100Characters) {
-  doc->m_strTraceName = "/data/example4-maker-ftb4ftbx730c-mfdgainer-1310nm.sor";
-  g_strDeviceText = std::string(150, 'D');
-  const auto t = Draw();
-  for (const DrawCall& c : t) {
-    if (c.text.rfind("File : ", 0) != 0) continue;
-    EXPECT_EQ(c.text.rfind("File : example4-maker", 0), 0u) << c.text;
-    EXPECT_EQ(c.text.substr(c.text.size() - 3), "...");
-    dc->SelectFont(c.font);
-    EXPECT_LT(c.pts[0].x + dc->GetTextExtent(c.text).cx, kX2) << "clear of the Test Date beside it";
+TEST_F(ParamBlock, LongFileNameKeepsItsEndInItsColumnAndTheDeviceIsCutTo100Characters) {
+  // On a page measured as a printer measures it, the names of a numbered
+  // series still differ where they differ, and stop before the Test Date.
+  const std::string names[3] = {"2022_06_01_1310_100ns_10sec_no_1.sor", "2022_06_01_1310_100ns_10sec_no_2.sor",
+                                "example4-maker-ftb4ftbx730c-mfdgainer-1310nm.sor"};
+  std::string shown[3];
+  for (int i = 0; i < 3; ++i) {
+    doc->m_strTraceName = "/data/" + names[i];
+    report::RealMetricsDc page;
+    int cursor = 0;
+    view->PrintReportParameters(&page, &info.m_rectDraw, &cursor, 0, &doc->m_sorRecord, &doc->m_trcRecord,
+                                &doc->m_measureTime, &doc->m_summary, 0);
+    for (const DrawCall& c : page.CallsOf(DrawCall::Op::TextOut)) {
+      if (!c.text.starts_with("File : ")) continue;
+      shown[i] = c.text;
+      page.SelectFont(c.font);
+      EXPECT_LT(c.pts[0].x + page.GetTextExtent(c.text).cx, kX2) << c.text << ": clear of the Test Date beside it";
+    }
+    EXPECT_NE(shown[i].find("..."), std::string::npos) << shown[i];
   }
-  EXPECT_EQ(At(t, kX3, 3), g_uiText[232] + std::string(100, 'D'));
+  EXPECT_NE(shown[0], shown[1]);
+  EXPECT_TRUE(shown[0].ends_with("_no_1.sor")) << shown[0];
+  EXPECT_TRUE(shown[1].ends_with("_no_2.sor")) << shown[1];
+  EXPECT_TRUE(shown[2].starts_with("File : example")) << shown[2];
+  EXPECT_TRUE(shown[2].ends_with("1310nm.sor")) << shown[2];
+
+  g_strDeviceText = std::string(150, 'D');
+  EXPECT_EQ(At(Draw(), kX3, 3), g_uiText[232] + std::string(100, 'D'));
   // A name that fits is printed whole.
   doc->m_strTraceName = "/data/short.sor";
   EXPECT_EQ(At(Draw(), kX1, 0), "File : short.sor");

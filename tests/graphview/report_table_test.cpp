@@ -210,11 +210,12 @@ TEST_F(CombinedTable, BlocksSeparatorsAndPages) {
   Draw(2, doc->m_events, 3);
   EXPECT_EQ(dc->Texts().front(), "Event Table");
   const auto r2 = Rows();
-  ASSERT_EQ(r2.size(), 2u);
-  EXPECT_EQ(r2[0][0], "9");
-  EXPECT_EQ(r2[1][0], "10");
-  EXPECT_EQ(r2[1][8], "-.---") << "the second block's End row, on a later page";
-  EXPECT_EQ(r2[0][7], "1.25000");
+  ASSERT_EQ(r2.size(), 3u);
+  EXPECT_EQ(r2[0], (std::vector<std::string>{"EventTable b.sor"})) << "the trace the rows belong to";
+  EXPECT_EQ(r2[1][0], "9");
+  EXPECT_EQ(r2[2][0], "10");
+  EXPECT_EQ(r2[2][8], "-.---") << "the second block's End row, on a later page";
+  EXPECT_EQ(r2[1][7], "1.25000");
 }
 
 TEST_F(CombinedTable, StaleListIsNotPrinted) {
@@ -234,10 +235,11 @@ TEST_F(CombinedTable, OddSeparatorMarksAndCountsAreHeld) {
   EXPECT_TRUE(report::TextCalls(*dc, "EventTable b.sor").empty());
   EXPECT_EQ(Rows()[10].size(), 11u) << "an ordinary row";
   view->m_nReportEventCount = 5000;
-  // Rows 3987 to 4003 of a list held to four full traces and their three
-  // heading rows.
-  Draw(64, doc->m_events, 3);
+  // Rows 3989 to 4003 of a list held to four full traces and their three
+  // heading rows, under the heading each later page repeats.
+  Draw(65, doc->m_events, 3);
   EXPECT_EQ(Rows().size(), 16u);
+  EXPECT_EQ(Rows()[0], (std::vector<std::string>{"EventTable a.sor"})) << "no heading row: all the first trace's";
   view->m_bReportListBuilt = 0;
   SetRows(1000);
   Draw(17, doc->m_events, 5000);

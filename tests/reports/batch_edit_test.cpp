@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTreeWidget>
+
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -647,6 +653,56 @@ TEST_F(BatchEdit, AFileWhosePaddedBlockHoldsDataIsLeftAloneAndNamed) {
                                                     "data blocks.\n\npadded.sor"});
   EXPECT_EQ(Bytes(Path("padded.sor")), padded);
   EXPECT_EQ(Text(ReadBack(Path("zeros.sor"))->gen.CableID), "x");
+}
+
+}  // namespace
+
+namespace {
+
+// The real dialog, shown with its own event loop, on a folder five levels
+// below the test folder: the chosen folder's name stands inside the tree's
+// pane (the pane scrolls sideways to it), and no label of the dialog is
+// cut.
+TEST_F(BatchEdit, TheChosenFolderOfADeepTreeShowsItsNameAndNoLabelIsCut) {
+  const std::string deep = root + "/site-north/cable-0042/tray-07/splice-3/measured-2026-07-16";
+  fs::create_directories(deep);
+  pickerfix::WriteSmallTrace(deep + "/a.sor");
+  pickerfix::CurrentFolder inside(deep);
+  D dlg;
+  const plat::DialogDriver scripted = plat::SetDialogDriver(nullptr);
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w == nullptr || dlg.window() != w) {
+          ADD_FAILURE() << "the dialog is not up";
+          dlg.EndDialog(plat::IDCANCEL);
+          return;
+        }
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        QTreeWidget* tree = dlg.m_tree.widget();
+        QTreeWidgetItem* item = tree ? tree->currentItem() : nullptr;
+        if (item == nullptr) {
+          ADD_FAILURE() << "no folder is chosen";
+        } else {
+          EXPECT_EQ(item->text(0), "measured-2026-07-16");
+          const QRect rect = tree->visualItemRect(item);
+          const int icon = tree->iconSize().width() > 0
+                               ? tree->iconSize().width()
+                               : tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+          const int textRight = rect.left() + icon + tree->fontMetrics().horizontalAdvance(item->text(0));
+          EXPECT_GE(rect.left(), 0);
+          EXPECT_LE(textRight, tree->viewport()->width()) << "the name runs past the pane's right edge";
+          EXPECT_TRUE(tree->horizontalScrollBar()->isVisible()) << "the rest of the tree is reached by scrolling";
+        }
+        EXPECT_EQ(Texts(dlg.m_listFolder), std::vector<std::string>{"a.sor"});
+        EXPECT_EQ(CutOffTexts(dlg), std::vector<std::string>{});
+        dlg.EndDialog(plat::IDCANCEL);
+      },
+      Qt::QueuedConnection);
+  const int result = dlg.DoModal();
+  plat::SetDialogDriver(scripted);
+  EXPECT_EQ(result, plat::IDCANCEL);
 }
 
 }  // namespace
