@@ -195,11 +195,19 @@ void COtdrDoc::CalcLossSummary(int kind, const SorRecord& sor, const TrcRecord& 
   float length = 0.0f, total = 0.0f, orl = 0.0f;
   if (kind == 0) {
     const int count = KeyEventCount(sor);
-    if (count < 2 || sor.key.events[0].propagationTime != 0) return;
+    // The fibre starts at the zero point. A file with a launch fibre ahead
+    // of it (a user or acquisition offset) may list an event on that fibre
+    // first, as a reanalysis on the samples finds the front panel.
+    const auto firstTime = static_cast<int32_t>(sor.key.events[0].propagationTime);
+    const bool startsAtZero = firstTime == 0 || (EventFrameOffsetTime(sor) != 0 && firstTime < 0);
+    if (count < 2 || !startsAtZero) return;
     bool hasEnd = false;
     for (int i = 0; i < count && !hasEnd; ++i) hasEnd = IsEndCode(sor.key.events[i].eventCode[1]);
     if (!hasEnd) return;
-    const double span = static_cast<double>(sor.key.endToEndMarkers[1]) - sor.key.endToEndMarkers[0];
+    // Counted from the zero point, as the Event Table's End row: instruments
+    // start the end-to-end markers at the front panel, before a launch fibre.
+    const double span =
+        static_cast<double>(sor.key.endToEndMarkers[1]) - std::max<int32_t>(sor.key.endToEndMarkers[0], 0);
     length = static_cast<float>(EventTimeToDistance(plat::TruncToInt32(span), kind, sor));
     total = static_cast<float>(sor.key.endToEndLoss / 1000.0);
     orl = static_cast<float>(sor.key.opticalReturnLoss / 1000.0);
