@@ -320,13 +320,17 @@ void COtdrDoc::EventRowsToAnalysisEvents(AnalysisEvent* out, const EventRow* row
   const int m = std::clamp(count, 0, std::min(kMaxEventRows, kMaxAnalysisEvents));
   const int n = std::clamp(sor.data.groups[0].pointCount, 0, kSorMaxPoints);
   const double perSample = sor.fxd.dataSpacing[0] / 10000.0;
+  // The engine works on the samples: the rows' locations and the marker
+  // times move into their frame.
+  const int64_t frame = EventFrameOffsetTime(sor);
+  const double frameKm = EventFrameOffsetKm(sor);
   for (int i = 0; i < m; ++i) {
     const EventRow& r = rows[i];
     AnalysisEvent& e = out[i];
     e.nType = r.nType;
     e.nEventIndex = r.nIndex;
     e.nEndFlag = r.nOrigin;
-    e.fDistance = r.fLocation;
+    e.fDistance = frame == 0 ? r.fLocation : static_cast<float>(r.fLocation + frameKm);
     e.fReflectance = r.fReflectance;
     e.fLoss = r.fLoss;
     e.fAttenuation = r.fAttenuation;
@@ -334,7 +338,7 @@ void COtdrDoc::EventRowsToAnalysisEvents(AnalysisEvent* out, const EventRow* row
     if (perSample > 0.0) {
       const KeyEvent& k = sor.key.events[i];
       for (int j = 0; j < 5; ++j) {
-        int idx = plat::TruncToInt32(k.markerLocations[j] / perSample);
+        int idx = plat::TruncToInt32(static_cast<double>(k.markerLocations[j] + frame) / perSample);
         // A fit start beyond the data backs off 200 samples from its end.
         if (idx > n) idx = j == 0 ? n - 201 : n - 1;
         e.nRegion[j] = ClampIndex(idx, n);

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -15,10 +18,13 @@
 #include "analysis/measure.h"
 #include "document/app_globals.h"
 #include "graphview/event_marks.h"
+#include "platform/command_router.h"
+#include "resources/command_ids.h"
 #include "shell/app_fixture.h"
 #include "shell/info_frames.h"
 #include "shell/info_views.h"
 #include "shell/main_frame.h"
+#include "shell/modify_event_dlg.h"
 #include "shell/table_view.h"
 #include "support/trace_generator.h"
 
@@ -47,6 +53,19 @@ protected:
     g_bMarkerAAtStart = g_bTableSelChanged = 0;
     g_bEventsChangedGraph = g_bEventsChangedFiberInfo = 0;
   }
+  // Opens the link stored behind its launch fibre with the Event Table up.
+  void OpenLink(tracegen::GeneratedTrace& trace, int32_t acquisitionOffset) {
+    tracegen::StoreBehindLaunchFibre(*trace.record, acquisitionOffset);
+    const std::string path = Path("launch.sor");
+    ASSERT_TRUE(tracegen::WriteSor(trace, path));
+    ASSERT_TRUE(Start());
+    dialogs.Choose(path);
+    app->OnFileOpen();
+    ASSERT_EQ(doc().m_strTraceName, path);
+    ASSERT_NE(app->EventTableView(), nullptr);
+    app->GetOtdrMainFrame()->MDIActivate(app->m_pEventTableFrame);
+    QApplication::processEvents();
+  }
   COtdrGxdView* MarkerInfo() const {
     for (plat::View* v : doc().views())
       if (auto* g = dynamic_cast<COtdrGxdView*>(v)) return g;
@@ -58,17 +77,8 @@ TEST_F(EventFrameGui, AClickOnAReflectiveRowPutsMarkerAOnItsMarkAndItsReflection
   for (int32_t acquisitionOffset : {0, -2139}) {
     SCOPED_TRACE(acquisitionOffset);
     tracegen::GeneratedTrace trace = tracegen::Generate(LaunchFibreLink());
-    tracegen::StoreBehindLaunchFibre(*trace.record, acquisitionOffset);
-    const std::string path = Path("launch.sor");
-    ASSERT_TRUE(tracegen::WriteSor(trace, path));
-    ASSERT_TRUE(Start());
-    dialogs.Choose(path);
-    app->OnFileOpen();
-    ASSERT_EQ(doc().m_strTraceName, path);
+    ASSERT_NO_FATAL_FAILURE(OpenLink(trace, acquisitionOffset));
     COtdrTableView* table = app->EventTableView();
-    ASSERT_NE(table, nullptr);
-    app->GetOtdrMainFrame()->MDIActivate(app->m_pEventTableFrame);
-    QApplication::processEvents();
 
     // Row 2 is the connector at 12.23 km: 11.23 km behind the launch fibre.
     const int row = 2;
@@ -100,6 +110,37 @@ TEST_F(EventFrameGui, AClickOnAReflectiveRowPutsMarkerAOnItsMarkAndItsReflection
     TearDown();
     shelltest::ResetOpenGlobals();
   }
+}
+
+// Add Event offers the marker's place in the table's frame: a marker on
+// the fibre 8 km from the front panel is 7 km behind the launch fibre.
+TEST_F(EventFrameGui, AddEventProposesTheMarkersPlaceAsTheTableCountsIt) {
+  const tracegen::TraceRecipe cfg = LaunchFibreLink();
+  tracegen::GeneratedTrace trace = tracegen::Generate(cfg);
+  ASSERT_NO_FATAL_FAILURE(OpenLink(trace, -2139));
+  COtdrDoc& d = doc();
+  const int m = static_cast<int>(std::lround(8.0 / tracegen::KmPerSample(cfg)));
+  d.m_nActiveMarker = 0;
+  d.m_nMarkerA = m;
+  g_dMarkerADist = COtdrDoc::GetDistance_Position(m, 0, d.m_sorRecord, d.m_trcRecord, d.m_dRange);
+  std::string location;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&location] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w == nullptr) {
+          ADD_FAILURE() << "no modal dialog up";
+          return;
+        }
+        for (QLineEdit* e : w->findChildren<QLineEdit*>())
+          if (e->property("lumaControlId").toInt() == CModifyEventDlg::kIdLocation) location = e->text().toStdString();
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+          if (b->text() == "Cancel") b->click();
+      },
+      Qt::QueuedConnection);
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_EVENT_ADD));
+  ASSERT_FALSE(location.empty());
+  EXPECT_NEAR(std::stod(location), 7.0, 0.003);
 }
 
 }  // namespace
