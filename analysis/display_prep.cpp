@@ -212,11 +212,19 @@ void COtdrDoc::CalcLossSummary(int kind, const SorRecord& sor, const TrcRecord& 
   float length = 0.0f, total = 0.0f, orl = 0.0f;
   if (kind == 0) {
     const int count = KeyEventCount(sor);
-    if (count < 2 || sor.key.events[0].propagationTime != 0) return;
+    // The fibre starts at the zero point. A file with a launch fibre ahead
+    // of it (a user or acquisition offset) may list an event on that fibre
+    // first, as a reanalysis on the samples finds the front panel.
+    const auto firstTime = static_cast<int32_t>(sor.key.events[0].propagationTime);
+    const bool startsAtZero = firstTime == 0 || (EventFrameOffsetTime(sor) != 0 && firstTime < 0);
+    if (count < 2 || !startsAtZero) return;
     bool hasEnd = false;
     for (int i = 0; i < count && !hasEnd; ++i) hasEnd = IsEndCode(sor.key.events[i].eventCode[1]);
     if (!hasEnd) return;
-    const double span = static_cast<double>(sor.key.endToEndMarkers[1]) - sor.key.endToEndMarkers[0];
+    // Counted from the zero point, as the Event Table's End row: instruments
+    // start the end-to-end markers at the front panel, before a launch fibre.
+    const double span =
+        static_cast<double>(sor.key.endToEndMarkers[1]) - std::max<int32_t>(sor.key.endToEndMarkers[0], 0);
     length = static_cast<float>(EventTimeToDistance(plat::TruncToInt32(span), kind, sor));
     total = static_cast<float>(sor.key.endToEndLoss / 1000.0);
     orl = static_cast<float>(sor.key.opticalReturnLoss / 1000.0);
@@ -336,13 +344,17 @@ void COtdrDoc::EventRowsToAnalysisEvents(AnalysisEvent* out, const EventRow* row
   const int m = std::clamp(count, 0, std::min(kMaxEventRows, kMaxAnalysisEvents));
   const int n = std::clamp(sor.data.groups[0].pointCount, 0, kSorMaxPoints);
   const double perSample = sor.fxd.dataSpacing[0] / 10000.0;
+  // The engine works on the samples: the rows' locations and the marker
+  // times move into their frame.
+  const int64_t frame = EventFrameOffsetTime(sor);
+  const double frameKm = EventFrameOffsetKm(sor);
   for (int i = 0; i < m; ++i) {
     const EventRow& r = rows[i];
     AnalysisEvent& e = out[i];
     e.nType = r.nType;
     e.nEventIndex = r.nIndex;
     e.nEndFlag = r.nOrigin;
-    e.fDistance = r.fLocation;
+    e.fDistance = frame == 0 ? r.fLocation : static_cast<float>(r.fLocation + frameKm);
     e.fReflectance = r.fReflectance;
     e.fLoss = r.fLoss;
     e.fAttenuation = r.fAttenuation;
@@ -350,7 +362,7 @@ void COtdrDoc::EventRowsToAnalysisEvents(AnalysisEvent* out, const EventRow* row
     if (perSample > 0.0) {
       const KeyEvent& k = sor.key.events[i];
       for (int j = 0; j < 5; ++j) {
-        int idx = plat::TruncToInt32(k.markerLocations[j] / perSample);
+        int idx = plat::TruncToInt32(static_cast<double>(k.markerLocations[j] + frame) / perSample);
         // A fit start beyond the data backs off 200 samples from its end.
         if (idx > n) idx = j == 0 ? n - 201 : n - 1;
         e.nRegion[j] = ClampIndex(idx, n);

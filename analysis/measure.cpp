@@ -133,11 +133,33 @@ float COtdrDoc::GetDistance_Position(int i, int kind, const SorRecord& sor, cons
   }
 }
 
+int64_t EventFrameOffsetTime(const SorRecord& sor) {
+  return static_cast<int64_t>(sor.gen.userOffset) - static_cast<int64_t>(sor.fxd.acquisitionOffset);
+}
+
+double EventTimeToSamplePosition(double t, const SorRecord& sor) {
+  const double perSample = sor.fxd.dataSpacing[0] / 10000.0;
+  if (!(perSample > 0.0)) return 0.0;
+  return (t + static_cast<double>(EventFrameOffsetTime(sor))) / perSample;
+}
+
+double SamplePositionToEventTime(double position, const SorRecord& sor) {
+  return position * (sor.fxd.dataSpacing[0] / 10000.0) - static_cast<double>(EventFrameOffsetTime(sor));
+}
+
+double EventFrameOffsetKm(const SorRecord& sor) {
+  const int gi = sor.fxd.groupIndex;
+  if (gi == 0) return 0.0;
+  return static_cast<double>(EventFrameOffsetTime(sor)) * kLightTime / gi;
+}
+
 int COtdrDoc::TimeToSampleIndex(int t, int /*kind*/, const SorRecord& sor) {
   // In float: the integer quotient of DS / 10000 would shift every index.
+  // The time is moved into the samples' frame first (a whole number of
+  // 100 ps units, so a file without offsets divides exactly as before).
   const float perSample = static_cast<float>(sor.fxd.dataSpacing[0]) / 10000.0f;
   if (!(perSample > 0.0f)) return 0;
-  return RoundHalfUp(static_cast<float>(t) / perSample);
+  return RoundHalfUp(static_cast<float>(static_cast<int64_t>(t) + EventFrameOffsetTime(sor)) / perSample);
 }
 
 int COtdrDoc::DistanceToEventTime(float d) const {
@@ -273,36 +295,95 @@ int EventSample(const SorRecord& sor, int i) {
 
 int KeyEventTotal(const SorRecord& sor) { return std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents); }
 
+// A launch fit is trusted only on fibre close enough to the zero point for
+// its line to reach it: at least kLaunchFitSamples samples, the zero point
+// no further from the window than kLaunchReach times the window's length,
+// and the window's line within kOnLineDb of the line of the later half of
+// the stretch [s0, s1] it lies on (a clipped receiver, its recovery or the
+// launch echo stand far off the fibre's line), in the samples' own units:
+// kOnLineDb at a scale factor of 1000, in proportion at any other. Real
+// files give windows of 7 samples two thousand samples away, or on the
+// clipped launch 10 dB off the fibre.
+constexpr int kLaunchFitSamples = 20;
+constexpr int kLaunchReach = 3;
+constexpr double kOnLineDb = 1.0;
+
+bool TrustedLaunchWindow(const double* level, int n, int a, int b, int origin, int s0, int s1, double scale) {
+  if (b - a + 1 < kLaunchFitSamples) return false;
+  if (std::abs(a - origin) > kLaunchReach * (b - a)) return false;
+  if (!FitWindowOnFibre(level, n, s0, s1, s0, s1)) return true;  // nothing to judge it by
+  const int mid = s0 + (s1 - s0) / 2;
+  if (s1 - mid < 2) return true;
+  for (const int x : {a, b}) {
+    const double own = COtdrDoc::LeastSquaresValue(a, b, x, n, level);
+    const double fibre = COtdrDoc::LeastSquaresValue(mid, s1, x, n, level);
+    if (own == kNoValueD || fibre == kNoValueD) return own != kNoValueD;
+    if (std::fabs(own - fibre) > kOnLineDb * scale) return false;
+  }
+  return true;
+}
+
+// The launch level from the first stretch of fibre itself, when the file's
+// window cannot be trusted: between the zero point and the first key event
+// when that event stands past it (a first connector), else between the
+// first two key events. Fillers are cut from its ends, it starts where the
+// samples join the line of its later half (past the launch echo and a
+// clipped or recovering receiver), and it must keep kLaunchFitSamples
+// samples; otherwise there is no launch level to give.
+double LaunchFromStretch(const double* level, int n, int origin, int lo, int hi) {
+  int s0 = lo, s1 = hi - 1;
+  if (lo > origin + 1) {
+    s0 = origin;
+    s1 = lo - 1;
+  }
+  int a = s0, b = s1;
+  if (!FitWindowOnFibre(level, n, s0, s1, a, b) || a == b) return kNoValueD;
+  a = FirstSampleOnLine(level, n, a, b);
+  if (b - a + 1 < kLaunchFitSamples) return kNoValueD;
+  return COtdrDoc::LeastSquaresValue(a, b, origin, n, level);
+}
+
 }  // namespace
 
 double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, const double* level, double range) {
-  // The fit of the stretch behind the start event, or the level at its
-  // start corrected by a typical fibre attenuation; either on the fibre
-  // between the first two events only.
+  // The fibre's level at the zero point, the sample of stored time 0 (the
+  // front panel, or the launch fibre's end on a file with a user offset).
+  // From the file's window behind the start event when it is a stretch of
+  // fibre a fit can be trusted on, else from the first stretch of fibre the
+  // samples show (see LaunchFromStretch); a one-sample window takes its
+  // level corrected by a typical fibre attenuation.
   const int count = KeyEventTotal(sor);
   if (count < 1 || n < 1) return kNoValueD;
   const KeyEvent& first = sor.key.events[0];
+  const int origin = std::clamp(COtdrDoc::TimeToSampleIndex(0, 0, sor), 0, n - 1);
   int a = COtdrDoc::TimeToSampleIndex(first.markerLocations[2], 0, sor);
   int b = COtdrDoc::TimeToSampleIndex(first.markerLocations[3], 0, sor);
   const int lo = EventSample(sor, 0);
   const int hi = count >= 2 ? EventSample(sor, 1) : n - 1;
-  if (!FitWindowOnFibre(level, n, lo, hi, a, b)) return kNoValueD;
-  double launch;
-  if (a == b) {
-    launch = level[a];
-    const int w = sor.fxd.actualWavelength;  // 0.1 nm
-    const int nm = w / 100 * 10 + (w % 100 >= 50 ? 10 : 0);
-    if (nm == 1310)
-      launch -= 0.32 * COtdrDoc::GetDistance_Position(a, 0, sor, trc, range);
-    else if (nm == 1550)
-      launch -= 0.22 * COtdrDoc::GetDistance_Position(a, 0, sor, trc, range);
-  } else {
-    // A window that starts within the first samples starts on the launch
-    // reflection: it is taken from where the samples reach the line of the
-    // window's later half, the fibre's own.
-    if (a <= 10) a = FirstSampleOnLine(level, n, a, b);
-    launch = COtdrDoc::LeastSquaresValue(a, b, 0, n, level);
+  double launch = kNoValueD;
+  if (FitWindowOnFibre(level, n, lo, hi, a, b)) {
+    if (a == b) {
+      launch = level[a];
+      const int w = sor.fxd.actualWavelength;  // 0.1 nm
+      const int nm = w / 100 * 10 + (w % 100 >= 50 ? 10 : 0);
+      const float along = COtdrDoc::GetDistance_Position(a, 0, sor, trc, range) -
+                          COtdrDoc::GetDistance_Position(origin, 0, sor, trc, range);
+      if (nm == 1310)
+        launch -= 0.32 * along;
+      else if (nm == 1550)
+        launch -= 0.22 * along;
+    } else {
+      // A window that starts right behind the start event starts on its
+      // reflection: it is taken from where the samples reach the line of
+      // the window's later half, the fibre's own.
+      if (a - lo <= 10) a = FirstSampleOnLine(level, n, a, b);
+      const uint16_t factor = sor.data.groups[0].scaleFactor;
+      const double scale = factor == 0 ? 1.0 : factor / 1000.0;
+      if (TrustedLaunchWindow(level, n, a, b, origin, lo, hi - 1, scale))
+        launch = COtdrDoc::LeastSquaresValue(a, b, origin, n, level);
+    }
   }
+  if (launch == kNoValueD) launch = LaunchFromStretch(level, n, origin, lo, hi);
   if (launch == kNoValueD) return kNoValueD;
   if (plat::TruncToInt32(10000.0 * launch) % 10 >= 5) launch = (1000.0 * launch + 1.0) / 1000.0;
   return launch;

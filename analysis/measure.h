@@ -7,6 +7,7 @@
 //
 // 1e10 (kNoValue) is the common "no value" result of the fits and losses.
 
+#include <cstdint>
 #include <string_view>
 
 #include "document/otdr_doc.h"
@@ -18,6 +19,27 @@ inline constexpr double kNoValueD = 1e10;
 // x 100000) and for trace lengths from the data spacing.
 inline constexpr double kLightTime = 2.99792458;
 inline constexpr double kLightSpacing = 0.299792458;
+
+// One frame for a .sor file's event times and its samples. The file counts
+// its event times, the events' marker locations and its end-to-end markers
+// from the user offset (the far end of a launch fibre), while its samples
+// start at the acquisition offset, the time of the first sample from the
+// front panel (negative when the acquisition starts before the panel). A
+// stored time t therefore stands on the samples at
+//   (t + user offset - acquisition offset) / (data spacing / 10000).
+// Every place that maps an event to a sample, or a sample back to an event
+// time, goes through these; the Event Table and the file keep the stored
+// times. Without either offset they are the plain division.
+//
+// The frame's offset in the file's 100 ps units: user minus acquisition.
+int64_t EventFrameOffsetTime(const SorRecord& sor);
+// A stored time's place on the samples, as a fractional sample index.
+double EventTimeToSamplePosition(double t, const SorRecord& sor);
+// The stored time of a place on the samples (a fractional sample index).
+double SamplePositionToEventTime(double position, const SorRecord& sor);
+// The frame's offset as a distance along the samples, in km: added to an
+// event row's location it gives where the event's mark stands on the trace.
+double EventFrameOffsetKm(const SorRecord& sor);
 
 // The kind of a trace from its name: 0 when it ends in "sor", 1 when it
 // ends in "trc" (either case, so "X.SOR" is a .sor trace as the open path

@@ -116,6 +116,7 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
   key.endToEndMarkers[0] = key.endToEndMarkers[1] = 0;
   doc.m_nEndEvent = kNoEndEvent;
   const double perSample = fxd.dataSpacing[0] / 10000.0;
+  const int64_t frameOffset = EventFrameOffsetTime(sor);
   bool endFound = false;
   for (int i = 0; i < count; ++i) {
     const AnalysisEvent& ev = events[static_cast<size_t>(i)];
@@ -130,10 +131,13 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
       std::memcpy(k.lossTechnique, "LS", 2);
     }
     k.eventNumber = static_cast<uint16_t>(i);
-    k.propagationTime = static_cast<uint32_t>(doc.DistanceToEventTime(x));
+    // The engine measures on the samples; the file counts its times in its
+    // own frame, so the times go back less the frame's offset.
+    k.propagationTime = static_cast<uint32_t>(doc.DistanceToEventTime(x) - frameOffset);  // modulo 2^32, as stored
     // The engine's regions, so that the event's fits can be found again:
     // rounded up, since reading them back divides and truncates.
-    for (int j = 0; j < 5; ++j) k.markerLocations[j] = plat::TruncToInt32(std::ceil(ev.nRegion[j] * perSample));
+    for (int j = 0; j < 5; ++j)
+      k.markerLocations[j] = plat::TruncToInt32(std::ceil(ev.nRegion[j] * perSample) - static_cast<double>(frameOffset));
     const size_t len = strnlen(ev.szComment, kCommentSize);
     std::memset(k.comment, 0, sizeof k.comment);
     std::memcpy(k.comment, ev.szComment, std::min(len, sizeof k.comment - 1));

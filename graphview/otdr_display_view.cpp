@@ -141,7 +141,7 @@ void COtdrDisplayView::FollowSelectedEvent() {
       const KeyEvent& key = sor.key.events[ev];
       auto sample = [&](int loc) {
         return doc->GetPosition_Distance(
-            static_cast<float>(COtdrDoc::EventTimeToDistance(key.markerLocations[loc], 0, sor)));
+            static_cast<float>(COtdrDoc::EventTimeToDistance(key.markerLocations[loc], 0, sor) + EventFrameOffsetKm(sor)));
       };
       for (int k = 0; k < 4; ++k) il[k].nIndex = sample(k);
       refl[0].nIndex = sample(0);

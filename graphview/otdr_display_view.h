@@ -373,10 +373,12 @@ public:
   void FormatFiberInfoLines(const LossSummary* loss);
   // The 1-based row whose neighbourhood holds the active marker's distance
   // (default markers at markerBase / 5 and twice that, or the markers
-  // given); 0 for none.
-  int FindEventAtPosition(double range, const EventRow* rows, int count, int markerBase, int pointCount);
+  // given); 0 for none. offsetKm: where the rows' marks stand past their
+  // locations (EventMarkOffsetKm).
+  int FindEventAtPosition(double range, const EventRow* rows, int count, int markerBase, int pointCount,
+                          double offsetKm = 0.0);
   int FindEventAtPosition2(double range, const EventRow* rows, int count, int markerBase, int pointCount, int markerA,
-                           int markerB);
+                           int markerB, double offsetKm = 0.0);
   // The event table, or the slice of it that belongs to page `page`.
   void PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect, int* cursor, int page, const EventRow* rows,
                              int count);

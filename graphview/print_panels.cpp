@@ -151,9 +151,9 @@ static void FillOpenTraceCell(COtdrDisplayView& view, int k, const TraceRecord& 
 
   const int storedA = rec.m_sorRecord.user.markerA, storedB = rec.m_sorRecord.user.markerB;
   view.m_nPrintEventIndex =
-      storedA == -1 ? view.FindEventAtPosition(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints)
+      storedA == -1 ? view.FindEventAtPosition(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints, t.dEventOffsetKm)
                     : view.FindEventAtPosition2(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints, storedA,
-                                                storedB);
+                                                storedB, t.dEventOffsetKm);
   view.m_strMarkerLines[0] =
       EventLossLine(view.m_nPrintEventIndex, t.pEvents, t.nEvents, CellTraceKind(rec.m_strPath), v, src.sor);
   t.strValues[5] = view.m_strMarkerLines[0];
@@ -307,7 +307,8 @@ void COtdrDisplayView::PrintBatchTracePanel(plat::Dc* dc, const plat::Rect& cell
     m_nPanelModule[panel] = ModuleNumber(g_batchSorRecord);
     m_nPanelEndEvent[panel] = v.m_nEndEvent;
     m_nPrintEventIndex =
-        FindEventAtPosition2(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints, v.m_nMarkerA, v.m_nMarkerB);
+        FindEventAtPosition2(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints, v.m_nMarkerA, v.m_nMarkerB,
+                             t.dEventOffsetKm);
     m_strMarkerLines[0] =
         EventLossLine(m_nPrintEventIndex, t.pEvents, t.nEvents, CellTraceKind(path), v, &g_batchSorRecord);
     t.strValues[5] = m_strMarkerLines[0];

@@ -15,6 +15,7 @@
 #include "document/sor_writer.h"
 #include "document/trace_record.h"
 #include "graphview/display_globals.h"
+#include "graphview/event_marks.h"
 #include "graphview/otdr_display_view.h"
 #include "graphview/report_field_text.h"
 #include "platform/dc.h"
@@ -398,14 +399,16 @@ void COtdrDisplayView::PrintGraphCurves(plat::Dc* dc, const plat::Rect& box, con
   dc->SelectPen(oldPen);
 }
 
-void COtdrDisplayView::PrintMarkerFlags(plat::Dc* dc, const plat::Rect& box, const TraceDisplayData& v, int /*kind*/,
-                                        const SorRecord* /*sor*/, const TrcRecord* /*trc*/) {
-  // The event symbols under the curve, by the event's share of the range.
+void COtdrDisplayView::PrintMarkerFlags(plat::Dc* dc, const plat::Rect& box, const TraceDisplayData& v, int kind,
+                                        const SorRecord* sor, const TrcRecord* /*trc*/) {
+  // The event symbols under the curve, by the share of the range where the
+  // event's mark stands on the samples.
   if (!(v.m_dRange > 0.0)) return;
+  const double offset = sor ? EventMarkOffsetKm(kind, *sor) : 0.0;
   const int rows = std::clamp(v.m_nEventCount, 0, kMaxEventRows);
   for (int k = 0; k < rows; ++k) {
     const EventRow& row = v.m_events[k];
-    const int x = plat::TruncToInt32(box.left + row.fLocation / v.m_dRange * box.Width()) - 6;
+    const int x = plat::TruncToInt32(box.left + (row.fLocation + offset) / v.m_dRange * box.Width()) - 6;
     const int y = box.bottom + 16;
     if (x < box.left - 6 || x > box.right) continue;
     DrawEventFlag(row.nType, x, y, dc);

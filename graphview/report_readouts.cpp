@@ -119,7 +119,8 @@ void COtdrDisplayView::PrintMarkerReadout(plat::Dc* dc, plat::Rect* pageRect, in
     MarkerEventReadout(false, &rightLabels[2], &rightValues[2]);
     rightValues[3] = doc->m_strMarkerInfoLines[6];
   } else {
-    eventNo = FindEventAtPosition2(g_batchValues.m_dRange, events, eventCount, 0, pointCount, markerA, markerB);
+    eventNo = FindEventAtPosition2(g_batchValues.m_dRange, events, eventCount, 0, pointCount, markerA, markerB,
+                                   EventMarkOffsetKm(kind, g_batchSorRecord));
     m_nPrintEventIndex = eventNo;
     double loss = markerA < markerB ? BatchLevel(kind, markerA) - BatchLevel(kind, markerB)
                                     : BatchLevel(kind, markerB) - BatchLevel(kind, markerA);
@@ -181,12 +182,11 @@ void COtdrDisplayView::MarkerEventReadout(bool wantLoss, std::string* label, std
   const int kind = TraceKindFromName(doc->m_strTraceName) == 1 ? 1 : 0;
   bool on = false;
   if (n >= 1 && n <= rows) {
-    // At the sample of the event's mark, or of its location as stored
-    // (where a click on its row puts the marker).
+    // At the sample of the event's mark, where a click on its row puts the
+    // marker.
     const double at = doc->m_events[n - 1].fLocation;
-    const int stored = doc->GetPosition_Distance(static_cast<float>(at));
     const int mark = doc->GetPosition_Distance(static_cast<float>(at + EventMarkOffsetKm(kind, doc->m_sorRecord)));
-    on = std::abs(marker - stored) <= 1 || std::abs(marker - mark) <= 1;
+    on = std::abs(marker - mark) <= 1;
   }
   if (on) {
     std::string cells[11];
@@ -266,8 +266,10 @@ namespace {
 
 // The last row whose neighbourhood holds distance: from half the gap to the
 // row before (none before row 0) to half the gap to the row after (for the
-// last row, up to the range).
-int EventAtDistance(double distance, double range, const EventRow* rows, int count) {
+// last row, up to the range). The distance is on the samples; the rows keep
+// the file's locations, offsetKm before where their marks stand.
+int EventAtDistance(double distance, double range, const EventRow* rows, int count, double offsetKm) {
+  distance -= offsetKm;
   const int n = rows ? std::clamp(count, 0, kMaxEventRows) : 0;
   int found = 0;
   for (int i = 0; i < n; ++i) {
@@ -282,16 +284,16 @@ int EventAtDistance(double distance, double range, const EventRow* rows, int cou
 }  // namespace
 
 int COtdrDisplayView::FindEventAtPosition(double range, const EventRow* rows, int count, int markerBase,
-                                          int pointCount) {
+                                          int pointCount, double offsetKm) {
   if (pointCount <= 1) return 0;
   const int a = markerBase / 5;
   const int position = m_nPrintActiveMarker == 1 ? 2 * a : a;
-  return EventAtDistance(position * range / (pointCount - 1), range, rows, count);
+  return EventAtDistance(position * range / (pointCount - 1), range, rows, count, offsetKm);
 }
 
 int COtdrDisplayView::FindEventAtPosition2(double range, const EventRow* rows, int count, int /*markerBase*/,
-                                           int pointCount, int markerA, int markerB) {
+                                           int pointCount, int markerA, int markerB, double offsetKm) {
   if (pointCount <= 1) return 0;
   const int position = m_nPrintActiveMarker == 1 ? markerB : markerA;
-  return EventAtDistance(static_cast<double>(position) * range / (pointCount - 1), range, rows, count);
+  return EventAtDistance(static_cast<double>(position) * range / (pointCount - 1), range, rows, count, offsetKm);
 }

@@ -143,8 +143,10 @@ void COtdrGxdView::GetEventLossRefl(int sample, double* refl, double* insLoss, i
     const double d = COtdrDoc::GetDistance_Position(sample, 0, sor, doc->m_trcRecord, doc->m_dRange);
     double best = 1000.0;
     for (int i = 0; i < count; ++i) {
-      const double diff =
-          std::fabs(COtdrDoc::EventTimeToDistance(static_cast<int>(sor.key.events[i].propagationTime), 0, sor) - d);
+      // The event's place on the samples, where its mark stands.
+      const double diff = std::fabs(
+          COtdrDoc::EventTimeToDistance(static_cast<int>(sor.key.events[i].propagationTime), 0, sor) +
+          EventFrameOffsetKm(sor) - d);
       if (diff < best) {
         best = diff;
         k = i;
@@ -175,13 +177,16 @@ float COtdrGxdView::Compute2ptORL(const COtdrDoc* doc, int points, const EventRo
       break;
     }
   }
-  if (e >= 1 && std::min(a, b) >= doc->GetPosition_Distance(events[e].fLocation)) return 0.0f;
   const SorRecord& sor = doc->m_sorRecord;
+  // The rows keep the file's locations; the markers stand on the samples.
+  const float off =
+      TraceKindFromName(doc->m_strTraceName) == 0 ? static_cast<float>(EventFrameOffsetKm(sor)) : 0.0f;
+  if (e >= 1 && std::min(a, b) >= doc->GetPosition_Distance(events[e].fLocation + off)) return 0.0f;
   float dA = COtdrDoc::GetDistance_Position(a, 0, sor, doc->m_trcRecord, doc->m_dRange);
   float dB = COtdrDoc::GetDistance_Position(b, 0, sor, doc->m_trcRecord, doc->m_dRange);
   // A trace without an end event ends where its samples do: bounding the
   // markers by the first row instead would measure nothing.
-  const float end = e >= 0 ? events[e].fLocation : static_cast<float>(doc->m_dRange);
+  const float end = e >= 0 ? events[e].fLocation + off : static_cast<float>(doc->m_dRange);
   dA = std::min(dA, end);
   dB = std::min(dB, end);
   const float lo = std::min(dA, dB), hi = std::max(dA, dB);
@@ -189,7 +194,8 @@ float COtdrGxdView::Compute2ptORL(const COtdrDoc* doc, int points, const EventRo
   for (int i = 0; i < count; ++i) {
     const EventRow& r = events[i];
     const float refl = std::fabs(r.fReflectance);
-    if (r.nType != kEventNonReflective && r.fLocation >= lo && r.fLocation <= hi && refl > 6.0f && refl < 70.0f)
+    const float at = r.fLocation + off;
+    if (r.nType != kEventNonReflective && at >= lo && at <= hi && refl > 6.0f && refl < 70.0f)
       s += std::pow(10.0f, -refl / 10.0f);
   }
   const float orl = OrlModel(s, std::fabs(dA - dB), wavelength);
@@ -222,7 +228,8 @@ void COtdrGxdView::OnUpdate(plat::View*, long hint) {
 
   // 3. The A-B distance.
   if (g_dMarkerADist == 0.0 && g_dMarkerBDist == 0.0) {
-    const double e = curRow ? doc->m_events[cur].fLocation : 0.0;
+    // The row's event where its mark stands on the samples, as the markers are.
+    const double e = curRow ? doc->m_events[cur].fLocation + EventFrameOffsetKm(sor) : 0.0;
     const int sel = curRow ? doc->m_nMarkerSelect : 2;
     double first, second;
     if (doc->m_nMarkerA < doc->m_nMarkerB) {

@@ -108,7 +108,9 @@ void COtdrTableView::SelectByMarker() {
   MeasurePaintScope quiet;
   const int kind = TraceKindFromName(doc->m_strTraceName) == 0 ? 0 : 1;
   const int marker = doc->m_nActiveMarker == 0 ? doc->m_nMarkerA : doc->m_nMarkerB;
-  const double d = COtdrDoc::GetDistance_Position(marker, kind, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange);
+  // The marker stands on the samples; the rows keep the file's locations.
+  const double d = COtdrDoc::GetDistance_Position(marker, kind, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange) -
+                   (kind == 0 ? EventFrameOffsetKm(doc->m_sorRecord) : 0.0);
   int selected = -1;
   for (int i = 0; i < count && selected < 0; ++i) {
     const double loc = doc->m_events[i].fLocation;
@@ -308,9 +310,13 @@ void COtdrTableView::OnAddEvent() {
   EventEditValues v;
   {
     MeasurePaintScope quiet;
+    // The marker's place in the table's frame, where the new row will stand.
+    const double off = kind == 0 ? EventFrameOffsetKm(doc->m_sorRecord) : 0.0;
     v.location = static_cast<float>(
         COtdrDoc::RoundDecimals(
-            COtdrDoc::GetDistance_Position(m, kind, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange), 4) *
+            static_cast<float>(
+                COtdrDoc::GetDistance_Position(m, kind, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange) - off),
+            4) *
         g_dUnitFactor);
   }
   v.cumLoss = 0.0f;

@@ -382,19 +382,26 @@ TEST(CalcMarkerLoss, OneSampleLaunchTakesTheLevelCorrectedByWavelength) {
 }
 
 TEST(CalcMarkerLoss, IndicesOffTheTraceGiveNoValue) {
+  // A launch window off the fibre leaves the fibre's own line before the
+  // first event: the same 1.2 dB.
+  auto launchOff = [](const char* why, void (*change)(SorRecord&)) {
+    auto doc = CumLossDoc();
+    change(doc->m_sorRecord);
+    EXPECT_NEAR(CumLoss(*doc, 1), 1.2, 1e-9) << why;
+  };
+  launchOff("launch beyond the data", [](SorRecord& s) {
+    s.key.events[0].markerLocations[2] = 5000;
+    s.key.events[0].markerLocations[3] = 5000;
+  });
+  launchOff("launch after event 1", [](SorRecord& s) {
+    s.key.events[0].markerLocations[2] = 700;
+    s.key.events[0].markerLocations[3] = 900;
+  });
   auto check = [](const char* why, void (*change)(SorRecord&)) {
     auto doc = CumLossDoc();
     change(doc->m_sorRecord);
     EXPECT_EQ(CumLoss(*doc, 1), kNoValueD) << why;
   };
-  check("launch beyond the data", [](SorRecord& s) {
-    s.key.events[0].markerLocations[2] = 5000;
-    s.key.events[0].markerLocations[3] = 5000;
-  });
-  check("launch after event 1", [](SorRecord& s) {
-    s.key.events[0].markerLocations[2] = 700;
-    s.key.events[0].markerLocations[3] = 900;
-  });
   check("section at the point count", [](SorRecord& s) {
     s.key.events[1].markerLocations[0] = 1001;
     s.key.events[1].markerLocations[1] = 1001;

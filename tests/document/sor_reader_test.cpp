@@ -57,6 +57,10 @@ std::string Repeat(char c, size_t n) { return std::string(n, c); }
 TEST_F(SorReader, TypicalFileReadsEveryField) {
   sorfix::GenParams gen;
   sorfix::FxdParams fxd;
+  gen.userOffset = 11;
+  gen.userOffsetDistance = 22;
+  fxd.acquisitionOffset = -12;
+  fxd.acquisitionOffsetDistance = -34;
   fxd.pulseWidths = {30, 100, 1000};
   fxd.dataSpacing = {5000, 10000, 20000};
   fxd.pointsPerPulse = {100, 200, 500};

@@ -614,8 +614,8 @@ TEST_F(InfoViews, TheMarkerWindowsABDistanceTakesTheChosenEventsPlace) {
 // "Cum.Loss to A" measures from the launch level the Event Table's rows
 // measure from (and the printed page and the Multi Trace cell with them):
 // a one-sample window corrected by the wavelength's typical attenuation, a
-// fitted window, and none when the window lies off the fibre before the
-// first event.
+// fitted window; when the window lies off the fibre before the first event,
+// the fit of that fibre itself, and none when it is too short for a fit.
 TEST_F(InfoViews, TheMarkerWindowsCumulativeLossReference) {
   OpenTable();
   const SorRecord& sor = doc->m_sorRecord;
@@ -657,9 +657,15 @@ TEST_F(InfoViews, TheMarkerWindowsCumulativeLossReference) {
     launch.markerLocations[2] = w[0];
     launch.markerLocations[3] = w[1];
     doc->UpdateAllViews(nullptr);
-    EXPECT_EQ(gxd->m_dCumLoss, 1e10);
+    EXPECT_NEAR(gxd->m_dCumLoss, atA - doc->m_dLevel[0], 1e-5) << "the first stretch's own line, at its start";
   }
+  // Ten samples of fibre before the first connector hold no line to trust.
+  const uint32_t connector = doc->m_sorRecord.key.events[1].propagationTime;
+  doc->m_sorRecord.key.events[1].propagationTime = TimeOf(0.02);
+  doc->UpdateAllViews(nullptr);
+  EXPECT_EQ(gxd->m_dCumLoss, 1e10);
   EXPECT_EQ(Values(*gxd)[7], "  --.--- dB");
+  doc->m_sorRecord.key.events[1].propagationTime = connector;
 
   // A trace read again for a slot choice measures at the active marker, as
   // at any other time, and keeps both markers' distances.

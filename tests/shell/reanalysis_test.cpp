@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -248,6 +249,59 @@ TEST_F(Reanalysis, LossesBeyondTheFieldAreStoredAsItsLargest) {
   EXPECT_EQ(rec->key.events[4].attenuation, 32767);
   Open(path);
   EXPECT_EQ(table->GetItemText(4, 5), "32.767");
+}
+
+// A file measured through a launch fibre counts its times from the fibre's
+// end while the engine measures on the samples from the front panel: the
+// found events go back in the file's frame, so that after a save and a new
+// opening every event still stands on its reflection and every location and
+// distance reads as the table showed before the save.
+TEST_F(Reanalysis, ALaunchFibreFileKeepsItsEventsOnTheirReflectionsThroughASave) {
+  tracegen::TraceRecipe cfg = Scenario();
+  cfg.events = {{EventKind::Reflective, 0.0, 0.0, -40.0},
+                {EventKind::Reflective, 1.0, 0.3, -45.0},
+                {EventKind::Reflective, 4.0, 0.5, -45.0},
+                {EventKind::NonReflective, 9.0, 0.3},
+                {EventKind::FiberEnd, 20.0, 0.0, -30.0}};
+  const double pulseSamples = cfg.pulseNs * 1e-9 * 299792.458 / (cfg.groupIndex / 100000.0) / 2 /
+                              tracegen::KmPerSample(cfg);
+  for (int32_t acquisitionOffset : {0, -2139}) {
+    SCOPED_TRACE(acquisitionOffset);
+    tracegen::GeneratedTrace trace = tracegen::Generate(cfg);
+    tracegen::StoreBehindLaunchFibre(*trace.record, acquisitionOffset);
+    path = WriteTrace(trace, "launch.sor");
+    Open(path);
+    ScriptApply(cfg);
+    table->TraceReanalysis();
+    // Each true event has a found one on its own samples.
+    auto onTheReflections = [&] {
+      for (const tracegen::TrueEvent& e : trace.events) {
+        double nearest = 1e9;
+        for (int i = 0; i < doc->m_sorRecord.key.eventCount; ++i) {
+          const auto t = static_cast<int32_t>(Key(i).propagationTime);
+          nearest = std::min(nearest, std::fabs(COtdrDoc::TimeToSampleIndex(t, 0, doc->m_sorRecord) - e.sample));
+        }
+        EXPECT_LE(nearest, pulseSamples) << "the event at " << e.locationKm << " km";
+      }
+    };
+    onTheReflections();
+    // The connector at 4 km stands 3 km behind the launch fibre's end.
+    int connector = -1;
+    for (int i = 0; i < doc->m_nEventCount; ++i)
+      if (std::fabs(doc->m_events[i].fLocation - 3.0) < 0.1) connector = i;
+    EXPECT_GE(connector, 0) << "a row at 3 km";
+    // Type, location, distance to the previous event and to the end.
+    auto places = [this] {
+      std::vector<std::vector<std::string>> out;
+      for (const auto& row : Cells(*table)) out.push_back({row[1], row[2], row[7], row[8]});
+      return out;
+    };
+    const auto shown = places();
+    ASSERT_TRUE(doc->DoFileSave());
+    OpenAsTheProgramDoes(path);
+    EXPECT_EQ(places(), shown);
+    onTheReflections();
+  }
 }
 
 TEST_F(Reanalysis, FewerEventsLeaveNoOldRowsOrKeyEvents) {

@@ -46,8 +46,10 @@ struct GenParams {
   std::string termLocation = "South Yard";
   std::string cableCode = "CC-9";
   std::string currentDataFlag = "BC";
-  int32_t userOffset = 11;
-  int32_t userOffsetDistance = 22;
+  // A launch fibre's offset moves every event against the samples: none
+  // unless a test asks for one.
+  int32_t userOffset = 0;
+  int32_t userOffsetDistance = 0;
   std::string operatorName = "A. Tester";
   std::string comment = "bench trace";
 };
@@ -62,8 +64,8 @@ struct FxdParams {
   uint32_t dateTime = 1700000000;
   std::string distanceUnit = "km";
   uint16_t actualWavelength = 15500;
-  int32_t acquisitionOffset = -12;
-  int32_t acquisitionOffsetDistance = -34;
+  int32_t acquisitionOffset = 0;
+  int32_t acquisitionOffsetDistance = 0;
   // The three arrays are written in full; the count field is their shared
   // length unless pulseWidthCount says otherwise.
   std::vector<uint16_t> pulseWidths = {100};

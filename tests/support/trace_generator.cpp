@@ -320,6 +320,40 @@ GeneratedTrace Generate(const TraceRecipe& cfg) {
   return out;
 }
 
+int32_t StoreBehindLaunchFibre(SorRecord& rec, int32_t acquisitionOffset) {
+  SorKeyEvents& k = rec.key;
+  const int count = k.eventCount;
+  if (count < 3) throw std::invalid_argument("a launch fibre needs a start, its far end and an event beyond");
+  // Time 0 at the launch fibre's end: its sample is (user offset -
+  // acquisition offset) / (DS / 10000).
+  const auto launchEnd = static_cast<int32_t>(k.events[1].propagationTime);
+  const int32_t userOffset = launchEnd + acquisitionOffset;
+  const int32_t shift = -launchEnd;
+  for (int i = 1; i < count; ++i) {
+    KeyEvent ev = k.events[i];
+    ev.eventNumber = static_cast<uint16_t>(i);
+    ev.propagationTime = static_cast<uint32_t>(static_cast<int32_t>(ev.propagationTime) + shift);
+    // An event's fit starts behind the echo of the one before, as
+    // instruments place it.
+    if (i > 1) ev.markerLocations[0] = k.events[i - 1].markerLocations[2];
+    for (int32_t& m : ev.markerLocations) m += shift;
+    k.events[i - 1] = ev;
+  }
+  k.events[count - 1] = KeyEvent{};
+  k.eventCount = static_cast<int16_t>(count - 1);
+  // The end-to-end markers start at the first sample, as instruments store them.
+  k.endToEndMarkers[0] = shift;
+  k.endToEndMarkers[1] += shift;
+  k.returnLossMarkers[0] = shift;
+  k.returnLossMarkers[1] += shift;
+  rec.gen.userOffset = userOffset;
+  rec.gen.userOffsetDistance = RoundI32(userOffset * kLightTime / rec.fxd.groupIndex * 10000.0);
+  rec.fxd.acquisitionOffset = acquisitionOffset;
+  rec.fxd.acquisitionOffsetDistance = RoundI32(acquisitionOffset * kLightTime / rec.fxd.groupIndex * 10000.0);
+  rec.user = SorUserName{};
+  return userOffset;
+}
+
 bool WriteSor(const GeneratedTrace& trace, const std::string& path) {
   if (!trace.record) return false;
   auto buf = std::make_unique<uint8_t[]>(kSorFileBufSize);

@@ -109,6 +109,17 @@ double EchoHeightDb(const TraceRecipe& cfg, double reflectanceDb);
 // width outside 1 .. 65535, more than 999 events, or an event off the trace.
 GeneratedTrace Generate(const TraceRecipe& cfg);
 
+// Reworks a generated record as an instrument that tests through a launch
+// fibre stores it: the first event past the start (the launch fibre's far
+// end) becomes the zero point and its time the user offset; the start at
+// the front panel is dropped, and every event time, marker location and
+// end-to-end marker counts from the zero point, so that (time + user
+// offset - acquisition offset) / (DS / 10000) names each event's own sample
+// whatever the acquisition offset (the first sample's time from the front
+// panel). The program's own block is dropped, as instruments write none.
+// Returns the user offset.
+int32_t StoreBehindLaunchFibre(SorRecord& rec, int32_t acquisitionOffset);
+
 // Writes the record through the production writer; false when it fails.
 bool WriteSor(const GeneratedTrace& trace, const std::string& path);
 

@@ -1,0 +1,146 @@
+// A click on an Event Table row of a file measured through a launch fibre:
+// the file counts its event times from the fibre's end, its samples start
+// at the front panel. The marker goes where the row's mark is drawn, on the
+// event's reflection, and Marker Information shows the row's own figures.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <cmath>
+#include <string>
+
+#include "analysis/measure.h"
+#include "document/app_globals.h"
+#include "graphview/event_marks.h"
+#include "platform/command_router.h"
+#include "resources/command_ids.h"
+#include "shell/app_fixture.h"
+#include "shell/info_frames.h"
+#include "shell/info_views.h"
+#include "shell/main_frame.h"
+#include "shell/modify_event_dlg.h"
+#include "shell/table_view.h"
+#include "support/trace_generator.h"
+
+namespace {
+
+using tracegen::EventKind;
+
+// A 1 km launch fibre, a splice, a reflective connector at 12.23 km, a
+// splice and the end.
+tracegen::TraceRecipe LaunchFibreLink() {
+  tracegen::TraceRecipe cfg;
+  cfg.launchLevelDb = 12.0;
+  // Low reflectances: an echo's first sample closes the instrument's fit
+  // window of its event and would pull a fit by a few hundredths of a dB.
+  cfg.events = {{EventKind::Reflective, 0.0, 0.0, -40.0},      {EventKind::Reflective, 1.0, 0.3, -55.0},
+                {EventKind::NonReflective, 4.0, 0.2},           {EventKind::Reflective, 12.23, 0.5, -55.0},
+                {EventKind::NonReflective, 20.0, 0.15},         {EventKind::FiberEnd, 28.0, 0.0, -55.0}};
+  return cfg;
+}
+
+class EventFrameGui : public shelltest::AppTest {
+protected:
+  void TearDown() override {
+    g_dMarkerADist = g_dMarkerBDist = 0.0;
+    g_dMarkerADistPrev = g_dMarkerBDistPrev = 0.0;
+    g_bMarkerAAtStart = g_bTableSelChanged = 0;
+    g_bEventsChangedGraph = g_bEventsChangedFiberInfo = 0;
+  }
+  // Opens the link stored behind its launch fibre with the Event Table up.
+  void OpenLink(tracegen::GeneratedTrace& trace, int32_t acquisitionOffset) {
+    tracegen::StoreBehindLaunchFibre(*trace.record, acquisitionOffset);
+    const std::string path = Path("launch.sor");
+    ASSERT_TRUE(tracegen::WriteSor(trace, path));
+    ASSERT_TRUE(Start());
+    dialogs.Choose(path);
+    app->OnFileOpen();
+    ASSERT_EQ(doc().m_strTraceName, path);
+    ASSERT_NE(app->EventTableView(), nullptr);
+    app->GetOtdrMainFrame()->MDIActivate(app->m_pEventTableFrame);
+    QApplication::processEvents();
+  }
+  COtdrGxdView* MarkerInfo() const {
+    for (plat::View* v : doc().views())
+      if (auto* g = dynamic_cast<COtdrGxdView*>(v)) return g;
+    return nullptr;
+  }
+};
+
+TEST_F(EventFrameGui, AClickOnAReflectiveRowPutsMarkerAOnItsMarkAndItsReflection) {
+  for (int32_t acquisitionOffset : {0, -2139}) {
+    SCOPED_TRACE(acquisitionOffset);
+    tracegen::GeneratedTrace trace = tracegen::Generate(LaunchFibreLink());
+    ASSERT_NO_FATAL_FAILURE(OpenLink(trace, acquisitionOffset));
+    COtdrTableView* table = app->EventTableView();
+
+    // Row 2 is the connector at 12.23 km: 11.23 km behind the launch fibre.
+    const int row = 2;
+    const COtdrDoc& d = doc();
+    ASSERT_EQ(d.m_events[row].nType, kEventReflective);
+    EXPECT_NEAR(d.m_events[row].fLocation, 11.23, 0.003)
+        << "the table keeps the stored location";
+    QTableView* view = table->table();
+    const QPoint at = view->visualRect(view->model()->index(row, 1)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+
+    ASSERT_EQ(d.m_nCurEvent, row);
+    const int reflection = trace.events[static_cast<size_t>(row) + 1].sample;
+    const int mark = d.GetPosition_Distance(
+        static_cast<float>(d.m_events[row].fLocation + EventMarkOffsetKm(0, d.m_sorRecord)));
+    EXPECT_LE(std::abs(d.m_nMarkerA - reflection), 1) << "on the reflection";
+    EXPECT_LE(std::abs(d.m_nMarkerA - mark), 1) << "on the drawn mark";
+    // The echo rises at the marker: the samples before it lie on the fibre.
+    EXPECT_GT(d.m_dLevel[reflection - 2] - d.m_dLevel[reflection + 2], 1.0);
+
+    COtdrGxdView* info = MarkerInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_NEAR(info->m_dInsLoss, 0.5, 0.001);
+    EXPECT_NEAR(info->m_dRefl, -55.0, 0.001);
+    EXPECT_EQ(static_cast<float>(info->m_dCumLoss), d.m_events[row].fCumLoss);
+    app.reset();
+    FlushDeletes();
+    TearDown();
+    shelltest::ResetOpenGlobals();
+  }
+}
+
+// Add Event offers the marker's place in the table's frame: a marker on
+// the fibre 8 km from the front panel is 7 km behind the launch fibre.
+TEST_F(EventFrameGui, AddEventProposesTheMarkersPlaceAsTheTableCountsIt) {
+  const tracegen::TraceRecipe cfg = LaunchFibreLink();
+  tracegen::GeneratedTrace trace = tracegen::Generate(cfg);
+  ASSERT_NO_FATAL_FAILURE(OpenLink(trace, -2139));
+  COtdrDoc& d = doc();
+  const int m = static_cast<int>(std::lround(8.0 / tracegen::KmPerSample(cfg)));
+  d.m_nActiveMarker = 0;
+  d.m_nMarkerA = m;
+  g_dMarkerADist = COtdrDoc::GetDistance_Position(m, 0, d.m_sorRecord, d.m_trcRecord, d.m_dRange);
+  std::string location;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&location] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w == nullptr) {
+          ADD_FAILURE() << "no modal dialog up";
+          return;
+        }
+        for (QLineEdit* e : w->findChildren<QLineEdit*>())
+          if (e->property("lumaControlId").toInt() == CModifyEventDlg::kIdLocation) location = e->text().toStdString();
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+          if (b->text() == "Cancel") b->click();
+      },
+      Qt::QueuedConnection);
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_EVENT_ADD));
+  ASSERT_FALSE(location.empty());
+  EXPECT_NEAR(std::stod(location), 7.0, 0.003);
+}
+
+}  // namespace
