@@ -4,9 +4,12 @@
 // program shows against them.
 //
 // The frame: a stored time t (100 ps, from the user offset) stands on the
-// samples at (t + user offset + acquisition offset) x 10000 / data spacing.
-// On the real files with offsets the reflections stand there, within a few
-// samples; at t alone they stand a user offset's distance further on.
+// samples at (t + user offset - acquisition offset) x 10000 / data spacing,
+// the acquisition offset being the first sample's time from the front
+// panel. On the instruments' files with offsets the reflections stand
+// there, within a few samples; at t alone they stand a user offset's
+// distance further on. (A reporting program's re-save that moved its
+// samples without its acquisition offset does not follow it.)
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +92,7 @@ bool LeastSquares(const SorFields& f, long from, long to, Fit& out) {
 }  // namespace
 
 double SampleOfTime(const SorFields& f, double time) {
-  return (time + f.userOffset + f.acquisitionOffset) * f.SamplesPerTime();
+  return (time + f.userOffset - f.acquisitionOffset) * f.SamplesPerTime();
 }
 
 double PulseSamples(const SorFields& f) {

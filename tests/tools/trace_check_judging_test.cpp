@@ -60,12 +60,12 @@ SorFields Link() {
   start.reflectance = 0;
   start.attenuation = 0;
   connector.number = 2;
-  connector.propagationTime = 3000 * 100 - kUserOffset - kAcquisitionOffset;
+  connector.propagationTime = 3000 * 100 - kUserOffset + kAcquisitionOffset;
   connector.loss = 500;
   connector.attenuation = 196;
   end.number = 3;
   end.code = "1E9999";
-  end.propagationTime = 5000 * 100 - kUserOffset - kAcquisitionOffset;
+  end.propagationTime = 5000 * 100 - kUserOffset + kAcquisitionOffset;
   end.loss = 0;
   end.reflectance = -14000;
   end.attenuation = 196;
@@ -217,8 +217,8 @@ TEST(TraceCheckJudging, AMarkOffItsReflectionIsListed) {
       {3000, false},  // at the event's time in the samples' frame
       {3005, false},  // the reflection's top
       {3100, true},   // 100 samples past the peak
-      {2050, true},   // the stored time alone, no offsets
-      {2100, true},   // the user offset without the acquisition offset
+      {1950, true},   // the stored time alone, no offsets
+      {2950, true},   // the user offset without the acquisition offset
   };
   for (const auto& c : cases) {
     Tally t;
