@@ -423,9 +423,6 @@ public:
   void FillEventTableText(int cell, int firstRow, int endRow, const EventRow* rows, int rowCount = kMaxEventRows,
                           int kind = 0, int endEvent = kNoEndEvent, double range = 1e300,
                           const SorRecord* sor = nullptr, int points = 0);
-  // "%7.5f" and "%6.3f" without leading blanks.
-  static std::string FormatDistanceText(double value);
-  static std::string FormatValueText(double value);
   // Cell graph: rule, scale caption, grid (view preference), curve at 6 dB a
   // division from the highest of all kMaxLevels entries of levels; *y ends
   // below the graph.

@@ -21,20 +21,7 @@ constexpr char kPlaceholder[] = " --.----";
 constexpr int kPartRows = 20;
 constexpr int kColumns = 11;
 
-std::string StripLeadingBlanks(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
-
 }  // namespace
-
-std::string COtdrDisplayView::FormatDistanceText(double value) {
-  return StripLeadingBlanks(plat::Format("%7.5f", value));
-}
-
-std::string COtdrDisplayView::FormatValueText(double value) {
-  return StripLeadingBlanks(plat::Format("%6.3f", value));
-}
 
 int CellTraceKind(const std::string& path) { return TraceKindFromName(path) == 1 ? 1 : 0; }
 

@@ -529,14 +529,14 @@ void COtdrDisplayView::PrintEventRows(plat::Dc* dc, const plat::Rect& page, int*
   cells({"", "", "[" + unit + "]", "[dB]", "[dB]", "[dB/" + unit + "]", "[dB]"});
   rule();
   *y -= 3;
+  // The Event Table's own cell texts, so a value the window shows as
+  // "-.---" is never printed as a figure here either.
+  const SorRecord* sor = g_bBatchMode ? &g_batchSorRecord : (doc ? &doc->m_sorRecord : nullptr);
+  const std::string& name = g_bBatchMode ? g_strBatchLoadedFile : (doc ? doc->m_strTraceName : std::string());
   for (int i = from; i < to; ++i) {
-    const EventRow& e = v.m_events[i];
-    const int type = e.nType;
-    cells({plat::Format("%d", i + 1), EventTypeText(type), plat::Format("%7.5f", e.fLocation * g_dUnitFactor),
-           type == kEventNonReflective ? "-.---" : plat::Format("%6.3f", e.fReflectance),
-           type == kEventStart || type == kEventEnd ? "-.---" : plat::Format("%6.3f", e.fLoss),
-           type == kEventStart ? "-.---" : plat::Format("%6.3f", e.fAttenuation / g_dUnitFactor),
-           type == kEventStart || e.fCumLoss == kNoValue ? "-.---" : plat::Format("%6.3f", e.fCumLoss)});
+    std::string c[11];
+    EventCellTexts(EventCellInputFor(v, i, name, sor), c);
+    cells({plat::Format("%d", i + 1), c[1], c[2], c[3], c[4], c[5], c[6]});
   }
   rule();
   *y -= 3;

@@ -504,6 +504,11 @@ TEST_F(DocSaveAs, TheCopyKeepsTheAveragingTimeOfAFileThatCountsSeconds) {
     auto rec = ReadSor(copy);
     EXPECT_EQ(rec->fxd.averagingTime, c.written);
 
+    // The window that made the copy saves it again: the copy keeps its time.
+    doc->SetModifiedFlag(true);
+    ASSERT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(ReadSor(copy)->fxd.averagingTime, c.written);
+
     // Opened again it has no seconds block, and saving it again keeps it.
     auto again = std::make_unique<COtdrDoc>();
     ASSERT_EQ(again->OpenTraceFileByName(copy, 0, again->m_sorRecord, again->m_trcRecord), 1);

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "document/value_format.h"
 #include "real_metrics_dc.h"
 #include "report_fixture.h"
 #include "shell/trace_list.h"
@@ -41,12 +42,6 @@ protected:
 
   sorfix::TempDir dir;
 };
-
-TEST_F(PrintPanels, FormatsWithoutLeadingBlanks) {
-  EXPECT_EQ(COtdrDisplayView::FormatValueText(0.5), "0.500");
-  EXPECT_EQ(COtdrDisplayView::FormatValueText(-12.25), "-12.250");
-  EXPECT_EQ(COtdrDisplayView::FormatDistanceText(12.5), "12.50000");
-}
 
 TEST_F(PrintPanels, EventTablePartRows) {
   EventRow rows[150] = {};
@@ -374,7 +369,7 @@ TEST_F(PrintPanels, EventTableCellsSplitEachTraceInto20Rows) {
   EXPECT_EQ(t[0].strInfo[0], "File : a.sor");
   EXPECT_EQ(t[3].nLastRow, 45);
   for (int i = 0; i < a.m_nPoints; i += 997) EXPECT_EQ(t[0].pLevels[i], a.m_dLevel[i]) << i;
-  EXPECT_EQ(t[3].strRows[4][2], COtdrDisplayView::FormatDistanceText(a.m_events[44].fLocation));
+  EXPECT_EQ(t[3].strRows[4][2], FormatKmValue(a.m_events[44].fLocation));
 }
 
 TEST_F(PrintPanels, BatchEventTableCellsPerFileInEachFilesUnit) {
@@ -408,7 +403,7 @@ TEST_F(PrintPanels, BatchEventTableCellsPerFileInEachFilesUnit) {
   EXPECT_EQ(t[2].nFirstRow, 20);
   EXPECT_EQ(t[2].nLastRow, 25);
   // Each file's rows in its own unit; the unit of the last file read stays.
-  EXPECT_EQ(t[2].strRows[4][2], COtdrDisplayView::FormatDistanceText(feet->m_events[24].fLocation * 3.280839895));
+  EXPECT_EQ(t[2].strRows[4][2], FormatKmValue(feet->m_events[24].fLocation * 3.280839895));
   EXPECT_EQ(g_strUnitName, "km");
 
   // At print the graph cells are read again: each shows its own file.
