@@ -20,7 +20,7 @@
 #include "graphview/otdr_display_view.h"
 #include "graphview/print_cell_texts.h"
 #include "platform/numeric.h"
-#include "shell/trace_list.h"
+#include "document/trace_list.h"
 #include "uitext/ui_text.h"
 
 namespace {

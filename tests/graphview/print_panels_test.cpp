@@ -14,7 +14,7 @@
 #include <string>
 
 #include "report_fixture.h"
-#include "shell/trace_list.h"
+#include "document/trace_list.h"
 #include "support/scripted_boxes.h"
 #include "support/sor_builder.h"
 #include "support/trace_folder.h"
