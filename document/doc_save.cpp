@@ -6,7 +6,7 @@
 #include "document/graph_export.h"
 #include "document/otdr_doc.h"
 #include "document/sor_writer.h"
-#include "document/trace_rename_link.h"
+#include "document/open_traces.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "platform/numeric.h"
@@ -149,7 +149,7 @@ bool COtdrDoc::DoFileSaveAs() {
   const std::string from = m_strTraceName;
   m_strTraceName = m_strSavePath;
   SetPathName(m_strTraceName);
-  if (g_pfnTraceSavedAs) g_pfnTraceSavedAs(from, m_strTraceName);
+  if (g_pOpenTraces) g_pOpenTraces->TraceSavedAs(from, m_strTraceName);
   UpdateMainTitle();
   UpdateAllViews(nullptr, 0);
   SetModifiedFlag(false);

@@ -14,7 +14,7 @@
 #include "platform/frames.h"
 #include "platform/memory_dc.h"
 #include "platform/numeric.h"
-#include "shell/trace_list.h"
+#include "document/trace_list.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "document/trace_record.h"
 #include "graphview/otdr_display_view.h"
 #include "platform/numeric.h"
-#include "shell/trace_list.h"
+#include "document/trace_list.h"
 
 namespace {
 

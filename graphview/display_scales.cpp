@@ -12,7 +12,7 @@
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
 #include "platform/numeric.h"
-#include "shell/trace_list.h"
+#include "document/trace_list.h"
 
 // The level a .trc file's stored values count down from, and the highest
 // level any .trc trace reports.

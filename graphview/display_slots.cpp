@@ -14,8 +14,7 @@
 #include "platform/frames.h"
 #include "platform/numeric.h"
 #include "resources/command_ids.h"
-#include "shell/otdr_app.h"
-#include "shell/trace_list.h"
+#include "document/trace_list.h"
 #include "uitext/ui_text.h"
 
 namespace {
@@ -38,7 +37,7 @@ void ClearSwapRecord(COtdrDisplayView& view) {
 plat::MainFrame* MainFrameOf(const COtdrDisplayView& view) {
   if (plat::ChildFrame* frame = view.GetParentFrame())
     if (plat::MainFrame* main = frame->GetMainFrame()) return main;
-  return theApp ? theApp->GetMainFrame() : nullptr;
+  return g_pOpenTraces ? g_pOpenTraces->OpenTracesMainFrame() : nullptr;
 }
 
 }  // namespace
@@ -50,14 +49,14 @@ int COtdrDisplayView::SelectedSlotIndex() const {
 }
 
 void COtdrDisplayView::UndoTraceSwap() {
-  if (g_bTracesSwapped && theApp) theApp->SwapTraces2(g_nSwapFirst, g_nSwapSecond);
+  if (g_bTracesSwapped && g_pOpenTraces) g_pOpenTraces->SwapTraces2(g_nSwapFirst, g_nSwapSecond);
 }
 
 // ---- Slot commands ----
 
 void COtdrDisplayView::OnSelectTrace1() {
   if (g_bOpenReplaces || m_bSlotSelected[FlagIndex(1)]) return;
-  if (theApp && !theApp->SaveModifiedTrace()) return;
+  if (g_pOpenTraces && !g_pOpenTraces->SaveModifiedTrace()) return;
   g_bNewTraceSelected = 0;
   m_bMarkersFromFile = 0;
   std::fill(std::begin(m_bSlotSelected), std::end(m_bSlotSelected), 0);
@@ -67,7 +66,7 @@ void COtdrDisplayView::OnSelectTrace1() {
 
 void COtdrDisplayView::OnSelectTrace2() {
   if (g_bOpenReplaces || m_bSlotSelected[FlagIndex(2)]) return;
-  if (theApp && !theApp->SaveModifiedTrace()) return;
+  if (g_pOpenTraces && !g_pOpenTraces->SaveModifiedTrace()) return;
   g_bNewTraceSelected = 0;
   m_bMarkersFromFile = 0;
   std::fill(std::begin(m_bSlotSelected), std::end(m_bSlotSelected), 0);
@@ -77,7 +76,7 @@ void COtdrDisplayView::OnSelectTrace2() {
 
 void COtdrDisplayView::OnSelectTrace3() {
   if (g_bOpenReplaces || m_bSlotSelected[FlagIndex(3)]) return;
-  if (theApp && !theApp->SaveModifiedTrace()) return;
+  if (g_pOpenTraces && !g_pOpenTraces->SaveModifiedTrace()) return;
   g_bNewTraceSelected = 0;
   m_bMarkersFromFile = 0;
   std::fill(std::begin(m_bSlotSelected), std::end(m_bSlotSelected), 0);
@@ -87,7 +86,7 @@ void COtdrDisplayView::OnSelectTrace3() {
 
 void COtdrDisplayView::OnSelectTrace4() {
   if (g_bOpenReplaces || m_bSlotSelected[FlagIndex(4)]) return;
-  if (theApp && !theApp->SaveModifiedTrace()) return;
+  if (g_pOpenTraces && !g_pOpenTraces->SaveModifiedTrace()) return;
   g_bNewTraceSelected = 0;
   m_bMarkersFromFile = 0;
   std::fill(std::begin(m_bSlotSelected), std::end(m_bSlotSelected), 0);
@@ -138,7 +137,7 @@ void COtdrDisplayView::OnUpdateSelectTrace(plat::CmdUI& ui, int slot) {
 void COtdrDisplayView::SelectTrace(int index) {
   TraceList* list = OpenTraceList();
   COtdrDoc* doc = GetDocument();
-  if (!list || !doc || !theApp || list->GetCount() <= 1) return;
+  if (!list || !doc || !g_pOpenTraces || list->GetCount() <= 1) return;
   LoadDisplayParams(doc);
   UndoTraceSwap();
   const int count = list->GetCount();
@@ -150,12 +149,12 @@ void COtdrDisplayView::SelectTrace(int index) {
     path = rec->m_strPath;
   }
   if (i != count - 1) {
-    theApp->SwapTraces(i, count - 1);
+    g_pOpenTraces->SwapTraces(i, count - 1);
     m_nSwapFirst = g_nSwapFirst = i;
     m_nSwapSecond = g_nSwapSecond = count - 1;
   }
   g_bReopenTrace = 1;
-  theApp->ReloadTrace(path);
+  g_pOpenTraces->ReloadTrace(path);
   g_bReopenTrace = 0;
   if (doc->m_strTraceName != path) {
     // The chosen file could not be read and left the list: the checked
@@ -251,10 +250,10 @@ void COtdrDisplayView::OnUpdateCloseTrace(plat::CmdUI& ui) {
 void COtdrDisplayView::CloseCurrentTrace() {
   COtdrDoc* doc = GetDocument();
   TraceList* list = OpenTraceList();
-  if (!doc || !list || !theApp) return;
+  if (!doc || !list || !g_pOpenTraces) return;
   // The save question comes before anything is cleared; Cancel keeps the
   // edited trace current, in the list and in the document.
-  if (!theApp->SaveModifiedTrace()) return;
+  if (!g_pOpenTraces->SaveModifiedTrace()) return;
   doc->m_bAnalysisParamsValid = 0;
   // One close per update of the toolbar.
   if (m_bCloseGuard) return;
@@ -286,7 +285,7 @@ void COtdrDisplayView::CloseCurrentTrace() {
     if (list->IsEmpty()) {
       ClearSwapRecord(*this);
       doc->m_strTraceName = kNoTrace;
-      theApp->ReloadTrace(kNoTrace);
+      g_pOpenTraces->ReloadTrace(kNoTrace);
       if (plat::ChildFrame* frame = GetParentFrame()) frame->SetWindowText(g_uiText[kTextTrace]);
       doc->UpdateAllViews(nullptr, 0);
       g_traceScale.dPixelsPerSample = 0.0;
@@ -302,7 +301,7 @@ void COtdrDisplayView::CloseCurrentTrace() {
       std::memset(&doc->m_sorRecord, 0, sizeof doc->m_sorRecord);
     } else {
       if (list->GetCount() == 1) ClearSwapRecord(*this);
-      theApp->ReloadTrace(show);
+      g_pOpenTraces->ReloadTrace(show);
       doc->UpdateAllViews(nullptr, 0);
       RecalcExtents();
     }
@@ -318,10 +317,10 @@ void COtdrDisplayView::CloseCurrentTrace() {
 void COtdrDisplayView::OnRemoveTrace() {
   COtdrDoc* doc = GetDocument();
   TraceList* list = OpenTraceList();
-  if (!doc || !list || !theApp) return;
+  if (!doc || !list || !g_pOpenTraces) return;
   if (m_dlgRemoveTrace.DoModal() != plat::IDOK || m_dlgRemoveTrace.m_selected.empty()) return;
   const std::string chosen = m_dlgRemoveTrace.m_selected.front();
-  if (!theApp->SaveModifiedTrace()) return;
+  if (!g_pOpenTraces->SaveModifiedTrace()) return;
 
   UndoTraceSwap();
   int s = SelectedSlotIndex();
@@ -350,7 +349,7 @@ void COtdrDisplayView::OnRemoveTrace() {
   const int left = list->GetCount();
   if (currentStays && left > 1) {
     s = std::min(s, left - 1);
-    theApp->SwapTraces(s, left - 1);
+    g_pOpenTraces->SwapTraces(s, left - 1);
     m_nSwapFirst = g_nSwapFirst = s;
     m_nSwapSecond = g_nSwapSecond = left - 1;
   }
@@ -359,11 +358,11 @@ void COtdrDisplayView::OnRemoveTrace() {
     m_traceLegend.clear();
     doc->m_strTraceName = kNoTrace;
     doc->UpdateAllViews(nullptr, 0);
-    theApp->ReloadTrace(kNoTrace);
+    g_pOpenTraces->ReloadTrace(kNoTrace);
     if (plat::ChildFrame* frame = GetParentFrame()) frame->SetWindowText(g_uiText[kTextTrace]);
   } else {
     if (left == 1) ClearSwapRecord(*this);
-    theApp->ReloadTrace(show);
+    g_pOpenTraces->ReloadTrace(show);
     doc->UpdateAllViews(nullptr, 0);
   }
   m_bRedrawGraph = 1;

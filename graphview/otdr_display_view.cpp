@@ -8,10 +8,7 @@
 #include "platform/memory_dc.h"
 #include "platform/numeric.h"
 #include "resources/command_ids.h"
-#include "shell/otdr_app.h"
-#include "shell/window_layout.h"
-
-TraceList* OpenTraceList() { return theApp ? &theApp->m_traceList : nullptr; }
+#include "platform/window_layout.h"
 
 COtdrDisplayView::COtdrDisplayView()
     : m_traceTexts(std::make_unique<TraceTextTable[]>(kTraceTextCells)),

@@ -28,6 +28,7 @@
 #include "document/event_cell_text.h"
 #include "document/event_records.h"
 #include "document/graph_export.h"
+#include "document/open_traces.h"
 #include "document/trace_display.h"
 #include "graphview/display_globals.h"
 #include "platform/dc.h"
@@ -719,6 +720,3 @@ private:
 // The one trace graph view, set by its constructor; null when none exists.
 inline COtdrDisplayView* g_pDisplayView = nullptr;
 
-// The application's open-trace list (the last entry is the current trace);
-// null while no application object exists.
-TraceList* OpenTraceList();

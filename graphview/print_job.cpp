@@ -16,7 +16,7 @@
 #include "platform/path_name.h"
 #include "platform/print_info.h"
 #include "platform/print_job.h"
-#include "shell/trace_list.h"
+#include "document/trace_list.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "graphview/print_cell_texts.h"
 #include "graphview/report_field_text.h"
 #include "platform/numeric.h"
-#include "shell/trace_list.h"
+#include "document/trace_list.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "graphview/event_marks.h"
 #include "graphview/otdr_display_view.h"
 #include "platform/numeric.h"
-#include "shell/trace_list.h"
+#include "document/trace_list.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "platform/local_time.h"
 #include "platform/numeric.h"
 #include "platform/print_info.h"
-#include "shell/trace_list.h"
+#include "document/trace_list.h"
 #include "uitext/ui_text.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "reports/csv_reports.h"
 #include "reports/export_report_dlg.h"
 #include "reports/report_names.h"
-#include "shell/trace_list.h"
+#include "document/trace_list.h"
 #include "uitext/ui_text.h"
 
 namespace {

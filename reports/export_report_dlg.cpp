@@ -17,8 +17,7 @@
 #include "reports/batch_process_dlg.h"
 #include "reports/csv_reports.h"
 #include "resources/menus.h"
-#include "shell/otdr_app.h"
-#include "shell/trace_list.h"
+#include "document/trace_list.h"
 #include "uitext/ui_text.h"
 
 const char* const kCsvReportTitles[5] = {"Trace Summary Report", "Bi-Dir Splice Loss Summary Report",

@@ -10,7 +10,6 @@
 #include "analysis/reanalysis.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
-#include "document/trace_rename_link.h"
 #include "graphview/otdr_display_view.h"
 #include "graphview/print_commands.h"
 #include "link/upload_command.h"
@@ -84,6 +83,7 @@ COtdrApp::COtdrApp(std::vector<std::string> args) : plat::App() {
 
 void COtdrApp::Construct() {
   theApp = this;
+  g_pOpenTraces = this;
   g_nMaxExtentX = 72767;
   g_nMaxExtentY = 72767;
   g_strUnitName = "km";
@@ -99,6 +99,7 @@ COtdrApp::~COtdrApp() {
   m_traceList.RemoveAll();
   instance_.reset();
   if (theApp == this) theApp = nullptr;
+  if (g_pOpenTraces == this) g_pOpenTraces = nullptr;
 }
 
 void COtdrApp::RegisterCommands() {
@@ -169,9 +170,6 @@ bool COtdrApp::InitInstance() {
   InstallPrintOptionDialog();
   InstallBatchEdit();
   g_selectBatchFiles = RunSelectFilesDialog;
-  g_pfnTraceSavedAs = [](const std::string& from, const std::string& to) {
-    if (theApp) theApp->TraceSavedAs(from, to);
-  };
 
   auto* frame = new CMainFrame();
   SetMainFrame(frame);

@@ -15,7 +15,8 @@
 #include "platform/app.h"
 #include "platform/frames.h"  // the application's main-frame pointer needs the full type
 #include "dialogs/stored_unit.h"  // kUnitKey
-#include "shell/trace_list.h"
+#include "document/open_traces.h"
+#include "document/trace_list.h"
 
 class COtdrDoc;
 class CChildFrame;
@@ -55,7 +56,7 @@ inline constexpr const char* kAppExeKey = "HKEY_CLASSES_ROOT\\AppID\\Lumavane";
 // The most traces open at once.
 inline constexpr int kMaxOpenTraces = 4;
 
-class COtdrApp : public plat::App {
+class COtdrApp : public plat::App, public OpenTraces {
 public:
   // The program: over argc/argv (makes the QApplication).
   COtdrApp(int& argc, char** argv);
@@ -110,16 +111,18 @@ public:
   // are whole: Yes writes the edited trace to its file, No drops the edit,
   // Cancel returns false and changes nothing. The trace graph asks it
   // before a command that leaves the current trace.
-  bool SaveModifiedTrace();
+  bool SaveModifiedTrace() override;
   // Re-reads a listed trace into the document (for the trace graph), after
   // the save question; false, with the list's order put back, when the
   // question was cancelled.
-  bool ReloadTrace(std::string path);
+  bool ReloadTrace(std::string path) override;
   // Exchange two list entries; nothing when a position is outside the list.
-  void SwapTraces(int first, int second);
-  void SwapTraces2(int first, int second);
+  void SwapTraces(int first, int second) override;
+  void SwapTraces2(int first, int second) override;
   // After Save As: the list entry of the trace that was at from names to.
-  void TraceSavedAs(const std::string& from, const std::string& to);
+  void TraceSavedAs(const std::string& from, const std::string& to) override;
+  TraceList& OpenTraceItems() override { return m_traceList; }
+  plat::MainFrame* OpenTracesMainFrame() const override { return GetMainFrame(); }
 
   // ---- Window menu, About, commands of the event table ----
   void OnWindowTrace();

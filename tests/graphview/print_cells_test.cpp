@@ -13,7 +13,7 @@
 
 #include "print_support.h"
 #include "shell/info_views.h"
-#include "shell/trace_list.h"
+#include "document/trace_list.h"
 #include "support/trc_builder.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "document/value_format.h"
 #include "real_metrics_dc.h"
 #include "report_fixture.h"
-#include "shell/trace_list.h"
+#include "document/trace_list.h"
 #include "support/scripted_boxes.h"
 #include "support/sor_builder.h"
 #include "support/trace_folder.h"

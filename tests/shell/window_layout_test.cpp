@@ -5,7 +5,7 @@
 #include "graphview/otdr_display_view.h"
 #include "shell/main_frame.h"
 #include "shell/shell_env.h"
-#include "shell/window_layout.h"
+#include "platform/window_layout.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/trace_list.h"
+#include "document/trace_list.h"
 
 #include <sys/stat.h>
 
