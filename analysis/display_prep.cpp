@@ -27,11 +27,6 @@ bool IsEndCode(char c) { return c == 'E' || c == 'D'; }
 // The time an instrument stores for an event it has no place for.
 constexpr uint32_t kUndefinedEventTime = 0x80000000u;
 
-// A run of this many equal samples is no backscatter but an instrument's
-// filler or a clipped stretch, the length the cumulative losses refuse a
-// fit window on.
-constexpr int kFlatRunSamples = 100;
-
 // True when the samples from a to b (either order, held to the data) hold
 // such a run.
 bool HoldsFlatRun(const double* level, int n, int a, int b) {

@@ -226,12 +226,6 @@ float COtdrDoc::CalcReflectance(int k) const {
 
 namespace {
 
-// A run of this many equal samples is no backscatter: instruments fill the
-// dead zone before the fibre, or a clipped stretch, with one repeated value,
-// while real fibre samples change within a few dozen samples even where
-// the slope is below the sample step.
-constexpr int kFlatRunSamples = 100;
-
 // The first and last index of the run of equal levels that holds i.
 void RunAround(const double* level, int n, int i, int& first, int& last) {
   first = last = i;

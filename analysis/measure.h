@@ -15,6 +15,12 @@
 // The "no value" result of the fits and losses, in double.
 inline constexpr double kNoValueD = 1e10;
 
+// A run of this many equal samples is no backscatter: instruments fill the
+// dead zone before the fibre, or a clipped stretch, with one repeated value,
+// while real fibre samples change within a few dozen samples even where
+// the slope is below the sample step. No fit is made over one.
+inline constexpr int kFlatRunSamples = 100;
+
 // Speed of light for distances from SR-4731 propagation times (group index
 // x 100000) and for trace lengths from the data spacing.
 inline constexpr double kLightTime = 2.99792458;
