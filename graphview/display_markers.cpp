@@ -144,7 +144,9 @@ void COtdrDisplayView::DrawMarkers(COtdrDoc* doc, plat::Dc* frame) {
     if (doc->m_nMarkerSelect == m) {
       int row = doc->m_bAltEventIndex ? doc->m_nAltEventIndex[m] : doc->m_nCurEvent;
       row = std::clamp(row, 0, kMaxEventRows - 1);
-      km = doc->m_events[row].fLocation;
+      // The row's place on the samples, where the click put the marker: the
+      // label reads as the graph's axis and the A-B distance do.
+      km = doc->m_events[row].fLocation + EventMarkOffsetKm(kind, doc->m_sorRecord);
       doc->m_nMarkerSelect = 2;
     } else {
       km = COtdrDoc::GetDistance_Position(sample, kind, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange);

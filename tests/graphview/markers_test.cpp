@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "analysis/measure.h"
 #include "graph_fixture.h"
 #include "platform/numeric.h"
 #include "platform/resource_image.h"
@@ -190,6 +191,14 @@ TEST_F(GraphMarkers, AMarkerJustSetOnAnEventShowsTheEventsLocationOnce) {
   EXPECT_EQ(Of(Markers(), DrawCall::Op::TextOut)[0].text, "A 1.25000 km");
   EXPECT_EQ(doc->m_nMarkerSelect, 2);
   EXPECT_NE(Of(Markers(), DrawCall::Op::TextOut)[0].text, "A 1.25000 km");
+
+  // A file that counts its events from a launch fibre: the label reads where
+  // the click put the marker, on the event's mark, as the axis and A-B do.
+  doc->m_sorRecord.gen.userOffset = 49070;
+  const double offsetKm = EventFrameOffsetKm(doc->m_sorRecord);
+  ASSERT_GT(offsetKm, 1.0);
+  doc->m_nMarkerSelect = 0;
+  EXPECT_EQ(Of(Markers(), DrawCall::Op::TextOut)[0].text, plat::Format("A %7.5f km", 1.25f + offsetKm));
 }
 
 TEST_F(GraphMarkers, MarkersOutsideTheWindowShowArrowsAtTheEdges) {

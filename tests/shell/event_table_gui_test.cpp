@@ -297,9 +297,10 @@ sorfix::Builder InstrumentFile(const Link& link) {
 
 // The first section's attenuation where its stretch holds no fibre to fit:
 // an instrument's flat filler up to the first connector, a filler inside
-// the stretch, a launch window the file places off the stretch. The
-// window and the ASCII export show no value, as for the cumulative losses;
-// a stretch of fibre keeps its figure.
+// the stretch. The window and the ASCII export show no value, as for the
+// cumulative losses; a stretch of fibre keeps its figure, also when the
+// file places its launch window off the stretch (the launch is then taken
+// from the stretch itself).
 TEST_F(EventTableGui, TheFirstSectionOverAFillerHasNoAttenuation) {
   const struct {
     const char* what;
@@ -319,7 +320,7 @@ TEST_F(EventTableGui, TheFirstSectionOverAFillerHasNoAttenuation) {
          k.events[0].markers[2] = TimeOfSample(1700);
          k.events[0].markers[3] = TimeOfSample(2500);
        },
-       false},
+       true},
       {"fibre", nullptr, true},
   };
   int n = 0;

@@ -16,7 +16,7 @@ namespace {
 // 1000000 spacing: 100 (100 ps) per sample, 2.0422 m at group index
 // 1.468; a 100 ns pulse is 5 samples.
 constexpr int kUserOffset = 100000;        // 1000 samples
-constexpr int kAcquisitionOffset = -5000;  // -50 samples
+constexpr int kAcquisitionOffset = 5000;  // the first sample 50 samples past the panel
 constexpr int kPoints = 6000;
 
 // A 4 km link: the front panel's clipped echo, fibre at 0.196 dB/km from
@@ -217,8 +217,8 @@ TEST(TraceCheckJudging, AMarkOffItsReflectionIsListed) {
       {3000, false},  // at the event's time in the samples' frame
       {3005, false},  // the reflection's top
       {3100, true},   // 100 samples past the peak
-      {1950, true},   // the stored time alone, no offsets
-      {2950, true},   // the user offset without the acquisition offset
+      {2050, true},   // the stored time alone, no offsets
+      {3100, true},   // the acquisition offset taken with the other sign
   };
   for (const auto& c : cases) {
     Tally t;
