@@ -50,7 +50,7 @@ struct SorBlock {
 
 struct SorEvent {
   uint16_t number = 0;
-  uint32_t time = 0;  // 100 ps
+  int32_t time = 0;  // 100 ps, signed: an event before the zero point has a small negative time
   int16_t attenuation = 0;
   int16_t loss = 0;
   int32_t reflectance = 0;

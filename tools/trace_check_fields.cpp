@@ -240,7 +240,7 @@ bool ReadSorFields(const std::vector<uint8_t>& bytes, SorFields& f) {
     for (uint32_t i = 0; i < n && r.ok; ++i) {
       SorEvent e;
       e.number = static_cast<uint16_t>(r.U(2));
-      e.time = r.U(4);
+      e.time = static_cast<int32_t>(r.U(4));
       e.attenuation = static_cast<int16_t>(r.U(2));
       e.loss = static_cast<int16_t>(r.U(2));
       e.reflectance = static_cast<int32_t>(r.U(4));

@@ -94,7 +94,7 @@ SorKey KeyOf(const SorRecord& rec) {
     const KeyEvent& e = key.events[i];
     SorEvent s;
     s.number = e.eventNumber;
-    s.time = e.propagationTime;
+    s.time = static_cast<int32_t>(e.propagationTime);
     s.attenuation = e.attenuation;
     s.loss = e.eventLoss;
     s.reflectance = e.reflectance;
