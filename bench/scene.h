@@ -15,6 +15,7 @@
 #include "document/trace_record.h"
 #include "graphview/otdr_display_view.h"
 #include "shell/otdr_app.h"
+#include "support/open_globals.h"
 #include "support/trace_generator.h"
 
 namespace benchscene {
@@ -35,31 +36,15 @@ inline QApplication& Qt() {
 // scales, the markers or the open-path flags, or its figures would depend
 // on which benchmarks ran before it.
 inline void ResetGraphGlobals() {
-  SetLengthUnit("km");
-  g_nFileKind = 0;
-  g_nOpenTraceCount = 0;
-  g_nTraceSlot = 0;
-  g_bOpenReplaces = 0;
-  g_bNewFileLoaded = 0;
-  g_bTraceOpened = 0;
-  g_bNewTraceSelected = 1;
-  g_bTakeFileMarkers = 0;
-  g_bReopenTrace = 0;
-  g_bTracesSwapped = 0;
-  g_bTracesInOrder = 1;
-  g_nSwapFirst = 0;
-  g_nSwapSecond = 0;
-  g_traceScale = TraceSnapshot{};
+  ResetOpenPathGlobals();
   g_dMarkerADist = g_dMarkerBDist = 0.0;
   g_dMarkerADistPrev = g_dMarkerBDistPrev = 0.0;
   g_nMarkerAPos = g_nMarkerBPos = 0;
-  g_bMarkerEdited = 0;
   g_bMarkerAAtStart = 0;
   g_bTableSelChanged = 0;
   g_bEventsChangedGraph = 0;
   g_bEventsChangedFiberInfo = 0;
   g_bEventTableRebuild = 0;
-  g_bOverLimitDrawn = 0;
 }
 
 struct GraphScene {

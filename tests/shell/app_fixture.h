@@ -30,33 +30,14 @@
 #include "platform/timer.h"
 #include "shell/otdr_app.h"
 #include "support/doc_fixture.h"
+#include "support/open_globals.h"
 #include "support/qt_application.h"
 #include "support/scripted_boxes.h"
 #include "support/sor_builder.h"
 
 namespace shelltest {
 
-inline void ResetOpenGlobals() {
-  SetLengthUnit("km");
-  g_nFileKind = 0;
-  g_nOpenTraceCount = 0;
-  g_nTraceSlot = 0;
-  g_bOpenReplaces = 0;
-  g_bNewFileLoaded = 0;
-  g_bTraceOpened = 0;
-  g_bNewTraceSelected = 1;
-  g_bTakeFileMarkers = 0;
-  g_bReopenTrace = 0;
-  g_bTracesSwapped = 0;
-  g_bTracesInOrder = 1;
-  g_nSwapFirst = 0;
-  g_nSwapSecond = 0;
-  g_traceScale = TraceSnapshot{};
-  g_bMarkerEdited = 0;
-  g_bOverLimitDrawn = 0;
-  g_strPreviewUnit = "km";
-  g_nActiveWindowCmd = kWindowTrace;
-}
+inline void ResetOpenGlobals() { ResetOpenPathGlobals(); }
 
 class AppTest : public ::testing::Test {
 protected:
