@@ -28,6 +28,8 @@
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
 #include "platform/timer.h"
+#include "shell/info_frames.h"
+#include "shell/main_frame.h"
 #include "shell/otdr_app.h"
 #include "support/doc_fixture.h"
 #include "support/open_globals.h"
@@ -103,6 +105,34 @@ protected:
 private:
   std::optional<std::string> oldConfig_;
   std::string oldCwd_;
+};
+
+// A test that opens a trace with File Open and works in its Event Table. Its
+// clicks and edits move the markers and set the redraw flags through the
+// shared state, which the next test must find as a fresh start has it.
+class EventTableAppTest : public AppTest {
+protected:
+  void TearDown() override {
+    g_dMarkerADist = g_dMarkerBDist = 0.0;
+    g_dMarkerADistPrev = g_dMarkerBDistPrev = 0.0;
+    g_bMarkerAAtStart = g_bTableSelChanged = 0;
+    g_bEventsChangedGraph = g_bEventsChangedFiberInfo = 0;
+    g_nEditFileKind = 0;
+  }
+  // A new run of the program opening path through File Open, with the
+  // Event Table the active window.
+  void OpenFile(const std::string& path) {
+    ASSERT_TRUE(Start());
+    dialogs.Choose(path);
+    app->OnFileOpen();
+    ASSERT_EQ(doc().m_strTraceName, path);
+    table = app->EventTableView();
+    ASSERT_NE(table, nullptr);
+    app->GetOtdrMainFrame()->MDIActivate(app->m_pEventTableFrame);
+    QApplication::processEvents();
+  }
+
+  COtdrTableView* table = nullptr;
 };
 
 }  // namespace shelltest

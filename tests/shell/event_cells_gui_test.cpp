@@ -90,23 +90,8 @@ std::vector<Plan> LastSamplePlans() {
           {0x80000000u, "0A9999", 0}};
 }
 
-class EventCellsGui : public shelltest::AppTest {
+class EventCellsGui : public shelltest::EventTableAppTest {
 protected:
-  void TearDown() override {
-    g_dMarkerADist = g_dMarkerBDist = 0.0;
-    g_dMarkerADistPrev = g_dMarkerBDistPrev = 0.0;
-    g_bMarkerAAtStart = g_bTableSelChanged = 0;
-  }
-  void OpenFile(const std::string& path) {
-    ASSERT_TRUE(Start());
-    dialogs.Choose(path);
-    app->OnFileOpen();
-    ASSERT_EQ(doc().m_strTraceName, path);
-    table = app->EventTableView();
-    ASSERT_NE(table, nullptr);
-    QApplication::processEvents();
-  }
-  COtdrTableView* table = nullptr;
 };
 
 bool IsFigure(const std::string& text) { return !text.empty() && text != "-.---"; }

@@ -45,26 +45,14 @@ tracegen::TraceRecipe LaunchFibreLink() {
   return cfg;
 }
 
-class EventFrameGui : public shelltest::AppTest {
+class EventFrameGui : public shelltest::EventTableAppTest {
 protected:
-  void TearDown() override {
-    g_dMarkerADist = g_dMarkerBDist = 0.0;
-    g_dMarkerADistPrev = g_dMarkerBDistPrev = 0.0;
-    g_bMarkerAAtStart = g_bTableSelChanged = 0;
-    g_bEventsChangedGraph = g_bEventsChangedFiberInfo = 0;
-  }
   // Opens the link stored behind its launch fibre with the Event Table up.
   void OpenLink(tracegen::GeneratedTrace& trace, int32_t acquisitionOffset) {
     tracegen::StoreBehindLaunchFibre(*trace.record, acquisitionOffset);
     const std::string path = Path("launch.sor");
     ASSERT_TRUE(tracegen::WriteSor(trace, path));
-    ASSERT_TRUE(Start());
-    dialogs.Choose(path);
-    app->OnFileOpen();
-    ASSERT_EQ(doc().m_strTraceName, path);
-    ASSERT_NE(app->EventTableView(), nullptr);
-    app->GetOtdrMainFrame()->MDIActivate(app->m_pEventTableFrame);
-    QApplication::processEvents();
+    OpenFile(path);
   }
   COtdrGxdView* MarkerInfo() const {
     for (plat::View* v : doc().views())
@@ -78,7 +66,6 @@ TEST_F(EventFrameGui, AClickOnAReflectiveRowPutsMarkerAOnItsMarkAndItsReflection
     SCOPED_TRACE(acquisitionOffset);
     tracegen::GeneratedTrace trace = tracegen::Generate(LaunchFibreLink());
     ASSERT_NO_FATAL_FAILURE(OpenLink(trace, acquisitionOffset));
-    COtdrTableView* table = app->EventTableView();
 
     // Row 2 is the connector at 12.23 km: 11.23 km behind the launch fibre.
     const int row = 2;

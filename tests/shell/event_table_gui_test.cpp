@@ -45,25 +45,8 @@ constexpr int kLossPrevColumn = 9;
 constexpr double kTimePerSample = 97.9333;
 int32_t TimeOfSample(int s) { return static_cast<int32_t>(std::lround(s * kTimePerSample)); }
 
-class EventTableGui : public shelltest::AppTest {
+class EventTableGui : public shelltest::EventTableAppTest {
 protected:
-  void TearDown() override {
-    g_dMarkerADist = g_dMarkerBDist = 0.0;
-    g_dMarkerADistPrev = g_dMarkerBDistPrev = 0.0;
-    g_bMarkerAAtStart = g_bTableSelChanged = 0;
-    g_bEventsChangedGraph = g_bEventsChangedFiberInfo = 0;
-  }
-  // A new run of the program opening path through File Open.
-  void OpenFile(const std::string& path) {
-    ASSERT_TRUE(Start());
-    dialogs.Choose(path);
-    app->OnFileOpen();
-    ASSERT_EQ(doc().m_strTraceName, path);
-    table = app->EventTableView();
-    ASSERT_NE(table, nullptr);
-    app->GetOtdrMainFrame()->MDIActivate(app->m_pEventTableFrame);
-    QApplication::processEvents();
-  }
   // Presses OK on the next modal dialog once it runs its own loop, after
   // fill has typed into it.
   void PressOkWhenShown(std::function<void(QWidget*)> fill) {
@@ -164,7 +147,6 @@ protected:
     }
     return cells;
   }
-  COtdrTableView* table = nullptr;
 };
 
 // ---- The Range after Trace Reanalysis ----

@@ -115,27 +115,8 @@ std::vector<uint8_t> KeyEventsBlock(const std::vector<uint8_t>& file) {
   return {};
 }
 
-class ModifyEventGui : public shelltest::AppTest {
+class ModifyEventGui : public shelltest::EventTableAppTest {
 protected:
-  // A clicked row moves the markers through the shared marker state; the
-  // next test starts from none.
-  void TearDown() override {
-    g_dMarkerADist = g_dMarkerBDist = 0.0;
-    g_dMarkerADistPrev = g_dMarkerBDistPrev = 0.0;
-    g_bMarkerAAtStart = g_bTableSelChanged = 0;
-    g_bEventsChangedGraph = g_bEventsChangedFiberInfo = 0;
-    g_nEditFileKind = 0;
-  }
-  void OpenFile(const std::string& path) {
-    ASSERT_TRUE(Start());
-    dialogs.Choose(path);
-    app->OnFileOpen();
-    ASSERT_EQ(doc().m_strTraceName, path);
-    table = app->EventTableView();
-    ASSERT_NE(table, nullptr);
-    app->GetOtdrMainFrame()->MDIActivate(app->m_pEventTableFrame);
-    QApplication::processEvents();
-  }
   // Presses OK on the dialog once it runs its own loop; the caption is
   // what the person saw.
   // fill, when given, types into the dialog first.
@@ -184,7 +165,6 @@ protected:
       }
     ADD_FAILURE() << "no button " << text.toStdString();
   }
-  COtdrTableView* table = nullptr;
   std::string caption;
 };
 
