@@ -1,8 +1,10 @@
 // Export Report: the Batch Process dialog's result, and the splice-loss
 // report written into the user's own workbook through the automation
 // object: one sheet per wavelength, the joint locations of both fibre ends
-// in rows 14 and 15, the splice losses of each pair in rows 20 + i and
-// 21 + i.
+// in rows 14 and 15, and two loss rows of its own for each pair (or single
+// trace) a sheet receives: 20 + 2k for End A and 21 + 2k for End B, k
+// counting the pairs written to that sheet, so no trace's losses take the
+// row of another's.
 
 #include <sys/stat.h>
 
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "analysis/trace_units.h"
@@ -36,7 +39,7 @@ constexpr int kTextReadFailed = 56;
 constexpr int kFirstColumn = 4;  // D
 constexpr int kRowEndALocations = 14;
 constexpr int kRowEndBLocations = 15;
-constexpr int kRowEndALosses = 20;  // + the list position of the pair's first file
+constexpr int kRowEndALosses = 20;  // + 2k for the sheet's k-th pair
 constexpr int kRowEndBLosses = 21;
 
 int SlotOf(int wavelength) {
@@ -66,6 +69,9 @@ std::string Two(float v) { return plat::Format("%.2f", v); }
 // A joint's location as the Event Table shows it: "-.---" where the table
 // has no figure (a location off the trace, or of an undefined time).
 std::string LocationText(const EventRow& row) { return row.fLocation == kNoValue ? "-.---" : Two(row.fLocation); }
+// A loss as the Event Table shows it: "-.---" for a start, an end and a
+// stored 0.
+std::string LossText(const EventRow& row) { return row.fLoss == kNoValue ? "-.---" : Two(row.fLoss); }
 
 // The band a trace was measured in, as the Parameters window names it:
 // instruments store the wavelength they measured (1548.0, 1308.0 nm), and
@@ -153,18 +159,24 @@ int COtdrDoc::IsEndAFile(const std::string& path, std::string& endA, std::string
 }
 
 void COtdrDoc::FillReportDirection(const SorRecord& rec, ReportDirection& dir) {
-  const int n = EventCountOf(rec);
-  const double range = SorTraceLengthKm(rec);
+  // The rows the Event Table builds for this trace, so that each cell below
+  // follows the table's rule for its row's type.
   const int points = SorTracePoints(rec);
-  for (int j = 0; j < n; ++j) {
-    const KeyEvent& e = rec.key.events[j];
-    EventRow& row = dir.rows[j];
-    row.nIndex = j;
-    row.fLocation = static_cast<float>(EventTimeToDistance(static_cast<int>(e.propagationTime), 0, rec));
-    row.fLoss = static_cast<float>(e.eventLoss / 1000.0);
-    // The Event Table's rule decides whether the location is a figure.
-    if (!EventLocationOnTrace(EventCellInputFor(dir.rows, j, 0, kNoEndEvent, range, points, &rec)))
-      row.fLocation = kNoValue;
+  const double range = SorTraceLengthKm(rec);
+  const ScaleGroup& group = rec.data.groups[0];
+  std::vector<double> levels(static_cast<size_t>(points > 0 ? points : 1), 0.0);
+  for (int i = 0; i < points; ++i) levels[i] = SampleLevelDb(group.samples[i], group.scaleFactor);
+  const auto noTrc = std::make_unique<TrcRecord>();
+  int count = 0;
+  int endEvent = kNoEndEvent;
+  BuildEventTable(0, rec, *noTrc, dir.rows, count, endEvent, points, levels.data(), range);
+  for (int j = 0; j < count; ++j) {
+    std::string cells[11];
+    const EventCellInput in = EventCellInputFor(dir.rows, j, 0, endEvent, range, points, &rec);
+    EventCellTexts(in, cells);
+    // Where the table shows no figure, neither does the workbook.
+    if (!EventLocationOnTrace(in)) dir.rows[j].fLocation = kNoValue;
+    if (cells[4] == "-.---") dir.rows[j].fLoss = kNoValue;
   }
 }
 
@@ -187,6 +199,7 @@ void COtdrDoc::ExportExcelReport(const std::string& workbook) {
     plat::ExcelWorksheets* sheets = book->Worksheets();
     sheets->Count();
     const int count = m_nReportFileCount < kReportFiles ? m_nReportFileCount : kReportFiles;
+    int pairsOnSheet[kReportSlots] = {};
     for (int i = 0; i < count; ++i) {
       if (m_bReportFileDone[i]) continue;
       const int p = FindPartnerFile(m_reportFiles[i]);
@@ -227,24 +240,27 @@ void COtdrDoc::ExportExcelReport(const std::string& workbook) {
 
       plat::ExcelWorksheet* sheet = sheets->Item(SheetNameOf(w));
       plat::ExcelRange* cells = sheet->Cells();
+      const int pair = pairsOnSheet[SlotOf(w)]++;
+      const int rowA = kRowEndALosses + 2 * pair;
+      const int rowB = kRowEndBLosses + 2 * pair;
       if (p != 0) {
         const ReportDirection& a = block.direction[0];
         for (int j = 0; j < a.nEventCount; ++j) {
           cells->SetItem(kRowEndALocations, kFirstColumn + j, LocationText(a.rows[j]));
-          cells->SetItem(kRowEndALosses + i, kFirstColumn + j, Two(a.rows[j].fLoss));
+          cells->SetItem(rowA, kFirstColumn + j, LossText(a.rows[j]));
         }
         const ReportDirection& b = block.direction[1];
         // Reversed, so that End B's joints line up under End A's.
         for (int j = b.nEventCount - 1, c = kFirstColumn; j >= 0; --j, ++c) {
           cells->SetItem(kRowEndBLocations, c, LocationText(b.rows[j]));
-          cells->SetItem(kRowEndBLosses + i, c, Two(b.rows[j].fLoss));
+          cells->SetItem(rowB, c, LossText(b.rows[j]));
         }
       } else {
         const ReportDirection& own = block.direction[d];
-        const int lossRow = (d == 0 ? kRowEndALosses : kRowEndBLosses) + i;
+        const int lossRow = d == 0 ? rowA : rowB;
         for (int j = 0; j < own.nEventCount; ++j) {
           cells->SetItem(kRowEndALocations, kFirstColumn + j, LocationText(own.rows[j]));
-          cells->SetItem(lossRow, kFirstColumn + j, Two(own.rows[j].fLoss));
+          cells->SetItem(lossRow, kFirstColumn + j, LossText(own.rows[j]));
         }
       }
     }

@@ -8,9 +8,12 @@
 #include <filesystem>
 
 #include "platform/excel_automation.h"
+#include "document/report_commands.h"
 #include "platform/fileio.h"
 #include "reports/batch_process_dlg.h"
+#include "reports/report_commands.h"
 #include "reports/report_names.h"
+#include "resources/command_ids.h"
 #include "support/doc_fixture.h"
 #include "support/qt_application.h"
 #include "support/scripted_dialogs.h"
@@ -25,6 +28,7 @@ constexpr int32_t kGroupIndex = 146800;
 struct Ev {
   double km;
   int16_t lossMilliDb;
+  const char* code = "1F9999";
 };
 
 // A trace of the report's naming convention: the wavelength as stored (0.1
@@ -42,6 +46,7 @@ sorfix::Bytes StoredTrace(uint16_t tenths, const std::vector<Ev>& events) {
     s.number = n++;
     s.propagationTime = static_cast<uint32_t>(std::llround(e.km * kGroupIndex / kLight));
     s.loss = e.lossMilliDb;
+    s.code = e.code;
     k.events.push_back(s);
   }
   return sorfix::Builder().Gen().Sup().Fxd(f).Key(k).Data(sorfix::Ramp(5000)).Build();
@@ -158,18 +163,20 @@ TEST_F(ExcelReport, PairsWriteLocationsAndLossesAndTheSaveQuestionWritesThem) {
   EXPECT_EQ(book.At(s1310, "E14").style, "2");
   EXPECT_TRUE(book.At(s1310, "C20").formula);
 
-  // 1550: the pair at list position 2 (its End B named .SOR was found), then
-  // the unpaired End B at position 4 rewrites row 14.
+  // 1550: the sheet's first pair (its End B named .SOR was found) in rows 20
+  // and 21, then the unpaired End B, the sheet's second, rewrites row 14 and
+  // takes row 23.
   EXPECT_EQ(num(s1550, "D14"), "5");
   EXPECT_EQ(num(s1550, "E14"), "2.2");
   EXPECT_EQ(num(s1550, "D15"), "2.95");
   EXPECT_EQ(book.At(s1550, "F15").type, "inlineStr");  // a Text cell keeps the text
   EXPECT_EQ(book.At(s1550, "F15").value, "0.75");
-  EXPECT_EQ(num(s1550, "D22"), "0.3");
-  EXPECT_EQ(num(s1550, "E22"), "0.4");
-  EXPECT_EQ(num(s1550, "D23"), "0.7");
-  EXPECT_EQ(num(s1550, "F23"), "0.5");
-  EXPECT_EQ(num(s1550, "D25"), "0.25");
+  EXPECT_EQ(num(s1550, "D20"), "0.3");
+  EXPECT_EQ(num(s1550, "E20"), "0.4");
+  EXPECT_EQ(num(s1550, "D21"), "0.7");
+  EXPECT_EQ(num(s1550, "F21"), "0.5");
+  EXPECT_EQ(num(s1550, "D23"), "0.25");
+  EXPECT_FALSE(book.At(s1550, "D22").present);
   // Cells the file left to their order kept their places.
   EXPECT_EQ(book.At(s1550, "B1").value, "7");
   EXPECT_EQ(book.At(s1550, "B30").value, "2");
@@ -199,7 +206,7 @@ TEST_F(ExcelReport, PairsWriteLocationsAndLossesAndTheSaveQuestionWritesThem) {
                 path, {"Splice Loss 1310nm!D14=1.25", "Splice Loss 1310nm!E15=2", "Splice Loss 1310nm!D20=0.1",
                        "Splice Loss 1310nm!C20==SUM(D20:Z20)", "Splice Loss 1310nm!D14#0.00%",
                        "Splice Loss 1310nm!E14#0.000", "Splice Loss 1310nm!A1=' ", "Splice Loss 1310nm!A2='Splice report",
-                       "Splice Loss 1550nm!F15='0.75", "Splice Loss 1550nm!D25=0.25", "Splice Loss 1550nm!A1='Fibre",
+                       "Splice Loss 1550nm!F15='0.75", "Splice Loss 1550nm!D23=0.25", "Splice Loss 1550nm!A1='Fibre",
                        "Splice Loss 1625nm!A1=3", "Notes!A1='notes"}),
             "");
 }
@@ -225,9 +232,9 @@ TEST_F(ExcelReport, MeasuredWavelengthsFillTheirBandsSheetAndAnotherBandIsNamedO
   EXPECT_EQ(book.At(s1550, "D21").value, "0.7");
   EXPECT_EQ(book.At(s1310, "F14").value, "4");
   EXPECT_EQ(book.At(s1310, "D15").value, "3.25");
-  EXPECT_EQ(book.At(s1310, "E23").value, "2");
-  EXPECT_EQ(book.At(s1310, "F24").value, "0.2");
-  // Nothing of the 850 nm trace in either sheet's loss row for it.
+  EXPECT_EQ(book.At(s1310, "E20").value, "2");
+  EXPECT_EQ(book.At(s1310, "F21").value, "0.2");
+  // Nothing of the 850 nm trace in either sheet: it took no rows.
   EXPECT_FALSE(book.At(s1550, "D22").present);
   EXPECT_FALSE(book.At(s1310, "D22").present);
 }
@@ -502,6 +509,58 @@ TEST_F(ExcelReport, BatchDialogOkFillsTheDocumentAndRunsTheExport) {
   EXPECT_EQ(doc->m_nReportFileCount, 2);
   EXPECT_EQ(doc->m_strEndB, "y");
   EXPECT_EQ(xlsxfix::Book(path).At("Splice Loss 1310nm", "D15").value, "0.5");
+}
+
+// Export Report from its command over a folder where a pair and the next
+// fibre's End A share a band: every trace keeps its own loss row, and the
+// loss cells show "-.---" where the Event Table does (a Start's stored
+// loss, every End, a stored 0).
+TEST_F(ExcelReport, EveryTraceKeepsItsOwnLossRowAndLossCellsFollowTheTable) {
+  const std::string folder = Path("set");
+  std::filesystem::create_directory(folder);
+  // Fibre 1 from both ends (its End A's Start stores 0.171 dB), then fibre 2
+  // from End A, listed between them.
+  sorfix::WriteBytes(folder + "/L.A.B.1.1.sor",
+                     ReportTrace(1550, {{0.0, 171}, {1.10, 300, "0F9999"}, {2.20, 400, "1E9999"}}));
+  sorfix::WriteBytes(folder + "/L.B.A.1.1.sor",
+                     ReportTrace(1550, {{0.0, 0}, {1.10, 250, "0F9999"}, {1.60, 0, "0F9999"}, {2.20, 90, "1E9999"}}));
+  sorfix::WriteBytes(folder + "/L.A.B.1.2.sor",
+                     ReportTrace(1550, {{0.0, 0}, {0.75, 500, "0F9999"}, {1.80, 600, "0F9999"}, {2.95, 0, "1E9999"}}));
+  const std::string path = Book();
+
+  ReportCommands* const previous = g_pReportCommands;
+  InstallReportCommands();
+  ScriptedDialogs forms;
+  ScriptedFolderDialogs folders;
+  forms.Next()
+      .Click(CBatchProcessDlg::kIdFolderBrowse)
+      .Type(CBatchProcessDlg::kIdWorkbook, path)
+      .Type(CBatchProcessDlg::kIdEndA, "A")
+      .Type(CBatchProcessDlg::kIdEndB, "B")
+      .Ok();
+  folders.Choose(folder);
+  boxes.Answer(plat::IDYES);
+  EXPECT_TRUE(doc->OnCmdMsg(ID_FILE_EXPORT_REPORT));
+  g_pReportCommands = previous;
+  ASSERT_EQ(doc->m_nReportFileCount, 3);
+  ASSERT_EQ(doc->m_reportFiles[1], folder + "/L.A.B.1.2.sor");
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Save changes to report.xlsx?"});
+
+  xlsxfix::Book book(path);
+  ASSERT_TRUE(book.ok());
+  const auto row = [&book](int r, int columns) {
+    std::vector<std::string> out;
+    for (int c = 0; c < columns; ++c) {
+      const xlsxfix::Cell cell = book.At("Splice Loss 1550nm", std::string(1, static_cast<char>('D' + c)) + std::to_string(r));
+      out.push_back(cell.present ? cell.value : "<none>");
+    }
+    return out;
+  };
+  using Row = std::vector<std::string>;
+  EXPECT_EQ(row(20, 4), (Row{"-.---", "0.3", "-.---", "<none>"}));       // fibre 1, End A
+  EXPECT_EQ(row(21, 5), (Row{"-.---", "-.---", "0.25", "-.---", "<none>"}));  // fibre 1, End B reversed
+  EXPECT_EQ(row(22, 5), (Row{"-.---", "0.5", "0.6", "-.---", "<none>"}));  // fibre 2, End A
+  EXPECT_EQ(row(23, 1), (Row{"<none>"}));
 }
 
 }  // namespace
