@@ -33,21 +33,26 @@ inline constexpr Rgb kTraceSlotColours[kTraceSlots] = {
     {55, 10, 190},  {255, 200, 0},   {255, 0, 200},  {155, 200, 40}, {155, 100, 100}, {45, 200, 128},
     {26, 52, 240},  {205, 100, 200}, {0, 240, 123},  {255, 168, 168}};
 
-// Command ids of the document's map.
-enum : int {
-  ID_FILE_PRINT_OPTION = 32852,
-  ID_FILE_SAVE = 57603,
-  ID_FILE_SAVE_AS = 57604,
-  ID_EDIT_TRACE_INFO = 32773,
-  ID_FILE_UPLOAD_TRACE = 32879,
-  ID_FILE_ASCII_EXPORT = 32884,
-  ID_FILE_BATCH_EDIT = 32908,
-  ID_FILE_PRINT_TRACE = 32914,
-  ID_FILE_PRINT_PREVIEW_TRACE = 32915,
-  ID_FILE_EXPORT_REPORT = 32933,
-  ID_OTDR_ANALYSIS = 32940,
-  ID_WINDOW_LAYOUT = 32867,
-};
+// Command ids of the document's map. They are listed through this macro so
+// that the one check over every command id of the program
+// (resources/command_ids.h, where a new command takes its id) sees them
+// beside the others.
+#define LUMA_DOCUMENT_COMMAND_IDS(X)    \
+  X(ID_EDIT_TRACE_INFO, 32773)          \
+  X(ID_FILE_PRINT_OPTION, 32852)        \
+  X(ID_WINDOW_LAYOUT, 32867)            \
+  X(ID_FILE_UPLOAD_TRACE, 32879)        \
+  X(ID_FILE_ASCII_EXPORT, 32884)        \
+  X(ID_FILE_BATCH_EDIT, 32908)          \
+  X(ID_FILE_PRINT_TRACE, 32914)         \
+  X(ID_FILE_PRINT_PREVIEW_TRACE, 32915) \
+  X(ID_FILE_EXPORT_REPORT, 32933)       \
+  X(ID_OTDR_ANALYSIS, 32940)            \
+  X(ID_FILE_SAVE, 57603)                \
+  X(ID_FILE_SAVE_AS, 57604)
+
+#define LUMA_COMMAND_ID_ENUMERATOR(name, value) name = value,
+enum : int { LUMA_DOCUMENT_COMMAND_IDS(LUMA_COMMAND_ID_ENUMERATOR) };
 
 // The choices of the Print Option dialog, for the run only.
 struct PrintOptions {

@@ -8,6 +8,7 @@
 
 #include "document/otdr_doc.h"
 #include "platform/dialog.h"
+#include "resources/command_ids.h"
 
 class CExportReportDlg : public plat::Dialog {
 public:
@@ -25,7 +26,7 @@ public:
     kIdClearList = 1130,
   };
   // Menu 236, its one entry.
-  static constexpr int kIdRemove = 237;
+  static constexpr int kIdRemove = ID_LIST_REMOVE;
 
   explicit CExportReportDlg(COtdrDoc* doc);
 

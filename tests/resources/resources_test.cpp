@@ -77,6 +77,34 @@ TEST(Menus, AreWellFormedAndHaveNoRepeatedCommand) {
   }
 }
 
+// The one list of command ids refuses a repeated number at compile time,
+// the document's ids included, and keeps the recent-file range to its items.
+constexpr int kRepeated[] = {32773, 32774, ID_CONTEXT_HELP, 57669};
+constexpr int kDocumentRepeated[] = {ID_FILE_SAVE_AS, ID_VIEW_ZOOM_OUT, 57604};
+constexpr int kInRecentFiles[] = {ID_FILE_MRU_FILE4, 57620};
+constexpr int kFree[] = {ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, 32960, 57632};
+static_assert(!CommandIdsAreDistinct(kRepeated));
+static_assert(!CommandIdsAreDistinct(kDocumentRepeated));
+static_assert(!CommandIdsAreDistinct(kInRecentFiles));
+static_assert(CommandIdsAreDistinct(kFree));
+
+// Every id a menu, the toolbar, an accelerator or a prompt carries is a
+// named one of the list, so the list's check covers it.
+TEST(CommandIds, EveryCarriedIdIsListed) {
+  const std::set<int> listed(std::begin(kCommandIds), std::end(kCommandIds));
+  EXPECT_EQ(listed.size(), std::size(kCommandIds));
+  std::vector<std::pair<std::string, int>> carried;
+  for (const MenuResource* menu : AllMenus())
+    ForEachCommand(menu->popups, [&](const MenuItem& item) { carried.emplace_back("menu", item.id); });
+  ForEachCommand(res::ListContextMenu().popups, [&](const MenuItem& item) { carried.emplace_back("menu", item.id); });
+  for (const plat::ToolbarButton& b : res::MainToolbar().buttons)
+    if (b.id) carried.emplace_back("toolbar", b.id);
+  for (const plat::Accelerator& a : res::MainAccelerators()) carried.emplace_back("accelerator", a.id);
+  for (const plat::CommandPrompt& p : res::CommandPrompts()) carried.emplace_back("prompt", p.id);
+  ASSERT_GT(carried.size(), 80u);
+  for (const auto& [where, id] : carried) EXPECT_TRUE(listed.count(id)) << where << " carries unlisted id " << id;
+}
+
 TEST(Menus, ResourceIds) {
   EXPECT_EQ(res::MainFrameMenu().resourceId, 128);
   EXPECT_EQ(res::TraceWindowMenu().resourceId, 249);
