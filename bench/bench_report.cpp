@@ -66,10 +66,7 @@ struct Scene : benchscene::GraphScene {
     info.m_rectDraw = {0, 0, 779, -1136};
     info.m_nCurPage = page;
     info.SetMaxPage(EventTablePageCount(doc->m_nEventCount, g_nPrintLineCount));
-    view->PrintReportPage(&dc, &info, 0, &doc->m_sorRecord, &doc->m_trcRecord, &doc->m_measureTime, &doc->m_summary,
-                          &doc->m_lossSummary, doc->m_nEventCount, doc->m_events, &view->m_dRange,
-                          &view->m_dLevelSpan, &view->m_dLevelMax, &view->m_dLevelMin, doc->m_nMarkerA,
-                          doc->m_nMarkerB, doc->m_nPoints, view->m_dLevel.get(), 1, std::string());
+    view->PrintReportPage(&dc, &info, view->PrintedDocumentTrace(0));
     view->PrintReportFooter(&dc, &info);
   }
 

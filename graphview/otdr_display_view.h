@@ -54,6 +54,31 @@ using TraceLegendEntry = TraceSlotItem;
 
 // One cell of the Multi Trace print layout: a trace's graph with its
 // information texts, or a part of a trace's event table.
+// One trace as a printed page draws it, gathered once where the page is
+// chosen rather than passed field by field: the open trace (the document's
+// records and display data at the view's scale, PrintedDocumentTrace) or
+// a listed file of a batch job (the batch records at the batch job's
+// scale, PrintedBatchTrace). kind: 0 .sor, 1 .trc.
+struct PrintedTrace {
+  int kind = 0;
+  const SorRecord* sor = nullptr;
+  const TrcRecord* trc = nullptr;
+  const MeasureTime* time = nullptr;
+  const TraceSummary* summary = nullptr;
+  const LossSummary* loss = nullptr;
+  const EventRow* events = nullptr;
+  int eventCount = 0;
+  int markerA = 0;  // sample indices
+  int markerB = 0;
+  int pointCount = 0;
+  const double* levels = nullptr;  // dB per sample
+  // The picture's scale: the range drawn (km) and the level window (dB).
+  double range = 0.0;
+  double levelSpan = 0.0;
+  double levelMax = 0.0;
+  double levelMin = 0.0;
+};
+
 struct TraceTextTable {
   int bGraph = 0;  // 1 graph cell, 0 event-table part
   std::string strInfo[8];
@@ -318,49 +343,39 @@ public:
   // range of 0.
   static double HorzScale(const plat::Rect& rect, int count);
   static double VertScale(const plat::Rect& rect, double upper, double lower);
+  // The trace a page prints: the open trace of this kind, drawn at the
+  // view's scale; the batch records' file, at the batch job's.
+  PrintedTrace PrintedDocumentTrace(int kind);
+  static PrintedTrace PrintedBatchTrace(int kind);
   // Head (title, rule, logo) and the blocks of one page of the one-trace
-  // report; the records and values are those of the trace printed (the
-  // document's, or the batch records'). loadResult and batchPath are not
-  // read here.
-  void PrintReportPage(plat::Dc* dc, plat::PrintInfo* info, int kind, const SorRecord* sor, const TrcRecord* trc,
-                       const MeasureTime* time, const TraceSummary* summary, const LossSummary* loss, int eventCount,
-                       const EventRow* events, double* range, double* levelSpan, double* levelMax, double* levelMin,
-                       int markerA, int markerB, int pointCount, const double* levels, int loadResult,
-                       const std::string& batchPath);
+  // report of the trace printed.
+  void PrintReportPage(plat::Dc* dc, plat::PrintInfo* info, const PrintedTrace& trace);
   // Signature line, print time and "page/last page".
   void PrintReportFooter(plat::Dc* dc, plat::PrintInfo* info);
   // The logo bitmap at the top right of the page (right edge at x = 729);
   // a file that cannot be read as a bitmap draws nothing.
   void DrawLogo(plat::Dc* dc, int xDivisor, int yDivisor, const std::string& path);
   // File name, header texts and measurement parameters in three columns.
-  void PrintReportParameters(plat::Dc* dc, plat::Rect* pageRect, int* cursor, int kind, const SorRecord* sor,
-                             const TrcRecord* trc, const MeasureTime* time, const TraceSummary* summary, int spare);
+  void PrintReportParameters(plat::Dc* dc, plat::Rect* pageRect, int* cursor, const PrintedTrace& trace);
   // m_szParamText from a trace's records (GBK, read within their fields)
   // as display texts of at most 100 characters. A .sor fibre-type code
   // other than 651, 652, 653 and 655 leaves that text as it was.
   void RefreshParamText(int kind, const SorRecord* sor, const TrcRecord* trc);
   // The trace picture: rule, caption, grid, curve(s), event symbols and
   // markers, in a 679 x 350 box at x = 50.
-  void PrintReportGraph(plat::Dc* dc, plat::Rect* pageRect, int* cursor, double* range, double* levelSpan,
-                        double* levelMax, double* levelMin, int kind, const SorRecord* sor, const TrcRecord* trc,
-                        int markerA, int markerB, int pointCount, int eventCount, const double* levels,
-                        const EventRow* events);
+  void PrintReportGraph(plat::Dc* dc, plat::Rect* pageRect, int* cursor, const PrintedTrace& trace);
   // The four steps of the panel; box is the curve box (left 50, top the
   // cursor after the caption, right 50 + 679, bottom top - 350).
   void PrintReportGrid(plat::Dc* dc, plat::Rect* box, int* cursor, double range, double levelSpan, double levelMax,
                        double levelMin);
-  void PrintReportCurves(plat::Dc* dc, const plat::Rect& box, int* cursor, double levelMax, double levelMin,
-                         const double* levels, int pointCount);
-  void PrintReportEvents(plat::Dc* dc, const plat::Rect& box, int* cursor, const EventRow* events, int eventCount,
-                         int pointCount, int kind, const SorRecord* sor, const TrcRecord* trc, double range,
-                         double levelMax, double levelMin);
-  void PrintReportMarkers(plat::Dc* dc, const plat::Rect& box, int* cursor, int pointCount, int markerA, int markerB,
-                          double levelMax, double levelMin, double distanceA, double distanceB);
+  void PrintReportCurves(plat::Dc* dc, const plat::Rect& box, const double* levels, int pointCount);
+  void PrintReportEvents(plat::Dc* dc, const plat::Rect& box, const PrintedTrace& trace);
+  void PrintReportMarkers(plat::Dc* dc, const plat::Rect& box, const PrintedTrace& trace, double distanceA,
+                          double distanceB);
   // "Markers A/B": the results between the markers (ordinary pages print
   // the document's texts, batch pages compute them).
-  void PrintMarkerReadout(plat::Dc* dc, plat::Rect* pageRect, int* cursor, int markerA, int markerB, int pointCount,
-                          double distanceA, double distanceB, int kind, const EventRow* events, int eventCount,
-                          float wavelength);
+  void PrintMarkerReadout(plat::Dc* dc, plat::Rect* pageRect, int* cursor, const PrintedTrace& trace,
+                          double distanceA, double distanceB, float wavelength);
   // "Total Fiber Information": the link summary on one line.
   void PrintFiberSummary(plat::Dc* dc, plat::Rect* pageRect, int* cursor, const LossSummary* loss, int eventCount);
   // Two-point optical return loss between two distances (km), in dB; 0 for
@@ -515,7 +530,7 @@ public:
   // number of open traces call for; v holds the levels, markers and events
   // of the trace drawn.
   void PrintPage(plat::Dc* dc, plat::PrintInfo* info, int kind, const SorRecord* sor, const TrcRecord* trc,
-                 const TraceDisplayData& v, int loadResult, const std::string& fileName);
+                 const TraceDisplayData& v, int loadResult);
   // Clears the four slot selections.
   void ResetTraceSlots();
   void PrintMeasureInfo(plat::Dc* dc, const plat::Rect& page, int* y, int kind, const SorRecord* sor,

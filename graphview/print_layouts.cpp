@@ -169,6 +169,52 @@ void COtdrDisplayView::OnPrint(plat::Dc& dc, plat::PrintInfo* info) {
   m_bDrawingPage = 0;
 }
 
+PrintedTrace COtdrDisplayView::PrintedDocumentTrace(int kind) {
+  PrintedTrace t;
+  t.kind = kind;
+  const COtdrDoc* doc = GetDocument();
+  if (doc) {
+    t.sor = &doc->m_sorRecord;
+    t.trc = &doc->m_trcRecord;
+    t.time = &doc->m_measureTime;
+    t.summary = &doc->m_summary;
+    t.loss = &doc->m_lossSummary;
+    t.events = doc->m_events;
+    t.eventCount = doc->m_nEventCount;
+    t.markerA = doc->m_nMarkerA;
+    t.markerB = doc->m_nMarkerB;
+    t.pointCount = doc->m_nPoints;
+  }
+  t.levels = m_dLevel.get();
+  t.range = m_dRange;
+  t.levelSpan = m_dLevelSpan;
+  t.levelMax = m_dLevelMax;
+  t.levelMin = m_dLevelMin;
+  return t;
+}
+
+PrintedTrace COtdrDisplayView::PrintedBatchTrace(int kind) {
+  const TraceDisplayData& v = g_batchValues;
+  PrintedTrace t;
+  t.kind = kind;
+  t.sor = &g_batchSorRecord;
+  t.trc = &g_batchTrcRecord;
+  t.time = &v.m_measureTime;
+  t.summary = &v.m_summary;
+  t.loss = &v.m_lossSummary;
+  t.events = v.m_events;
+  t.eventCount = v.m_nEventCount;
+  t.markerA = v.m_nMarkerA;
+  t.markerB = v.m_nMarkerB;
+  t.pointCount = v.m_nPoints;
+  t.levels = v.m_dLevel;
+  t.range = v.m_dRange;
+  t.levelSpan = g_dBatchLevelSpan;
+  t.levelMax = v.m_dMaxLevel;
+  t.levelMin = g_dBatchLevelMin;
+  return t;
+}
+
 void COtdrDisplayView::PrintSingleTracePage(plat::Dc* dc, plat::PrintInfo* info) {
   COtdrDoc* doc = GetDocument();
   if (!dc || !info || !doc) return;
@@ -187,20 +233,14 @@ void COtdrDisplayView::PrintSingleTracePage(plat::Dc* dc, plat::PrintInfo* info)
     m_strPrintFilePath = path;
     ReadBatchFile(path, true);
   }
-  TraceDisplayData& v = g_batchValues;
-  PrintReportPage(dc, info, kind, &g_batchSorRecord, &g_batchTrcRecord, &v.m_measureTime, &v.m_summary,
-                  &v.m_lossSummary, v.m_nEventCount, v.m_events, &v.m_dRange, &g_dBatchLevelSpan, &v.m_dMaxLevel,
-                  &g_dBatchLevelMin, v.m_nMarkerA, v.m_nMarkerB, v.m_nPoints, v.m_dLevel, g_nBatchLoadResult, path);
+  PrintReportPage(dc, info, PrintedBatchTrace(kind));
   PrintReportFooter(dc, info);
 }
 
 void COtdrDisplayView::PrintDocumentPage(plat::Dc* dc, plat::PrintInfo* info) {
   COtdrDoc* doc = GetDocument();
   if (!dc || !info || !doc) return;
-  const int kind = KindOfName(doc->m_strTraceName);
-  PrintReportPage(dc, info, kind, &doc->m_sorRecord, &doc->m_trcRecord, &doc->m_measureTime, &doc->m_summary,
-                  &doc->m_lossSummary, doc->m_nEventCount, doc->m_events, &m_dRange, &m_dLevelSpan, &m_dLevelMax,
-                  &m_dLevelMin, doc->m_nMarkerA, doc->m_nMarkerB, doc->m_nPoints, m_dLevel.get(), 1, std::string());
+  PrintReportPage(dc, info, PrintedDocumentTrace(KindOfName(doc->m_strTraceName)));
   PrintReportFooter(dc, info);
 }
 

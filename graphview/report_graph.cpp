@@ -122,29 +122,24 @@ private:
 
 }  // namespace
 
-void COtdrDisplayView::PrintReportGraph(plat::Dc* dc, plat::Rect* /*pageRect*/, int* cursor, double* range,
-                                        double* levelSpan, double* levelMax, double* levelMin, int kind,
-                                        const SorRecord* sor, const TrcRecord* trc, int markerA, int markerB,
-                                        int pointCount, int eventCount, const double* levels,
-                                        const EventRow* events) {
+void COtdrDisplayView::PrintReportGraph(plat::Dc* dc, plat::Rect* /*pageRect*/, int* cursor,
+                                        const PrintedTrace& trace) {
   const COtdrDoc* doc = GetDocument();
   if (!dc || !cursor || !doc || !doc->m_reportFlags.PrintTraceGraph) return;
-  const double km = range ? *range : 0.0, span = levelSpan ? *levelSpan : 0.0;
-  const double high = levelMax ? *levelMax : 0.0, low = levelMin ? *levelMin : 0.0;
 
   plat::LogFont font;
   CreateReportFont(&font, 12, 0, false);
   const plat::LogFont oldFont = dc->SelectFont(font);
   plat::Rect box;
-  PrintReportGrid(dc, &box, cursor, km, span, high, low);
-  PrintReportCurves(dc, box, cursor, high, low, levels, pointCount);
-  PrintReportEvents(dc, box, cursor, events, eventCount, pointCount, kind, sor, trc, km, high, low);
+  PrintReportGrid(dc, &box, cursor, trace.range, trace.levelSpan, trace.levelMax, trace.levelMin);
+  PrintReportCurves(dc, box, trace.levels, trace.pointCount);
+  PrintReportEvents(dc, box, trace);
   double distanceA = 0.0, distanceB = 0.0;
-  if (sor && trc) {
-    distanceA = GetDistance_Position(kind, sor, trc, km, markerA);
-    distanceB = GetDistance_Position(kind, sor, trc, km, markerB);
+  if (trace.sor && trace.trc) {
+    distanceA = GetDistance_Position(trace.kind, trace.sor, trace.trc, trace.range, trace.markerA);
+    distanceB = GetDistance_Position(trace.kind, trace.sor, trace.trc, trace.range, trace.markerB);
   }
-  PrintReportMarkers(dc, box, cursor, pointCount, markerA, markerB, high, low, distanceA, distanceB);
+  PrintReportMarkers(dc, box, trace, distanceA, distanceB);
   *cursor = box.top - (kBoxHeight + 12);
   dc->SelectFont(oldFont);
 }
@@ -181,8 +176,7 @@ void COtdrDisplayView::PrintReportGrid(plat::Dc* dc, plat::Rect* box, int* curso
   dc->SelectPen(oldPen);
 }
 
-void COtdrDisplayView::PrintReportCurves(plat::Dc* dc, const plat::Rect& box, int* /*cursor*/, double /*levelMax*/,
-                                         double /*levelMin*/, const double* levels, int pointCount) {
+void COtdrDisplayView::PrintReportCurves(plat::Dc* dc, const plat::Rect& box, const double* levels, int pointCount) {
   COtdrDoc* doc = GetDocument();
   if (!dc || !doc) return;
   const int top = box.top, bottom = box.bottom;
@@ -270,10 +264,11 @@ void COtdrDisplayView::PrintReportCurves(plat::Dc* dc, const plat::Rect& box, in
   }
 }
 
-void COtdrDisplayView::PrintReportEvents(plat::Dc* dc, const plat::Rect& box, int* /*cursor*/,
-                                         const EventRow* events, int eventCount, int pointCount, int kind,
-                                         const SorRecord* sor, const TrcRecord* trc, double range,
-                                         double /*levelMax*/, double /*levelMin*/) {
+void COtdrDisplayView::PrintReportEvents(plat::Dc* dc, const plat::Rect& box, const PrintedTrace& trace) {
+  const EventRow* const events = trace.events;
+  const SorRecord* const sor = trace.sor;
+  const TrcRecord* const trc = trace.trc;
+  const int pointCount = trace.pointCount, kind = trace.kind;
   const COtdrDoc* doc = GetDocument();
   if (!dc || !doc || !sor || !trc || !events) return;
   if (!doc->m_reportFlags.PrintTraceGraph || !doc->m_reportFlags.PrintMark || !m_bShowEventBar) return;
@@ -286,9 +281,9 @@ void COtdrDisplayView::PrintReportEvents(plat::Dc* dc, const plat::Rect& box, in
   if (static_cast<int64_t>(last) - first <= 0) return;
   const double scale = static_cast<double>(kBoxWidth) / (static_cast<int64_t>(last) - first);
   const int n = std::clamp(pointCount, 0, kMaxLevels);
-  const int rows = std::clamp(eventCount, 0, kMaxEventRows);
+  const int rows = std::clamp(trace.eventCount, 0, kMaxEventRows);
   if (rows == 0) return;
-  const SampleSearch search(this, kind, sor, trc, range, n);
+  const SampleSearch search(this, kind, sor, trc, trace.range, n);
   const double offset = EventMarkOffsetKm(kind, *sor);
   for (int k = 0; k < rows; ++k) {
     const EventRow& row = events[k];
@@ -300,9 +295,9 @@ void COtdrDisplayView::PrintReportEvents(plat::Dc* dc, const plat::Rect& box, in
   }
 }
 
-void COtdrDisplayView::PrintReportMarkers(plat::Dc* dc, const plat::Rect& box, int* /*cursor*/, int pointCount,
-                                          int markerA, int markerB, double /*levelMax*/, double /*levelMin*/,
+void COtdrDisplayView::PrintReportMarkers(plat::Dc* dc, const plat::Rect& box, const PrintedTrace& trace,
                                           double distanceA, double distanceB) {
+  const int pointCount = trace.pointCount, markerA = trace.markerA, markerB = trace.markerB;
   const COtdrDoc* doc = GetDocument();
   if (!dc || !doc) return;
   if (!doc->m_printOptions.bShowMarker || !doc->m_reportFlags.PrintTraceGraph || !doc->m_reportFlags.PrintMark) return;

@@ -101,7 +101,7 @@ void COtdrDisplayView::PrintAllTraces(plat::Dc* dc, plat::PrintInfo* info) {
     doc->PrepareTraceDisplay(kind, g_batchSorRecord, g_batchTrcRecord, g_batchValues);
     // The saved cumulative losses, as the trace window shows them.
     if (kind == 0) RestoreCumulativeLosses(g_batchSorRecord, g_batchValues.m_events, g_batchValues.m_nEventCount);
-    PrintPage(dc, info, kind, &g_batchSorRecord, &g_batchTrcRecord, g_batchValues, loaded, path);
+    PrintPage(dc, info, kind, &g_batchSorRecord, &g_batchTrcRecord, g_batchValues, loaded);
   }
   g_strBatchLoadedFile.clear();
 }
@@ -113,8 +113,7 @@ void COtdrDisplayView::ResetTraceSlots() {
 // ---- The page ----
 
 void COtdrDisplayView::PrintPage(plat::Dc* dc, plat::PrintInfo* info, int kind, const SorRecord* sor,
-                                 const TrcRecord* trc, const TraceDisplayData& v, int loadResult,
-                                 const std::string& /*fileName*/) {
+                                 const TrcRecord* trc, const TraceDisplayData& v, int loadResult) {
   if (!dc || !info) return;
   COtdrDoc* doc = GetDocument();
   const plat::Rect page = info->m_rectDraw;

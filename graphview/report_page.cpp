@@ -46,12 +46,7 @@ double COtdrDisplayView::VertScale(const plat::Rect& rect, double upper, double 
   return span == 0.0 ? 0.0 : rect.Height() / span;
 }
 
-void COtdrDisplayView::PrintReportPage(plat::Dc* dc, plat::PrintInfo* info, int kind, const SorRecord* sor,
-                                       const TrcRecord* trc, const MeasureTime* time, const TraceSummary* summary,
-                                       const LossSummary* loss, int eventCount, const EventRow* events,
-                                       double* range, double* levelSpan, double* levelMax, double* levelMin,
-                                       int markerA, int markerB, int pointCount, const double* levels,
-                                       int /*loadResult*/, const std::string& /*batchPath*/) {
+void COtdrDisplayView::PrintReportPage(plat::Dc* dc, plat::PrintInfo* info, const PrintedTrace& trace) {
   if (!dc || !info) return;
   // A printed page never stops for a message box.
   MeasurePaintScope quiet;
@@ -82,27 +77,24 @@ void COtdrDisplayView::PrintReportPage(plat::Dc* dc, plat::PrintInfo* info, int 
     tracePage = info->m_nCurPage >= 1 && info->m_nCurPage <= kBatchMaxPages ? g_batchPages[info->m_nCurPage].nPage : 0;
   }
   if (tracePage != 1) {
-    if (options.bEventTable) PrintReportEventTable(dc, &page, &cursor, tracePage, events, eventCount);
+    if (options.bEventTable) PrintReportEventTable(dc, &page, &cursor, tracePage, trace.events, trace.eventCount);
     return;
   }
 
-  const double km = range ? *range : 0.0;
-  if (options.bTraceInfo) PrintReportParameters(dc, &page, &cursor, kind, sor, trc, time, summary, 0);
-  if (options.bTrace)
-    PrintReportGraph(dc, &page, &cursor, range, levelSpan, levelMax, levelMin, kind, sor, trc, markerA, markerB,
-                     pointCount, eventCount, levels, events);
+  if (options.bTraceInfo) PrintReportParameters(dc, &page, &cursor, trace);
+  if (options.bTrace) PrintReportGraph(dc, &page, &cursor, trace);
   double distanceA = 0.0, distanceB = 0.0;
-  if (sor && trc) {
-    distanceA = GetDistance_Position(kind, sor, trc, km, markerA);
-    distanceB = GetDistance_Position(kind, sor, trc, km, markerB);
+  if (trace.sor && trace.trc) {
+    distanceA = GetDistance_Position(trace.kind, trace.sor, trace.trc, trace.range, trace.markerA);
+    distanceB = GetDistance_Position(trace.kind, trace.sor, trace.trc, trace.range, trace.markerB);
   }
   if (options.bMarkerInfo) {
-    const float wavelength = g_bBatchMode && summary ? static_cast<float>(summary->nWavelength) : 0.0f;
-    PrintMarkerReadout(dc, &page, &cursor, markerA, markerB, pointCount, distanceA, distanceB, kind, events,
-                       eventCount, wavelength);
+    const float wavelength =
+        g_bBatchMode && trace.summary ? static_cast<float>(trace.summary->nWavelength) : 0.0f;
+    PrintMarkerReadout(dc, &page, &cursor, trace, distanceA, distanceB, wavelength);
   }
-  if (options.bFiberInfo) PrintFiberSummary(dc, &page, &cursor, loss, eventCount);
-  if (options.bEventTable) PrintReportEventTable(dc, &page, &cursor, 1, events, eventCount);
+  if (options.bFiberInfo) PrintFiberSummary(dc, &page, &cursor, trace.loss, trace.eventCount);
+  if (options.bEventTable) PrintReportEventTable(dc, &page, &cursor, 1, trace.events, trace.eventCount);
 }
 
 void COtdrDisplayView::PrintReportFooter(plat::Dc* dc, plat::PrintInfo* info) {

@@ -98,13 +98,12 @@ void COtdrDisplayView::RefreshParamText(int kind, const SorRecord* sor, const Tr
   }
 }
 
-void COtdrDisplayView::PrintReportParameters(plat::Dc* dc, plat::Rect* pageRect, int* cursor, int kind,
-                                             const SorRecord* sor, const TrcRecord* trc, const MeasureTime* time,
-                                             const TraceSummary* summary, int /*spare*/) {
+void COtdrDisplayView::PrintReportParameters(plat::Dc* dc, plat::Rect* pageRect, int* cursor,
+                                             const PrintedTrace& trace) {
   if (!dc || !pageRect || !cursor) return;
   const COtdrDoc* doc = GetDocument();
-  const TraceSummary sum = summary ? *summary : TraceSummary{};
-  const MeasureTime when = time ? *time : MeasureTime{};
+  const TraceSummary sum = trace.summary ? *trace.summary : TraceSummary{};
+  const MeasureTime when = trace.time ? *trace.time : MeasureTime{};
 
   plat::LogFont font;
   CreateReportFont(&font, 12, 0, false);
@@ -126,11 +125,11 @@ void COtdrDisplayView::PrintReportParameters(plat::Dc* dc, plat::Rect* pageRect,
   auto text = [&](int x, int row, const std::string& s) { dc->TextOut(x, row0 - row * pitch, s); };
   text(x1, 0, fileLine);
 
-  RefreshParamText(kind, sor, trc);
+  RefreshParamText(trace.kind, trace.sor, trace.trc);
   auto field = [&](int i) { return FirstUtf8Chars(m_szParamText[i], kParamTextLength); };
 
   // One range for every place that shows it, in the user's unit.
-  const std::string range = RangeValueText(sum.fDistance, kind == 0 ? "%6.1f " : " %6.1f ");
+  const std::string range = RangeValueText(sum.fDistance, trace.kind == 0 ? "%6.1f " : " %6.1f ");
 
   text(x1, 1, g_uiText[47] + " : " + field(0));
   text(x1, 2, g_uiText[46] + " : " + field(1));

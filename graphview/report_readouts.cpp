@@ -73,9 +73,11 @@ float COtdrDisplayView::CalcTwoPointOrl(int /*pointCount*/, const EventRow* even
   return OrlFromReflections(sum, span, TwoPointOrlCoefficients(wavelength, span));
 }
 
-void COtdrDisplayView::PrintMarkerReadout(plat::Dc* dc, plat::Rect* pageRect, int* cursor, int markerA, int markerB,
-                                          int pointCount, double distanceA, double distanceB, int kind,
-                                          const EventRow* events, int eventCount, float wavelength) {
+void COtdrDisplayView::PrintMarkerReadout(plat::Dc* dc, plat::Rect* pageRect, int* cursor, const PrintedTrace& trace,
+                                          double distanceA, double distanceB, float wavelength) {
+  const int markerA = trace.markerA, markerB = trace.markerB, pointCount = trace.pointCount, kind = trace.kind;
+  const EventRow* const events = trace.events;
+  const int eventCount = trace.eventCount;
   COtdrDoc* doc = GetDocument();
   if (!dc || !pageRect || !cursor || !doc || !doc->m_reportFlags.bMarkerBlock) return;
   const bool batch = g_bBatchMode != 0;

@@ -129,10 +129,7 @@ int main(int argc, char** argv) {
       view->m_nPrintScaleX = view->m_nPrintScaleY = 1;
       view->m_strLogoPath = options.strLogoPath;
       const int kind = TraceKindFromName(doc->m_strTraceName) == 0 ? 0 : 1;
-      view->PrintReportPage(&dc, &info, kind, &doc->m_sorRecord, &doc->m_trcRecord, &doc->m_measureTime,
-                            &doc->m_summary, &doc->m_lossSummary, doc->m_nEventCount, doc->m_events, &view->m_dRange,
-                            &view->m_dLevelSpan, &view->m_dLevelMax, &view->m_dLevelMin, doc->m_nMarkerA,
-                            doc->m_nMarkerB, doc->m_nPoints, view->m_dLevel.get(), 1, std::string());
+      view->PrintReportPage(&dc, &info, view->PrintedDocumentTrace(kind));
       view->PrintReportFooter(&dc, &info);
       std::printf("page %d of %d, %d event rows\n", info.m_nCurPage, info.GetMaxPage(), doc->m_nEventCount);
     }

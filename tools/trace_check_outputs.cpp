@@ -237,10 +237,7 @@ void CheckOutputs(Harness& h, const WindowTexts& w, const std::string& scratch) 
       info.m_nCurPage = page;
       info.SetMaxPage(pages);
       const int kind = TraceKindFromName(doc.m_strTraceName) == 0 ? 0 : 1;
-      view->PrintReportPage(&dc, &info, kind, &doc.m_sorRecord, &doc.m_trcRecord, &doc.m_measureTime, &doc.m_summary,
-                            &doc.m_lossSummary, doc.m_nEventCount, doc.m_events, &view->m_dRange, &view->m_dLevelSpan,
-                            &view->m_dLevelMax, &view->m_dLevelMin, doc.m_nMarkerA, doc.m_nMarkerB, doc.m_nPoints,
-                            view->m_dLevel.get(), 1, std::string());
+      view->PrintReportPage(&dc, &info, view->PrintedDocumentTrace(kind));
       view->PrintReportFooter(&dc, &info);
       std::vector<Placed> texts = PlacedTexts(dc, true);
       CheckLayout("Normal page " + std::to_string(page), texts, 779);

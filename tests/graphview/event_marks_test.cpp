@@ -67,8 +67,9 @@ protected:
   int PageStartX() {
     g_bBatchMode = 1;
     auto dc = RecordingPage();
-    view->PrintReportEvents(dc.get(), plat::Rect{50, -100, 729, -450}, nullptr, doc->m_events, doc->m_nEventCount,
-                            kPoints, 0, &doc->m_sorRecord, &doc->m_trcRecord, doc->m_dRange, 0.0, 0.0);
+    view->PrintReportEvents(dc.get(), plat::Rect{50, -100, 729, -450},
+                            {.kind = 0, .sor = &doc->m_sorRecord, .trc = &doc->m_trcRecord, .events = doc->m_events,
+                             .eventCount = doc->m_nEventCount, .pointCount = kPoints, .range = doc->m_dRange});
     g_bBatchMode = 0;
     return dc->calls().at(0).pts[0].x;
   }

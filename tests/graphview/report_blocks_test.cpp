@@ -19,7 +19,10 @@ protected:
               const EventRow* rows = nullptr, int count = 0) {
     dc = RecordingPage();
     int cursor = 0;
-    view->PrintMarkerReadout(dc.get(), &info.m_rectDraw, &cursor, a, b, points, da, db, kind, rows, count, wavelength);
+    view->PrintMarkerReadout(
+        dc.get(), &info.m_rectDraw, &cursor,
+        {.kind = kind, .events = rows, .eventCount = count, .markerA = a, .markerB = b, .pointCount = points}, da, db,
+        wavelength);
     return cursor;
   }
   int Fiber(const LossSummary& loss) {

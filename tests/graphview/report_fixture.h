@@ -102,10 +102,7 @@ protected:
   // view's display values, as the print flow draws a Normal page.
   void PrintDocumentPage(plat::Dc& dc) {
     const int kind = TraceKindFromName(doc->m_strTraceName) == 0 ? 0 : 1;
-    view->PrintReportPage(&dc, &info, kind, &doc->m_sorRecord, &doc->m_trcRecord, &doc->m_measureTime,
-                          &doc->m_summary, &doc->m_lossSummary, doc->m_nEventCount, doc->m_events, &view->m_dRange,
-                          &view->m_dLevelSpan, &view->m_dLevelMax, &view->m_dLevelMin, doc->m_nMarkerA,
-                          doc->m_nMarkerB, doc->m_nPoints, view->m_dLevel.get(), 1, std::string());
+    view->PrintReportPage(&dc, &info, view->PrintedDocumentTrace(kind));
     view->PrintReportFooter(&dc, &info);
   }
 
@@ -122,11 +119,10 @@ protected:
 
   // The page of the batch records.
   void PrintBatchPage(plat::Dc& dc, int kind = 0) {
-    TraceDisplayData& v = g_batchValues;
-    double range = v.m_dRange, span = 60.0, high = v.m_dMaxLevel, low = 0.0;
-    view->PrintReportPage(&dc, &info, kind, &g_batchSorRecord, &g_batchTrcRecord, &v.m_measureTime, &v.m_summary,
-                          &v.m_lossSummary, v.m_nEventCount, v.m_events, &range, &span, &high, &low, v.m_nMarkerA,
-                          v.m_nMarkerB, v.m_nPoints, v.m_dLevel, 1, g_strBatchLoadedFile);
+    PrintedTrace trace = COtdrDisplayView::PrintedBatchTrace(kind);
+    trace.levelSpan = 60.0;
+    trace.levelMin = 0.0;
+    view->PrintReportPage(&dc, &info, trace);
     view->PrintReportFooter(&dc, &info);
   }
 

@@ -25,20 +25,16 @@ protected:
     dc = RecordingPage();
     int cursor = 0;
     const int kind = TraceKindFromName(doc->m_strTraceName) == 0 ? 0 : 1;
-    view->PrintReportGraph(dc.get(), &info.m_rectDraw, &cursor, &view->m_dRange, &view->m_dLevelSpan,
-                           &view->m_dLevelMax, &view->m_dLevelMin, kind, &doc->m_sorRecord, &doc->m_trcRecord,
-                           doc->m_nMarkerA, doc->m_nMarkerB, doc->m_nPoints, doc->m_nEventCount, view->m_dLevel.get(),
-                           doc->m_events);
+    view->PrintReportGraph(dc.get(), &info.m_rectDraw, &cursor, view->PrintedDocumentTrace(kind));
     return cursor;
   }
   int DrawBatch() {
     dc = RecordingPage();
     int cursor = 0;
-    TraceDisplayData& v = g_batchValues;
-    double range = v.m_dRange, span = 60.0, high = v.m_dMaxLevel, low = 0.0;
-    view->PrintReportGraph(dc.get(), &info.m_rectDraw, &cursor, &range, &span, &high, &low, 0, &g_batchSorRecord,
-                           &g_batchTrcRecord, v.m_nMarkerA, v.m_nMarkerB, v.m_nPoints, v.m_nEventCount, v.m_dLevel,
-                           v.m_events);
+    PrintedTrace trace = COtdrDisplayView::PrintedBatchTrace(0);
+    trace.levelSpan = 60.0;
+    trace.levelMin = 0.0;
+    view->PrintReportGraph(dc.get(), &info.m_rectDraw, &cursor, trace);
     return cursor;
   }
   // A screen state set by hand: one unit per sample and per pixel, 10

@@ -39,10 +39,7 @@ protected:
   // Draws the graph panel alone from cursor -100; returns the box bottom.
   int DrawPanel(PageImage& page) {
     int cursor = -100;
-    view->PrintReportGraph(page.dc.get(), &info.m_rectDraw, &cursor, &view->m_dRange, &view->m_dLevelSpan,
-                           &view->m_dLevelMax, &view->m_dLevelMin, 0, &doc->m_sorRecord, &doc->m_trcRecord,
-                           doc->m_nMarkerA, doc->m_nMarkerB, doc->m_nPoints, doc->m_nEventCount, view->m_dLevel.get(),
-                           doc->m_events);
+    view->PrintReportGraph(page.dc.get(), &info.m_rectDraw, &cursor, view->PrintedDocumentTrace(0));
     return cursor + 12;
   }
 };

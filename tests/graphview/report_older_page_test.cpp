@@ -47,8 +47,7 @@ protected:
   std::vector<std::string> Draw(int page) {
     info.m_nCurPage = page;
     auto dc = RecordingPage();
-    view->PrintPage(dc.get(), &info, 0, &doc->m_sorRecord, &doc->m_trcRecord, *doc, g_nBatchLoadResult,
-                    doc->m_strTraceName);
+    view->PrintPage(dc.get(), &info, 0, &doc->m_sorRecord, &doc->m_trcRecord, *doc, g_nBatchLoadResult);
     last = std::move(dc);
     return Pieces(*last, doc->m_summary.nWavelength);
   }

@@ -39,8 +39,7 @@ protected:
   std::vector<DrawCall> Draw(int kind = 0, int* cursorOut = nullptr) {
     dc = RecordingPage();
     int cursor = 0;
-    view->PrintReportParameters(dc.get(), &info.m_rectDraw, &cursor, kind, &doc->m_sorRecord, &doc->m_trcRecord,
-                                &doc->m_measureTime, &doc->m_summary, 0);
+    view->PrintReportParameters(dc.get(), &info.m_rectDraw, &cursor, view->PrintedDocumentTrace(kind));
     if (cursorOut) *cursorOut = cursor;
     return dc->CallsOf(DrawCall::Op::TextOut);
   }
@@ -195,8 +194,7 @@ TEST_F(ParamBlock, LongFileNameKeepsItsEndInItsColumnAndTheDeviceIsCutTo100Chara
     doc->m_strTraceName = "/data/" + names[i];
     report::RealMetricsDc page;
     int cursor = 0;
-    view->PrintReportParameters(&page, &info.m_rectDraw, &cursor, 0, &doc->m_sorRecord, &doc->m_trcRecord,
-                                &doc->m_measureTime, &doc->m_summary, 0);
+    view->PrintReportParameters(&page, &info.m_rectDraw, &cursor, view->PrintedDocumentTrace(0));
     for (const DrawCall& c : page.CallsOf(DrawCall::Op::TextOut)) {
       if (!c.text.starts_with("File : ")) continue;
       shown[i] = c.text;
