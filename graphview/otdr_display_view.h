@@ -418,8 +418,9 @@ public:
   void PrintBatchTracePanel(plat::Dc* dc, const plat::Rect& cell, int panel);
   // strValues 6 to 14 of a graph cell: the results between the markers and
   // the link summary.
-  void PrintMarkerValues(int panel, double range, int markerA, int markerB, const SorRecord* sor,
-                         const LossSummary* loss, int points, const double* levels);
+  // From the cell trace's range, markers, record, link summary, samples
+  // and levels.
+  void PrintMarkerValues(int panel, const PrintedTrace& trace);
   // Graph cells of the open traces (or of the listed files in batch mode),
   // one per trace, without event-table parts; at most kTraceTextCells.
   void FillTracePanels();
@@ -442,15 +443,14 @@ public:
   // Cell graph: rule, scale caption, grid (view preference), curve at 6 dB a
   // division from the highest of all kMaxLevels entries of levels; *y ends
   // below the graph.
-  void PrintGraphScale(plat::Dc* dc, const plat::Rect& cell, int* y, double range, double maxLevel, double minLevel,
-                       const double* levels, int points);
+  void PrintGraphScale(plat::Dc* dc, const plat::Rect& cell, int* y, double range, const double* levels, int points);
   // Markers A and B with their labels, and the event symbols, in the graph
-  // whose top is y. The over-limit mark tests the cell trace's own rows,
-  // end event and optical module number. events is a whole kMaxEventRows
-  // table (or null): the end row it reads may lie beyond the count drawn.
-  void PrintGraphMarkers(plat::Dc* dc, const plat::Rect& cell, int y, double range, int sorPoints, int points,
-                         int maxLevel, int minLevel, const EventRow* events, int count, int markerA, int markerB,
-                         int module = 0, int endEvent = kNoEndEvent, double eventOffsetKm = 0.0);
+  // whose top is y, from the cell trace's range, samples, rows and markers.
+  // The over-limit mark tests the cell trace's own rows, end event and
+  // optical module number. Its events are a whole kMaxEventRows table (or
+  // null): the end row it reads may lie beyond the count drawn.
+  void PrintGraphMarkers(plat::Dc* dc, const plat::Rect& cell, int y, const PrintedTrace& trace, int module = 0,
+                         int endEvent = kNoEndEvent, double eventOffsetKm = 0.0);
   // Lowest level over samples 1 .. n - 1 of the first data group; 10000.0
   // for n <= 1.
   static double GetMinSampleLevel(const SorRecord* sor, int n);

@@ -77,7 +77,7 @@ int COtdrDisplayView::FirstSampleBeyond(double km, double range, int n) {
 }
 
 void COtdrDisplayView::PrintGraphScale(plat::Dc* dc, const plat::Rect& cell, int* y, double range,
-                                       double /*maxLevel*/, double /*minLevel*/, const double* levels, int points) {
+                                       const double* levels, int points) {
   if (!dc || !y) return;
   const int x0 = m_nPanelLeft;
   const int w = cell.right, h = cell.Height();
@@ -125,10 +125,11 @@ void COtdrDisplayView::PrintGraphScale(plat::Dc* dc, const plat::Rect& cell, int
   top -= h + 3;
 }
 
-void COtdrDisplayView::PrintGraphMarkers(plat::Dc* dc, const plat::Rect& cell, int y, double range,
-                                         int /*sorPoints*/, int points, int /*maxLevel*/, int /*minLevel*/,
-                                         const EventRow* events, int count, int markerA, int markerB, int module,
-                                         int endEvent, double eventOffsetKm) {
+void COtdrDisplayView::PrintGraphMarkers(plat::Dc* dc, const plat::Rect& cell, int y, const PrintedTrace& trace,
+                                         int module, int endEvent, double eventOffsetKm) {
+  const double range = trace.range;
+  const int points = trace.pointCount, count = trace.eventCount, markerA = trace.markerA, markerB = trace.markerB;
+  const EventRow* const events = trace.events;
   if (!dc) return;
   const int x0 = m_nPanelLeft;
   const int w = cell.right, h = cell.Height();

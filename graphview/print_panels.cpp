@@ -68,8 +68,12 @@ void COtdrDisplayView::ReleasePanelCopies() {
   for (auto& copy : m_panelCopies) copy.reset();
 }
 
-void COtdrDisplayView::PrintMarkerValues(int panel, double range, int markerA, int markerB, const SorRecord* sor,
-                                         const LossSummary* loss, int points, const double* levels) {
+void COtdrDisplayView::PrintMarkerValues(int panel, const PrintedTrace& trace) {
+  const double range = trace.range;
+  const int markerA = trace.markerA, markerB = trace.markerB, points = trace.pointCount;
+  const SorRecord* const sor = trace.sor;
+  const LossSummary* const loss = trace.loss;
+  const double* const levels = trace.levels;
   if (panel < 0 || panel >= kTraceTextCells || !m_traceTexts) return;
   TraceTextTable& t = m_traceTexts[panel];
   const LossSummary summary = loss ? *loss : LossSummary{};
@@ -169,7 +173,8 @@ static void FillOpenTraceCell(COtdrDisplayView& view, int k, const TraceRecord& 
     a = t.nPoints / 5;
     b = 2 * a;
   }
-  view.PrintMarkerValues(k, t.dRange, a, b, src.sor, &v.m_lossSummary, t.nPoints, t.pLevels);
+  view.PrintMarkerValues(k, {.sor = src.sor, .loss = &v.m_lossSummary, .markerA = a, .markerB = b,
+                             .pointCount = t.nPoints, .levels = t.pLevels, .range = t.dRange});
   t.strValues[14] = CellOrlLine(CellTraceKind(rec.m_strPath), src.sor, v.m_lossSummary);
   t.nMarkerA = a;
   t.nMarkerB = b;
@@ -312,8 +317,9 @@ void COtdrDisplayView::PrintBatchTracePanel(plat::Dc* dc, const plat::Rect& cell
     m_strMarkerLines[0] =
         EventLossLine(m_nPrintEventIndex, t.pEvents, t.nEvents, CellTraceKind(path), v, &g_batchSorRecord);
     t.strValues[5] = m_strMarkerLines[0];
-    PrintMarkerValues(panel, t.dRange, v.m_nMarkerA, v.m_nMarkerB, &g_batchSorRecord, &v.m_lossSummary, t.nPoints,
-                      t.pLevels);
+    PrintMarkerValues(panel, {.sor = &g_batchSorRecord, .loss = &v.m_lossSummary, .markerA = v.m_nMarkerA,
+                              .markerB = v.m_nMarkerB, .pointCount = t.nPoints, .levels = t.pLevels,
+                              .range = t.dRange});
     t.strValues[14] = CellOrlLine(CellTraceKind(path), &g_batchSorRecord, v.m_lossSummary);
     t.nMarkerA = v.m_nMarkerA;
     t.nMarkerB = v.m_nMarkerB;
@@ -405,12 +411,13 @@ void COtdrDisplayView::PrintTraceGraphPanel(plat::Dc* dc, const plat::Rect& cell
                                                         t.dRange / 10.0 * g_dUnitFactor, 6.0))
                              .cy;
   const int graphTop = y - (textHeight + 6);
-  PrintGraphScale(dc, cell, &y, t.dRange, t.dMaxLevel, t.dMinLevel, levels, t.nPoints);
+  PrintGraphScale(dc, cell, &y, t.dRange, levels, t.nPoints);
   // The value block starts a text height and 6 below the graph, as the page
   // layout puts it; the markers are drawn on the graph itself.
   y -= textHeight + 6;
-  PrintGraphMarkers(dc, cell, graphTop, t.dRange, t.nSorPoints, t.nPoints, plat::TruncToInt32(t.dMaxLevel),
-                    plat::TruncToInt32(t.dMinLevel), t.pEvents, t.nEvents, t.nMarkerA, t.nMarkerB,
+  PrintGraphMarkers(dc, cell, graphTop,
+                    {.events = t.pEvents, .eventCount = t.nEvents, .markerA = t.nMarkerA, .markerB = t.nMarkerB,
+                     .pointCount = t.nPoints, .range = t.dRange},
                     m_nPanelModule[panel], m_nPanelEndEvent[panel], t.dEventOffsetKm);
 
   const int columnX[3] = {x0, x0 + w / 3, x0 + 2 * (w / 3)};

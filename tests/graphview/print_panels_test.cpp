@@ -268,7 +268,8 @@ TEST_F(PrintPanels, MarkerValuesGuardTheirDivisions) {
   sor.data.groups[0].samples[0] = 5000;
   LossSummary loss{};
   const double levels[1] = {5.0};
-  view->PrintMarkerValues(0, 10.0, 0, 0, &sor, &loss, 1, levels);
+  view->PrintMarkerValues(
+      0, {.sor = &sor, .loss = &loss, .markerA = 0, .markerB = 0, .pointCount = 1, .levels = levels, .range = 10.0});
   const TraceTextTable& t = view->m_traceTexts[0];
   EXPECT_EQ(t.strValues[7], "A-B: 0.00000 km");
   EXPECT_EQ(t.strValues[8], "2pt. Loss: 0.000 dB");
@@ -285,7 +286,8 @@ TEST_F(PrintPanels, MarkerValuesGuardTheirDivisions) {
   sor.data.groups[0].scaleFactor = 1000;
   sor.data.groups[0].samples[1] = 9000;
   loss = {10.0f, 4.0f, 30.0f, 0.4f};
-  view->PrintMarkerValues(0, 10.0, 0, 1, &sor, &loss, 2, levels);
+  view->PrintMarkerValues(
+      0, {.sor = &sor, .loss = &loss, .markerA = 0, .markerB = 1, .pointCount = 2, .levels = levels, .range = 10.0});
   EXPECT_EQ(t.strValues[8], "2pt. Loss: 4.000 dB");
   EXPECT_EQ(t.strValues[9], "2pt. Attenuation: " + plat::Format("%.3f", 0.4 / 0.62137119) + " dB/mi");
   EXPECT_EQ(t.strValues[10], "Total Length:" + plat::Format("%.5f", 10.0 * 0.62137119) + " mi");
@@ -310,7 +312,8 @@ TEST_F(PrintPanels, MarkerValuesAreTheTracesNumbersInTheUsersUnit) {
   for (const auto& u : units) {
     SCOPED_TRACE(u.unit);
     SetLengthUnit(u.unit);
-    view->PrintMarkerValues(0, 10.0, 1, 3, &sor, &loss, 5, levels);
+    view->PrintMarkerValues(
+      0, {.sor = &sor, .loss = &loss, .markerA = 1, .markerB = 3, .pointCount = 5, .levels = levels, .range = 10.0});
     const std::string* v = view->m_traceTexts[0].strValues;
     const std::string perUnit = " dB/" + std::string(u.unit);
     EXPECT_EQ(v[7], "A-B: " + plat::Format("%.5f", 5.0 * u.factor) + " " + u.unit);
@@ -324,7 +327,8 @@ TEST_F(PrintPanels, MarkerValuesAreTheTracesNumbersInTheUsersUnit) {
   }
   // Marker B on the last sample: no fit reaches it, so no LSA number.
   SetLengthUnit("km");
-  view->PrintMarkerValues(0, 10.0, 1, 4, &sor, &loss, 5, levels);
+  view->PrintMarkerValues(
+      0, {.sor = &sor, .loss = &loss, .markerA = 1, .markerB = 4, .pointCount = 5, .levels = levels, .range = 10.0});
   EXPECT_EQ(view->m_traceTexts[0].strValues[13], "LSA-Attenuation: -.--- dB/km");
 }
 
@@ -491,7 +495,7 @@ TEST_F(CellGraph, CurveHangsFromTheHighestLevel) {
   levels[3] = -10.0;  // above the top
   auto dc = RecordingPage();
   int y = -100;
-  view->PrintGraphScale(dc.get(), kCell, &y, 10.0, 0, 0, levels.data(), n);
+  view->PrintGraphScale(dc.get(), kCell, &y, 10.0, levels.data(), n);
   const int top = -100 - 3 - (dc->GetTextExtent("x").cy + 3);
   const int bottom = top - 300;
   EXPECT_EQ(y, bottom - 3);
@@ -513,7 +517,7 @@ TEST_F(CellGraph, DottedCurveSkipsPointZeroAndGridFollowsTheView) {
   levels[0] = levels[1] = levels[2] = 10.0;
   auto dc = RecordingPage();
   int y = 0;
-  view->PrintGraphScale(dc.get(), kCell, &y, 10.0, 0, 0, levels.data(), 3);
+  view->PrintGraphScale(dc.get(), kCell, &y, 10.0, levels.data(), 3);
   const auto pixels = dc->CallsOf(DrawCall::Op::SetPixel);
   ASSERT_EQ(pixels.size(), 2u);
   EXPECT_EQ(pixels[0].pts[0].x, 40 + 200);
@@ -526,12 +530,12 @@ TEST_F(CellGraph, OnePointDividesNothing) {
   levels[0] = 5.0;
   auto dc = RecordingPage();
   int y = 0;
-  view->PrintGraphScale(dc.get(), kCell, &y, 10.0, 0, 0, levels.data(), 1);
+  view->PrintGraphScale(dc.get(), kCell, &y, 10.0, levels.data(), 1);
   view->m_bPrintShowMarker = 1;
   view->m_bShowEventBar = 1;
   EventRow row{};
   row.fLocation = 1.0f;
-  view->PrintGraphMarkers(dc.get(), kCell, 0, 10.0, 1, 1, 0, 0, &row, 1, 0, 0);
+  view->PrintGraphMarkers(dc.get(), kCell, 0, {.events = &row, .eventCount = 1, .pointCount = 1, .range = 10.0});
   EXPECT_EQ(TextCalls(*dc, "A 0.00000 km").size(), 1u);
   EXPECT_EQ(COtdrDisplayView::GetMinSampleLevel(nullptr, 5), 10000.0);
   SorRecord sor{};
@@ -549,7 +553,7 @@ TEST_F(CellGraph, MarkerLabelsArrowsAndCrowding) {
   auto labelsOf = [&](int a, int b, int active) {
     view->m_nPrintActiveMarker = active;
     auto dc = RecordingPage();
-    view->PrintGraphMarkers(dc.get(), kCell, 0, 10.0, n, n, 0, 0, nullptr, 0, a, b);
+    view->PrintGraphMarkers(dc.get(), kCell, 0, {.markerA = a, .markerB = b, .pointCount = n, .range = 10.0});
     return dc;
   };
   const int bottom = -300;
@@ -609,7 +613,8 @@ TEST_F(CellGraph, EventMarksAndTheOverLimitMark) {
     rows[2].fLoss = endLoss;
     g_bOverLimitDrawn = 0;
     auto dc = RecordingPage();
-    view->PrintGraphMarkers(dc.get(), kCell, 0, 10.0, n, n, 0, 0, rows, 4, 0, 0, module, 2);
+    view->PrintGraphMarkers(dc.get(), kCell, 0, {.events = rows, .eventCount = 4, .pointCount = n, .range = 10.0}, module,
+                            2);
     EXPECT_EQ(view->m_bThinFlagPen, 0);
     return dc->CallsOf(DrawCall::Op::StretchBlt);
   };
@@ -637,7 +642,9 @@ TEST_F(CellGraph, EventMarksAndTheOverLimitMark) {
     table[kNoEndEvent].fLoss = noEndLoss;
     g_bOverLimitDrawn = 0;
     auto dc = RecordingPage();
-    view->PrintGraphMarkers(dc.get(), kCell, 0, 10.0, n, n, 0, 0, table.data(), 4, 0, 0, 3110, kNoEndEvent);
+    view->PrintGraphMarkers(dc.get(), kCell, 0,
+                            {.events = table.data(), .eventCount = 4, .pointCount = n, .range = 10.0}, 3110,
+                            kNoEndEvent);
     const auto noEnd = dc->CallsOf(DrawCall::Op::StretchBlt);
     ASSERT_EQ(noEnd.size(), 4u);
     EXPECT_EQ(noEnd[1].pts[1], noEndLoss == 0.0f ? (plat::Point{18, -20}) : (plat::Point{10, -13})) << noEndLoss;
