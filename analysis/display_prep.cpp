@@ -204,8 +204,11 @@ void COtdrDoc::CalcTraceSummary(int kind, const SorRecord& sor, const TrcRecord&
 void COtdrDoc::CalcLossSummary(int kind, const SorRecord& sor, const TrcRecord& trc, LossSummary& loss, int points,
                                double range) {
   loss = LossSummary{};
-  float length = 0.0f, total = 0.0f, orl = 0.0f;
+  float length = 0.0f, total = 0.0f;
   if (kind == 0) {
+    // The stored ORL is the file's whatever its events are, as the window
+    // shows it: every page and report reads it from here.
+    loss.fOrl = static_cast<float>(sor.key.opticalReturnLoss / 1000.0);
     const int count = KeyEventCount(sor);
     // The fibre starts at the zero point. A file with a launch fibre ahead
     // of it (a user or acquisition offset) may list an event on that fibre
@@ -213,16 +216,27 @@ void COtdrDoc::CalcLossSummary(int kind, const SorRecord& sor, const TrcRecord& 
     const auto firstTime = static_cast<int32_t>(sor.key.events[0].propagationTime);
     const bool startsAtZero = firstTime == 0 || (EventFrameOffsetTime(sor) != 0 && firstTime < 0);
     if (count < 2 || !startsAtZero) return;
-    bool hasEnd = false;
-    for (int i = 0; i < count && !hasEnd; ++i) hasEnd = IsEndCode(sor.key.events[i].eventCode[1]);
-    if (!hasEnd) return;
+    int end = 0;
+    while (end < count && !IsEndCode(sor.key.events[end].eventCode[1])) ++end;
+    if (end == count) return;
     // Counted from the zero point, as the Event Table's End row: instruments
     // start the end-to-end markers at the front panel, before a launch fibre.
     const double span =
         static_cast<double>(sor.key.endToEndMarkers[1]) - std::max<int32_t>(sor.key.endToEndMarkers[0], 0);
     length = static_cast<float>(EventTimeToDistance(plat::TruncToInt32(span), kind, sor));
     total = static_cast<float>(sor.key.endToEndLoss / 1000.0);
-    orl = static_cast<float>(sor.key.opticalReturnLoss / 1000.0);
+    // The stored loss spans the instrument's markers, from the front panel
+    // through the launch fibre: over the length's span, from the zero
+    // point, the loss is the End row's cumulative loss.
+    if (sor.key.endToEndMarkers[0] < 0 && end >= 1) {
+      const ScaleGroup& group = sor.data.groups[0];
+      const int n = std::clamp(std::min(points, group.pointCount), 0, kSorMaxPoints);
+      std::vector<double> level(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) level[static_cast<size_t>(i)] = SampleLevelDb(group.samples[i], group.scaleFactor);
+      const double launch = MarkerLaunchLevel(sor, trc, n, level.data(), range);
+      const double atEnd = MarkerLossFromLaunch(end, launch, sor, n, level.data());
+      if (atEnd != kNoValueD) total = static_cast<float>(atEnd);
+    }
   } else if (kind == 1) {
     const int count = std::clamp(trc.eventCount, 0, kTrcMaxEvents);
     if (count < 2 || trc.events[0].type != kTrcEventStart) return;
@@ -239,7 +253,6 @@ void COtdrDoc::CalcLossSummary(int kind, const SorRecord& sor, const TrcRecord& 
   if (length == 0.0f || GetDistance_Position(points - 2, kind, sor, trc, range) < length) return;
   loss.fFiberLength = length;
   loss.fTotalLoss = total;
-  loss.fOrl = orl;
   loss.fAvgAttenuation = total / length;
 }
 
@@ -269,6 +282,7 @@ void COtdrDoc::BuildEventTable(int kind, const SorRecord& sor, const TrcRecord& 
   const double endLocation = endEvent == kNoEndEvent ? range : location(endEvent);
   const double launch = count >= 2 ? MarkerLaunchLevel(sor, trc, points, level, range) : kNoValueD;
   const int w = sor.fxd.actualWavelength;
+  bool pastEnd = false;  // a row after the End row
   for (int i = 0; i < count; ++i) {
     const KeyEvent& ev = sor.key.events[i];
     EventRow& row = rows[i];
@@ -299,7 +313,8 @@ void COtdrDoc::BuildEventTable(int kind, const SorRecord& sor, const TrcRecord& 
     // Every event is measured against the one launch level.
     row.fCumLoss = static_cast<float>(i < 1 ? kNoValueD : MarkerLossFromLaunch(i, launch, sor, points, level));
     if (i >= 1) {
-      row.fLossPrev = LossSincePrevious(rows[i - 1], row, i == 1 && sor.key.events[0].propagationTime == 0);
+      pastEnd = pastEnd || rows[i - 1].nType == kEventEnd;
+      row.fLossPrev = LossSincePrevious(rows[i - 1], row, i == 1 && sor.key.events[0].propagationTime == 0, pastEnd);
       row.fDistPrev = defined(i) && defined(i - 1) ? static_cast<float>(std::fabs(at - location(i - 1))) : kNoValue;
     }
     row.fDistEnd = defined(i) && endDefined ? static_cast<float>(std::fabs(endLocation - at)) : kNoValue;

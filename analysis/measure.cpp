@@ -1,7 +1,9 @@
 #include "analysis/measure.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "platform/msgbox.h"
 #include "platform/numeric.h"
@@ -270,17 +272,56 @@ bool FitWindowOnFibre(const double* level, int n, int lo, int hi, int& a, int& b
   return true;
 }
 
-// The first sample of [a, b) within half a dB of the line fitted over the
-// later half of the window (a when that line cannot be fitted).
+// The first sample of [a, b) from which the samples lie on the fibre's
+// line (a when no line can be fitted). Past the first sample within
+// kCoarseDb of the line of the later half (clear of a clipped receiver and
+// the launch echo's peak), the first start from which the window's fitted
+// level at a no longer moves as the start moves on, by more than the
+// fibre's own scatter (the rms of the later half about its line, at least
+// kSteadyDb), over two steps of a sixteenth of the window. A receiver still
+// recovering, or the tail of the launch echo, stands tenths of a dB off the
+// fibre over a dozen samples and pulls every fit that takes it in; the
+// half-dB test alone took them in and lifted the launch by as much. A
+// point-by-point test against a line fails the other way on real fibre,
+// whose level wanders by a few hundredths over hundreds of samples.
+constexpr double kCoarseDb = 0.5;
+constexpr double kSteadyDb = 0.005;
+
 int FirstSampleOnLine(const double* level, int n, int a, int b) {
+  b = std::min(b, n - 1);
   const int mid = a + (b - a) / 2;
-  if (b - mid < 2) return a;
+  if (a < 0 || b - mid < 2) return a;
   const double at0 = COtdrDoc::LeastSquaresValue(mid, b, 0, n, level);
   const double at1 = COtdrDoc::LeastSquaresValue(mid, b, 1, n, level);
   if (at0 == kNoValueD || at1 == kNoValueD) return a;
-  for (int i = a; i < mid; ++i)
-    if (std::fabs(level[i] - (at0 + i * (at1 - at0))) <= 0.5) return i;
-  return mid;
+  const auto off = [&](int i) { return level[i] - (at0 + i * (at1 - at0)); };
+  double squares = 0.0;
+  for (int i = mid; i <= b; ++i) squares += off(i) * off(i);
+  int from = a;
+  while (from < mid && std::fabs(off(from)) > kCoarseDb) ++from;
+  const double tolerance = std::max(kSteadyDb, std::sqrt(squares / (b - mid + 1)));
+  // Sums over [i, b] for every start i, relative to a, so that the level
+  // fitted from any start is at hand.
+  const auto m = static_cast<size_t>(b - a + 1);
+  std::vector<std::array<double, 4>> sums(m + 1, {0.0, 0.0, 0.0, 0.0});
+  for (size_t j = m; j-- > 0;) {
+    const double x = static_cast<double>(j), y = level[a + static_cast<int>(j)];
+    const auto& s = sums[j + 1];
+    sums[j] = {s[0] + x, s[1] + y, s[2] + x * x, s[3] + x * y};
+  }
+  const auto levelAtStart = [&](int i) {
+    const auto& s = sums[static_cast<size_t>(i - a)];
+    const double count = b - i + 1;
+    const double d = count * s[2] - s[0] * s[0];
+    const double slope = (count * s[3] - s[0] * s[1]) / d;
+    return (s[1] - slope * s[0]) / count;
+  };
+  const int step = std::max(2, (b - a) / 16);
+  for (int i = from; i + 2 * step <= mid; ++i) {
+    const double l0 = levelAtStart(i), l1 = levelAtStart(i + step), l2 = levelAtStart(i + 2 * step);
+    if (std::fabs(l0 - l1) <= tolerance && std::fabs(l1 - l2) <= tolerance) return i;
+  }
+  return from + 2 * step > mid ? from : mid;
 }
 
 int EventSample(const SorRecord& sor, int i) {
@@ -317,19 +358,18 @@ bool TrustedLaunchWindow(const double* level, int n, int a, int b, int origin, i
   return true;
 }
 
-// The launch level from the first stretch of fibre itself, when the file's
-// window cannot be trusted: between the zero point and the first key event
-// when that event stands past it (a first connector), else between the
-// first two key events. Fillers are cut from its ends, it starts where the
-// samples join the line of its later half (past the launch echo and a
-// clipped or recovering receiver), and it must keep kLaunchFitSamples
-// samples; otherwise there is no launch level to give.
-double LaunchFromStretch(const double* level, int n, int origin, int lo, int hi) {
-  int s0 = lo, s1 = hi - 1;
-  if (lo > origin + 1) {
-    s0 = origin;
-    s1 = lo - 1;
-  }
+// The launch level from the first stretch of fibre itself: from the zero
+// point to the first key event past it (a first connector or splice, or the
+// second event after a start at the zero point). Fillers are cut from its
+// ends, it starts where the samples join the line of its later half (past
+// the launch echo and a clipped or recovering receiver), and it must keep
+// kLaunchFitSamples samples; otherwise there is no launch level to give.
+double LaunchFromStretch(const SorRecord& sor, const double* level, int n, int origin) {
+  const int count = KeyEventTotal(sor);
+  int next = 0;
+  while (next < count && EventSample(sor, next) <= origin + 1) ++next;
+  int s0 = origin;
+  const int s1 = (next < count ? EventSample(sor, next) : n - 1) - 1;
   int a = s0, b = s1;
   if (!FitWindowOnFibre(level, n, s0, s1, a, b) || a == b) return kNoValueD;
   a = FirstSampleOnLine(level, n, a, b);
@@ -342,10 +382,14 @@ double LaunchFromStretch(const double* level, int n, int origin, int lo, int hi)
 double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, const double* level, double range) {
   // The fibre's level at the zero point, the sample of stored time 0 (the
   // front panel, or the launch fibre's end on a file with a user offset).
-  // From the file's window behind the start event when it is a stretch of
-  // fibre a fit can be trusted on, else from the first stretch of fibre the
-  // samples show (see LaunchFromStretch); a one-sample window takes its
-  // level corrected by a typical fibre attenuation.
+  // From the file's window behind the start event when that event stands
+  // at the zero point and the window is a stretch of fibre a fit can be
+  // trusted on, else from the first stretch of fibre the samples show (see
+  // LaunchFromStretch); a one-sample window away from the zero point takes
+  // its level corrected by a typical fibre attenuation. Behind a first event
+  // past the zero point the window lies beyond that event's own loss, and
+  // a start the user added stores the empty window of the zero point alone:
+  // neither says where the fibre's line meets the zero point.
   const int count = KeyEventTotal(sor);
   if (count < 1 || n < 1) return kNoValueD;
   const KeyEvent& first = sor.key.events[0];
@@ -354,8 +398,10 @@ double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, cons
   int b = COtdrDoc::TimeToSampleIndex(first.markerLocations[3], 0, sor);
   const int lo = EventSample(sor, 0);
   const int hi = count >= 2 ? EventSample(sor, 1) : n - 1;
+  const bool startAtZero = lo == origin;
+  const bool emptyWindow = a == b && a == origin;
   double launch = kNoValueD;
-  if (FitWindowOnFibre(level, n, lo, hi, a, b)) {
+  if (startAtZero && !emptyWindow && FitWindowOnFibre(level, n, lo, hi, a, b)) {
     if (a == b) {
       launch = level[a];
       const int w = sor.fxd.actualWavelength;  // 0.1 nm
@@ -377,7 +423,7 @@ double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, cons
         launch = COtdrDoc::LeastSquaresValue(a, b, origin, n, level);
     }
   }
-  if (launch == kNoValueD) launch = LaunchFromStretch(level, n, origin, lo, hi);
+  if (launch == kNoValueD) launch = LaunchFromStretch(sor, level, n, origin);
   if (launch == kNoValueD) return kNoValueD;
   if (plat::TruncToInt32(10000.0 * launch) % 10 >= 5) launch = (1000.0 * launch + 1.0) / 1000.0;
   return launch;

@@ -42,9 +42,12 @@ static_assert(sizeof(EventRow) == 14 * 4);
 // the previous event's own loss. The cumulative losses are counted from the
 // launch, so a row after a start at time 0 (the launch itself) has lost its
 // own cumulative loss since the start; after any other row without a
-// cumulative loss the stretch has no value.
-inline float LossSincePrevious(const EventRow& prev, const EventRow& row, bool prevIsLaunchAtZero) {
-  if (row.fCumLoss == kNoValue) return kNoValue;
+// cumulative loss the stretch has no value. Past the End row (pastEnd: the
+// row stands after it) there is no fibre: ghosts and events in the noise
+// have no loss since the previous one, whose own step the file leaves at 0.
+inline float LossSincePrevious(const EventRow& prev, const EventRow& row, bool prevIsLaunchAtZero,
+                               bool pastEnd = false) {
+  if (pastEnd || row.fCumLoss == kNoValue) return kNoValue;
   if (prev.fCumLoss != kNoValue) return row.fCumLoss - prev.fCumLoss - prev.fLoss;
   return prevIsLaunchAtZero ? row.fCumLoss : kNoValue;
 }

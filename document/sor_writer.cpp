@@ -317,8 +317,12 @@ void RestoreCumulativeLosses(SorRecord& rec, EventRow* rows, int count) {
   // losses: left as the table computed it, it would contradict the restored
   // ones beside it (several dB on a trace whose launch level the table
   // misjudged).
-  for (int k = 1; k < std::min(n, restore + 1); ++k)
-    rows[k].fLossPrev = LossSincePrevious(rows[k - 1], rows[k], k == 1 && rec.key.events[0].propagationTime == 0);
+  bool pastEnd = false;
+  for (int k = 1; k < std::min(n, restore + 1); ++k) {
+    pastEnd = pastEnd || rows[k - 1].nType == kEventEnd;
+    rows[k].fLossPrev =
+        LossSincePrevious(rows[k - 1], rows[k], k == 1 && rec.key.events[0].propagationTime == 0, pastEnd);
+  }
 }
 
 int32_t GroupIndexFromIor(float ior) { return RoundMagnitude(ior, 100000.0); }

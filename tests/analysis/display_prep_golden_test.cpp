@@ -56,18 +56,19 @@ TEST(DisplayPrepGolden, LevelsAndEventTableStayBitIdentical) {
   } cases[] = {
       // Hashes of the values the preparation gave before it was made faster
       // (at 40000 and 65535: of the values whose highest level is checked
-      // against a plain search below).
+      // against a plain search below). Recipe 1's ghost past the End has
+      // no Loss Prev. since rows after the End have none; nothing else moved.
       {0, 1000, 0x839ec29d2eb2f4bull, 0x3ec5c082cdea6f6cull},
       {0, 1470, 0xe0e5e030f1c0b206ull, 0xa830e37f513ad41bull},
       {0, 2000, 0xf8fabd136f94fa1bull, 0xed2e518a364d86f1ull},
-      {1, 1000, 0x7625b8fef80f966ull, 0x643f06e38cc4586ull},
-      {1, 1470, 0xba2a14ff75ff7310ull, 0xe798b178a9f1f913ull},
-      {1, 2000, 0xfea9bd65a3a110f6ull, 0xc533dd8d38860c1aull},
+      {1, 1000, 0x7625b8fef80f966ull, 0x791dc98617ea8541ull},
+      {1, 1470, 0xba2a14ff75ff7310ull, 0x2dacec555d97f5c5ull},
+      {1, 2000, 0xfea9bd65a3a110f6ull, 0x54a326c33fbbb98dull},
       // Factors of 32768 and more, read unsigned as every other factor.
       {0, 40000, 0x1e506668b87a8fa0ull, 0x32aef2c9deeac032ull},
       {0, 65535, 0xc7cbcef5e154c083ull, 0xaf5cde9afbe8e62aull},
-      {1, 40000, 0x812cb61e5920effdull, 0x22c960d68938cdb5ull},
-      {1, 65535, 0x20f3da06d9baa45ull, 0xa72fc556e77ce9b4ull},
+      {1, 40000, 0x812cb61e5920effdull, 0x8e0659f0ce213189ull},
+      {1, 65535, 0x20f3da06d9baa45ull, 0xe6ebc6469ea8aaffull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "recipe " << c.recipe << " factor " << c.factor);

@@ -339,12 +339,13 @@ TEST_F(DisplayPrep, SorLossSummaryNeedsAStartAnEndAndAFibreOnTheTrace) {
     c.change(*rec);
     LossSummary l{1, 2, 3, 4};
     COtdrDoc::CalcLossSummary(0, *rec, *trc, l, 500, 0.0203809859);
+    // The stored ORL is the file's either way.
+    EXPECT_FLOAT_EQ(l.fOrl, 32.0f) << c.why;
     if (c.formed) {
       EXPECT_FLOAT_EQ(l.fTotalLoss, 5.123f) << c.why;
       EXPECT_GT(l.fFiberLength, 0.0f) << c.why;
     } else {
-      EXPECT_EQ((std::vector<float>{l.fFiberLength, l.fTotalLoss, l.fOrl, l.fAvgAttenuation}),
-                (std::vector<float>{0, 0, 0, 0}))
+      EXPECT_EQ((std::vector<float>{l.fFiberLength, l.fTotalLoss, l.fAvgAttenuation}), (std::vector<float>{0, 0, 0}))
           << c.why;
     }
   }

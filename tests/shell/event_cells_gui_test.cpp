@@ -24,6 +24,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/scripted_folders.h"
 #include "support/scripted_printing.h"
+#include "support/scripted_select_files.h"
 #include "support/xlsx_builder.h"
 
 namespace {
@@ -46,7 +47,7 @@ struct Plan {
 
 // A 1550 nm trace of 10 km whose key events are these, with the stored
 // markers A and B at these samples.
-sorfix::Builder InstrumentFile(const std::vector<Plan>& plans, int markerA, int markerB) {
+sorfix::Builder InstrumentFile(const std::vector<Plan>& plans, int markerA, int markerB, uint16_t orl = 32000) {
   sorfix::FxdParams f;
   f.groupIndex = kGi;
   f.dataSpacing = {kDs};
@@ -70,6 +71,7 @@ sorfix::Builder InstrumentFile(const std::vector<Plan>& plans, int markerA, int 
     k.events.push_back(e);
   }
   k.endToEndMarkers = {0, static_cast<int32_t>(TimeOf(6.09255))};
+  k.opticalReturnLoss = orl;
   sorfix::DataPts d;
   sorfix::DataGroup g;
   for (int i = 0; i < kPoints; ++i) g.samples.push_back(static_cast<uint16_t>(10000 + 2 * i));
@@ -183,6 +185,42 @@ TEST_F(EventCellsGui, TheMarkerOnTheEndEventPrintsTheTablesNoValueOnThePageAndTh
     EXPECT_NE(page.find("-.--- dB", at), std::string::npos) << page;
     EXPECT_EQ(page.find("0.437"), std::string::npos) << "the stored loss of the end printed as a figure";
   }
+}
+
+// The Total ORL a file stores is the file's on every page: a batch page of
+// a file whose first event lies 2.8 km in (no start at time 0) prints the
+// stored 7.058 dB as the Normal page of the opened file does.
+TEST_F(EventCellsGui, TheBatchPagePrintsTheStoredTotalOrlAsTheNormalPage) {
+  const std::vector<Plan> plans = {
+      {TimeOf(2.8), "1F9999", 159}, {TimeOf(4.0), "0F9999", 150}, {TimeOf(6.09255), "1E9999", 0}};
+  const std::string file = WriteSor("orl.sor", InstrumentFile(plans, 600, 1200, 7058));
+  ASSERT_NO_FATAL_FAILURE(OpenFile(file));
+  app->GetOtdrMainFrame()->MDIActivate(app->m_pTraceFrame);
+  QApplication::processEvents();
+
+  ScriptedPrinting printing;
+  doc().m_printOptions.nLayout = 0;
+  printing.PrintTo(Path("normal.pdf"));
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_PRINT));
+  ScriptedSelectFiles pick;
+  pick.Choose(dir.path(), {"orl.sor"});
+  printing.PrintTo(Path("batch.pdf"));
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_BATCH_PRINT));
+
+  const auto orlText = [](const std::string& pdfPath) {
+    PdfFile pdf(pdfPath);
+    EXPECT_TRUE(pdf.ok());
+    const std::string page = pdf.PageText(0);
+    const size_t at = page.find("Total ORL:");
+    if (at == std::string::npos) {
+      ADD_FAILURE() << page;
+      return std::string();
+    }
+    return page.substr(at, page.find("dB", at) + 2 - at);
+  };
+  const std::string normal = orlText(Path("normal.pdf"));
+  EXPECT_EQ(normal, "Total ORL:7.058 dB");
+  EXPECT_EQ(orlText(Path("batch.pdf")), normal);
 }
 
 }  // namespace

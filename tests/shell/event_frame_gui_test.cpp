@@ -13,19 +13,26 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/measure.h"
+#include "platform/recording_dc.h"
 #include "document/app_globals.h"
 #include "graphview/event_marks.h"
 #include "platform/command_router.h"
 #include "resources/command_ids.h"
 #include "shell/app_fixture.h"
+#include "shell/child_frame.h"
 #include "shell/info_frames.h"
 #include "shell/info_views.h"
 #include "shell/main_frame.h"
 #include "shell/modify_event_dlg.h"
 #include "shell/table_view.h"
+#include "support/pdf_reader.h"
+#include "support/scripted_printing.h"
 #include "support/trace_generator.h"
 
 namespace {
@@ -53,6 +60,21 @@ protected:
     const std::string path = Path("launch.sor");
     ASSERT_TRUE(tracegen::WriteSor(trace, path));
     OpenFile(path);
+  }
+  // The figure the Total Fiber Information window draws beside label.
+  double FiberFigure(const std::string& label) const {
+    for (plat::View* v : doc().views())
+      if (auto* fibre = dynamic_cast<COtdrGxlView*>(v)) {
+        plat::RecordingDc dc;
+        fibre->OnDraw(dc);
+        const std::vector<std::string> texts = dc.Texts();
+        for (size_t i = 0; i + 1 < texts.size(); ++i)
+          if (texts[i] == label) return std::stod(texts[i + 1]);
+        ADD_FAILURE() << "no " << label;
+        return -1.0;
+      }
+    ADD_FAILURE() << "no Total Fiber Information window";
+    return -1.0;
   }
   COtdrGxdView* MarkerInfo() const {
     for (plat::View* v : doc().views())
@@ -128,6 +150,50 @@ TEST_F(EventFrameGui, AddEventProposesTheMarkersPlaceAsTheTableCountsIt) {
   ASSERT_TRUE(plat::CommandRouter::Execute(ID_EVENT_ADD));
   ASSERT_FALSE(location.empty());
   EXPECT_NEAR(std::stod(location), 7.0, 0.003);
+}
+
+// Total Fiber Information over the span that Total Length measures: a 62 m
+// fibre measured through a 1 km launch fibre stores its end-to-end loss
+// (0.318 dB) from the front panel, through the launch fibre. Total Loss is
+// the End row's Cum.Loss, from the zero point, and Total Attn. is Total
+// Loss / Total Length, in the window and on the Normal page.
+TEST_F(EventFrameGui, TotalLossSpansTheLengthFromTheZeroPoint) {
+  tracegen::TraceRecipe cfg;
+  cfg.launchLevelDb = 12.0;
+  cfg.dataSpacing = 244833;  // 0.5 m a sample
+  cfg.points = 4000;
+  cfg.events = {{EventKind::Reflective, 0.0, 0.0, -40.0},
+                {EventKind::Reflective, 1.0, 0.3, -55.0},
+                {EventKind::FiberEnd, 1.062, 0.0, -55.0}};
+  tracegen::GeneratedTrace trace = tracegen::Generate(cfg);
+  trace.record->key.endToEndLoss = 318;
+  ASSERT_NO_FATAL_FAILURE(OpenLink(trace, 0));
+  ASSERT_LT(doc().m_sorRecord.key.endToEndMarkers[0], 0);
+  ASSERT_EQ(doc().m_nEndEvent, 1);
+  const std::string endCum = table->GetItemText(1, 6);
+  ASSERT_NE(endCum, "-.---");
+
+  const double length = FiberFigure("Total Length:");
+  const double loss = FiberFigure("Total Loss:");
+  const double attn = FiberFigure("Total Attn.:");
+  EXPECT_NEAR(length, 0.062, 0.001);
+  EXPECT_NEAR(loss, std::stod(endCum), 0.0011);
+  EXPECT_NEAR(attn * length, loss, 0.0011) << attn << " dB/km";
+
+  app->GetOtdrMainFrame()->MDIActivate(app->m_pTraceFrame);
+  QApplication::processEvents();
+  ScriptedPrinting printing;
+  doc().m_printOptions.nLayout = 0;
+  printing.PrintTo(Path("normal.pdf"));
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_PRINT));
+  PdfFile pdf(Path("normal.pdf"));
+  ASSERT_TRUE(pdf.ok());
+  const std::string page = pdf.PageText(0);
+  for (const auto& [label, figure] : {std::pair{"Total Loss:", loss}, std::pair{"Total Attn.:", attn}}) {
+    const size_t at = page.find(label);
+    ASSERT_NE(at, std::string::npos) << page;
+    EXPECT_NEAR(std::stod(page.substr(at + std::strlen(label))), figure, 0.0005) << label;
+  }
 }
 
 }  // namespace

@@ -42,8 +42,10 @@ constexpr int kLossPrevColumn = 9;
 
 // Propagation-time units of one sample at the builders' data spacing
 // (979333 / 10000); at group index 1.468 a sample is 2 m.
-constexpr double kTimePerSample = 97.9333;
-int32_t TimeOfSample(int s) { return static_cast<int32_t>(std::lround(s * kTimePerSample)); }
+constexpr uint32_t kSpacing = 979333;
+// The same at another data spacing.
+int32_t TimeAt(int s, uint32_t spacing) { return static_cast<int32_t>(std::lround(s * (spacing / 10000.0))); }
+int32_t TimeOfSample(int s) { return TimeAt(s, kSpacing); }
 
 class EventTableGui : public shelltest::EventTableAppTest {
 protected:
@@ -101,6 +103,12 @@ protected:
       for (int c = 0; c < 11; ++c) out.back().push_back(table->GetItemText(r, c));
     }
     return out;
+  }
+  COtdrGxdView* MarkerInfo() const {
+    for (plat::View* v : doc().views())
+      if (auto* g = dynamic_cast<COtdrGxdView*>(v)) return g;
+    ADD_FAILURE() << "no Marker Information window";
+    return nullptr;
   }
   // What the Parameters window draws.
   std::vector<std::string> Parameters() const {
@@ -223,14 +231,17 @@ TEST_F(EventTableGui, ReanalysisWithAnotherIndexGivesTheRangeTheSavedFileReads) 
 // ---- The first rows as instruments store them ----
 
 // An instrument's file: no block of the program's own, no offsets, 2 m a
-// sample falling 0.2 dB/km, events at the samples given (the first one's
-// stored loss as given), each with its fit windows on the fibre before it
-// and the start's launch window on the fibre after it; 0.5 dB at each
-// event after the start. shape reworks the samples and key events.
+// sample (or the spacing given) falling 0.2 dB/km over 2 m, events at the
+// samples given (the first one's stored loss as given), each with its fit
+// windows on the fibre before it and the start's launch window on the
+// fibre after it; 0.5 dB at each event after the start. shape reworks the
+// samples and key events.
 struct Link {
   std::vector<int> at = {0, 1500, 3000, 6000};
   int16_t firstLoss = 0;
   std::function<void(std::vector<uint16_t>&, sorfix::KeyEvents&)> shape;
+  uint32_t spacing = kSpacing;
+  int points = 8000;
 };
 
 sorfix::Builder InstrumentFile(const Link& link) {
@@ -238,11 +249,12 @@ sorfix::Builder InstrumentFile(const Link& link) {
   gen.userOffset = gen.userOffsetDistance = 0;
   sorfix::FxdParams f;
   f.groupIndex = 146800;
-  f.dataSpacing = {979333};
+  f.dataSpacing = {link.spacing};
   f.actualWavelength = 15500;
   f.acquisitionOffset = f.acquisitionOffsetDistance = 0;
   f.distanceUnit = "mt";
-  const int points = 8000;
+  const int points = link.points;
+  const auto TimeOfSample = [&link](int s) { return TimeAt(s, link.spacing); };
   f.pointsPerPulse = {static_cast<uint32_t>(points)};
   f.acquisitionRange = static_cast<uint32_t>(TimeOfSample(points - 1));
   sorfix::KeyEvents k;
@@ -351,6 +363,148 @@ TEST_F(EventTableGui, LossPrevOfTheSecondRowCountsFromTheLaunchOnly) {
     // Further rows subtract the previous row's losses: 0.5 dB at the
     // event and about 0.3 dB of fibre.
     EXPECT_NEAR(std::stod(table->GetItemText(2, kLossPrevColumn)), 0.2 * (c.at[2] - c.at[1]) * 0.002, 0.02);
+  }
+}
+
+// ---- The launch behind a first event past the zero point ----
+
+// 41 m a sample at index 1.468, falling 0.2 dB/km.
+constexpr uint32_t kSpacing41m = 20076556;
+constexpr double kDbPerSample = 0.2 * 0.041;
+
+// A trace shaped like an instrument's whose first key event is a splice
+// 2.17 km in: 1000 samples, the receiver recovering from 65 dB onto the
+// fibre's line (34.4 dB at the zero point) over the first 15 samples, a
+// 0.30 dB splice at sample 53 whose launch window is ml3..ml4, 0.5 dB at
+// samples 250 and 500, the End at 800 and the noise behind it. The
+// samples carry a few thousandths of a dB of scatter.
+const std::vector<int> kSpliceFirstAt = {53, 250, 500, 800};
+const double kSpliceFirstLoss[] = {0.30, 0.5, 0.5};
+
+Link SpliceFirst(int ml3, int ml4) {
+  Link link;
+  link.at = kSpliceFirstAt;
+  link.firstLoss = 300;
+  link.spacing = kSpacing41m;
+  link.points = 1000;
+  link.shape = [ml3, ml4](std::vector<uint16_t>& s, sorfix::KeyEvents& k) {
+    k.events[0].code = "0F9999";
+    // The splice's own section window, clear of the receiver's recovery.
+    k.events[0].markers[0] = TimeAt(23, kSpacing41m);
+    k.events[0].markers[1] = TimeAt(50, kSpacing41m);
+    k.events[0].markers[2] = TimeAt(ml3, kSpacing41m);
+    k.events[0].markers[3] = TimeAt(ml4, kSpacing41m);
+    uint32_t noise = 12345;
+    for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+      noise = noise * 1103515245u + 12345u;
+      const int r = static_cast<int>((noise >> 16) % 401) - 200;  // -200 .. 200
+      double level = 60.0 + r / 1000.0;
+      if (i <= kSpliceFirstAt.back()) {
+        level = 34.4 + kDbPerSample * i + 30.6 * std::exp(-i / 2.2) + r / 70000.0;
+        for (size_t e = 0; e + 1 < kSpliceFirstAt.size(); ++e)
+          if (i > kSpliceFirstAt[e]) level += kSpliceFirstLoss[e];
+      }
+      s[static_cast<size_t>(i)] = static_cast<uint16_t>(std::lround(level * 1000.0));
+    }
+  };
+  return link;
+}
+
+// Every Cum.Loss counts from the fibre's line at the zero point on a trace
+// whose first key event is a splice past it: with the splice's launch
+// window behind its own loss, with no window (the receiver still
+// recovering over the first samples), and on the first file once a Start
+// is added at 0 through Add Event (its window is the zero point alone),
+// also after a save. Every row's Cum.Loss, the End row's among them, and
+// Cum.Loss to A after a click on each row lie within 0.03 dB of the
+// fibre's drop to the event.
+TEST_F(EventTableGui, EveryCumulativeLossCountsFromTheFibresLineAtTheZeroPoint) {
+  const struct {
+    const char* what;
+    int ml3, ml4;
+    bool addStart;
+  } cases[] = {{"launch window behind the splice", 64, 94, false},
+               {"no launch window, a recovering receiver", 0, 0, false},
+               {"a Start added at 0", 64, 94, true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = WriteSor("splice" + std::to_string(n++) + ".sor", InstrumentFile(SpliceFirst(c.ml3, c.ml4)));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+    ASSERT_EQ(table->GetItemCount(), 4);
+    const int splice = c.addStart ? 1 : 0;  // the splice's row
+    if (c.addStart) {
+      PressOkWhenShown([](QWidget*) {});
+      ASSERT_TRUE(plat::CommandRouter::Execute(ID_EVENT_ADD));
+      ASSERT_EQ(table->GetItemCount(), 5);
+      ASSERT_EQ(doc().m_events[0].nType, kEventStart);
+      ASSERT_EQ(doc().m_sorRecord.key.events[0].propagationTime, 0u);
+    }
+    auto expectFromTheZeroPoint = [&] {
+      ASSERT_EQ(doc().m_nEndEvent, splice + 3);
+      for (int r = 1; r < table->GetItemCount(); ++r) {
+        const size_t e = static_cast<size_t>(r - splice);
+        double drop = kDbPerSample * kSpliceFirstAt[e];
+        for (size_t j = 0; j < e; ++j) drop += kSpliceFirstLoss[j];
+        const std::string cum = table->GetItemText(r, kCumLossColumn);
+        ASSERT_NE(cum, "-.---") << "row " << r + 1;
+        EXPECT_NEAR(std::stod(cum), drop, 0.03) << "row " << r + 1;
+        table->ClickItem(r);
+        QApplication::processEvents();
+        COtdrGxdView* info = MarkerInfo();
+        ASSERT_NE(info, nullptr);
+        EXPECT_NEAR(info->m_dCumLoss, drop, 0.03) << "Cum.Loss to A at row " << r + 1;
+      }
+    };
+    expectFromTheZeroPoint();
+    if (c.addStart) {
+      const auto cells = Cells();
+      ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE));
+      ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+      EXPECT_EQ(Cells(), cells);
+      expectFromTheZeroPoint();
+    }
+  }
+}
+
+// ---- Loss Prev. past the End ----
+
+// Past the End there is no fibre: the rows of a ghost and of an event in
+// the noise, whose losses the file leaves at 0, have no Loss Prev. (the
+// End's drop into the noise is no fibre's loss), also after a save that
+// keeps the program's own losses. A stored 0 mid-fibre is a loss of 0 that
+// the next row counts past.
+TEST_F(EventTableGui, RowsPastTheEndHaveNoLossPrev) {
+  Link link;
+  link.at = {0, 1500, 3000, 4500, 6000, 7000};
+  link.shape = [](std::vector<uint16_t>& s, sorfix::KeyEvents& k) {
+    k.events[1].loss = 0;  // a splice the instrument measured as 0
+    k.events[3].code = "1E9999";
+    k.events[3].loss = 0;
+    k.events[5].code = "1F9999";
+    k.events[4].loss = k.events[5].loss = 0;
+    for (size_t i = 4500; i < s.size(); ++i) s[i] = static_cast<uint16_t>(s[i] + 5000);  // the End's drop
+  };
+  const std::string path = WriteSor("ghosts.sor", InstrumentFile(link));
+  for (const char* when : {"opened", "saved and opened again"}) {
+    SCOPED_TRACE(when);
+    ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+    ASSERT_EQ(table->GetItemCount(), 6);
+    ASSERT_EQ(doc().m_nEndEvent, 3);
+    for (int r = 1; r < 6; ++r) {
+      SCOPED_TRACE(r + 1);
+      const std::string prev = table->GetItemText(r, kLossPrevColumn);
+      EXPECT_NE(table->GetItemText(r, kCumLossColumn), "-.---");
+      if (r > 3) {
+        EXPECT_EQ(prev, "-.---");
+      } else {
+        ASSERT_NE(prev, "-.---");
+        // 0.6 dB of fibre, and 0.5 dB more past the splice stored as 0.
+        EXPECT_NEAR(std::stod(prev), r == 2 ? 1.1 : 0.6, 0.02);
+      }
+    }
+    doc().SetModifiedFlag(true);
+    ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE));
   }
 }
 
