@@ -47,8 +47,8 @@ void RowsAsStored(COtdrDoc& doc, const std::vector<AnalysisEvent>& events) {
 // at the zero point as the instrument's does: the event found there (within
 // a pulse length and two samples, the engine's reach in placing an echo)
 // is its start, at time 0, and what lies before it, inside the launch
-// fibre, is left out. Where nothing was found at the zero point a start is
-// put there. times gets each kept event's stored time.
+// fibre, is left out. Where nothing was found at the zero point an empty
+// start is put there. times gets each kept event's stored time.
 std::vector<AnalysisEvent> EventsInTheFilesFrame(const COtdrDoc& doc, const std::vector<AnalysisEvent>& found,
                                                  std::vector<int64_t>& times) {
   const SorRecord& sor = doc.m_sorRecord;
@@ -69,10 +69,24 @@ std::vector<AnalysisEvent> EventsInTheFilesFrame(const COtdrDoc& doc, const std:
   }
   const double perSample = sor.fxd.dataSpacing[0] / 10000.0;
   const double reach = static_cast<double>(sor.fxd.pulseWidth[0]) * 10.0 + 2.0 * perSample;
+  // The start is the event nearest the zero point within that reach (with
+  // a long pulse the front panel of a short launch cord lies within it too).
   size_t first = 0;
   while (first < found.size() && static_cast<double>(timeOf(found[first])) < -reach) ++first;
-  const bool atZero = first < found.size() && static_cast<double>(timeOf(found[first])) <= reach &&
-                      found[first].nEndFlag != kAnalysisEndFlag;
+  bool atZero = false;
+  double nearest = reach;
+  for (size_t i = first; i < found.size(); ++i) {
+    const double t = static_cast<double>(timeOf(found[i]));
+    if (t > reach) break;
+    if (std::fabs(t) <= nearest && found[i].nEndFlag != kAnalysisEndFlag) {
+      nearest = std::fabs(t);
+      first = i;
+      atZero = true;
+    }
+  }
+  // Without one, what lies before the zero point is inside the launch fibre.
+  if (!atZero)
+    while (first < found.size() && timeOf(found[first]) < 0) ++first;
   if (!atZero) {
     // An empty start at the zero point, its fit windows on its own sample.
     AnalysisEvent start{};

@@ -306,6 +306,29 @@ TEST_F(Reanalysis, ALaunchFibreFileKeepsItsEventsOnTheirReflectionsThroughASave)
   }
 }
 
+// A launch fibre joined to the fibre without an echo or a step: nothing is
+// found at the zero point, and the table still starts there, with a Start
+// of its own ahead of the events past it; the front panel is no row.
+TEST_F(Reanalysis, ALaunchFibreWithoutAnEventAtItsEndStillStartsAtTheZeroPoint) {
+  tracegen::TraceRecipe cfg = Scenario();
+  cfg.events = {{EventKind::Reflective, 0.0, 0.0, -40.0},
+                {EventKind::NonReflective, 1.0, 0.0},
+                {EventKind::Reflective, 4.0, 0.5, -45.0},
+                {EventKind::FiberEnd, 20.0, 0.0, -30.0}};
+  tracegen::GeneratedTrace trace = tracegen::Generate(cfg);
+  tracegen::StoreBehindLaunchFibre(*trace.record, -2139);
+  Open(WriteTrace(trace, "cord.sor"));
+  ScriptApply(cfg);
+  table->TraceReanalysis();
+  ASSERT_EQ(doc->m_nEventCount, 3);
+  EXPECT_EQ(Key(0).propagationTime, 0u);
+  EXPECT_EQ(doc->m_events[0].nType, kEventStart);
+  EXPECT_EQ(table->GetItemText(0, 2), "0.00000");
+  EXPECT_NEAR(doc->m_events[1].fLocation, 3.0, 0.05);
+  EXPECT_EQ(doc->m_nEndEvent, 2);
+  EXPECT_NEAR(doc->m_lossSummary.fTotalLoss, 0.5 + 19.0 * cfg.attenuationDbKm, 0.1);
+}
+
 TEST_F(Reanalysis, FewerEventsLeaveNoOldRowsOrKeyEvents) {
   tracegen::TraceRecipe cfg = Scenario();
   const tracegen::GeneratedTrace trace = tracegen::Generate(cfg);
