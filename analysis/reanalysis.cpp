@@ -29,21 +29,80 @@ int16_t Stored16(double v) { return static_cast<int16_t>(std::clamp(StoredUnits(
 
 // The rows as the table built from the saved file shows them: locations
 // from the stored times, the stored losses, reflectances and attenuations,
-// types and the end by the stored codes. Only the engine's cumulative
-// losses and levels are taken from the run (the program's own block keeps
-// them in the file), with the loss since the previous event derived from
-// them.
-void RowsAsStored(COtdrDoc& doc, const AnalysisEvent* events, int count) {
+// types and the end by the stored codes, and the cumulative losses measured
+// from the launch as an opened file's are, so that the table reads the same
+// before and after a save (whether or not the program's own block keeps
+// them). Only the levels are the engine's.
+void RowsAsStored(COtdrDoc& doc, const std::vector<AnalysisEvent>& events) {
   COtdrDoc::BuildEventTable(0, doc.m_sorRecord, doc.m_trcRecord, doc.m_events, doc.m_nEventCount, doc.m_nEndEvent,
                             doc.m_nPoints, doc.m_dLevel, doc.m_dRange);
-  for (int i = 0; i < count; ++i) {
-    EventRow& row = doc.m_events[i];
-    row.fLevel = events[i].fLevel;
-    if (i == 0) continue;  // the first row has no cumulative loss
-    row.fCumLoss = events[i].fCumLoss;
-    row.fLossPrev = LossSincePrevious(doc.m_events[i - 1], row,
-                                      i == 1 && doc.m_sorRecord.key.events[0].propagationTime == 0);
+  const int count = std::min(static_cast<int>(events.size()), doc.m_nEventCount);
+  for (int i = 0; i < count; ++i) doc.m_events[i].fLevel = events[static_cast<size_t>(i)].fLevel;
+}
+
+// The engine's events as the file keeps them. The engine measures on the
+// samples from their first one; a file measured through a launch fibre
+// counts its table from the fibre's far end (the zero point), with the
+// front panel and the launch fibre before it. Such a file's table starts
+// at the zero point as the instrument's does: the event found there (within
+// a pulse length and two samples, the engine's reach in placing an echo)
+// is its start, at time 0, and what lies before it, inside the launch
+// fibre, is left out. Where nothing was found at the zero point an empty
+// start is put there. times gets each kept event's stored time.
+std::vector<AnalysisEvent> EventsInTheFilesFrame(const COtdrDoc& doc, const std::vector<AnalysisEvent>& found,
+                                                 std::vector<int64_t>& times) {
+  const SorRecord& sor = doc.m_sorRecord;
+  const int64_t frameOffset = EventFrameOffsetTime(sor);
+  times.clear();
+  std::vector<AnalysisEvent> kept;
+  // The file counts its times in its own frame: the engine's go back less
+  // the frame's offset.
+  const auto timeOf = [&](const AnalysisEvent& ev) {
+    return static_cast<int64_t>(doc.DistanceToEventTime(ev.fDistance)) - frameOffset;
+  };
+  if (frameOffset <= 0) {
+    for (const AnalysisEvent& ev : found) {
+      kept.push_back(ev);
+      times.push_back(timeOf(ev));
+    }
+    return kept;
   }
+  const double perSample = sor.fxd.dataSpacing[0] / 10000.0;
+  const double reach = static_cast<double>(sor.fxd.pulseWidth[0]) * 10.0 + 2.0 * perSample;
+  // The start is the event nearest the zero point within that reach (with
+  // a long pulse the front panel of a short launch cord lies within it too).
+  size_t first = 0;
+  while (first < found.size() && static_cast<double>(timeOf(found[first])) < -reach) ++first;
+  bool atZero = false;
+  double nearest = reach;
+  for (size_t i = first; i < found.size(); ++i) {
+    const double t = static_cast<double>(timeOf(found[i]));
+    if (t > reach) break;
+    if (std::fabs(t) <= nearest && found[i].nEndFlag != kAnalysisEndFlag) {
+      nearest = std::fabs(t);
+      first = i;
+      atZero = true;
+    }
+  }
+  // Without one, what lies before the zero point is inside the launch fibre.
+  if (!atZero)
+    while (first < found.size() && timeOf(found[first]) < 0) ++first;
+  if (!atZero) {
+    // An empty start at the zero point, its fit windows on its own sample.
+    AnalysisEvent start{};
+    start.nType = kAnalysisStart;
+    start.fDistance = static_cast<float>(EventFrameOffsetKm(sor));
+    const int sample = perSample > 0.0 ? plat::TruncToInt32(std::round(static_cast<double>(frameOffset) / perSample)) : 0;
+    for (int32_t& r : start.nRegion) r = sample;
+    start.nEventIndex = start.nStartIndex = start.nEndIndex = start.nPeakIndex = sample;
+    kept.push_back(start);
+    times.push_back(0);
+  }
+  for (size_t i = first; i < found.size(); ++i) {
+    kept.push_back(found[i]);
+    times.push_back(i == first && atZero ? 0 : timeOf(found[i]));
+  }
+  return kept;
 }
 
 }  // namespace
@@ -86,8 +145,29 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
   // has, taken as stored: the figures the saved file gives when it is
   // opened again.
   fxd.groupIndex = StoredUnits(s.ior, 100000.0);
+  // The thresholds the events are found with go into the record with the
+  // index and the backscatter, so that a file saved under any name names
+  // the settings its events were found with (stored as magnitudes).
+  const auto threshold = [](float v) { return static_cast<uint16_t>(std::clamp(StoredUnits(std::fabs(v), 1000.0), 0, 65535)); };
+  fxd.endThreshold = threshold(s.endThreshold);
+  fxd.lossThreshold = threshold(s.nonReflThreshold);
+  fxd.reflThreshold = threshold(s.reflThreshold);
+  const double oldRange = doc.m_dRange;
   const double span = SorTraceLengthKm(sor);
   doc.m_dRange = span;
+  // The markers stay on their samples, which now lie at other distances:
+  // the distances they were given move with them, as a marker move sets
+  // them, so that A-B reads as the labels do.
+  const auto markerKm = [&doc, span](int sample) { return doc.m_nPoints > 1 ? sample * span / (doc.m_nPoints - 1) : 0.0; };
+  if (g_dMarkerADist != 0.0 || g_dMarkerBDist != 0.0) {
+    g_dMarkerADist = markerKm(doc.m_nMarkerA);
+    g_dMarkerBDist = markerKm(doc.m_nMarkerB);
+  }
+  // Their completed-move copies scale with the range.
+  if (oldRange > 0.0) {
+    g_dMarkerADistPrev *= span / oldRange;
+    g_dMarkerBDistPrev *= span / oldRange;
+  }
   doc.m_dAcqRange = AcquisitionRangeKm(fxd);
   doc.m_summary.fDistance = static_cast<float>(doc.m_dAcqRange);
 
@@ -107,9 +187,16 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
     points[static_cast<size_t>(i)].y = static_cast<float>(-SampleLevelDb(group.samples[i], group.scaleFactor));
     points[static_cast<size_t>(i)].x = static_cast<float>(i * span / (groupCount - 1));
   }
-  std::vector<AnalysisEvent> events(kMaxAnalysisEvents);
-  const int count = std::clamp(AnalyzeTrace(points.data(), n, events.data(), g_analysisParams), 0,
-                               std::min({kMaxAnalysisEvents, kMaxEventRows, kSorMaxKeyEvents}));
+  std::vector<AnalysisEvent> found(kMaxAnalysisEvents);
+  const int limit = std::min({kMaxAnalysisEvents, kMaxEventRows, kSorMaxKeyEvents});
+  found.resize(static_cast<size_t>(std::clamp(AnalyzeTrace(points.data(), n, found.data(), g_analysisParams), 0, limit)));
+  std::vector<int64_t> times;
+  std::vector<AnalysisEvent> events = EventsInTheFilesFrame(doc, found, times);
+  if (static_cast<int>(events.size()) > limit) {
+    events.resize(static_cast<size_t>(limit));
+    times.resize(static_cast<size_t>(limit));
+  }
+  const int count = static_cast<int>(events.size());
 
   SorKeyEvents& key = sor.key;
   const int oldCount = std::max(std::clamp<int>(key.eventCount, 0, kSorMaxKeyEvents), std::clamp(doc.m_nEventCount, 0, kMaxEventRows));
@@ -120,7 +207,6 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
   bool endFound = false;
   for (int i = 0; i < count; ++i) {
     const AnalysisEvent& ev = events[static_cast<size_t>(i)];
-    const float x = ev.fDistance;
     const bool end = ev.nEndFlag == kAnalysisEndFlag;
     KeyEvent& k = key.events[i];
     if (i >= std::clamp<int>(key.eventCount, 0, kSorMaxKeyEvents)) {
@@ -131,9 +217,7 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
       std::memcpy(k.lossTechnique, "LS", 2);
     }
     k.eventNumber = static_cast<uint16_t>(i);
-    // The engine measures on the samples; the file counts its times in its
-    // own frame, so the times go back less the frame's offset.
-    k.propagationTime = static_cast<uint32_t>(doc.DistanceToEventTime(x) - frameOffset);  // modulo 2^32, as stored
+    k.propagationTime = static_cast<uint32_t>(times[static_cast<size_t>(i)]);  // modulo 2^32, as stored
     // The engine's regions, so that the event's fits can be found again:
     // rounded up, since reading them back divides and truncates.
     for (int j = 0; j < 5; ++j)
@@ -155,7 +239,6 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
       endFound = true;
     }
     if (ev.nType == kAnalysisStart) {
-      key.endToEndMarkers[0] = 0;
       // The start keeps its letter, but a reflectance found at the start
       // must be read back from the file as one.
       if (ev.fReflectance != 0.0f && k.eventCode[0] != '1' && k.eventCode[0] != '2') k.eventCode[0] = '1';
@@ -165,10 +248,16 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
       k.eventCode[0] = '0';
     }
   }
-  if (endFound) key.endToEndLoss = g_analysisParams.nTotalLoss;
   for (int i = count; i < oldCount; ++i) key.events[i] = KeyEvent{};
   key.eventCount = static_cast<int16_t>(count);
-  RowsAsStored(doc, events.data(), count);
+  RowsAsStored(doc, events);
+  // The end-to-end loss is the End row's cumulative loss: the one figure
+  // the table, Total Fiber Information and the saved file all give, counted
+  // from the start at the zero point.
+  if (endFound) {
+    const float endCum = doc.m_events[doc.m_nEndEvent].fCumLoss;
+    key.endToEndLoss = endCum == kNoValue ? g_analysisParams.nTotalLoss : StoredUnits(endCum, 1000.0);
+  }
   // In the file's own backscatter mode: mode 100 stores the coefficient
   // without the 30 dB offset the engine's value carries.
   const double scatter = sor.user.backscatterMode == 100 ? -static_cast<double>(s.backscatter) : g_analysisParams.fBackscatter;
@@ -176,11 +265,12 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
   g_bEventsChangedGraph = 1;
   g_bEventsChangedFiberInfo = 1;
 
+  // Length and loss as the saved file gives them when opened again; the
+  // return loss keeps its value.
   LossSummary& loss = doc.m_lossSummary;
-  loss.fFiberLength = static_cast<float>(
-      COtdrDoc::EventTimeToDistance(key.endToEndMarkers[1] - key.endToEndMarkers[0], 0, sor));
-  loss.fTotalLoss = g_analysisParams.nTotalLoss / 1000.0f;
-  loss.fAvgAttenuation = loss.fFiberLength == 0.0f ? 0.0f : loss.fTotalLoss / loss.fFiberLength;
+  const float orl = loss.fOrl;
+  COtdrDoc::CalcLossSummary(0, sor, doc.m_trcRecord, loss, doc.m_nPoints, doc.m_dRange);
+  loss.fOrl = orl;
 
   doc.UpdateAllViews(nullptr);
   doc.SetModifiedFlag(true);

@@ -115,6 +115,9 @@ void COtdrGxlView::OnDraw(plat::Dc& dc) {
   if (g_bEventsChangedFiberInfo) {
     orl = ComputeTotalORL(doc->m_events, doc->m_nEventCount, static_cast<float>(doc->m_summary.nWavelength));
     field = OrlFieldValue(orl);
+    // A figure the model cannot give (no fibre before the end) is shown as
+    // the record keeps it, the figure the saved file reopens with.
+    if (!std::isfinite(orl)) orl = static_cast<float>(field / 1000.0);
     g_bEventsChangedFiberInfo = 0;
   }
   doc->m_fFiberInfoValue = orl;

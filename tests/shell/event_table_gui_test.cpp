@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "document/acquisition_range.h"
 #include "document/app_globals.h"
 #include "platform/command_router.h"
+#include "platform/numeric.h"
 #include "platform/recording_dc.h"
 #include "resources/command_ids.h"
 #include "shell/analysis_dlg.h"
@@ -226,6 +228,198 @@ TEST_F(EventTableGui, ReanalysisWithAnotherIndexGivesTheRangeTheSavedFileReads) 
     for (int i = 0; i < doc().m_nEventCount; ++i) EXPECT_EQ(doc().m_events[i].fDistEnd, distEnd[static_cast<size_t>(i)]) << i;
     EXPECT_NE(cells.back()[kDistEndColumn], "-.---");
   }
+}
+
+// ---- After Trace Reanalysis, as the saved file reopens ----
+
+// A fibre as instruments record one: a connector, a splice, the end, and
+// echoes in the noise behind the end; no offsets.
+tracegen::TraceRecipe EchoesBehindTheEnd() {
+  tracegen::TraceRecipe cfg;
+  cfg.pulseNs = 300;
+  cfg.noiseSigmaDb = 0.5;
+  cfg.events = {{EventKind::Reflective, 0.0, 0.0, -40.0},
+                {EventKind::Reflective, 3.0, 0.5, -45.0},
+                {EventKind::NonReflective, 5.5, 0.3},
+                {EventKind::FiberEnd, 8.0, 0.0, -30.0},
+                {EventKind::Ghost, 11.0, 0.0, -45.0},
+                {EventKind::Ghost, 16.0, 0.0, -45.0}};
+  return cfg;
+}
+
+// The value texts (every second text) an information window draws.
+std::vector<std::string> FrameValues(plat::ChildFrame* frame) {
+  auto* view = frame ? dynamic_cast<plat::WidgetView*>(frame->GetActiveView()) : nullptr;
+  EXPECT_NE(view, nullptr);
+  if (view == nullptr) return {};
+  plat::RecordingDc dc;
+  view->OnDraw(dc);
+  const std::vector<std::string> all = dc.Texts();
+  std::vector<std::string> values;
+  for (size_t i = 1; i < all.size(); i += 2) values.push_back(all[i]);
+  return values;
+}
+
+// A number cell: equal, or both numbers within the thousandth that the
+// program's own block stores the cumulative losses to.
+void ExpectSameCells(const std::vector<std::vector<std::string>>& after,
+                     const std::vector<std::vector<std::string>>& before) {
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t r = 0; r < before.size(); ++r)
+    for (size_t c = 0; c < before[r].size(); ++c) {
+      const std::string& a = after[r][c];
+      const std::string& b = before[r][c];
+      if (a == b) continue;
+      char* endA = nullptr;
+      char* endB = nullptr;
+      const double x = std::strtod(a.c_str(), &endA), y = std::strtod(b.c_str(), &endB);
+      const bool numbers = endA != a.c_str() && endB != b.c_str() && *endA == '\0' && *endB == '\0';
+      EXPECT_TRUE(numbers && std::fabs(x - y) <= 0.0021) << "row " << r + 1 << " column " << c << ": " << b << " -> " << a;
+    }
+}
+
+// Right after a reanalysis with the dialog's defaults the table measures
+// Cum.Loss and Loss Prev. as an opened file does: Save As and opening the
+// copy gives every cell back, whether or not the program's own block keeps
+// the cumulative losses, and no stretch of fibre before the end gains.
+TEST_F(EventTableGui, AReanalysedTableReadsAsTheSavedFileReopens) {
+  for (bool ownBlock : {true, false}) {
+    SCOPED_TRACE(ownBlock ? "with the program's block" : "without it");
+    tracegen::GeneratedTrace trace = tracegen::Generate(EchoesBehindTheEnd());
+    if (!ownBlock) trace.record->user = SorUserName{};
+    const std::string path = Path(ownBlock ? "own.sor" : "plain.sor");
+    ASSERT_TRUE(tracegen::WriteSor(trace, path));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+    PressOkWhenShown([](QWidget*) {});
+    ASSERT_TRUE(plat::CommandRouter::Execute(ID_OTDR_REANALYSIS));
+    const int end = doc().m_nEndEvent;
+    ASSERT_NE(end, kNoEndEvent);
+    ASSERT_GT(doc().m_nEventCount, end + 1) << "echoes behind the end";
+    const auto shown = Cells();
+    for (int r = 2; r <= end; ++r)
+      EXPECT_GE(std::stod(shown[static_cast<size_t>(r)][kLossPrevColumn]), -0.05) << "row " << r + 1;
+    const std::vector<std::string> fiber = FrameValues(app->m_pTotalFiberFrame);
+
+    const std::string copy = Path(ownBlock ? "own-copy.sor" : "plain-copy.sor");
+    dialogs.Choose(copy);
+    ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE_AS));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(copy));
+    ExpectSameCells(Cells(), shown);
+    EXPECT_EQ(FrameValues(app->m_pTotalFiberFrame), fiber);
+  }
+}
+
+// A file measured through a launch fibre, reanalysed: its table starts at
+// the zero point as the instrument's does. The launch fibre's far end is
+// the Start at 0.00000, the front panel inside the launch fibre is no row,
+// the start stays when Delete is asked for, the End's Cum.Loss is the Total
+// Loss, and every cell reads the same after Save As and a new opening.
+TEST_F(EventTableGui, AReanalysedLaunchFibreFileStartsAtTheZeroPoint) {
+  tracegen::TraceRecipe cfg = EchoesBehindTheEnd();
+  cfg.events = {{EventKind::Reflective, 0.0, 0.0, -40.0},
+                {EventKind::Reflective, 1.0, 0.3, -45.0},
+                {EventKind::Reflective, 4.0, 0.5, -45.0},
+                {EventKind::NonReflective, 9.0, 0.3},
+                {EventKind::FiberEnd, 20.0, 0.0, -30.0}};
+  for (int32_t acquisitionOffset : {0, -2139}) {
+    SCOPED_TRACE(acquisitionOffset);
+    tracegen::GeneratedTrace trace = tracegen::Generate(cfg);
+    tracegen::StoreBehindLaunchFibre(*trace.record, acquisitionOffset);
+    const std::string path = Path("launch" + std::to_string(-acquisitionOffset) + ".sor");
+    ASSERT_TRUE(tracegen::WriteSor(trace, path));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+    PressOkWhenShown([&cfg](QWidget* w) {
+      Type(w, CAnalysisDlg::kIdIor, plat::Format("%.5f", cfg.groupIndex / 100000.0));
+      Type(w, CAnalysisDlg::kIdBackscatter, plat::Format("%.1f", cfg.backscatterDb));
+    });
+    ASSERT_TRUE(plat::CommandRouter::Execute(ID_OTDR_REANALYSIS));
+    const auto shown = Cells();
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown[0][1], "Start");
+    EXPECT_EQ(shown[0][2], "0.00000");
+    for (const auto& row : shown) EXPECT_EQ(row[2].find('-'), std::string::npos) << "a row inside the launch fibre";
+    EXPECT_NE(shown[1][kLossPrevColumn], "-.---");
+    // The connector 3 km past the zero point, its loss counted from there.
+    EXPECT_NEAR(std::stod(shown[1][2]), 3.0, 0.05);
+    const int end = doc().m_nEndEvent;
+    ASSERT_NE(end, kNoEndEvent);
+    const std::vector<std::string> fiber = FrameValues(app->m_pTotalFiberFrame);
+    ASSERT_GE(fiber.size(), 3u);
+    EXPECT_NEAR(std::stod(fiber[2]), std::stod(shown[static_cast<size_t>(end)][kCumLossColumn]), 0.0005);
+    EXPECT_NEAR(std::stod(fiber[2]), 0.5 + 0.3 + 19.0 * cfg.attenuationDbKm, 0.1);
+
+    table->ClickItem(0);
+    const int keys = doc().m_sorRecord.key.eventCount;
+    plat::CommandRouter::Execute(ID_EDIT_DELETE_EVENT);
+    EXPECT_TRUE(boxes.seen().empty());
+    EXPECT_EQ(doc().m_sorRecord.key.eventCount, keys);
+    EXPECT_EQ(Cells(), shown);
+
+    const std::string copy = Path("launch-copy.sor");
+    dialogs.Choose(copy);
+    ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE_AS));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(copy));
+    EXPECT_EQ(Cells(), shown);
+    EXPECT_EQ(FrameValues(app->m_pTotalFiberFrame), fiber);
+  }
+}
+
+// A reanalysis saved under another name names the settings its events were
+// found with: the Parameters window reads the same after opening the copy,
+// the thresholds as confirmed rather than the file's old ones.
+TEST_F(EventTableGui, AReanalysisSavedAsKeepsItsThresholds) {
+  tracegen::TraceRecipe cfg = EchoesBehindTheEnd();
+  cfg.lossThresholdDb = 0.02;
+  cfg.reflThresholdDb = -65.0;
+  cfg.endThresholdDb = 5.0;
+  const std::string path = Path("thresholds.sor");
+  ASSERT_TRUE(tracegen::WriteSor(tracegen::Generate(cfg), path));
+  ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+  PressOkWhenShown([](QWidget* w) {
+    Type(w, CAnalysisDlg::kIdIor, "1.46800");
+    Type(w, CAnalysisDlg::kIdNonRefl, "0.200");
+    Type(w, CAnalysisDlg::kIdRefl, "-56.00");
+    Type(w, CAnalysisDlg::kIdEnd, "3.000");
+  });
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_OTDR_REANALYSIS));
+  const std::vector<std::string> params = Parameters();
+  const auto has = [&params](const std::string& text) {
+    for (const std::string& p : params)
+      if (p.find(text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("3.000 dB")) << "End";
+  EXPECT_TRUE(has("0.200 dB")) << "NRefl.";
+  EXPECT_TRUE(has("-56.000 dB")) << "Refl.";
+  const std::string copy = Path("thresholds-copy.sor");
+  dialogs.Choose(copy);
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE_AS));
+  ASSERT_NO_FATAL_FAILURE(OpenFile(copy));
+  EXPECT_EQ(Parameters(), params);
+}
+
+// Marker Information right after a reanalysis with a new index: the markers
+// stay on their samples, which now lie at other distances, and A-B (with
+// the attenuations over it) reads the difference of the two labels at once.
+TEST_F(EventTableGui, MarkerInformationTakesTheNewIndexAtOnce) {
+  const std::string path = Path("markers.sor");
+  ASSERT_TRUE(tracegen::WriteSor(tracegen::Generate(EchoesBehindTheEnd()), path));
+  ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+  table->ClickItem(2);  // A on the splice: the marker distances are taken
+  QApplication::processEvents();
+  ASSERT_NE(g_dMarkerADist, 0.0);
+  PressOkWhenShown([](QWidget* w) { Type(w, CAnalysisDlg::kIdIor, "1.49600"); });
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_OTDR_REANALYSIS));
+  const COtdrDoc& d = doc();
+  const auto label = [&d](int sample) {
+    return plat::Format("%7.5f", COtdrDoc::GetDistance_Position(sample, 0, d.m_sorRecord, d.m_trcRecord, d.m_dRange));
+  };
+  const double labels = std::stod(label(d.m_nMarkerB)) - std::stod(label(d.m_nMarkerA));
+  const std::vector<std::string> marker = FrameValues(app->m_pMarkerInfoFrame);
+  ASSERT_GE(marker.size(), 4u);
+  EXPECT_NEAR(std::stod(marker[0]), std::fabs(labels), 1.1e-5) << marker[0];
+  const double loss = std::stod(marker[1]);
+  EXPECT_NEAR(std::stod(marker[2]), loss / std::fabs(labels), 0.0011) << marker[2];
 }
 
 // ---- The first rows as instruments store them ----

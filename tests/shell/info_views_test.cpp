@@ -409,6 +409,12 @@ TEST_F(InfoViews, TheTotalOrlIsWrittenBackOnlyAfterAnEdit) {
   // Without the flag the field is shown as it stands.
   doc->m_sorRecord.key.opticalReturnLoss = 40000;
   EXPECT_EQ(Values(*gxl)[4], "   40.000 dB");
+  // A figure the model cannot give (an end row before the zero point) reads
+  // as the saved file reopens with it, never "nan".
+  doc->m_events[5].fLocation = -0.5f;
+  g_bEventsChangedFiberInfo = 1;
+  EXPECT_EQ(Values(*gxl)[4], "    0.000 dB");
+  EXPECT_EQ(doc->m_sorRecord.key.opticalReturnLoss, 0);
 }
 
 TEST_F(InfoViews, TheMarkerWindowReadsTheEventChosenInTheTable) {

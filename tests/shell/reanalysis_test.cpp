@@ -97,12 +97,12 @@ TEST_F(Reanalysis, FindsTheTrueEventsAndRewritesRowsAndKeyEvents) {
   EXPECT_EQ(Key(2).eventCode[0], '0');
   EXPECT_EQ(Key(3).eventCode[1], 'E');
   EXPECT_EQ(doc->m_nEndEvent, 3);
-  // The summary: the end's distance and the engine's total loss, also in
-  // the key events' end-to-end loss (what a reopened file shows).
+  // The summary: the end's distance and the End row's cumulative loss,
+  // also in the key events' end-to-end loss (what a reopened file shows).
   const double total = 0.5 + 0.3 + 20.0 * cfg.attenuationDbKm;
   EXPECT_NEAR(doc->m_lossSummary.fFiberLength, 20.0, pulseKm);
   EXPECT_NEAR(doc->m_lossSummary.fTotalLoss, total, 0.1);
-  EXPECT_EQ(doc->m_sorRecord.key.endToEndLoss, g_analysisParams.nTotalLoss);
+  EXPECT_EQ(doc->m_sorRecord.key.endToEndLoss, std::lround(doc->m_events[3].fCumLoss * 1000.0));
   EXPECT_NEAR(doc->m_lossSummary.fAvgAttenuation, doc->m_lossSummary.fTotalLoss / doc->m_lossSummary.fFiberLength, 1e-6);
   EXPECT_EQ(doc->m_bReanalysed, 1);
   EXPECT_EQ(doc->m_bAnalysisParamsValid, 1);
@@ -254,8 +254,9 @@ TEST_F(Reanalysis, LossesBeyondTheFieldAreStoredAsItsLargest) {
 // A file measured through a launch fibre counts its times from the fibre's
 // end while the engine measures on the samples from the front panel: the
 // found events go back in the file's frame, so that after a save and a new
-// opening every event still stands on its reflection and every location and
-// distance reads as the table showed before the save.
+// opening every event past the zero point still stands on its reflection
+// and every location and distance reads as the table showed before the
+// save. The front panel, inside the launch fibre, is no event.
 TEST_F(Reanalysis, ALaunchFibreFileKeepsItsEventsOnTheirReflectionsThroughASave) {
   tracegen::TraceRecipe cfg = Scenario();
   cfg.events = {{EventKind::Reflective, 0.0, 0.0, -40.0},
@@ -276,6 +277,7 @@ TEST_F(Reanalysis, ALaunchFibreFileKeepsItsEventsOnTheirReflectionsThroughASave)
     // Each true event has a found one on its own samples.
     auto onTheReflections = [&] {
       for (const tracegen::TrueEvent& e : trace.events) {
+        if (e.locationKm < 1.0) continue;  // the front panel
         double nearest = 1e9;
         for (int i = 0; i < doc->m_sorRecord.key.eventCount; ++i) {
           const auto t = static_cast<int32_t>(Key(i).propagationTime);
@@ -302,6 +304,29 @@ TEST_F(Reanalysis, ALaunchFibreFileKeepsItsEventsOnTheirReflectionsThroughASave)
     EXPECT_EQ(places(), shown);
     onTheReflections();
   }
+}
+
+// A launch fibre joined to the fibre without an echo or a step: nothing is
+// found at the zero point, and the table still starts there, with a Start
+// of its own ahead of the events past it; the front panel is no row.
+TEST_F(Reanalysis, ALaunchFibreWithoutAnEventAtItsEndStillStartsAtTheZeroPoint) {
+  tracegen::TraceRecipe cfg = Scenario();
+  cfg.events = {{EventKind::Reflective, 0.0, 0.0, -40.0},
+                {EventKind::NonReflective, 1.0, 0.0},
+                {EventKind::Reflective, 4.0, 0.5, -45.0},
+                {EventKind::FiberEnd, 20.0, 0.0, -30.0}};
+  tracegen::GeneratedTrace trace = tracegen::Generate(cfg);
+  tracegen::StoreBehindLaunchFibre(*trace.record, -2139);
+  Open(WriteTrace(trace, "cord.sor"));
+  ScriptApply(cfg);
+  table->TraceReanalysis();
+  ASSERT_EQ(doc->m_nEventCount, 3);
+  EXPECT_EQ(Key(0).propagationTime, 0u);
+  EXPECT_EQ(doc->m_events[0].nType, kEventStart);
+  EXPECT_EQ(table->GetItemText(0, 2), "0.00000");
+  EXPECT_NEAR(doc->m_events[1].fLocation, 3.0, 0.05);
+  EXPECT_EQ(doc->m_nEndEvent, 2);
+  EXPECT_NEAR(doc->m_lossSummary.fTotalLoss, 0.5 + 19.0 * cfg.attenuationDbKm, 0.1);
 }
 
 TEST_F(Reanalysis, FewerEventsLeaveNoOldRowsOrKeyEvents) {
