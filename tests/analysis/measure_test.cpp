@@ -381,7 +381,7 @@ TEST(CalcMarkerLoss, OneSampleLaunchTakesTheLevelCorrectedByWavelength) {
   EXPECT_NEAR(CumLoss(*doc, 1), 6.0 - 5.0016, 1e-9);
 }
 
-TEST(CalcMarkerLoss, IndicesOffTheTraceGiveNoValue) {
+TEST(CalcMarkerLoss, ALaunchWindowOffTheFibreTakesTheFirstStretch) {
   // A launch window off the fibre leaves the fibre's own line before the
   // first event: the same 1.2 dB.
   auto launchOff = [](const char* why, void (*change)(SorRecord&)) {
@@ -397,6 +397,9 @@ TEST(CalcMarkerLoss, IndicesOffTheTraceGiveNoValue) {
     s.key.events[0].markerLocations[2] = 700;
     s.key.events[0].markerLocations[3] = 900;
   });
+}
+
+TEST(CalcMarkerLoss, ASectionOffTheTraceHasNoValue) {
   auto check = [](const char* why, void (*change)(SorRecord&)) {
     auto doc = CumLossDoc();
     change(doc->m_sorRecord);

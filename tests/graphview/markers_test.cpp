@@ -194,11 +194,11 @@ TEST_F(GraphMarkers, AMarkerJustSetOnAnEventShowsTheEventsLocationOnce) {
 
   // A file that counts its events from a launch fibre: the label reads where
   // the click put the marker, on the event's mark, as the axis and A-B do.
+  // 49070 x 100 ps at an index of 1.468 is 1.00210 km of launch fibre.
   doc->m_sorRecord.gen.userOffset = 49070;
-  const double offsetKm = EventFrameOffsetKm(doc->m_sorRecord);
-  ASSERT_GT(offsetKm, 1.0);
+  ASSERT_EQ(doc->m_sorRecord.fxd.groupIndex, 146800);
   doc->m_nMarkerSelect = 0;
-  EXPECT_EQ(Of(Markers(), DrawCall::Op::TextOut)[0].text, plat::Format("A %7.5f km", 1.25f + offsetKm));
+  EXPECT_EQ(Of(Markers(), DrawCall::Op::TextOut)[0].text, "A 2.25210 km");
 }
 
 TEST_F(GraphMarkers, MarkersOutsideTheWindowShowArrowsAtTheEdges) {
