@@ -36,13 +36,15 @@ int16_t Stored16(double v) { return static_cast<int16_t>(std::clamp(StoredUnits(
 void RowsAsStored(COtdrDoc& doc, const AnalysisEvent* events, int count) {
   COtdrDoc::BuildEventTable(0, doc.m_sorRecord, doc.m_trcRecord, doc.m_events, doc.m_nEventCount, doc.m_nEndEvent,
                             doc.m_nPoints, doc.m_dLevel, doc.m_dRange);
+  bool pastEnd = false;
   for (int i = 0; i < count; ++i) {
     EventRow& row = doc.m_events[i];
     row.fLevel = events[i].fLevel;
     if (i == 0) continue;  // the first row has no cumulative loss
     row.fCumLoss = events[i].fCumLoss;
+    pastEnd = pastEnd || doc.m_events[i - 1].nType == kEventEnd;
     row.fLossPrev = LossSincePrevious(doc.m_events[i - 1], row,
-                                      i == 1 && doc.m_sorRecord.key.events[0].propagationTime == 0);
+                                      i == 1 && doc.m_sorRecord.key.events[0].propagationTime == 0, pastEnd);
   }
 }
 
