@@ -188,11 +188,9 @@ bool COtdrDoc::HasUnreadStandardBlocks(const SorRecord& rec) {
 
 bool COtdrDoc::WouldLoseBlocks(const SorRecord& rec) {
   if (HasUnreadStandardBlocks(rec)) return true;
-  // The writer writes a standard block's fields alone: padding that holds
-  // data would be dropped. So would a header text too long to be kept.
-  if (rec.source.paddingBytes > 0 || rec.source.unkeptTexts > 0) return true;
-  // A LnkParams of its name and a link count of zero holds no links.
-  constexpr uint32_t kEmptyLnkParams = sizeof kBlockLnkParams + 2;
+  // A header text too long to be kept, or a block or padding there was no
+  // room to keep, would be dropped.
+  if (rec.source.unkeptTexts > 0 || rec.kept.unkept > 0) return true;
   uint8_t user[kUserNameSizeLong + 64];
   const int32_t userWritten = BuildUserNameBlock(user, sizeof user, rec);
   const int entries = SorBlockEntryCount(rec.map);
@@ -203,9 +201,15 @@ bool COtdrDoc::WouldLoseBlocks(const SorRecord& rec) {
     if (is(kBlockMap) || is(kBlockGenParams) || is(kBlockSupParams) || is(kBlockFxdParams) ||
         is(kBlockKeyEvents) || is(kBlockDataPts) || is(kBlockCksum))
       continue;
-    if (is(kBlockLnkParams) && e.size <= kEmptyLnkParams) continue;
-    // The writer puts back the UserName values it took in, and only those.
-    if (is(kBlockUserName) && userWritten > 0 && e.size <= static_cast<uint32_t>(userWritten)) continue;
+    // Makers' blocks, a LnkParams and any other block the reader found
+    // where the Map put it travel as the file held them.
+    if (rec.kept.fromFile && SorEntryKept(rec.kept.fate[i])) continue;
+    // The writer puts back the UserName values it took in, and the rest of
+    // the block as it was.
+    if (is(kBlockUserName)) {
+      if (userWritten > 0 && e.size <= static_cast<uint32_t>(userWritten)) continue;
+      if (rec.kept.fromFile && rec.kept.fate[i] == kEntryRead && rec.kept.length[i] == e.size) continue;
+    }
     return true;
   }
   return false;

@@ -255,16 +255,16 @@ public:
   // to the checksum. Meaningful for a record cleared before the read.
   static bool HasUnreadStandardBlocks(const SorRecord& rec);
   // True when rewriting the file of rec from rec would lose bytes of it:
-  // unread standard blocks, blocks the writer does not write again, data
-  // padding a standard block past its fields, or a header text too long to
-  // be kept.
+  // unread standard blocks, a block not found where the Map put it, a
+  // header text, block or padding there was no room to keep. Every other
+  // block travels through the rewrite as the file held it.
   // Meaningful for a record cleared before the read.
   static bool WouldLoseBlocks(const SorRecord& rec);
 
   // Set by an open that replaces the document's own records.
   int m_nTraceFileKind = 0;  // how they were parsed: 0 SR-4731, 1 .trc
-  // The file holds blocks the writer would not write back (unread standard
-  // blocks, makers' own blocks, links): Save must not overwrite it.
+  // The file holds bytes a rewrite would lose (WouldLoseBlocks): Save must
+  // not overwrite it.
   int m_bSourceBlocksAtRisk = 0;
 
   // Commands the document takes for dialogs and work that live in other

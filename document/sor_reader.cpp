@@ -70,7 +70,7 @@ public:
 private:
   enum class Outcome { kNext, kCksum, kRefused };
 
-  Outcome ReadBlock(const MapEntry& entry, const char* name, size_t nameLen);
+  Outcome ReadBlock(int i, size_t blockStart, const char* name, size_t nameLen);
   template <size_t N>
   void ReadHeaderText(char (&dst)[N], SorHeaderText which, bool clean);
   void KeepSourceText(SorHeaderText which, size_t at, size_t length, const char* field);
@@ -80,10 +80,11 @@ private:
   bool ReadKeyEvents(const char* name);
   void ReadKeyEvent(KeyEvent& e);
   bool ReadDataPts(const char* name);
-  bool ReadUserName(const MapEntry& entry, size_t nameLen);
-  bool PassOver(const MapEntry& entry, size_t nameLen);
+  bool ReadUserName(int i, size_t blockStart, size_t nameLen);
+  bool PassOver(int i, size_t blockStart, size_t nameLen);
   void SkipBlockTail(size_t blockStart, const MapEntry& entry, int i, int count);
-  bool JumpToCksum();
+  bool JumpToCksum(int i, size_t blockStart);
+  void Keep(int i, SorEntryFate fate, size_t from, size_t to);
   Outcome ReadCksum(const char* name);
 
   // A read ran past the end of the image.
@@ -102,7 +103,13 @@ bool ImageReader::Read() {
   // What the fields do not hold belongs to this image alone.
   SorSourceBytes& source = rec_.source;
   std::fill(std::begin(source.textLength), std::end(source.textLength), 0u);
-  source.textBytesUsed = source.unkeptTexts = source.paddingBytes = 0;
+  source.textBytesUsed = source.unkeptTexts = 0;
+  SorKeptBlocks& kept = rec_.kept;
+  kept.fromFile = false;
+  kept.unkept = kept.used = 0;
+  std::fill(std::begin(kept.fate), std::end(kept.fate), static_cast<uint8_t>(kEntryLost));
+  std::fill(std::begin(kept.offset), std::end(kept.offset), 0u);
+  std::fill(std::begin(kept.length), std::end(kept.length), 0u);
 
   SorMap& map = rec_.map;
   ReadText(r_, map.id);
@@ -128,18 +135,22 @@ bool ImageReader::Read() {
 
   rec_.user.markerA = -1;
   rec_.user.markerB = -1;
+  kept.fromFile = true;
 
   if (!r_.Seek(mapSize)) return Refuse(kTextReadFailed);
   for (int i = 0; i <= count; ++i) {
     const MapEntry& e = map.entries[i];
-    if (e.size == 0) continue;
+    if (e.size == 0) {
+      kept.fate[i] = kEntryEmpty;
+      continue;
+    }
     const size_t blockStart = r_.pos();
     char name[kNameCap];
     size_t nameLen = r_.Text(name, sizeof name);
     if (!Intact()) return false;
     Outcome outcome;
     if (Is(name, e.name)) {
-      outcome = ReadBlock(e, name, nameLen);
+      outcome = ReadBlock(i, blockStart, name, nameLen);
     } else if (Is(name, kBlockCksum)) {
       // A checksum block where the Map says otherwise still ends the file.
       outcome = ReadCksum(name);
@@ -170,12 +181,31 @@ void ImageReader::SkipBlockTail(size_t blockStart, const MapEntry& entry, int i,
   };
   const size_t end = blockStart + entry.size;
   if (end > r_.pos() && !nameAt(r_.pos()) && nameAt(end)) {
-    // Only a standard block's reader stops short of its size. A rewrite
-    // writes its fields alone: padding that holds anything would be lost.
-    rec_.source.paddingBytes += static_cast<uint32_t>(
-        std::count_if(bytes_ + r_.pos(), bytes_ + end, [](uint8_t b) { return b != 0; }));
+    // Only a standard block's reader stops short of its size. The padding
+    // goes back behind the block's fields when it is written again.
+    if (rec_.kept.fate[i] == kEntryRead)
+      Keep(i, kEntryRead, r_.pos(), end);
+    else
+      ++rec_.kept.unkept;
     r_.Seek(end);
   }
+}
+
+void ImageReader::Keep(int i, SorEntryFate fate, size_t from, size_t to) {
+  SorKeptBlocks& k = rec_.kept;
+  k.fate[i] = fate;
+  if (to <= from) return;
+  const size_t n = to - from;
+  if (to > length_ || n > kSorKeptBytes - k.used) {
+    // No room: the rewrite would lose these bytes, and says so first.
+    ++k.unkept;
+    if (SorEntryKept(fate)) k.fate[i] = kEntryLost;
+    return;
+  }
+  std::memcpy(k.bytes + k.used, bytes_ + from, n);
+  k.offset[i] = k.used;
+  k.length[i] = static_cast<uint32_t>(n);
+  k.used += static_cast<uint32_t>(n);
 }
 
 template <size_t N>
@@ -201,25 +231,32 @@ void ImageReader::KeepSourceText(SorHeaderText which, size_t at, size_t length, 
   s.textBytesUsed += static_cast<uint32_t>(length);
 }
 
-ImageReader::Outcome ImageReader::ReadBlock(const MapEntry& entry, const char* name, size_t nameLen) {
+ImageReader::Outcome ImageReader::ReadBlock(int i, size_t blockStart, const char* name, size_t nameLen) {
   auto done = [](bool ok) { return ok ? Outcome::kNext : Outcome::kRefused; };
-  if (Is(name, kBlockCksum)) return ReadCksum(name);
-  if (Is(name, kBlockGenParams)) return done(ReadGenParams(name));
-  if (Is(name, kBlockSupParams)) return done(ReadSupParams(name));
-  if (Is(name, kBlockFxdParams)) return done(ReadFxdParams(name));
-  if (Is(name, kBlockKeyEvents)) return done(ReadKeyEvents(name));
-  if (Is(name, kBlockDataPts)) return done(ReadDataPts(name));
-  if (Is(name, kBlockUserName)) return done(ReadUserName(entry, nameLen));
+  auto read = [&](bool ok) {
+    rec_.kept.fate[i] = kEntryRead;
+    return done(ok);
+  };
+  if (Is(name, kBlockCksum)) {
+    rec_.kept.fate[i] = kEntryRead;
+    return ReadCksum(name);
+  }
+  if (Is(name, kBlockGenParams)) return read(ReadGenParams(name));
+  if (Is(name, kBlockSupParams)) return read(ReadSupParams(name));
+  if (Is(name, kBlockFxdParams)) return read(ReadFxdParams(name));
+  if (Is(name, kBlockKeyEvents)) return read(ReadKeyEvents(name));
+  if (Is(name, kBlockDataPts)) return read(ReadDataPts(name));
+  if (Is(name, kBlockUserName)) return done(ReadUserName(i, blockStart, nameLen));
   for (const char* jump : kJumpToCksumBlocks) {
     if (!Is(name, jump)) continue;
     // That instrument family stores short averaging times in whole seconds.
     if (Is(name, kBlockExfoProprietary)) flags_.avgTimeInSeconds = true;
-    return done(JumpToCksum());
+    return done(JumpToCksum(i, blockStart));
   }
   // LnkParams, the other makers' blocks that need nothing of us ("AGEvent",
   // "Threshold", "HPExtended", "AGSpecialInfo") and any block we do not
   // know: its size in the Map is all we have to go on.
-  return done(PassOver(entry, nameLen));
+  return done(PassOver(i, blockStart, nameLen));
 }
 
 bool ImageReader::ReadGenParams(const char* name) {
@@ -340,7 +377,8 @@ bool ImageReader::ReadDataPts(const char* name) {
   return Intact();
 }
 
-bool ImageReader::ReadUserName(const MapEntry& entry, size_t nameLen) {
+bool ImageReader::ReadUserName(int i, size_t blockStart, size_t nameLen) {
+  const MapEntry& entry = rec_.map.entries[i];
   if (entry.size < nameLen + 1) return Refuse(kTextReadFailed);
   const size_t blockEnd = r_.pos() + (entry.size - (nameLen + 1));
 
@@ -376,19 +414,43 @@ bool ImageReader::ReadUserName(const MapEntry& entry, size_t nameLen) {
     for (auto& v : u.cumLoss) v = r_.I32();
   }
   if (!Intact()) return false;
-  return r_.Seek(blockEnd) || Refuse(kTextReadFailed);
+  if (!r_.Seek(blockEnd)) return Refuse(kTextReadFailed);
+  // The whole block as it stands: the writer writes the part it knows and
+  // takes the rest, or all of it when the values are not ours, from here.
+  Keep(i, kEntryRead, blockStart, blockEnd);
+  return true;
 }
 
-bool ImageReader::PassOver(const MapEntry& entry, size_t nameLen) {
+bool ImageReader::PassOver(int i, size_t blockStart, size_t nameLen) {
+  const MapEntry& entry = rec_.map.entries[i];
   // A size that does not even cover the name would move backwards.
   if (entry.size < nameLen + 1) return Refuse(kTextReadFailed);
-  return r_.Skip(entry.size - (nameLen + 1)) || Refuse(kTextReadFailed);
+  if (!r_.Skip(entry.size - (nameLen + 1))) return Refuse(kTextReadFailed);
+  Keep(i, kEntryKept, blockStart, r_.pos());
+  return true;
 }
 
-bool ImageReader::JumpToCksum() {
+bool ImageReader::JumpToCksum(int i, size_t blockStart) {
   // With no "Cksum" ahead the position stays after the block's name.
   auto pos = static_cast<uint32_t>(r_.pos());
-  SkipToCksum(bytes_, length_, pos);
+  if (SkipToCksum(bytes_, length_, pos) != 0) {
+    // Everything up to the checksum travels as this block's bytes; the
+    // blocks listed between it and the checksum stand inside them. When
+    // their sizes reach past it, the "Cksum" found lies inside one of them
+    // and their bytes are not all here: none of them is kept then.
+    const SorMap& map = rec_.map;
+    int end = i + 1;
+    uint64_t listed = map.entries[i].size;
+    for (; end <= map.blockCount && end < kSorMaxMapEntries; ++end) {
+      if (IsSorName(map.entries[end].name, kBlockCksum)) break;
+      listed += map.entries[end].size;
+    }
+    if (listed <= pos - blockStart) {
+      Keep(i, kEntrySpan, blockStart, pos);
+      for (int j = i + 1; j < end && rec_.kept.fate[i] == kEntrySpan; ++j)
+        rec_.kept.fate[j] = map.entries[j].size == 0 ? kEntryEmpty : kEntryKept;
+    }
+  }
   return r_.Seek(pos) || Refuse(kTextReadFailed);
 }
 
@@ -458,5 +520,13 @@ bool SorAvgTimeInSeconds(const SorRecord& rec) {
   const int n = SorBlockEntryCount(rec.map);
   for (int i = 0; i < n; ++i)
     if (IsSorName(rec.map.entries[i].name, kBlockExfoProprietary)) return true;
+  return false;
+}
+
+bool SorKeepsSecondsBlock(const SorRecord& rec) {
+  if (!rec.kept.fromFile) return false;
+  const int n = SorBlockEntryCount(rec.map);
+  for (int i = 0; i < n; ++i)
+    if (SorEntryKept(rec.kept.fate[i]) && IsSorName(rec.map.entries[i].name, kBlockExfoProprietary)) return true;
   return false;
 }

@@ -25,6 +25,10 @@ int SorBlockEntryCount(const SorMap& map);
 // (FxdParams otherwise counts tenths of a second).
 bool SorAvgTimeInSeconds(const SorRecord& rec);
 
+// True when that block is carried through a rewrite, so the copy still
+// counts those times in seconds.
+bool SorKeepsSecondsBlock(const SorRecord& rec);
+
 // Fills the fields of the blocks that the image holds; the rest of the
 // record keeps what it held. Shows its own message (caption "OTDR", OK,
 // exclamation) and returns false on a refusal; true once "Cksum" is reached.

@@ -185,14 +185,46 @@ inline constexpr uint32_t kSorSourceTextBytes = 16384;
 // What the file held that the fields above do not. A text field holds at
 // most its capacity, and four of them are cleaned for display; where that
 // changed a text, its bytes as read are kept here and written back until
-// the person sets that text. Bytes a rewrite would drop are counted.
+// the person sets that text. Texts there was no room for are counted.
 struct SorSourceBytes {
   uint32_t textOffset[kSorHeaderTexts];  // into text
   uint32_t textLength[kSorHeaderTexts];  // 0: the field holds the text as read
   uint32_t textBytesUsed;
   uint32_t unkeptTexts;   // changed texts there was no room for
-  uint32_t paddingBytes;  // non-zero bytes past standard blocks' fields
   char text[kSorSourceTextBytes];
+};
+
+// What the reader made of each Map entry, so that a rewrite can list the
+// file's blocks again in their places.
+enum SorEntryFate : uint8_t {
+  kEntryLost = 0,  // not found where listed, or no room to keep it
+  kEntryEmpty,     // listed with size 0: nothing behind it
+  kEntryRead,      // a block the fields hold, written from them
+  kEntryKept,      // a block carried byte for byte
+  kEntrySpan,      // kept with every byte up to the checksum (stepped over)
+};
+
+inline bool SorEntryKept(uint8_t fate) { return fate == kEntryKept || fate == kEntrySpan; }
+
+// Room for every byte of the largest file the program reads.
+inline constexpr uint32_t kSorKeptBytes = kSorFileBufSize;
+
+// Bytes the fields do not hold, kept as the file held them so that a
+// rewrite carries them through unchanged: makers' own blocks, a LnkParams
+// with links, a UserName block (the writer writes only the part it knows),
+// the bytes an instrument padded a standard block with. Entry i's bytes
+// are bytes[offset[i], offset[i] + length[i]): a kept block whole, the tail
+// past a read block's fields, or a whole UserName block. A kept block that
+// was stepped over to the checksum holds the blocks listed after it up to
+// the checksum; those entries are kept with no bytes of their own.
+struct SorKeptBlocks {
+  bool fromFile;   // the fates describe the Map the record was read with
+  uint32_t unkept;  // blocks or tails there was no room for
+  uint32_t used;
+  uint8_t fate[kSorMaxMapEntries];
+  uint32_t offset[kSorMaxMapEntries];
+  uint32_t length[kSorMaxMapEntries];
+  uint8_t bytes[kSorKeptBytes];
 };
 
 struct SorRecord {
@@ -205,4 +237,5 @@ struct SorRecord {
   SorUserName user;
   SorCksum cksum;
   SorSourceBytes source;
+  SorKeptBlocks kept;
 };

@@ -19,13 +19,19 @@ int32_t Finish(const plat::ByteWriter& w) { return w.ok() ? static_cast<int32_t>
 
 void Name(plat::ByteWriter& w, const char* name) { w.Text(name, std::strlen(name) + 1); }
 
-// The written file holds no maker's block, so it is read in tenths of a
-// second: a time the source's block said was in whole seconds is turned
-// into tenths, or the copy would read ten times shorter.
+bool IsName(const char* entryName, const char* name) {
+  return std::strncmp(entryName, name, sizeof(MapEntry::name)) == 0;
+}
+
+// The averaging time stays as stored while the maker's block that says it
+// counts whole seconds goes with it. A file written without that block is
+// read in tenths of a second, so a time in seconds is turned into tenths
+// there, or the copy would read ten times shorter.
 uint16_t AveragingTimeToWrite(const SorRecord& rec) {
   const uint16_t stored = rec.fxd.averagingTime;
   const int16_t shown = static_cast<int16_t>(stored);
-  if (shown > 0 && shown < 180 && SorAvgTimeInSeconds(rec)) return static_cast<uint16_t>(shown * 10);
+  if (shown > 0 && shown < 180 && SorAvgTimeInSeconds(rec) && !SorKeepsSecondsBlock(rec))
+    return static_cast<uint16_t>(shown * 10);
   return stored;
 }
 
@@ -215,58 +221,236 @@ int32_t BuildCksumBlock(uint8_t* buf, uint32_t cap) {
   return Finish(w);
 }
 
+namespace {
+
+enum class Part : uint8_t { kGen, kSup, kFxd, kData, kKey, kLnk, kUser, kKept, kEmpty };
+
+// One Map entry of the image being written and where its bytes come from.
+struct Planned {
+  const char* name;
+  uint16_t revision;
+  Part part;
+  int source;  // the read file's entry: kept bytes, a tail, the listed size
+};
+
+constexpr int kMaxPlanned = kSorMaxMapEntries + 8;
+
+struct Plan {
+  Planned entries[kMaxPlanned];
+  int count = 0;
+  uint16_t cksumRevision = kSorRevision;
+  int16_t countExtra = 0;  // 1 when the file counted the Map in the Map's count
+
+  bool Add(const char* name, uint16_t revision, Part part, int source) {
+    return Insert(count, name, revision, part, source);
+  }
+  bool Insert(int at, const char* name, uint16_t revision, Part part, int source) {
+    if (count == kMaxPlanned) return false;
+    std::copy_backward(entries + at, entries + count, entries + count + 1);
+    entries[at] = {name, revision, part, source};
+    ++count;
+    return true;
+  }
+  bool Has(Part part) const {
+    return std::any_of(entries, entries + count, [part](const Planned& p) { return p.part == part; });
+  }
+  bool Lists(const char* name) const {
+    return std::any_of(entries, entries + count, [name](const Planned& p) { return IsName(p.name, name); });
+  }
+};
+
+constexpr struct {
+  const char* name;
+  Part part;
+} kStandard[] = {{kBlockGenParams, Part::kGen}, {kBlockSupParams, Part::kSup}, {kBlockFxdParams, Part::kFxd},
+                 {kBlockDataPts, Part::kData},  {kBlockKeyEvents, Part::kKey}};
+
+// A kept entry's bytes, or none when the record's bookkeeping does not
+// describe bytes inside it.
+bool KeptBytes(const SorRecord& rec, int i, const uint8_t*& at, uint32_t& length) {
+  const SorKeptBlocks& k = rec.kept;
+  at = k.bytes + std::min(k.offset[i], kSorKeptBytes);
+  length = k.length[i];
+  return k.offset[i] <= k.used && k.used <= kSorKeptBytes && length <= k.used - k.offset[i];
+}
+
+// The file's own order: each block where its Map entry stood, the blocks
+// the fields hold built from them, the others carried as they were. A
+// block kept with every byte up to the checksum must still be followed by
+// the checksum alone: blocks to build that the file listed after it, or
+// did not list, follow the last block built before it.
+bool PlanFromFile(const SorRecord& rec, Plan& plan) {
+  const SorKeptBlocks& k = rec.kept;
+  const int last = std::min<int>(rec.map.blockCount, kSorMaxMapEntries - 1);
+  int blocks = last + 1;
+  int insertAt = 0;
+  bool pastSpan = false;
+  auto build = [&](const char* name, uint16_t revision, Part part, int source) {
+    if (pastSpan) return plan.Insert(insertAt++, name, revision, part, source);
+    if (!plan.Add(name, revision, part, source)) return false;
+    insertAt = plan.count;
+    return true;
+  };
+  for (int i = 0; i <= last; ++i) {
+    const MapEntry& e = rec.map.entries[i];
+    if (IsName(e.name, kBlockCksum)) {
+      plan.cksumRevision = e.revision;
+      blocks = i + 1;
+      break;
+    }
+    const uint8_t fate = k.fate[i];
+    bool done = false;
+    for (const auto& s : kStandard) {
+      if (!IsName(e.name, s.name)) continue;
+      done = true;
+      // Stepped over inside a kept block, it travels there; listed twice,
+      // it is written once.
+      if (SorEntryKept(fate)) {
+        if (!plan.Add(e.name, e.revision, Part::kKept, i)) return false;
+      } else if (!plan.Has(s.part) && !build(e.name, e.revision, s.part, i)) {
+        return false;
+      }
+    }
+    if (done) continue;
+    const bool user = IsName(e.name, kBlockUserName);
+    if (user && !SorEntryKept(fate)) {
+      if (fate == kEntryEmpty && !HasUserName(rec)) {
+        if (!plan.Add(e.name, e.revision, Part::kEmpty, i)) return false;
+      } else if ((HasUserName(rec) || k.length[i] > 0) && !plan.Has(Part::kUser) &&
+                 !build(e.name, e.revision, Part::kUser, i)) {
+        return false;
+      }
+      continue;
+    }
+    if (SorEntryKept(fate) || fate == kEntryEmpty) {
+      if (!plan.Add(e.name, e.revision, fate == kEntryEmpty ? Part::kEmpty : Part::kKept, i)) return false;
+      if (fate == kEntrySpan) pastSpan = true;
+    }
+    // A block not found where the Map put it is not written.
+  }
+  for (const auto& s : kStandard) {
+    if (plan.Lists(s.name)) continue;
+    if (!plan.Insert(insertAt++, s.name, kSorRevision, s.part, -1)) return false;
+  }
+  if (HasUserName(rec) && !plan.Lists(kBlockUserName) &&
+      !plan.Insert(insertAt, kBlockUserName, kSorRevision, Part::kUser, -1))
+    return false;
+  // Instruments count the Map itself in the Map's count; a rewrite counts
+  // the way the file did.
+  plan.countExtra = rec.map.blockCount > blocks ? 1 : 0;
+  return true;
+}
+
+void DefaultPlan(Plan& plan) {
+  for (const auto& s : kStandard) plan.Add(s.name, kSorRevision, s.part, -1);
+  // This program's own files list LnkParams empty, after the events.
+  plan.Add(kBlockLnkParams, kSorRevision, Part::kLnk, -1);
+  plan.Add(kBlockUserName, kSorRevision, Part::kUser, -1);
+}
+
+// The UserName block: the part this program writes, then whatever the
+// file's block held past it; a block whose values are not ours goes back
+// whole as it was.
+int32_t WriteUserName(uint8_t* at, uint32_t room, const SorRecord& rec, int source) {
+  const int32_t built = BuildUserNameBlock(at, room, rec);
+  if (built < 0 || source < 0) return built;
+  const uint8_t* kept = nullptr;
+  uint32_t length = 0;
+  if (!KeptBytes(rec, source, kept, length) || length <= static_cast<uint32_t>(built)) return built;
+  const uint32_t from = static_cast<uint32_t>(built);
+  if (length - from > room - from) return -1;
+  std::memcpy(at + from, kept + from, length - from);
+  return static_cast<int32_t>(length);
+}
+
+}  // namespace
+
 uint32_t BuildSorImage(const SorRecord& rec, uint8_t* fileBuf) {
-  // The Map lists the blocks in the order their bytes follow it.
-  enum { kGen, kSup, kFxd, kData, kKey, kLnk, kUser, kCksum, kBlocks };
-  static constexpr const char* kNames[kBlocks] = {kBlockGenParams, kBlockSupParams, kBlockFxdParams,
-                                                  kBlockDataPts,   kBlockKeyEvents, kBlockLnkParams,
-                                                  kBlockUserName,  kBlockCksum};
   constexpr uint32_t kCrcBytes = 2;
+  Plan plan;
+  if (rec.kept.fromFile) {
+    if (!PlanFromFile(rec, plan)) return 0;
+  } else {
+    DefaultPlan(plan);
+  }
+  // The reader takes the Map's count plus one entries, at most 20.
+  int mapCount = plan.count + 1 + plan.countExtra;
+  if (mapCount >= kSorMaxMapEntries) mapCount = plan.count + 1;
+  if (mapCount >= kSorMaxMapEntries) return 0;
 
   // The Map's length depends only on the block names, so the blocks can be
   // built straight into their places behind it.
   uint32_t mapSize = 4 + 2 + 4 + 2;
-  for (const char* name : kNames) mapSize += static_cast<uint32_t>(std::strlen(name)) + 1 + 2 + 4;
+  for (int b = 0; b < plan.count; ++b)
+    mapSize += static_cast<uint32_t>(::strnlen(plan.entries[b].name, sizeof(MapEntry::name) - 1)) + 1 + 2 + 4;
+  mapSize += static_cast<uint32_t>(sizeof kBlockCksum) + 2 + 4;
 
-  int32_t sizes[kBlocks] = {};
+  uint32_t sizes[kMaxPlanned] = {};
   uint32_t pos = mapSize;
-  for (int b = 0; b < kBlocks; ++b) {
+  for (int b = 0; b < plan.count; ++b) {
+    const Planned& p = plan.entries[b];
     uint8_t* at = fileBuf + pos;
     const uint32_t room = kSorFileBufSize - pos;
     int32_t n = 0;
-    switch (b) {
-      case kGen: n = BuildGenParamsBlock(at, room, rec); break;
-      case kSup: n = BuildSupParamsBlock(at, room, rec); break;
-      case kFxd: n = BuildFxdParamsBlock(at, room, rec); break;
-      case kData: n = BuildDataPtsBlock(at, room, rec); break;
-      case kKey: n = BuildKeyEventsBlock(at, room, rec); break;
-      case kLnk: n = BuildLnkParamsBlock(at, room); break;
-      case kUser: n = BuildUserNameBlock(at, room, rec); break;
-      case kCksum: n = BuildCksumBlock(at, room); break;
+    switch (p.part) {
+      case Part::kGen: n = BuildGenParamsBlock(at, room, rec); break;
+      case Part::kSup: n = BuildSupParamsBlock(at, room, rec); break;
+      case Part::kFxd: n = BuildFxdParamsBlock(at, room, rec); break;
+      case Part::kData: n = BuildDataPtsBlock(at, room, rec); break;
+      case Part::kKey: n = BuildKeyEventsBlock(at, room, rec); break;
+      case Part::kLnk: n = BuildLnkParamsBlock(at, room); break;
+      case Part::kUser: n = WriteUserName(at, room, rec, p.source); break;
+      case Part::kEmpty: n = 0; break;
+      case Part::kKept: {
+        const uint8_t* kept = nullptr;
+        uint32_t length = 0;
+        if (!KeptBytes(rec, p.source, kept, length) || length > room) return 0;
+        std::memcpy(at, kept, length);
+        n = static_cast<int32_t>(length);
+        break;
+      }
     }
     if (n < 0) return 0;
-    sizes[b] = n;
-    pos += static_cast<uint32_t>(n);
+    // The bytes an instrument padded a standard block with follow its fields.
+    const bool standard = p.part == Part::kGen || p.part == Part::kSup || p.part == Part::kFxd ||
+                          p.part == Part::kData || p.part == Part::kKey;
+    uint32_t size = static_cast<uint32_t>(n);
+    if (standard && p.source >= 0 && rec.kept.fate[p.source] == kEntryRead) {
+      const uint8_t* tail = nullptr;
+      uint32_t length = 0;
+      if (!KeptBytes(rec, p.source, tail, length) || length > room - size) return 0;
+      std::memcpy(at + size, tail, length);
+      size += length;
+    }
+    // A kept block's entry keeps its size: several listed blocks may stand
+    // inside the bytes of the one before them.
+    sizes[b] = p.part == Part::kKept ? rec.map.entries[p.source].size : size;
+    pos += size;
   }
+  const uint32_t cksumName = pos;
+  const int32_t cksum = BuildCksumBlock(fileBuf + pos, kSorFileBufSize - pos);
+  if (cksum < 0) return 0;
+  pos += static_cast<uint32_t>(cksum);
   if (kSorFileBufSize - pos < kCrcBytes) return 0;
-  // The Cksum entry counts the checksum that follows the name.
-  sizes[kCksum] += static_cast<int32_t>(kCrcBytes);
 
   plat::ByteWriter map(fileBuf, mapSize);
   Name(map, kBlockMap);
   map.U16(kSorRevision);
   map.U32(0);
-  map.I16(kBlocks);
-  for (int b = 0; b < kBlocks; ++b) {
-    Name(map, kNames[b]);
-    map.U16(kSorRevision);
-    map.U32(static_cast<uint32_t>(sizes[b]));
+  map.I16(static_cast<int16_t>(mapCount));
+  for (int b = 0; b < plan.count; ++b) {
+    map.Text(plan.entries[b].name, sizeof(MapEntry::name) - 1);
+    map.U16(plan.entries[b].revision);
+    map.U32(sizes[b]);
   }
+  // The Cksum entry counts the checksum that follows the name.
+  Name(map, kBlockCksum);
+  map.U16(plan.cksumRevision);
+  map.U32(static_cast<uint32_t>(cksum) + kCrcBytes);
   map.PutU32At(6, static_cast<uint32_t>(map.pos()));
   if (!map.ok() || map.pos() != mapSize) return 0;
 
   // The checksum covers everything before the "Cksum" name.
-  const uint32_t cksumName = pos - static_cast<uint32_t>(sizes[kCksum] - static_cast<int32_t>(kCrcBytes));
   const uint16_t crc = SorCrc16(fileBuf, cksumName);
   fileBuf[pos] = static_cast<uint8_t>(crc);
   fileBuf[pos + 1] = static_cast<uint8_t>(crc >> 8);

@@ -4,7 +4,6 @@
 #include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <QListWidget>
-#include <QScrollBar>
 
 #include <algorithm>
 
@@ -39,11 +38,13 @@ public:
 
 protected:
   void updateGeometries() override {
+    // The contents are as wide as the extent before the view works out its
+    // scroll bars, so the view's own ranges are the ones wanted and it
+    // decides both bars together. Setting the range after it would show or
+    // hide the horizontal bar behind its back: the viewport changes, the
+    // view lays out again and undoes the range, and so on without end.
+    resizeContents(extent_, contentsSize().height());
     QListWidget::updateGeometries();
-    QScrollBar* bar = horizontalScrollBar();
-    const int view = viewport()->width();
-    bar->setRange(0, std::max(0, extent_ - view));
-    bar->setPageStep(std::max(1, view));
   }
 
 private:

@@ -224,7 +224,7 @@ void BatchEditFiles(COtdrDoc& doc, const BatchEditRequest& request) {
   // The batch records are shared with batch printing: whatever they held
   // for it is gone after this run.
   g_strBatchLoadedFile.clear();
-  std::vector<std::string> leftAlone, unwritten;
+  std::vector<std::string> unread, leftAlone, unwritten;
   int64_t number = request.startFiberNumber;
   for (const std::string& name : request.names) {
     // Read and written exactly as listed: on a file system that tells
@@ -233,10 +233,15 @@ void BatchEditFiles(COtdrDoc& doc, const BatchEditRequest& request) {
     std::string numberText;
     if (request.numberFibers) numberText = std::to_string(number++);
     if (!plat::EndsWith(plat::AsciiLower(path), "sor")) continue;
-    if (!doc.OpenTraceFile(path, 0, g_batchSorRecord, g_batchTrcRecord)) continue;
-    // The writer rebuilds the file from the record: a block it would not
-    // write again (one the reader did not take in, another maker's, a
-    // LnkParams with content) would be lost.
+    if (!doc.OpenTraceFile(path, 0, g_batchSorRecord, g_batchTrcRecord)) {
+      // The reader's own box does not say which file it refused.
+      unread.push_back(name);
+      continue;
+    }
+    // The writer rebuilds the file from the record and carries the blocks
+    // it does not model as they were; a block it could not carry (a
+    // standard block the reader never reached, bytes there was no room to
+    // keep) would be lost.
     if (COtdrDoc::WouldLoseBlocks(g_batchSorRecord)) {
       leftAlone.push_back(name);
       continue;
@@ -262,6 +267,8 @@ void BatchEditFiles(COtdrDoc& doc, const BatchEditRequest& request) {
     if (!doc.WriteSorFile(g_batchSorRecord, path)) unwritten.push_back(name);
   }
   std::string text;
+  AppendSummary(text, unread, " file was left unchanged: it could not be read.\n",
+                " files were left unchanged: they could not be read.\n");
   AppendSummary(text, leftAlone, " file was left unchanged: rewriting it would lose some of its data blocks.\n",
                 " files were left unchanged: rewriting them would lose some of their data blocks.\n");
   AppendSummary(text, unwritten, " file was left unchanged: it could not be written.\n",

@@ -287,8 +287,8 @@ TEST_F(DocOpen, StandardBlocksListedButNotReadAreNoted) {
   // KeyEvents listed after it stay unread.
   const std::string skipped =
       WriteSor("vendor.sor", sorfix::Builder().Gen().Fxd().Raw("YokogawaSpecial", {1, 2, 3}).Data().Key());
-  // An empty listing loses nothing; a vendor block after the data is read
-  // past, but the writer would not write it again.
+  // An empty listing loses nothing; a vendor block after the data travels
+  // through a rewrite as it was.
   const std::string emptyEntry = WriteSor("empty-entry.sor", sorfix::Builder().Gen().Fxd().Listed("DataPts", 0).Key());
   const std::string vendorLast =
       WriteSor("vendor-last.sor", sorfix::Builder::Typical().Raw("YokogawaSpecial", {1, 2, 3}));
@@ -297,7 +297,7 @@ TEST_F(DocOpen, StandardBlocksListedButNotReadAreNoted) {
   EXPECT_EQ(doc->m_bSourceBlocksAtRisk, 1);
   EXPECT_EQ(doc->m_sorRecord.data.pointCount, 0);
   ASSERT_EQ(OpenByName(vendorLast), 1);
-  EXPECT_EQ(doc->m_bSourceBlocksAtRisk, 1);
+  EXPECT_EQ(doc->m_bSourceBlocksAtRisk, 0);
   EXPECT_FALSE(COtdrDoc::HasUnreadStandardBlocks(doc->m_sorRecord));
   ASSERT_EQ(OpenByName(emptyEntry), 1);
   EXPECT_EQ(doc->m_bSourceBlocksAtRisk, 0);
@@ -322,7 +322,8 @@ sorfix::GenParams HugeComment() {
 }
 
 // Batch Edit reads each file into the batch record and rewrites it unless
-// this check says a block would be lost.
+// this check says a block would be lost: makers' blocks, links and padding
+// travel; a standard block never read and a text too long to keep do not.
 TEST_F(DocOpen, TheBlockCheckJudgesOnlyEntriesThatAreBlocks) {
   const struct {
     const char* name;
@@ -333,17 +334,16 @@ TEST_F(DocOpen, TheBlockCheckJudgesOnlyEntriesThatAreBlocks) {
       // two more entries from the bytes of GenParams.
       {"counted.sor", sorfix::Builder().Gen().Sup().Fxd().Key().Data().MapCount(7), false},
       {"uncounted.sor", sorfix::Builder().Gen().Sup().Fxd().Key().Data(), false},
-      {"counted-maker.sor", sorfix::Builder().Gen().Sup().Fxd().Key().Data().Maker().MapCount(8), true},
-      {"counted-links.sor", sorfix::Builder().Gen().Fxd().Key().Data().Lnk({1, 0, 7, 7}).MapCount(6), true},
+      {"counted-maker.sor", sorfix::Builder().Gen().Sup().Fxd().Key().Data().Maker().MapCount(8), false},
+      {"counted-links.sor", sorfix::Builder().Gen().Fxd().Key().Data().Lnk({1, 0, 7, 7}).MapCount(6), false},
+      {"instrument.sor", sorfix::InstrumentLayout(), false},
       // A standard block the reader never reached still counts.
       {"counted-unread.sor",
        sorfix::Builder().Gen().Fxd().Raw("YokogawaSpecial", {1, 2, 3}).Data().Key().MapCount(7), true},
-      // Bytes past a standard block's fields: data would be dropped, zeros
-      // lose nothing.
-      {"padded-data.sor", sorfix::Builder().Gen().Sup().Fxd().Padding({0, 0, 0x3d, 0xf4}).Key().Data(), true},
-      {"padded-zeros.sor", sorfix::Builder().Gen().Sup().Fxd().Padding(sorfix::Bytes(48, 0)).Key().Data(), false},
+      // Bytes past a standard block's fields go back behind them.
+      {"padded-data.sor", sorfix::Builder().Gen().Sup().Fxd().Padding({0, 0, 0x3d, 0xf4}).Key().Data(), false},
       {"padded-counted.sor",
-       sorfix::Builder().Gen().Sup().Fxd().Padding({0xa5, 0xa5}).Key().Data().MapCount(7), true},
+       sorfix::Builder().Gen().Sup().Fxd().Padding({0xa5, 0xa5}).Key().Data().MapCount(7), false},
       // Header texts the record cannot hold are kept for the rewrite.
       {"long-texts.sor", sorfix::Builder().Gen(sorfix::InstrumentGen()).Sup(sorfix::InstrumentSup()).Fxd().Key().Data(),
        false},

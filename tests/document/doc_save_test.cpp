@@ -314,8 +314,8 @@ TEST_F(DocSave, TargetsThatMayNotBeReplacedAreLeftAsTheyWere) {
 }
 
 TEST_F(DocSave, RefusesToOverwriteAFileWithBlocksTheWriterWouldDrop) {
-  sorfix::UserName foreign;
-  foreign.magic = 0x12345678;  // another program's block under our name
+  sorfix::GenParams huge;
+  huge.comment = std::string(20000, 'c');  // more than the texts kept
   const struct {
     const char* name;
     sorfix::Builder file;
@@ -323,12 +323,7 @@ TEST_F(DocSave, RefusesToOverwriteAFileWithBlocksTheWriterWouldDrop) {
       // The maker's block makes the reader jump to the checksum: DataPts and
       // KeyEvents after it stay unread.
       {"unread.sor", sorfix::Builder().Gen().Fxd().Raw("YokogawaSpecial", {1, 2, 3}).Data().Key()},
-      {"maker.sor", sorfix::Builder::Typical().Maker()},
-      {"maker-between.sor", sorfix::Builder().Gen().Sup().Fxd().Maker("Extras").Data().Key().User()},
-      {"links.sor", sorfix::Builder().Gen().Fxd().Data().Key().Lnk({1, 0, 7, 7, 7, 7}).User()},
-      {"foreign-user.sor", sorfix::Builder().Gen().Fxd().Data().Key().User(foreign)},
-      // Instruments count the Map in the Map's count (7 entries, count 8).
-      {"maker-map-counted.sor", sorfix::Builder().Gen().Sup().Fxd().Key().Data().Maker().MapCount(8)},
+      {"huge-comment.sor", sorfix::Builder().Gen(huge).Sup().Fxd().Data().Key()},
   };
   for (const auto& c : atRisk) {
     SCOPED_TRACE(c.name);
@@ -344,7 +339,7 @@ TEST_F(DocSave, RefusesToOverwriteAFileWithBlocksTheWriterWouldDrop) {
   }
 
   // Yes offers Save As; the copy is a file of our own, saved in place freely.
-  const std::string path = OpenEdited("again.sor", sorfix::Builder::Typical().Maker());
+  const std::string path = OpenEdited("again.sor", atRisk[0].file);
   const sorfix::Bytes original = ReadBack(path);
   const size_t asked = boxes.seen().size();
   boxes.Answer(plat::IDYES);
@@ -357,10 +352,15 @@ TEST_F(DocSave, RefusesToOverwriteAFileWithBlocksTheWriterWouldDrop) {
   EXPECT_EQ(boxes.seen().size(), asked + 1);
 }
 
+// Makers' blocks, links, a UserName block that is not ours and padding go
+// back as the file held them: Save in place asks nothing, and only the
+// edited block changes.
 TEST_F(DocSave, SavesInPlaceWhatTheWriterWritesBackWhole) {
   sorfix::UserName shortUser;
   shortUser.ver = 201;
   shortUser.size = kUserNameSizeShort;
+  sorfix::UserName foreign;
+  foreign.magic = 0x12345678;  // another program's block under our name
   const struct {
     const char* name;
     sorfix::Builder file;
@@ -372,13 +372,27 @@ TEST_F(DocSave, SavesInPlaceWhatTheWriterWritesBackWhole) {
       // instruments write it: the entries read past the last one are bytes
       // of GenParams, not blocks.
       {"map-counted.sor", sorfix::Builder().Gen().Sup().Fxd().Key().Data().MapCount(7)},
+      {"maker.sor", sorfix::Builder::Typical().Maker()},
+      {"maker-between.sor", sorfix::Builder().Gen().Sup().Fxd().Maker("Extras").Data().Key().User()},
+      {"links.sor", sorfix::Builder().Gen().Fxd().Data().Key().Lnk({1, 0, 7, 7, 7, 7}).User()},
+      {"foreign-user.sor", sorfix::Builder().Gen().Fxd().Data().Key().User(foreign)},
+      {"vendor-last.sor", sorfix::Builder::Typical().Raw("YokogawaSpecial", {1, 2, 3})},
+      {"instrument.sor", sorfix::InstrumentLayout()},
   };
   for (const auto& c : whole) {
     SCOPED_TRACE(c.name);
     const std::string path = OpenEdited(c.name, c.file);
+    const sorfix::Bytes file = ReadBack(path);
     std::strcpy(doc->m_sorRecord.gen.CableID, "EDITED");
     ASSERT_TRUE(doc->DoFileSave());
     EXPECT_STREQ(ReadSor(path)->gen.CableID, "EDITED");
+    const sorfix::Bytes saved = ReadBack(path);
+    for (const sorfix::Listing& l : sorfix::MapEntries(file)) {
+      // Our own UserName block takes the markers and cumulative losses.
+      const bool ours = l.name == "UserName" && std::string(c.name) != "foreign-user.sor";
+      if (l.name == "GenParams" || l.name == "Cksum" || ours) continue;
+      EXPECT_EQ(sorfix::ListedBlock(saved, l.name), sorfix::ListedBlock(file, l.name)) << l.name;
+    }
   }
   EXPECT_TRUE(boxes.seen().empty());
 }
@@ -476,19 +490,18 @@ TEST_F(DocSaveAs, AUnitChangeRelabelsTheCopyButNeverScalesItsRange) {
 }
 
 // Files with this maker's block count short averaging times in whole
-// seconds; the copy has no such block and is read in tenths.
+// seconds. The block goes with every copy, so the copy keeps the time as
+// stored and is read in seconds too.
 TEST_F(DocSaveAs, TheCopyKeepsTheAveragingTimeOfAFileThatCountsSeconds) {
   const struct {
     const char* name;
     bool secondsBlock;
     uint16_t stored;
-    uint16_t written;
   } cases[] = {
-      {"seconds.sor", true, 10, 100},
-      {"seconds-179.sor", true, 179, 1790},
-      {"seconds-180.sor", true, 180, 180},  // 180 and more are tenths even there
-      {"seconds-0.sor", true, 0, 0},
-      {"tenths.sor", false, 30, 30},
+      {"seconds.sor", true, 10},
+      {"seconds-179.sor", true, 179},
+      {"seconds-180.sor", true, 180},
+      {"tenths.sor", false, 30},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -501,22 +514,23 @@ TEST_F(DocSaveAs, TheCopyKeepsTheAveragingTimeOfAFileThatCountsSeconds) {
     const std::string copy = Path(std::string("copy-") + c.name);
     dialogs.Choose(copy);
     ASSERT_TRUE(doc->DoFileSaveAs());
-    auto rec = ReadSor(copy);
-    EXPECT_EQ(rec->fxd.averagingTime, c.written);
+    EXPECT_EQ(ReadSor(copy)->fxd.averagingTime, c.stored);
 
     // The window that made the copy saves it again: the copy keeps its time.
     doc->SetModifiedFlag(true);
     ASSERT_TRUE(doc->DoFileSave());
-    EXPECT_EQ(ReadSor(copy)->fxd.averagingTime, c.written);
+    EXPECT_EQ(ReadSor(copy)->fxd.averagingTime, c.stored);
 
-    // Opened again it has no seconds block, and saving it again keeps it.
+    // Opened again it still has the seconds block, and saving it again
+    // keeps the time.
     auto again = std::make_unique<COtdrDoc>();
     ASSERT_EQ(again->OpenTraceFileByName(copy, 0, again->m_sorRecord, again->m_trcRecord), 1);
-    EXPECT_EQ(again->m_bAvgTimeInSeconds, 0);
+    EXPECT_EQ(again->m_bAvgTimeInSeconds, c.secondsBlock ? 1 : 0);
     again->SetModifiedFlag(true);
     ASSERT_TRUE(again->DoFileSave());
-    EXPECT_EQ(ReadSor(copy)->fxd.averagingTime, c.written);
+    EXPECT_EQ(ReadSor(copy)->fxd.averagingTime, c.stored);
   }
+  EXPECT_TRUE(boxes.seen().empty());
 }
 
 TEST_F(DocSaveAs, CancelAndBitmapExportLeaveTheTraceUnsaved) {

@@ -13,6 +13,7 @@
 
 #include "document/sor_checksum.h"
 #include "document/sor_reader.h"
+#include "document/sor_writer.h"
 #include "platform/msgbox.h"
 #include "support/sor_builder.h"
 
@@ -87,6 +88,7 @@ std::vector<Seed> Seeds() {
                                .User()
                                .Size(149)
                                .MapCount(7)));
+  seeds.push_back(MakeSeed(sorfix::InstrumentLayout()));
   return seeds;
 }
 
@@ -140,6 +142,8 @@ protected:
   }
 
   std::unique_ptr<SorRecord> rec_ = std::make_unique<SorRecord>();
+  std::unique_ptr<SorRecord> again_ = std::make_unique<SorRecord>();
+  std::vector<uint8_t> out_ = std::vector<uint8_t>(kSorFileBufSize);
   long boxes_ = 0;
 
 private:
@@ -189,6 +193,17 @@ void Mutate(Bytes& b, const Seed& seed, std::mt19937& rng) {
   }
 }
 
+// The blocks a record carries byte for byte, in Map order.
+std::vector<std::pair<std::string, Bytes>> KeptBlocks(const SorRecord& r) {
+  std::vector<std::pair<std::string, Bytes>> out;
+  for (int i = 0; i < kSorMaxMapEntries; ++i) {
+    if (!SorEntryKept(r.kept.fate[i])) continue;
+    const uint8_t* at = r.kept.bytes + r.kept.offset[i];
+    out.emplace_back(r.map.entries[i].name, Bytes(at, at + r.kept.length[i]));
+  }
+  return out;
+}
+
 // Makes the stored checksum right again, so that images also get past the
 // checksum test as a real opener would see them.
 void FixChecksum(Bytes& b) {
@@ -228,14 +243,31 @@ TEST_F(BoundedInput, SeededRandomMutations) {
   const std::vector<Seed> seeds = Seeds();
   std::mt19937 rng(20240611);
   int accepted = 0;
+  int roundTrips = 0;
   constexpr int kRuns = 120000;
   for (int i = 0; i < kRuns; ++i) {
     const Seed& seed = seeds[rng() % seeds.size()];
     Bytes b = seed.image;
     for (int k = 0, n = 1 + static_cast<int>(rng() % 3); k < n; ++k) Mutate(b, seed, rng);
     if (rng() % 2) FixChecksum(b);
-    accepted += Run(b);
+    const bool ok = Run(b);
+    accepted += ok;
     ExpectRecordBounded(*rec_);
+    if (ok && accepted % 8 == 0) {
+      // Written again and read back, the record carries the same blocks,
+      // and a second rewrite gives the same file.
+      const uint32_t n = BuildSorImage(*rec_, out_.data());
+      if (n > 0) {
+        const Bytes first(out_.begin(), out_.begin() + n);
+        std::memset(again_.get(), 0, sizeof(SorRecord));
+        SorReadFlags flags;
+        ASSERT_TRUE(ReadSorImage(first.data(), n, *again_, flags)) << "run " << i;
+        ASSERT_EQ(KeptBlocks(*again_), KeptBlocks(*rec_)) << "run " << i;
+        ASSERT_EQ(BuildSorImage(*again_, out_.data()), n) << "run " << i;
+        ASSERT_TRUE(std::equal(first.begin(), first.end(), out_.begin())) << "run " << i;
+        ++roundTrips;
+      }
+    }
     if (HasFatalFailure()) {
       ADD_FAILURE() << "run " << i;
       return;
@@ -245,4 +277,5 @@ TEST_F(BoundedInput, SeededRandomMutations) {
   // exercise the first refusals.
   EXPECT_GT(accepted, kRuns / 20);
   EXPECT_LT(accepted, kRuns);
+  EXPECT_GT(roundTrips, accepted / 10);
 }

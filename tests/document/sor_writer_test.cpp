@@ -819,3 +819,75 @@ TEST(SorImage, CumulativeLossesSurviveSaveAndOpen) {
   EXPECT_FLOAT_EQ(table[3].fCumLoss, 2.5f);  // 2.4995 rounds half away from zero
   EXPECT_FLOAT_EQ(table[4].fCumLoss, 2.499f);
 }
+
+// Instruments' files carry blocks the record does not hold. A rewrite puts
+// each back where the Map listed it, byte for byte and with its Map entry;
+// a file read and written with nothing changed comes out whole, and an
+// edited text changes GenParams alone.
+TEST(SorImage, BlocksTheFieldsDoNotHoldTravelInTheirPlaces) {
+  sorfix::UserName foreign;
+  foreign.magic = 0x12345678;  // another program's block under our name
+  sorfix::UserName longer;
+  longer.ver = 201;
+  longer.markerA = longer.markerB = 0;  // saved markers are version 203's
+  longer.size = kUserNameSizeShort;
+  sorfix::FxdParams seconds;
+  seconds.averagingTime = 10;
+  const struct {
+    const char* name;
+    sorfix::Builder file;
+  } cases[] = {
+      {"instrument layout", sorfix::InstrumentLayout()},
+      {"foreign UserName", sorfix::Builder().Gen().Sup().Fxd().Data().Key().User(foreign)},
+      {"UserName longer than ours",
+       sorfix::Builder().Gen().Sup().Fxd().Data().Key().User(longer).Padding({1, 2, 3, 4})},
+      {"seconds block", sorfix::Builder().Gen().Sup().Fxd(seconds).Key().Data().Raw("ExfoNewProprietaryBlock 01",
+                                                                                      {1, 2, 3, 4}).MapCount(8)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const sorfix::Bytes file = c.file.Build();
+    auto rec = ReadBack(file.data(), static_cast<uint32_t>(file.size()));
+    Image same = Build(*rec);
+    ASSERT_GT(same.length, 0u);
+    EXPECT_EQ(sorfix::Bytes(same.bytes.begin(), same.bytes.begin() + same.length), file);
+
+    Put(rec->gen.CableID, "EDITED");
+    rec->source.textLength[kHeaderCableId] = 0;
+    Image edited = Build(*rec);
+    const sorfix::Bytes out(edited.bytes.begin(), edited.bytes.begin() + edited.length);
+    EXPECT_TRUE(SorChecksumOk(out.data(), static_cast<uint32_t>(out.size())));
+    const std::vector<sorfix::Listing> before = sorfix::MapEntries(file), after = sorfix::MapEntries(out);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+      SCOPED_TRACE(before[i].name);
+      EXPECT_EQ(after[i].name, before[i].name);
+      EXPECT_EQ(after[i].revision, before[i].revision);
+      if (before[i].name == "GenParams" || before[i].name == "Cksum") continue;
+      EXPECT_EQ(after[i].size, before[i].size);
+      EXPECT_EQ(sorfix::ListedBlock(out, before[i].name), sorfix::ListedBlock(file, before[i].name));
+    }
+    auto again = ReadBack(out.data(), static_cast<uint32_t>(out.size()));
+    EXPECT_STREQ(again->gen.CableID, "EDITED");
+    EXPECT_EQ(again->fxd.averagingTime, rec->fxd.averagingTime);
+    EXPECT_EQ(again->key.eventCount, rec->key.eventCount);
+    EXPECT_EQ(again->data.pointCount, rec->data.pointCount);
+  }
+}
+
+// A rewrite lists every block the record holds: one the file did not list
+// follows the blocks built from the fields, never a block the reader
+// stepped over to the checksum.
+TEST(SorImage, StandardBlocksTheFileLackedComeBeforeTheKeptOnes) {
+  const sorfix::Bytes file =
+      sorfix::Builder().Gen().Fxd().Data().Key().Raw("ARGroup", {1, 2, 3}).Raw("MakerAfter", {4, 5}).Build();
+  auto rec = ReadBack(file.data(), static_cast<uint32_t>(file.size()));
+  Image img = Build(*rec);
+  const sorfix::Bytes out(img.bytes.begin(), img.bytes.begin() + img.length);
+  std::vector<std::string> names;
+  for (const sorfix::Listing& l : sorfix::MapEntries(out)) names.push_back(l.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"GenParams", "FxdParams", "DataPts", "KeyEvents", "SupParams", "ARGroup",
+                                             "MakerAfter", "Cksum"}));
+  EXPECT_EQ(sorfix::ListedBlock(out, "MakerAfter"), sorfix::ListedBlock(file, "MakerAfter"));
+  ReadBack(out.data(), static_cast<uint32_t>(out.size()));
+}

@@ -3,10 +3,14 @@
 // and notifications only for what the person does.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -186,6 +190,65 @@ TEST(ListBox, TopIndexAndHorizontalExtent) {
     EXPECT_GT(list.GetTextWidth("a much longer name.sor"), list.GetTextWidth("a.sor"));
     EXPECT_GT(list.GetAverageCharWidth(), 0);
   });
+}
+
+// Counts what each layout pass of a list leaves behind: layout requests
+// posted to it, and its scroll bars shown or hidden.
+class LayoutCounter : public QObject {
+public:
+  explicit LayoutCounter(QListWidget* list) {
+    for (QObject* o : {static_cast<QObject*>(list), static_cast<QObject*>(list->horizontalScrollBar()),
+                       static_cast<QObject*>(list->verticalScrollBar())})
+      o->installEventFilter(this);
+  }
+  int events = 0;
+  int toggles = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) ++events;
+    if (e->type() == QEvent::Show || e->type() == QEvent::Hide) {
+      ++events;
+      ++toggles;
+    }
+    return false;
+  }
+};
+
+// Filled past both scroll bars, with an extent between the viewport's
+// widths with and without the vertical bar: the horizontal bar is decided
+// together with the vertical one, so the layout settles and the event loop
+// goes idle.
+TEST(ListBox, TheScrollBarsSettleAndTheLoopGoesIdle) {
+  std::unique_ptr<QListWidget> w(plat::CreateListBoxWidget(nullptr));
+  w->resize(160, 120);
+  w->show();
+  QCoreApplication::processEvents();
+  plat::ListBox list;
+  list.Attach(w.get());
+  const int full = w->width() - 2 * w->frameWidth();
+  const int narrow = full - w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w.get());
+  ASSERT_GT(narrow, 0);
+  const int extent = (full + narrow) / 2;
+  list.SetHorizontalExtent(extent);
+  LayoutCounter counter(w.get());
+  // Filled row by row as Add >> fills it, the loop running in between.
+  for (int i = 0; i < 40; ++i) {
+    list.AddString("trace-" + std::to_string(i) + ".sor");
+    QCoreApplication::processEvents();
+  }
+  int rounds = 0;
+  for (int seen = -1; seen != counter.events && rounds < 500; ++rounds) {
+    seen = counter.events;
+    QCoreApplication::processEvents();
+  }
+  EXPECT_LT(rounds, 10) << "still laying out after " << rounds << " rounds";
+  EXPECT_LT(counter.toggles, 10);
+  EXPECT_TRUE(w->verticalScrollBar()->isVisible());
+  EXPECT_TRUE(w->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(w->viewport()->width(), narrow);
+  EXPECT_EQ(w->horizontalScrollBar()->maximum(), extent - narrow);
+  list.Detach();
 }
 
 }  // namespace

@@ -166,6 +166,7 @@ TEST_F(BatchEdit, FromTheDialogToTheRewrittenFiles) {
   EXPECT_EQ(boxes.texts(),
             (std::vector<std::string>{
                 "Can't find file !",
+                "1 file was left unchanged: it could not be read.\n\ngone.sor\n\n"
                 "1 file was left unchanged: rewriting it would lose some of its data blocks.\n\nvendor.sor\n\n"
                 "1 file was left unchanged: it could not be written.\n\nlocked.sor"}));
   // Numbers go by list order, the files left alone included.
@@ -189,6 +190,24 @@ TEST_F(BatchEdit, FromTheDialogToTheRewrittenFiles) {
   for (const auto& e : fs::directory_iterator(root)) names.insert(e.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"a1.sor", "a2.sor", "b3.sor", "locked.sor", "UPPER.SOR", "vendor.sor"}));
   EXPECT_EQ(g_strBatchLoadedFile, "");
+}
+
+// Instruments' files carry blocks of their makers' own, before, between
+// and after the standard ones. Edited through the dialog, such a file is
+// rewritten without a question: the ticked text changes, every other block
+// and Map entry stays as the file held it, and it reads back with the edit.
+TEST_F(BatchEdit, InstrumentsFilesAreEditedAndKeepEveryOtherBlock) {
+  const std::string path = Write("instr.sor", sorfix::InstrumentLayout(Gen("I", 652)));
+  const sorfix::Bytes file = Bytes(path);
+  InstallBatchEdit();
+  dialogs.Next().Click(D::IDC_ADD_ALL).Click(D::IDC_CHANGE_OPERATOR).Type(D::IDC_OPERATOR, "Lee").Ok();
+  ASSERT_TRUE(doc->OnCmdMsg(ID_FILE_BATCH_EDIT));
+  EXPECT_TRUE(boxes.seen().empty());
+  const sorfix::Bytes saved = Bytes(path);
+  sorfix::ExpectUntouchedBlocks(file, saved, {"GenParams"});
+  auto after = ReadBack(path);
+  EXPECT_EQ(Text(after->gen.operatorName), "Lee");
+  EXPECT_EQ(Text(after->gen.CableID), "CABLE-I");
 }
 
 TEST_F(BatchEdit, ANameThatIsNotUtf8IsRewrittenUnderItsOwnBytes) {
@@ -464,10 +483,9 @@ TEST_F(BatchEdit, TheFilesLeftAloneForBlocksARewriteWouldLoseAreSummedUpInOneMes
   EXPECT_EQ(boxes.seen()[0].text, expected);
 }
 
-TEST_F(BatchEdit, FilesWhoseRewriteWouldDropABlockAreLeftAloneAndNamed) {
-  // Blocks the writer never writes again: another maker's block after the
-  // standard ones (the reader skips it and reads on), and a LnkParams block
-  // with content.
+TEST_F(BatchEdit, FilesWithMakersBlocksOrLinksAreEditedAndKeepThem) {
+  // Another maker's block after the standard ones and a LnkParams block
+  // with content go back as the files held them.
   const sorfix::Builder standard = FileWith(Gen("S", 651));
   Write("maker.sor", sorfix::Builder(standard).Raw("MakerBlock", {9, 9, 9, 9}));
   Write("link.sor", sorfix::Builder(standard).Raw("LnkParams", {1, 0, 2, 0}));
@@ -479,13 +497,12 @@ TEST_F(BatchEdit, FilesWhoseRewriteWouldDropABlockAreLeftAloneAndNamed) {
   r.names = {"maker.sor", "link.sor", "plain.sor"};
   r.changeCableId = true;
   r.cableId = "x";
-  boxes.AcceptOk();
   BatchEditFiles(*doc, r);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"2 files were left unchanged: rewriting them would lose some of "
-                                                    "their data blocks.\n\nmaker.sor\nlink.sor"});
-  EXPECT_EQ(Bytes(Path("maker.sor")), makerBytes);
-  EXPECT_EQ(Bytes(Path("link.sor")), linkBytes);
-  EXPECT_EQ(Text(ReadBack(Path("plain.sor"))->gen.CableID), "x");
+  EXPECT_TRUE(boxes.seen().empty());
+  for (const char* name : {"maker.sor", "link.sor", "plain.sor"})
+    EXPECT_EQ(Text(ReadBack(Path(name))->gen.CableID), "x") << name;
+  EXPECT_EQ(sorfix::ListedBlock(Bytes(Path("maker.sor")), "MakerBlock"), sorfix::ListedBlock(makerBytes, "MakerBlock"));
+  EXPECT_EQ(sorfix::ListedBlock(Bytes(Path("link.sor")), "LnkParams"), sorfix::ListedBlock(linkBytes, "LnkParams"));
 }
 
 TEST_F(BatchEdit, AReadOnlyFileIsLeftAsItWasAndNamedInTheSummary) {
@@ -519,7 +536,8 @@ TEST_F(BatchEdit, WritesThatAllFailAreNamedInOneBoxAfterTheRun) {
     before[name] = Bytes(Write(name, FileWith(Gen("F", 651))));
     names.push_back(name);
   }
-  Write("maker.sor", sorfix::Builder(FileWith(Gen("M", 651))).Maker());
+  // The reader steps over the blocks listed after this maker's block.
+  Write("maker.sor", sorfix::Builder().Gen(Gen("M", 651)).Fxd().Raw("ARGroup", {1, 2, 3}).Data().Key());
   names.insert(names.begin() + 3, "maker.sor");
   plat::SetWriteFailureHook([](const std::string&) { return true; });
   BatchEditRequest r;
@@ -541,9 +559,9 @@ TEST_F(BatchEdit, WritesThatAllFailAreNamedInOneBoxAfterTheRun) {
   for (const auto& [name, bytes] : before) EXPECT_EQ(Bytes(Path(name)), bytes) << name;
 }
 
-TEST_F(BatchEdit, AStandardFileWhoseMapCountsItselfIsEditedAndAMakersBlockStillStops) {
+TEST_F(BatchEdit, FilesWhoseMapCountsItselfAreEditedWithTheirMakersBlocks) {
   // Instruments count the Map among the Map's entries: six blocks listed,
-  // count 7. Only the file that holds a maker's block would lose anything.
+  // count 7.
   Write("counted.sor", FileWith(Gen("C", 651)).MapCount(7));
   Write("maker.sor", sorfix::Builder(FileWith(Gen("M", 651))).Maker().MapCount(8));
   const sorfix::Bytes makerBytes = Bytes(Path("maker.sor"));
@@ -553,17 +571,18 @@ TEST_F(BatchEdit, AStandardFileWhoseMapCountsItselfIsEditedAndAMakersBlockStillS
   r.names = {"counted.sor", "maker.sor"};
   r.changeCableId = true;
   r.cableId = "NEWCABLE";
-  boxes.AcceptOk();
   BatchEditFiles(*doc, r);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"1 file was left unchanged: rewriting it would lose some of its "
-                                                    "data blocks.\n\nmaker.sor"});
+  EXPECT_TRUE(boxes.seen().empty());
   auto after = ReadBack(Path("counted.sor"));
   auto expected = Fields(before->gen);
   expected["cable"] = "NEWCABLE";
   EXPECT_EQ(Fields(after->gen), expected);
   EXPECT_EQ(after->data.pointCount, before->data.pointCount);
   EXPECT_EQ(after->key.eventCount, before->key.eventCount);
-  EXPECT_EQ(Bytes(Path("maker.sor")), makerBytes);
+  const sorfix::Bytes maker = Bytes(Path("maker.sor"));
+  EXPECT_EQ(Text(ReadBack(Path("maker.sor"))->gen.CableID), "NEWCABLE");
+  EXPECT_EQ(sorfix::MapEntries(maker).size(), sorfix::MapEntries(makerBytes).size());
+  EXPECT_EQ(sorfix::ListedBlock(maker, "MakerInfo"), sorfix::ListedBlock(makerBytes, "MakerInfo"));
 }
 
 TEST_F(BatchEdit, NamesThatDifferOnlyInCaseAreTwoFilesEachRewrittenOnce) {
@@ -634,25 +653,41 @@ TEST_F(BatchEdit, AddAllTakesAFileWhoseChecksumCoversEveryByteBeforeIt) {
   EXPECT_EQ(Text(ReadBack(path)->gen.operatorName), "Lee");
 }
 
-// Bytes past a standard block's fields are dropped by any rewrite: a file
-// whose FxdParams is padded with anything but zeros is left alone and
-// named, as for a maker's block; zero padding loses nothing.
-TEST_F(BatchEdit, AFileWhosePaddedBlockHoldsDataIsLeftAloneAndNamed) {
+// Bytes an instrument padded a standard block with go back behind the
+// block's fields.
+TEST_F(BatchEdit, AFileWhosePaddedBlockHoldsDataIsEditedAndKeepsThePadding) {
   const sorfix::Bytes tail = {0, 0, 0, 0, 0x3d, 0xf4, 0x1e, 0xfa, 0x59, 0xf2, 0x1e, 0xfa};
   Write("padded.sor", sorfix::Builder().Gen().Sup().Fxd().Padding(tail).Key().Data());
-  Write("zeros.sor", sorfix::Builder().Gen().Sup().Fxd().Padding(sorfix::Bytes(48, 0)).Key().Data());
   const sorfix::Bytes padded = Bytes(Path("padded.sor"));
   BatchEditRequest r;
   r.folder = root + "/";
-  r.names = {"padded.sor", "zeros.sor"};
+  r.names = {"padded.sor"};
   r.changeCableId = true;
   r.cableId = "x";
-  boxes.AcceptOk();
   BatchEditFiles(*doc, r);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"1 file was left unchanged: rewriting it would lose some of its "
-                                                    "data blocks.\n\npadded.sor"});
-  EXPECT_EQ(Bytes(Path("padded.sor")), padded);
-  EXPECT_EQ(Text(ReadBack(Path("zeros.sor"))->gen.CableID), "x");
+  EXPECT_TRUE(boxes.seen().empty());
+  EXPECT_EQ(Text(ReadBack(Path("padded.sor"))->gen.CableID), "x");
+  EXPECT_EQ(sorfix::ListedBlock(Bytes(Path("padded.sor")), "FxdParams"), sorfix::ListedBlock(padded, "FxdParams"));
+}
+
+// A file refused on reading is named at the end with the others left
+// alone: the reader's own box does not say which file it was.
+TEST_F(BatchEdit, AFileTooLargeToReadIsNamedInTheSummary) {
+  Write("big.sor", sorfix::Builder::Typical().Trailing(sorfix::Bytes(kSorFileBufSize, 0)));
+  Write("fine.sor", FileWith(Gen("F", 651)));
+  const sorfix::Bytes big = Bytes(Path("big.sor"));
+  ASSERT_GT(big.size(), kSorFileBufSize);
+  BatchEditRequest r;
+  r.folder = root + "/";
+  r.names = {"big.sor", "fine.sor"};
+  r.changeCableId = true;
+  r.cableId = "x";
+  boxes.AcceptOk(2);
+  BatchEditFiles(*doc, r);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{
+                               "File too large !", "1 file was left unchanged: it could not be read.\n\nbig.sor"}));
+  EXPECT_EQ(Bytes(Path("big.sor")), big);
+  EXPECT_EQ(Text(ReadBack(Path("fine.sor"))->gen.CableID), "x");
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ uint32_t TimeOf(double km) { return static_cast<uint32_t>(std::lround(km * kGi /
 // a non-reflective one holding a reflectance the file marks as none and
 // the largest attenuation the field holds, the end; an end-to-end start marker before the trace.
 sorfix::Builder InstrumentFile(bool farFitMarker = false, const sorfix::GenParams& gen = {},
-                               const sorfix::SupParams& sup = {}) {
+                               const sorfix::SupParams& sup = {}, bool makersBlocks = false) {
   sorfix::FxdParams f;
   f.groupIndex = kGi;
   f.dataSpacing = {979333};
@@ -80,6 +80,7 @@ sorfix::Builder InstrumentFile(bool farFitMarker = false, const sorfix::GenParam
   sorfix::DataGroup g;
   for (int i = 0; i < 5000; ++i) g.samples.push_back(static_cast<uint16_t>(10000 + 2 * i));
   d.groups.push_back(g);
+  if (makersBlocks) return sorfix::InstrumentLayout(gen, sup, f, k, d);
   return sorfix::Builder().Gen(gen).Sup(sup).Fxd(f).Data(d).Key(k).Lnk();
 }
 
@@ -282,6 +283,29 @@ TEST_F(ModifyEventGui, AModifyThenSaveKeepsTheHeaderTextsByteForByte) {
   EXPECT_NE(KeyEventsBlock(saved), KeyEventsBlock(file));
   EXPECT_EQ(sorfix::ListedBlock(saved, "GenParams"), gen);
   EXPECT_EQ(sorfix::ListedBlock(saved, "SupParams"), sup);
+}
+
+// Instruments' files carry blocks of their makers' own. A Modify and a
+// Save in place write the file without a question: the key events change,
+// every other block and Map entry stays as the file held it, and the file
+// opens again with the edit.
+TEST_F(ModifyEventGui, AModifyOfAFileWithMakersBlocksSavesInPlaceAndKeepsThem) {
+  const std::string path = WriteSor("makers.sor", InstrumentFile(false, {}, {}, true));
+  const std::vector<uint8_t> file = Bytes(path);
+  ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+  table->ClickItem(3);
+  PressOkWhenShown([](QWidget* w) { Type(w, CModifyEventDlg::kIdLoss, "0.200"); });
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_EDIT_MODIFY_EVENT));
+  ASSERT_TRUE(doc().IsModified());
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE));
+  EXPECT_FALSE(doc().IsModified());
+  EXPECT_TRUE(boxes.seen().empty());
+  const std::vector<uint8_t> saved = Bytes(path);
+  EXPECT_NE(KeyEventsBlock(saved), KeyEventsBlock(file));
+  sorfix::ExpectUntouchedBlocks(file, saved, {"KeyEvents"});
+
+  ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+  EXPECT_EQ(doc().m_sorRecord.key.events[3].eventLoss, 200);
 }
 
 }  // namespace

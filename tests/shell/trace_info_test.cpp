@@ -288,23 +288,24 @@ TEST_F(EditTraceInfoEndToEnd, TextsLeftAsShownKeepTheBytesTheRecordCannotHold) {
   EXPECT_EQ(sorfix::ListedBlock(saved, "SupParams"), sorfix::ListedBlock(file, "SupParams"));
 }
 
-// Bytes past a standard block's fields are dropped by any rewrite: Save in
-// place of a file whose FxdParams is padded with data asks for another
-// name, as for a maker's block, and No leaves the file as it was.
-TEST_F(EditTraceInfoEndToEnd, SaveAsksBeforeDroppingTheDataThatPadsABlock) {
-  const sorfix::Bytes tail = {0, 0, 0, 0, 0x3d, 0xf4, 0x1e, 0xfa, 0x59, 0xf2, 0x1e, 0xfa};
-  const std::string path = WriteSor("padded.sor", sorfix::Builder().Gen().Sup().Fxd().Padding(tail).Key().Data());
+// Instruments' files carry blocks of their makers' own, links and padded
+// blocks. An edit of the trace information and Save in place write the
+// file without a question: GenParams changes, every other block and Map
+// entry stays as the file held it, and the file opens again with the edit.
+TEST_F(EditTraceInfoEndToEnd, SaveInPlaceKeepsTheBlocksOfTheInstrumentsMaker) {
+  const std::string path = WriteSor("makers.sor", sorfix::InstrumentLayout());
   const sorfix::Bytes file = ReadBytes(path);
   ASSERT_TRUE(Start({path}));
   ASSERT_EQ(doc().m_sorRecord.key.eventCount, 3);
   dialogBoxes.Next().Type(D::kIdCableId, "C-9").Ok();
   doc().OnCmdMsg(ID_EDIT_TRACE_INFO);
-  boxes.Answer(plat::IDNO);
   EXPECT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE));
-  ASSERT_EQ(boxes.seen().size(), 1u);
-  EXPECT_EQ(boxes.seen()[0].type & plat::MB_TYPEMASK, plat::MB_YESNO);
-  EXPECT_TRUE(doc().IsModified());
-  EXPECT_EQ(ReadBytes(path), file);
+  EXPECT_TRUE(boxes.seen().empty());
+  EXPECT_FALSE(doc().IsModified());
+  sorfix::ExpectUntouchedBlocks(file, ReadBytes(path), {"GenParams"});
+
+  ASSERT_TRUE(Start({path}));
+  EXPECT_STREQ(doc().m_sorRecord.gen.CableID, "C-9");
 }
 
 TEST_F(EditTraceInfoEndToEnd, TrcTextsAreSavedAndReadBack) {

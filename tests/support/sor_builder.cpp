@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -217,6 +218,68 @@ Bytes ListedBlock(const Bytes& file, const std::string& name) {
     offset += size;
   }
   return {};
+}
+
+std::vector<Listing> MapEntries(const Bytes& file) {
+  auto le = [&file](size_t at, size_t n) {
+    uint32_t v = 0;
+    for (size_t i = n; i-- > 0;) v = v << 8 | (at + i < file.size() ? file[at + i] : 0u);
+    return v;
+  };
+  std::vector<Listing> out;
+  const uint32_t mapSize = le(6, 4);
+  size_t at = 12;
+  while (at < mapSize && at < file.size()) {
+    Listing l;
+    while (at < file.size() && file[at] != 0) l.name += static_cast<char>(file[at++]);
+    l.revision = static_cast<uint16_t>(le(at + 1, 2));
+    l.size = le(at + 3, 4);
+    at += 1 + 2 + 4;
+    out.push_back(l);
+    if (l.name == kBlockCksum) break;
+  }
+  return out;
+}
+
+void ExpectUntouchedBlocks(const Bytes& before, const Bytes& after, const std::vector<std::string>& changed) {
+  const std::vector<Listing> was = MapEntries(before), is = MapEntries(after);
+  ASSERT_EQ(is.size(), was.size());
+  for (size_t i = 0; i < was.size(); ++i) {
+    SCOPED_TRACE(was[i].name);
+    EXPECT_EQ(is[i].name, was[i].name);
+    EXPECT_EQ(is[i].revision, was[i].revision);
+    if (was[i].name == kBlockCksum || std::find(changed.begin(), changed.end(), was[i].name) != changed.end()) continue;
+    EXPECT_EQ(is[i].size, was[i].size);
+    EXPECT_EQ(ListedBlock(after, was[i].name), ListedBlock(before, was[i].name));
+  }
+}
+
+Builder InstrumentLayout(const GenParams& g, const SupParams& s, const FxdParams& f, const KeyEvents& k,
+                         const DataPts& d) {
+  Bytes padded = {0x50, 0x44, 7, 0, 1, 2, 3, 4};
+  padded.resize(padded.size() + 24, 0);
+  Builder b;
+  b.Raw("MakerHead", {0x48, 0x44, 1, 0, 0xFF, 0x00, 0x10, 0x27})
+      .Rev(101)
+      .Gen(g)
+      .Sup(s)
+      .Fxd(f)
+      .Padding({0, 0, 0, 0, 0x3d, 0xf4, 0x1e, 0xfa, 0x59, 0xf2, 0x1e, 0xfa})
+      .Raw("MakerBetween", {0x42, 0x54, 2, 0, 0x34, 0x12, 0x78, 0x56, 0, 0})
+      .Key(k)
+      .Raw("MakerTsi ", {0x54, 0x53, 0x49, 0, 9, 8, 7, 6, 5, 4, 3, 2, 1})
+      .Data(d)
+      .Raw("MakerSpecial", {0x53, 0x50, 0xD2, 0x00, 0x01, 0x00, 0xAA, 0x55})
+      .Rev(210)
+      .Raw("MakerPadded", padded)
+      .Lnk({1, 0, 0x4C, 0x4B, 0, 0x10, 0x20, 0x30, 0x40, 0, 0, 0, 0})
+      .Raw("ARGroup", {0x41, 0x52, 3, 0, 0xC8, 0x00, 0x01, 0x02})
+      .Raw("MakerAfterOne", {0x31, 0, 0x11, 0x22, 0x33})
+      .Listed("MakerEmpty", 0)
+      .Raw("MakerAfterTwo", {0x32, 0, 0x44, 0x55, 0x66, 0x77});
+  // 15 entries with the checksum's; instruments count the Map too.
+  b.MapCount(16);
+  return b;
 }
 
 DataPts Ramp(int n) {

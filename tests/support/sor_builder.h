@@ -164,9 +164,25 @@ KeyEvents MakeEvents(int n);
 GenParams InstrumentGen();
 SupParams InstrumentSup();
 
+
 // The bytes of the block listed under name in a file, found by the Map's
 // sizes; empty when the Map does not list it.
 Bytes ListedBlock(const Bytes& file, const std::string& name);
+
+// One entry of a file's Map as it stands there.
+struct Listing {
+  std::string name;
+  uint16_t revision;
+  uint32_t size;
+  bool operator==(const Listing&) const = default;
+};
+// The Map's entries up to and including "Cksum".
+std::vector<Listing> MapEntries(const Bytes& file);
+// Fails the running test unless after lists the blocks before lists, in
+// its order and with their names and revisions, and every block but the
+// changed ones (and the checksum) has its size and bytes as before.
+void ExpectUntouchedBlocks(const Bytes& before, const Bytes& after, const std::vector<std::string>& changed);
+
 // One group of n samples falling from 30000 in steps of 10 (wrapping).
 DataPts Ramp(int n);
 
@@ -253,6 +269,17 @@ private:
   bool checksumOverAll_ = false;
   Bytes trailing_;
 };
+
+// The standard blocks given, laid out as instruments lay out their files
+// with blocks of their own: a maker's block first, one between FxdParams
+// and KeyEvents and one between KeyEvents and DataPts (its name ending in a
+// blank), FxdParams padded with data, after DataPts one with a revision of
+// its own, one padded with zero bytes past its content, a LnkParams
+// holding links, then a block the reader steps over to the checksum with
+// two more makers' blocks and an empty listing behind it; the Map counted
+// in its own count.
+Builder InstrumentLayout(const GenParams& g = {}, const SupParams& s = {}, const FxdParams& f = {},
+                         const KeyEvents& k = MakeEvents(3), const DataPts& d = Ramp(500));
 
 // A fresh folder under the system's temp folder, removed with its contents
 // when the object goes.
