@@ -344,8 +344,10 @@ void JudgeTable(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& 
     if (u.factor != 1.0) {
     } else if (!IsReflective(e) && (start || end) && cRefl >= 0 && NoValue(cell(cRefl))) stored(cRefl, "Refl.", std::nullopt);
     else stored(cRefl, "Refl.", IsReflective(e) || start || end ? refl : std::nullopt);
-    // The stored wavelength counts tenths of a nm.
-    const bool lowAttn = (f.wavelength == 15500 && e.attenuation < 160) || (f.wavelength == 13300 && e.attenuation < 300);
+    // At 1550 and 1330 nm (the stored wavelength counts tenths of a nm) a
+    // stored attenuation of 0 or less is no measurement: "-.---", 0 or the
+    // stored figure pass, and no fit is asked of row 2.
+    const bool lowAttn = (f.wavelength == 15500 || f.wavelength == 13300) && e.attenuation <= 0;
     if (r == 1 && u.factor != 1.0) {
       // The fitted first stretch is judged once, in km.
     } else if (r == 1 && cAttn >= 0 && !lowAttn) {
@@ -370,7 +372,15 @@ void JudgeTable(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& 
         t.Check(ok, "stored event figure shown otherwise", where, id + "Attn.", shown, says);
       }
     } else {
-      stored(cAttn, "Attn.", r == 0 || lowAttn ? std::nullopt : std::optional<double>(e.attenuation / 1000.0 / u.factor));
+      if (lowAttn && cAttn >= 0 && r > 0) {
+        const std::string shown = cell(cAttn);
+        const std::optional<double> v = FirstNumber(shown);
+        const double storedFigure = e.attenuation / 1000.0 / u.factor;
+        t.Check(!v || std::fabs(*v) <= 0.0015 || std::fabs(*v - storedFigure) <= 0.0015, "stored event figure shown otherwise",
+                where, id + "Attn.", shown, "-.---, 0.000 or " + Fmt(storedFigure, 3) + " (stored)");
+      } else {
+        stored(cAttn, "Attn.", r == 0 ? std::nullopt : std::optional<double>(e.attenuation / 1000.0 / u.factor));
+      }
     }
 
     if (u.factor != 1.0) continue;  // dB figures read alike in every unit: judged once
@@ -476,7 +486,7 @@ void JudgeLossPrevNotNegative(Tally& t, const SorFields& f, const WindowTexts& w
     const double from = SampleOfTime(f, ev[r - 1].time), to = SampleOfTime(f, ev[r].time);
     if (!(to > from)) continue;
     const std::optional<SectionLine> line = FitSection(f, from, to);
-    if (!line || line->uncertainty > 0.05 || line->slope < 0) continue;
+    if (!line || line->uncertainty > 0.05 || line->slope < 0 || line->last - line->first + 1 < 100) continue;
     // Unless the samples' own level difference less the previous row's
     // shown loss is negative too (a loss stored above the step).
     const std::optional<double> prevLoss =

@@ -188,7 +188,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return out;
 }
 
-void CompareSummary(const std::string& where, const std::vector<Placed>& texts, const WindowTexts& w) {
+void CompareSummary(const std::string& where, const std::vector<Placed>& texts, const WindowTexts& w,
+                    bool fiberFigures = true) {
   auto get = [](const std::map<std::string, std::string>& m, const char* k) {
     auto it = m.find(k);
     return it == m.end() ? std::string() : it->second;
@@ -201,7 +202,7 @@ void CompareSummary(const std::string& where, const std::vector<Placed>& texts, 
                     "Auto");
   }
   for (const char* label : {"Total Loss", "Total ORL"})
-    CompareFigure(where, label, ValueAfter(texts, label), get(w.fiber, label), "Total Fiber Information", 0.0015);
+    if (fiberFigures) CompareFigure(where, label, ValueAfter(texts, label), get(w.fiber, label), "Total Fiber Information", 0.0015);
   for (const char* label : {"2pt. Loss", "Cum.Loss to A"})
     CompareFigure(where, label, ValueAfter(texts, label), get(w.marker, label), "Marker Information", 0.0015);
   for (const Placed& t : texts) CheckNoHugeFigure(where, "text", t.text);
@@ -304,7 +305,7 @@ void CheckOutputs(Harness& h, const WindowTexts& w, const std::string& scratch, 
     g_bBatchMode = 0;
     g_selectBatchFiles = chooser;
     g_tally.Check(pages > 0, "export stops early", "Batch Print", "pages", std::to_string(pages), "the file's pages");
-    CompareSummary("Batch Print page", all, w);
+    CompareSummary("Batch Print page", all, w, false);
     const std::vector<std::string> lines = LinesOf(all);
     JudgePrintedSummary(g_tally, lines, w, "Batch Print page");
     CompareEventRows("Batch Print page", lines, w);

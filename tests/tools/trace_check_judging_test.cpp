@@ -339,18 +339,25 @@ TEST(TraceCheckJudging, LossPrevIsTheSamplesLevelDifferenceLessTheShownLoss) {
   }
 }
 
-TEST(TraceCheckJudging, ALowAttenuationAt1550NmHasNoFigure) {
-  // The wavelength is stored in tenths of a nm.
-  SorFields f = Link();
-  f.wavelength = 15500;
-  f.key.events[2].attenuation = 150;
-  for (const auto& [shown, listed] : {std::pair<std::string, bool>{"0.150", true}, {"-.---", false}}) {
+TEST(TraceCheckJudging, NoAttenuationStoredAt1550NmNeedsNoFigure) {
+  // The wavelength is stored in tenths of a nm: a stored 0 or less may show
+  // "-.---", 0 or itself, never a slope of its own.
+  const struct {
+    int stored;
+    std::string shown;
+    bool listed;
+  } cases[] = {{0, "0.000", false}, {0, "-.---", false}, {0, "0.196", true},
+               {-20, "-0.020", false}, {150, "0.150", false}, {150, "-.---", true}};
+  for (const auto& c : cases) {
+    SorFields f = Link();
+    f.wavelength = 15500;
+    f.key.events[2].attenuation = static_cast<int16_t>(c.stored);
     std::vector<std::vector<std::string>> rows = RightRows();
-    rows[2][5] = shown;
+    rows[2][5] = c.shown;
     Tally t;
     JudgeTable(t, f, Table(rows), kUnits[0], "Event Table [km]");
     const std::vector<std::string> fields = Fields(t);
-    EXPECT_EQ(std::count(fields.begin(), fields.end(), "row 3 Attn."), listed ? 1 : 0) << shown;
+    EXPECT_EQ(std::count(fields.begin(), fields.end(), "row 3 Attn."), c.listed ? 1 : 0) << c.stored << " " << c.shown;
   }
 }
 
