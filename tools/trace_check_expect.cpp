@@ -156,12 +156,13 @@ std::optional<SectionLine> FitSection(const SorFields& f, double fromEvent, doub
   line.slope = all.b;
   line.first = a;
   line.last = b;
-  // The level's uncertainty at either end of the section: the spread over
-  // the square root of the samples, grown by how far the end lies outside
-  // the window.
-  const double width = static_cast<double>(b - a + 1);
-  const double reach = std::max({1.0, (static_cast<double>(a) - fromEvent) / width, (toEvent - static_cast<double>(b)) / width});
-  line.uncertainty = all.rms / std::sqrt(width) * 2 * reach;
+  // The level's uncertainty at either end of the section: twice the
+  // standard error of the fitted line there, which grows with how far the
+  // end lies from the window's middle.
+  const double width = static_cast<double>(b - a + 1), middle = (a + b) / 2.0;
+  const double spread = width * (width * width - 1) / 12.0;
+  const double reach = std::max(std::fabs(fromEvent - middle), std::fabs(toEvent - middle));
+  line.uncertainty = 2 * all.rms * std::sqrt(1 / width + reach * reach / spread);
   return line;
 }
 
@@ -179,6 +180,10 @@ std::optional<SectionLine> LaunchLine(const SorFields& f) {
   if (next == ev.size()) return std::nullopt;
   std::optional<SectionLine> line = FitSection(f, launch, SampleOfTime(f, ev[next].time));
   if (!line || line->uncertainty > 0.1) return std::nullopt;
+  // A line fitted only on the stretch's last quarter (the samples bend
+  // before it) says little of the level at the zero point, three times
+  // its width away.
+  if (line->first - launch > 1.5 * static_cast<double>(line->last - line->first + 1)) return std::nullopt;
   return line;
 }
 
@@ -522,7 +527,8 @@ void JudgeFiberSummary(Tally& t, const SorFields& f, const WindowTexts& w, const
       endRow = i;
       break;
     }
-  if (loss && cCum >= 0 && endRow < w.table.size() && w.table.size() == f.key.events.size() &&
+  // A stored end-to-end loss of 0 is none measured: nothing to compare.
+  if (loss && f.key.endToEndLoss != 0 && cCum >= 0 && endRow < w.table.size() && w.table.size() == f.key.events.size() &&
       static_cast<size_t>(cCum) < w.table[endRow].size()) {
     const std::string endCum = Trim(w.table[endRow][static_cast<size_t>(cCum)]);
     if (const std::optional<double> e = FirstNumber(endCum))
@@ -589,7 +595,6 @@ std::vector<DrawnMark> MarksInPicture(const QImage& picture, int symbolWidth, do
 std::vector<DrawnMark> MarksInStrokes(const plat::RecordingDc& page, const plat::Rect& box, double samples) {
   // A flag is a few short black strokes standing on the box's bottom edge,
   // at most 12 units wide and 13 high; flags that overlap read as one run.
-  // A flag stands at its middle, within a unit.
   std::vector<std::pair<int, int>> strokes;
   const int low = std::min(box.top, box.bottom), high = std::max(box.top, box.bottom);
   for (const plat::DrawCall& c : page.CallsOf(plat::DrawCall::Op::LineTo)) {
@@ -612,9 +617,9 @@ std::vector<DrawnMark> MarksInStrokes(const plat::RecordingDc& page, const plat:
     int a = strokes[i].first, b = strokes[i].second;
     size_t j = i + 1;
     while (j < strokes.size() && strokes[j].first <= b + 1) b = std::max(b, strokes[j++].second);
-    double from = a + 5, to = b - 5;
-    if (from > to) from = to = (a + b) / 2.0;
-    out.push_back({sample(from - 1), sample(to + 1)});
+    // Each flag's own place lies from 1 unit right of its left stroke to
+    // 2 units left of its right one, whatever its shape.
+    out.push_back({sample(a + 1 - 1), sample(b - 2 + 1)});
     i = j;
   }
   return out;

@@ -535,8 +535,12 @@ void CheckKeeps(Harness& h, const std::string& path, const SorFields& original, 
       const WindowTexts after = h.ReadWindows();
       CompareWindows(e, saveAs, ownBlock, where, before, after);
       JudgeReopenedLosses(g_tally, before, after, where + ": Event Table");
-      JudgeLossPrevNotNegative(g_tally, written, before, std::string(kEditNames[e]) + ", right after the edit: Event Table");
-      JudgeLossPrevNotNegative(g_tally, written, after, where + ": Event Table");
+      // A loss typed by hand decides the next row's Loss Prev., whatever the
+      // samples show.
+      if (e != kModifyLoss) {
+        JudgeLossPrevNotNegative(g_tally, written, before, std::string(kEditNames[e]) + ", right after the edit: Event Table");
+        JudgeLossPrevNotNegative(g_tally, written, after, where + ": Event Table");
+      }
       if (e == kReanalysis) CompareTableWithKey(where, before, written);
     }
   }

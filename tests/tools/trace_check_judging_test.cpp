@@ -365,7 +365,8 @@ TEST(TraceCheckJudging, TheSummaryIsTheEndRowsSpan) {
   // 61 m of fibre losing 0.012 dB: a summary that counts the launch fibre
   // too (0.318 dB, 5.190 dB/km) is listed, and so is an attenuation that
   // is not the loss over the length.
-  const SorFields f = ShortFibre();
+  SorFields f = ShortFibre();
+  f.key.endToEndLoss = 318;
   const struct {
     std::string loss, attn;
     std::vector<std::string> listed;
