@@ -38,7 +38,6 @@
 
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
-#include "graphview/event_marks.h"
 #include "graphview/otdr_display_view.h"
 #include "platform/command_router.h"
 #include "platform/dialog.h"

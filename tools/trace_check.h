@@ -188,6 +188,10 @@ struct SamplesLoss {
   long sectionSamples = 1 << 30;  // samples the section's line was fitted on
 };
 std::optional<SamplesLoss> SamplesCumLoss(const SorFields& f, size_t row);
+// The samples' level difference from key event row - 1 to row, each the
+// line of the section before it at the event (the launch's at the zero
+// point); none where a line is not clean.
+std::optional<SamplesLoss> SamplesLevelDifference(const SorFields& f, size_t row);
 // The level drop from the launch to the end event; none without an end or
 // a clean line.
 std::optional<double> SamplesDrop(const SorFields& f);

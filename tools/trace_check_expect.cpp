@@ -209,6 +209,32 @@ std::optional<SamplesLoss> SamplesCumLoss(const SorFields& f, size_t row) {
   return out;
 }
 
+std::optional<SamplesLoss> SamplesLevelDifference(const SorFields& f, size_t row) {
+  const std::vector<SorEvent>& ev = f.key.events;
+  if (row == 0 || row >= ev.size() || ev[row].time <= 0) return std::nullopt;
+  // Each event's level is the line of the section before it, at the
+  // event; the launch's own level is the first stretch's at the zero point.
+  const auto levelAt = [&](size_t r) -> std::optional<std::pair<double, const SectionLine>> {
+    const double at = r == 0 && ev[0].time <= 0 ? SampleOfTime(f, 0) : SampleOfTime(f, ev[r].time);
+    const bool launch = ev[r].time <= 0 || r == 0 || ev[r - 1].time <= 0;
+    std::optional<SectionLine> line = launch ? LaunchLine(f) : FitSection(f, SampleOfTime(f, ev[r - 1].time), at);
+    if (ev[r].time <= 0) {
+      if (!line) return std::nullopt;
+      return std::make_pair(line->At(SampleOfTime(f, 0)), *line);
+    }
+    if (!line || line->uncertainty > 0.1) return std::nullopt;
+    return std::make_pair(line->At(at), *line);
+  };
+  const auto here = levelAt(row), before = levelAt(row - 1);
+  if (!here || !before) return std::nullopt;
+  SamplesLoss out;
+  out.value = here->first - before->first;
+  out.sectionUncertainty = here->second.uncertainty + (ev[row - 1].time <= 0 ? 0.0 : before->second.uncertainty);
+  out.uncertainty = out.sectionUncertainty;
+  out.sectionSamples = here->second.last - here->second.first + 1;
+  return out;
+}
+
 std::optional<double> SamplesDrop(const SorFields& f) {
   const std::vector<SorEvent>& ev = f.key.events;
   for (size_t i = 0; i < ev.size(); ++i)
@@ -410,12 +436,10 @@ void JudgeTable(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& 
       const bool unshownStep = !prevLoss && !(step && std::fabs(*step) <= 0.05);
       std::vector<double> expected;
       double slack = 0;
-      const std::optional<SamplesLoss> here = SamplesCumLoss(f, r);
-      const std::optional<SamplesLoss> before =
-          ev[r - 1].time <= 0 ? std::optional<SamplesLoss>(SamplesLoss{}) : SamplesCumLoss(f, r - 1);
-      if (here && before && here->sectionSamples >= 100) {
-        expected.push_back(here->value - before->value - prevLoss.value_or(0.0));
-        slack = here->sectionUncertainty + before->sectionUncertainty;
+      const std::optional<SamplesLoss> difference = SamplesLevelDifference(f, r);
+      if (difference && difference->sectionSamples >= 100) {
+        expected.push_back(difference->value - prevLoss.value_or(0.0));
+        slack = difference->sectionUncertainty;
       }
       if (e.attenuation > 0 && e.attenuation < 10000) expected.push_back(e.attenuation / 1000.0 * lengthKm);
       const bool noCum = NoValue(cell(cCum)) || NoValue(w.table[r - 1][static_cast<size_t>(std::max(cCum, 0))]);
@@ -497,13 +521,10 @@ void JudgeLossPrevNotNegative(Tally& t, const SorFields& f, const WindowTexts& w
     const std::optional<double> prevLoss =
         cLoss >= 0 && static_cast<size_t>(cLoss) < w.table[r - 1].size() ? FirstNumber(w.table[r - 1][static_cast<size_t>(cLoss)])
                                                                          : std::nullopt;
-    const std::optional<SamplesLoss> here = SamplesCumLoss(f, r);
-    const std::optional<SamplesLoss> before =
-        ev[r - 1].time <= 0 ? std::optional<SamplesLoss>(SamplesLoss{}) : SamplesCumLoss(f, r - 1);
+    const std::optional<SamplesLoss> difference = SamplesLevelDifference(f, r);
     double floor = -0.0015;
-    if (here && before)
-      floor = std::min(floor, here->value - before->value - prevLoss.value_or(0.0) - 0.05 - here->sectionUncertainty -
-                                  before->sectionUncertainty);
+    if (difference)
+      floor = std::min(floor, difference->value - prevLoss.value_or(0.0) - 0.05 - difference->sectionUncertainty);
     t.Check(*v >= floor, "negative Loss Prev. where the samples show fibre", where,
             "row " + std::to_string(r + 1) + " Loss Prev.", shown,
             ">= " + Fmt(floor, 3) + " (" + Fmt(line->slope * (to - from), 3) + " dB of fibre on the samples)");
@@ -527,8 +548,14 @@ void JudgeFiberSummary(Tally& t, const SorFields& f, const WindowTexts& w, const
       endRow = i;
       break;
     }
-  // A stored end-to-end loss of 0 is none measured: nothing to compare.
-  if (loss && f.key.endToEndLoss != 0 && cCum >= 0 && endRow < w.table.size() && w.table.size() == f.key.events.size() &&
+  // Where the instrument's end-to-end markers start before the zero point
+  // its stored loss spans the launch fibre too: the summary must give the
+  // End row's span. Elsewhere the stored loss spans the table's own and
+  // is shown as stored. A stored 0 is none measured.
+  if (loss && f.key.endToEndLoss != 0 && f.key.endToEndMarkers[0] >= 0)
+    t.Check(std::fabs(*loss - f.key.endToEndLoss / 1000.0) <= 0.0015, "Total Loss differs from the End row's Cum.Loss",
+            where, "Total Loss", lossText, Fmt(f.key.endToEndLoss / 1000.0, 3) + " (stored, over the table's span)");
+  else if (loss && f.key.endToEndLoss != 0 && cCum >= 0 && endRow < w.table.size() && w.table.size() == f.key.events.size() &&
       static_cast<size_t>(cCum) < w.table[endRow].size()) {
     const std::string endCum = Trim(w.table[endRow][static_cast<size_t>(cCum)]);
     if (const std::optional<double> e = FirstNumber(endCum))

@@ -365,8 +365,11 @@ TEST(TraceCheckJudging, TheSummaryIsTheEndRowsSpan) {
   // 61 m of fibre losing 0.012 dB: a summary that counts the launch fibre
   // too (0.318 dB, 5.190 dB/km) is listed, and so is an attenuation that
   // is not the loss over the length.
+  // The instrument's markers start at the front panel, a launch fibre
+  // before the zero point.
   SorFields f = ShortFibre();
   f.key.endToEndLoss = 318;
+  f.key.endToEndMarkers[0] = -5000;
   const struct {
     std::string loss, attn;
     std::vector<std::string> listed;
@@ -380,6 +383,17 @@ TEST(TraceCheckJudging, TheSummaryIsTheEndRowsSpan) {
     Tally t;
     JudgeFiberSummary(t, f, w, kUnits[0], "Total Fiber Information [km]");
     EXPECT_EQ(Fields(t), c.listed) << c.loss << " " << c.attn;
+  }
+  // Markers from the zero point: the stored loss is the table's span and
+  // is shown as stored, whatever the End row reads.
+  f.key.endToEndMarkers[0] = 0;
+  for (const auto& [loss, listed] : {std::pair<std::string, bool>{"0.318 dB", false}, {"0.012 dB", true}}) {
+    WindowTexts w = Table({{"1", "Start", "0.00000", "-.---", "-.---", "-.---", "-.---", "-.---", "0.06127", "-.---", ""},
+                           {"2", "End", "0.06127", "-14.000", "-.---", "0.200", "0.012", "0.06127", "-.---", "0.012", ""}});
+    w.fiber = {{"Total Length", "0.06127 km"}, {"Total Loss", loss}};
+    Tally t;
+    JudgeFiberSummary(t, f, w, kUnits[0], "Total Fiber Information [km]");
+    EXPECT_EQ(Fields(t), listed ? std::vector<std::string>{"Total Loss"} : std::vector<std::string>{}) << loss;
   }
 }
 
