@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QImage>
 #include <QPlainTextEdit>
 
 #include <algorithm>
@@ -37,7 +38,6 @@
 
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
-#include "graphview/event_marks.h"
 #include "graphview/otdr_display_view.h"
 #include "platform/command_router.h"
 #include "platform/dialog.h"
@@ -45,6 +45,7 @@
 #include "platform/msgbox.h"
 #include "platform/qt_filedialog.h"
 #include "platform/recording_dc.h"
+#include "platform/resource_image.h"
 #include "resources/command_ids.h"
 #include "dialogs/length_unit_dlg.h"
 #include "shell/info_frames.h"
@@ -267,6 +268,7 @@ void CheckReads(Harness& h, const SorFields& f, bool isSor, std::vector<WindowTe
     }
     // Every row against the file's times, stored figures and samples.
     JudgeTable(g_tally, f, w, u, "Event Table" + tag);
+    JudgeFiberSummary(g_tally, f, w, u, "Total Fiber Information" + tag);
     // The preview's range against the data and against Parameters in the
     // same unit.
     if (ui == 0) {
@@ -327,6 +329,30 @@ void CheckReads(Harness& h, const SorFields& f, bool isSor, std::vector<WindowTe
   }
 }
 
+void CheckDrawnMarks(Harness& h, const SorFields& f) {
+  // The trace window's event bar drawn alone on a white picture of the
+  // window's size, at the scale the window draws the trace: each mark is
+  // read back from the picture, not from where the program places it.
+  COtdrDisplayView* view = g_pDisplayView;
+  if (!view || f.samples.empty()) return;
+  h.app->OnWindowTrace();
+  h.Pump();
+  plat::RecordingDc grid;
+  view->DrawGridAndScales(&h.doc(), &grid);
+  const plat::Rect client = view->GetClientRect();
+  const plat::Size graph = view->GetGraphSize();
+  if (client.Width() <= 0 || client.Height() <= 0 || graph.cx <= 0) return;
+  QImage picture(client.Width(), client.Height(), QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  {
+    plat::Dc dc(&picture);
+    view->DrawEventSymbols(&h.doc(), &dc, &dc);
+  }
+  const double pixelsPerSample = static_cast<double>(graph.cx) / static_cast<double>(f.samples.size());
+  JudgeDrawnMarks(g_tally, f, MarksInPicture(picture, plat::ResourceImage(plat::IDB_EVENT_REFLECT).width(), pixelsPerSample),
+                  "Trace");
+}
+
 void CheckClicks(Harness& h, const WindowTexts& w, const SorFields& f) {
   // A click on a row shows that event in Marker Information and puts
   // marker A on it; the same with the Return key pressed in the table
@@ -368,15 +394,7 @@ void CheckClicks(Harness& h, const WindowTexts& w, const SorFields& f) {
       JudgeClickedRow(g_tally, f, static_cast<size_t>(r), m, where);
       JudgeOnReflection(g_tally, f, static_cast<size_t>(r), h.doc().m_nMarkerA, "marker or mark off the event's reflection",
                         "Trace after a click on row " + std::to_string(r + 1) + how, "marker A");
-      if (afterReturn) continue;
-      // The event's mark, where the trace draws it.
-      const SorRecord& sor = h.doc().m_sorRecord;
-      if (r < sor.key.eventCount && r < kSorMaxKeyEvents) {
-        const double km = COtdrDoc::EventTimeToDistance(static_cast<int>(sor.key.events[r].propagationTime), 0, sor) +
-                          EventMarkOffsetKm(0, sor);
-        JudgeOnReflection(g_tally, f, static_cast<size_t>(r), h.doc().GetPosition_Distance(static_cast<float>(km)),
-                          "marker or mark off the event's reflection", "Trace", "row " + std::to_string(r + 1) + " mark");
-      }
+      JudgeCumLossToA(g_tally, f, static_cast<size_t>(r), m, where);
     }
   }
 }
@@ -505,7 +523,10 @@ int main(int argc, char** argv) {
       // The prints and exports of the file as a technician opens it (km
       // is still set): a print right after an open shows what one after
       // other work does not.
-      if (h.FileOpen(path)) CheckOutputs(h, h.ReadWindows(), scratch);
+      if (h.FileOpen(path)) {
+        if (readable) CheckDrawnMarks(h, f);
+        CheckOutputs(h, h.ReadWindows(), scratch, readable ? &f : nullptr);
+      }
       const auto t2 = std::chrono::steady_clock::now();
       if (readable && !skipKeeps) {
         CheckKeeps(h, path, f, scratch);

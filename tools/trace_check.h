@@ -11,9 +11,12 @@
 #include <vector>
 
 class COtdrApp;
+class QImage;
 class COtdrDoc;
 namespace plat {
 class Dialog;
+class RecordingDc;
+struct Rect;
 }
 
 namespace tracecheck {
@@ -172,9 +175,30 @@ struct SectionLine {
   double At(double sample) const { return level0 + slope * sample; }
 };
 std::optional<SectionLine> FitSection(const SorFields& f, double fromSample, double toSample);
-// The level drop from the launch (time 0) to the end event, from the lines
-// of the first and the last section; none where either gives no line.
+// The launch line: the first stretch, from the zero point to the first
+// event past it; none where it holds no clean line.
+std::optional<SectionLine> LaunchLine(const SorFields& f);
+// The samples' level drop from the launch (the launch line at the zero
+// point) to key event row (the line of the section before it, at the
+// event); none where either line is not clean.
+struct SamplesLoss {
+  double value = 0;
+  double uncertainty = 0;         // dB, both lines'
+  double sectionUncertainty = 0;  // dB, the section's line alone
+  long sectionSamples = 1 << 30;  // samples the section's line was fitted on
+};
+std::optional<SamplesLoss> SamplesCumLoss(const SorFields& f, size_t row);
+// The samples' level difference from key event row - 1 to row, each the
+// line of the section before it at the event (the launch's at the zero
+// point); none where a line is not clean.
+std::optional<SamplesLoss> SamplesLevelDifference(const SorFields& f, size_t row);
+// The level drop from the launch to the end event; none without an end or
+// a clean line.
 std::optional<double> SamplesDrop(const SorFields& f);
+// The step the samples show at key event row: the next section's line
+// less the previous one's, at the event (0 at the launch); none where
+// either line is not clean.
+std::optional<double> SamplesStep(const SorFields& f, size_t row);
 
 // A reflection on the samples near a stored time: the first sample of its
 // rise, its peak and the last sample of its top.
@@ -187,8 +211,20 @@ std::optional<ReflectionSpan> FindReflection(const SorFields& f, double time);
 // places) the program shows, and adds what it checked to t.
 void JudgeRange(Tally& t, const std::string& where, const std::string& text, const SorFields& f, const Unit& u);
 // The Event Table in unit u: locations and distances, stored figures,
-// Loss Prev. and the End row's Cum.Loss.
+// Loss Prev. and every Cum.Loss against the samples.
 void JudgeTable(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& u, const std::string& where);
+// The kept edit's Cum.Loss and Loss Prev. against the reopened file's, to
+// the stored thousandths.
+void JudgeReopenedLosses(Tally& t, const WindowTexts& kept, const WindowTexts& reopened, const std::string& where);
+// The summary figures a page prints ("label:value" on its lines) against
+// Total Fiber Information.
+void JudgePrintedSummary(Tally& t, const std::vector<std::string>& lines, const WindowTexts& w, const std::string& where);
+// No Loss Prev. below the stored thousandths where the samples show fibre
+// between the events (a table of f's key events).
+void JudgeLossPrevNotNegative(Tally& t, const SorFields& f, const WindowTexts& w, const std::string& where);
+// Total Fiber Information: Total Loss against the End row's Cum.Loss, and
+// Total Attn. x Total Length against Total Loss.
+void JudgeFiberSummary(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& u, const std::string& where);
 // A place shown on the samples for key event row (a mark, marker A) lies
 // on the event's reflection.
 void JudgeOnReflection(Tally& t, const SorFields& f, size_t row, double shownSample, const std::string& kind,
@@ -196,12 +232,34 @@ void JudgeOnReflection(Tally& t, const SorFields& f, size_t row, double shownSam
 // Marker Information after a click on a row against the file's event.
 void JudgeClickedRow(Tally& t, const SorFields& f, size_t row, const std::map<std::string, std::string>& marker,
                      const std::string& where);
+// Cum.Loss to A after a click on a row, against the samples' drop to
+// that row's event.
+void JudgeCumLossToA(Tally& t, const SorFields& f, size_t row, const std::map<std::string, std::string>& marker,
+                     const std::string& where);
+
+// Where a drawing shows an event mark, as samples: the place it may stand
+// from and to.
+struct DrawnMark {
+  double from = 0, to = 0;
+};
+// The marks on a white picture that holds only the trace window's event
+// symbols (symbolWidth wide) drawn at pixelsPerSample.
+std::vector<DrawnMark> MarksInPicture(const QImage& picture, int symbolWidth, double pixelsPerSample);
+// The flags a report graph draws on its box's bottom edge, the box
+// spanning samples samples.
+std::vector<DrawnMark> MarksInStrokes(const plat::RecordingDc& page, const plat::Rect& box, double samples);
+// Each reflective event's reflection has a drawn mark on it.
+void JudgeDrawnMarks(Tally& t, const SorFields& f, const std::vector<DrawnMark>& marks, const std::string& where);
 bool KeyEventsChanged(const SorKey& a, const SorKey& b);
 
 void CheckRangeText(const std::string& where, const std::string& text, const SorFields& f, const Unit& u);
 void CheckReads(Harness& h, const SorFields& f, bool isSor, std::vector<WindowTexts>& byUnit);
-// Prints and exports of the current trace against its windows w (in km).
-void CheckOutputs(Harness& h, const WindowTexts& w, const std::string& scratch);
+// Prints and exports of the current trace against its windows w (in km),
+// a Batch Print page of its file among them, and the report graph's marks
+// against the samples of f (when the tool reads the file).
+void CheckOutputs(Harness& h, const WindowTexts& w, const std::string& scratch, const SorFields* f);
+// The event marks as the trace window draws them, against the reflections.
+void CheckDrawnMarks(Harness& h, const SorFields& f);
 // A click on each row (also after the Return key) against Marker
 // Information, the file's event and the reflection on the samples; leaves
 // km set.

@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <QColor>
+#include <QImage>
+
+#include "platform/recording_dc.h"
 #include "tools/trace_check.h"
 
 namespace tracecheck {
@@ -152,41 +156,107 @@ std::optional<SectionLine> FitSection(const SorFields& f, double fromEvent, doub
   line.slope = all.b;
   line.first = a;
   line.last = b;
-  // The level's uncertainty at either end of the section: the spread over
-  // the square root of the samples, grown by how far the end lies outside
-  // the window.
-  const double width = static_cast<double>(b - a + 1);
-  const double reach = std::max({1.0, (static_cast<double>(a) - fromEvent) / width, (toEvent - static_cast<double>(b)) / width});
-  line.uncertainty = all.rms / std::sqrt(width) * 2 * reach;
+  // The level's uncertainty at either end of the section: twice the
+  // standard error of the fitted line there, which grows with how far the
+  // end lies from the window's middle.
+  const double width = static_cast<double>(b - a + 1), middle = (a + b) / 2.0;
+  const double spread = width * (width * width - 1) / 12.0;
+  const double reach = std::max(std::fabs(fromEvent - middle), std::fabs(toEvent - middle));
+  line.uncertainty = 2 * all.rms * std::sqrt(1 / width + reach * reach / spread);
   return line;
+}
+
+std::optional<SectionLine> LaunchLine(const SorFields& f) {
+  const std::vector<SorEvent>& ev = f.key.events;
+  if (f.samples.empty() || ev.empty()) return std::nullopt;
+  const double launch = SampleOfTime(f, 0);
+  // A start before the first sample lies off the samples: the fit would
+  // reach too far back.
+  if (launch < -2 * PulseSamples(f) - 10) return std::nullopt;
+  // The first stretch runs from the zero point to the first event past it,
+  // whether or not an event stands at the zero point.
+  size_t next = 0;
+  while (next < ev.size() && ev[next].time <= 0) ++next;
+  if (next == ev.size()) return std::nullopt;
+  std::optional<SectionLine> line = FitSection(f, launch, SampleOfTime(f, ev[next].time));
+  if (!line || line->uncertainty > 0.1) return std::nullopt;
+  // A line fitted only on the stretch's last quarter (the samples bend
+  // before it) says little of the level at the zero point, three times
+  // its width away.
+  if (line->first - launch > 1.5 * static_cast<double>(line->last - line->first + 1)) return std::nullopt;
+  return line;
+}
+
+std::optional<SamplesLoss> SamplesCumLoss(const SorFields& f, size_t row) {
+  const std::vector<SorEvent>& ev = f.key.events;
+  if (row >= ev.size() || ev[row].time <= 0) return std::nullopt;
+  const std::optional<SectionLine> first = LaunchLine(f);
+  if (!first) return std::nullopt;
+  const double launch = SampleOfTime(f, 0), at = SampleOfTime(f, ev[row].time);
+  const double from = row == 0 || ev[row - 1].time <= 0 ? launch : SampleOfTime(f, ev[row - 1].time);
+  if (from >= at) return std::nullopt;
+  const std::optional<SectionLine> section = from == launch ? first : FitSection(f, from, at);
+  if (!section || section->uncertainty > 0.1) return std::nullopt;
+  const double drop = section->At(at) - first->At(launch);
+  // A link gains nothing: a rise from the launch says the lines are not
+  // the fibre's (a filler, another trace behind the end).
+  if (drop < -0.5) return std::nullopt;
+  SamplesLoss out;
+  out.value = drop;
+  out.uncertainty = first->uncertainty + (from == launch ? 0.0 : section->uncertainty);
+  out.sectionUncertainty = section->uncertainty;
+  out.sectionSamples = section->last - section->first + 1;
+  return out;
+}
+
+std::optional<SamplesLoss> SamplesLevelDifference(const SorFields& f, size_t row) {
+  const std::vector<SorEvent>& ev = f.key.events;
+  if (row == 0 || row >= ev.size() || ev[row].time <= 0) return std::nullopt;
+  // Each event's level is the line of the section before it, at the
+  // event; the launch's own level is the first stretch's at the zero point.
+  const auto levelAt = [&](size_t r) -> std::optional<std::pair<double, const SectionLine>> {
+    const double at = r == 0 && ev[0].time <= 0 ? SampleOfTime(f, 0) : SampleOfTime(f, ev[r].time);
+    const bool launch = ev[r].time <= 0 || r == 0 || ev[r - 1].time <= 0;
+    std::optional<SectionLine> line = launch ? LaunchLine(f) : FitSection(f, SampleOfTime(f, ev[r - 1].time), at);
+    if (ev[r].time <= 0) {
+      if (!line) return std::nullopt;
+      return std::make_pair(line->At(SampleOfTime(f, 0)), *line);
+    }
+    if (!line || line->uncertainty > 0.1) return std::nullopt;
+    return std::make_pair(line->At(at), *line);
+  };
+  const auto here = levelAt(row), before = levelAt(row - 1);
+  if (!here || !before) return std::nullopt;
+  SamplesLoss out;
+  out.value = here->first - before->first;
+  out.sectionUncertainty = here->second.uncertainty + (ev[row - 1].time <= 0 ? 0.0 : before->second.uncertainty);
+  out.uncertainty = out.sectionUncertainty;
+  out.sectionSamples = here->second.last - here->second.first + 1;
+  return out;
 }
 
 std::optional<double> SamplesDrop(const SorFields& f) {
   const std::vector<SorEvent>& ev = f.key.events;
-  if (f.samples.empty() || ev.empty()) return std::nullopt;
-  size_t end = ev.size();
   for (size_t i = 0; i < ev.size(); ++i)
     if (IsEnd(ev[i])) {
-      end = i;
-      break;
+      const std::optional<SamplesLoss> drop = SamplesCumLoss(f, i);
+      return drop ? std::optional<double>(drop->value) : std::nullopt;
     }
-  if (end == ev.size() || ev[end].time == 0) return std::nullopt;
-  size_t next = 0;
-  while (next < ev.size() && ev[next].time == 0) ++next;
-  const double launch = SampleOfTime(f, 0), endAt = SampleOfTime(f, ev[end].time);
-  const std::optional<SectionLine> first = FitSection(f, launch, SampleOfTime(f, ev[next].time));
-  const std::optional<SectionLine> last =
-      FitSection(f, end == 0 ? launch : SampleOfTime(f, ev[end - 1].time), endAt);
-  if (!first || !last) return std::nullopt;
-  // A start before the first sample lies off the samples: the fit would
-  // reach too far back.
-  if (launch < -2 * PulseSamples(f) - 10) return std::nullopt;
-  if (first->uncertainty > 0.1 || last->uncertainty > 0.1) return std::nullopt;
-  const double drop = last->At(endAt) - first->At(launch);
-  // A link gains nothing: a rise from the launch to the end says the lines
-  // are not the fibre's (a filler, another trace behind the end).
-  if (drop < -0.5) return std::nullopt;
-  return drop;
+  return std::nullopt;
+}
+
+std::optional<double> SamplesStep(const SorFields& f, size_t row) {
+  const std::vector<SorEvent>& ev = f.key.events;
+  if (row >= ev.size()) return std::nullopt;
+  if (ev[row].time <= 0) return 0.0;  // the launch: no step of its own
+  if (row + 1 >= ev.size()) return std::nullopt;
+  const std::optional<SamplesLoss> before = SamplesCumLoss(f, row);
+  const double at = SampleOfTime(f, ev[row].time), next = SampleOfTime(f, ev[row + 1].time);
+  if (!before || next <= at) return std::nullopt;
+  const std::optional<SectionLine> after = FitSection(f, at, next);
+  const std::optional<SectionLine> launch = LaunchLine(f);
+  if (!after || !launch || after->uncertainty > 0.1) return std::nullopt;
+  return after->At(at) - launch->At(SampleOfTime(f, 0)) - before->value;
 }
 
 std::optional<ReflectionSpan> FindReflection(const SorFields& f, double time) {
@@ -305,7 +375,10 @@ void JudgeTable(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& 
     if (u.factor != 1.0) {
     } else if (!IsReflective(e) && (start || end) && cRefl >= 0 && NoValue(cell(cRefl))) stored(cRefl, "Refl.", std::nullopt);
     else stored(cRefl, "Refl.", IsReflective(e) || start || end ? refl : std::nullopt);
-    const bool lowAttn = (f.wavelength == 1550 && e.attenuation < 160) || (f.wavelength == 1330 && e.attenuation < 300);
+    // At 1550 and 1330 nm (the stored wavelength counts tenths of a nm) a
+    // stored attenuation of 0 or less is no measurement: "-.---", 0 or the
+    // stored figure pass, and no fit is asked of row 2.
+    const bool lowAttn = (f.wavelength == 15500 || f.wavelength == 13300) && e.attenuation <= 0;
     if (r == 1 && u.factor != 1.0) {
       // The fitted first stretch is judged once, in km.
     } else if (r == 1 && cAttn >= 0 && !lowAttn) {
@@ -330,52 +403,173 @@ void JudgeTable(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& 
         t.Check(ok, "stored event figure shown otherwise", where, id + "Attn.", shown, says);
       }
     } else {
-      stored(cAttn, "Attn.", r == 0 || lowAttn ? std::nullopt : std::optional<double>(e.attenuation / 1000.0 / u.factor));
+      if (lowAttn && cAttn >= 0 && r > 0) {
+        const std::string shown = cell(cAttn);
+        const std::optional<double> v = FirstNumber(shown);
+        const double storedFigure = e.attenuation / 1000.0 / u.factor;
+        t.Check(!v || std::fabs(*v) <= 0.0015 || std::fabs(*v - storedFigure) <= 0.0015, "stored event figure shown otherwise",
+                where, id + "Attn.", shown, "-.---, 0.000 or " + Fmt(storedFigure, 3) + " (stored)");
+      } else {
+        stored(cAttn, "Attn.", r == 0 ? std::nullopt : std::optional<double>(e.attenuation / 1000.0 / u.factor));
+      }
     }
 
     if (u.factor != 1.0) continue;  // dB figures read alike in every unit: judged once
 
-    // Loss Prev.: the fibre between this event and the one before, its
-    // length times the section's attenuation, fitted on the samples (or
-    // as stored where the samples give no line). Within 0.05 dB and 10 % of
-    // the section's loss, for the ends of the section's line and the
-    // events' own losses the row leaves out. "-.---" passes where the
-    // Cum.Loss it follows has no value.
+    // Loss Prev.: the samples' level difference between the two events
+    // (each the line of the section before it, at the event) less the
+    // previous row's shown loss, or the fibre between them at the stored
+    // attenuation; within 0.05 dB and 10 % of the figure, plus the lines'
+    // uncertainty. A section under 100 samples takes only the stored
+    // attenuation. After a row whose loss shows no value the figure
+    // carries that event's own step: it is judged only where the samples
+    // show no step there. "-.---" passes where the Cum.Loss it follows has
+    // no value.
     if (r > 0 && cLossPrev >= 0 && onTrace(r) && onTrace(r - 1)) {
       const std::string shown = cell(cLossPrev);
       const std::optional<double> v = FirstNumber(shown);
-      const double from = SampleOfTime(f, ev[r - 1].time), to = SampleOfTime(f, e.time);
+      const double lengthKm = std::fabs(km(r) - km(r - 1));
+      const std::optional<double> prevLoss =
+          cLoss >= 0 && cLoss < static_cast<int>(w.table[r - 1].size()) ? FirstNumber(w.table[r - 1][static_cast<size_t>(cLoss)])
+                                                                          : std::nullopt;
+      const std::optional<double> step = SamplesStep(f, r - 1);
+      const bool unshownStep = !prevLoss && !(step && std::fabs(*step) <= 0.05);
       std::vector<double> expected;
-      if (const std::optional<SectionLine> line = FitSection(f, from, to);
-          line && line->uncertainty * 2 < 0.03)
-        expected.push_back(line->slope * (to - from));
-      if (e.attenuation > 0 && e.attenuation < 10000) expected.push_back(e.attenuation / 1000.0 * std::fabs(km(r) - km(r - 1)));
+      double slack = 0;
+      const std::optional<SamplesLoss> difference = SamplesLevelDifference(f, r);
+      if (difference && difference->sectionSamples >= 100) {
+        expected.push_back(difference->value - prevLoss.value_or(0.0));
+        slack = difference->sectionUncertainty;
+      }
+      if (e.attenuation > 0 && e.attenuation < 10000) expected.push_back(e.attenuation / 1000.0 * lengthKm);
       const bool noCum = NoValue(cell(cCum)) || NoValue(w.table[r - 1][static_cast<size_t>(std::max(cCum, 0))]);
-      if (!expected.empty() && !(noCum && !v)) {
+      if (!expected.empty() && !(noCum && !v) && !unshownStep) {
         bool ok = false;
-        for (double x : expected) ok = ok || (v && std::fabs(*v - x) <= 0.05 + 0.1 * std::fabs(x));
+        for (double x : expected) ok = ok || (v && std::fabs(*v - x) <= 0.05 + slack + 0.1 * std::fabs(x));
         std::string says = Fmt(expected[0], 3);
         if (expected.size() > 1) says += " or " + Fmt(expected[1], 3);
-        t.Check(ok, "Loss Prev. differs from the fibre between the events", where, id + "Loss Prev.", shown,
-                says + " (" + Fmt(std::fabs(km(r) - km(r - 1)) * u.factor, 5) + " " + u.name + " of fibre)");
+        t.Check(ok, "Loss Prev. differs from the samples between the events", where, id + "Loss Prev.", shown,
+                says + " (" + Fmt(lengthKm * u.factor, 5) + " " + u.name + " of fibre)");
       }
     }
 
-    // The End row's Cum.Loss: the samples' level drop from the launch to
-    // the end, within 0.5 dB. "-.---" passes only where the samples give
-    // no line to judge by.
-    // An end on the first row has no Cum.Loss column figure at all.
-    if (end && r > 0 && cCum >= 0) {
+    // Cum.Loss: the line of the section before the event, at the event,
+    // less the launch line at the zero point, within 0.05 dB and both
+    // lines' uncertainty, where both lines are clean. "-.---" on the End
+    // row is listed where the samples show the drop.
+    if (r > 0 && cCum >= 0 && onTrace(r)) {
       const std::string shown = cell(cCum);
-      const std::optional<double> drop = SamplesDrop(f);
+      const std::optional<SamplesLoss> drop = SamplesCumLoss(f, r);
       const std::optional<double> v = FirstNumber(shown);
       if (drop && v)
-        t.Check(std::fabs(*v - *drop) <= 0.5, "End row Cum.Loss differs from the samples' drop", where,
-                id + "Cum.Loss", shown, Fmt(*drop, 3) + " (samples, launch to end)");
-      else if (drop)
+        t.Check(std::fabs(*v - drop->value) <= 0.05 + drop->uncertainty,
+                "Cum.Loss differs from the samples' drop from the launch", where, id + "Cum.Loss", shown,
+                Fmt(drop->value, 3) + " +- " + Fmt(0.05 + drop->uncertainty, 3) + " (samples, launch to the event)");
+      else if (drop && end)
         t.Check(false, "End row Cum.Loss missing where the samples show the drop", where, id + "Cum.Loss", shown,
-                Fmt(*drop, 3) + " (samples, launch to end)");
+                Fmt(drop->value, 3) + " (samples, launch to end)");
     }
+  }
+}
+
+void JudgeReopenedLosses(Tally& t, const WindowTexts& kept, const WindowTexts& reopened, const std::string& where) {
+  for (size_t r = 0; r < std::min(kept.table.size(), reopened.table.size()); ++r)
+    for (size_t c = 1; c < std::min({kept.table[r].size(), reopened.table[r].size(), kept.headings.size()}); ++c) {
+      const std::string& heading = kept.headings[c];
+      if (heading.find("Cum.Loss") == std::string::npos && heading.find("Loss Prev") == std::string::npos) continue;
+      t.Check(SameFigure(reopened.table[r][c], kept.table[r][c], 0.0015),
+              "Cum.Loss or Loss Prev. reads otherwise after the saved file reopens", where,
+              "row " + std::to_string(r + 1) + " " + heading, Trim(reopened.table[r][c]), Trim(kept.table[r][c]));
+    }
+}
+
+void JudgePrintedSummary(Tally& t, const std::vector<std::string>& lines, const WindowTexts& w, const std::string& where) {
+  for (const char* label : {"Total Length", "Total Loss", "Total Attn.", "Total ORL"}) {
+    const auto it = w.fiber.find(label);
+    if (it == w.fiber.end()) continue;
+    for (const std::string& line : lines) {
+      const size_t at = line.find(std::string(label) + ":");
+      if (at == std::string::npos) continue;
+      // The value runs to the next label on the line.
+      std::string value = line.substr(at + std::string(label).size() + 1);
+      value = Trim(value.substr(0, value.find("Total ")));
+      t.Check(SameFigure(value, it->second, 0.0015), "printed or exported figure differs from the window", where, label,
+              value, Trim(it->second) + " (Total Fiber Information)");
+      break;
+    }
+  }
+}
+
+void JudgeLossPrevNotNegative(Tally& t, const SorFields& f, const WindowTexts& w, const std::string& where) {
+  const std::vector<SorEvent>& ev = f.key.events;
+  if (w.table.size() != ev.size()) return;
+  const int cLossPrev = Column(w, "Loss Prev"), cLoss = Column(w, "Ins");
+  if (cLossPrev < 0) return;
+  for (size_t r = 1; r < ev.size(); ++r) {
+    const std::vector<std::string>& row = w.table[r];
+    if (static_cast<size_t>(cLossPrev) >= row.size()) continue;
+    const std::string shown = Trim(row[static_cast<size_t>(cLossPrev)]);
+    const std::optional<double> v = FirstNumber(shown);
+    if (!v) continue;
+    // Fibre between the events: a clean line whose loss grows.
+    const double from = SampleOfTime(f, ev[r - 1].time), to = SampleOfTime(f, ev[r].time);
+    if (!(to > from)) continue;
+    const std::optional<SectionLine> line = FitSection(f, from, to);
+    if (!line || line->uncertainty > 0.05 || line->slope < 0 || line->last - line->first + 1 < 100) continue;
+    // Unless the samples' own level difference less the previous row's
+    // shown loss is negative too (a loss stored above the step).
+    const std::optional<double> prevLoss =
+        cLoss >= 0 && static_cast<size_t>(cLoss) < w.table[r - 1].size() ? FirstNumber(w.table[r - 1][static_cast<size_t>(cLoss)])
+                                                                         : std::nullopt;
+    const std::optional<SamplesLoss> difference = SamplesLevelDifference(f, r);
+    double floor = -0.0015;
+    if (difference)
+      floor = std::min(floor, difference->value - prevLoss.value_or(0.0) - 0.05 - difference->sectionUncertainty);
+    t.Check(*v >= floor, "negative Loss Prev. where the samples show fibre", where,
+            "row " + std::to_string(r + 1) + " Loss Prev.", shown,
+            ">= " + Fmt(floor, 3) + " (" + Fmt(line->slope * (to - from), 3) + " dB of fibre on the samples)");
+  }
+}
+
+void JudgeFiberSummary(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& u, const std::string& where) {
+  const auto value = [&](const char* label) -> std::string {
+    const auto it = w.fiber.find(label);
+    return it == w.fiber.end() ? std::string() : Trim(it->second);
+  };
+  const std::string lengthText = value("Total Length"), lossText = value("Total Loss"), attnText = value("Total Attn.");
+  const std::optional<double> length = FirstNumber(lengthText), loss = FirstNumber(lossText),
+                              attn = FirstNumber(attnText);
+  // One span: the stored loss the summary shows and the table's fit of the
+  // End row differ by a few hundredths at most.
+  const int cCum = Column(w, "Cum");
+  size_t endRow = f.key.events.size();
+  for (size_t i = 0; i < f.key.events.size(); ++i)
+    if (IsEnd(f.key.events[i])) {
+      endRow = i;
+      break;
+    }
+  // Where the instrument's end-to-end markers start before the zero point
+  // its stored loss spans the launch fibre too: the summary must give the
+  // End row's span. Elsewhere the stored loss spans the table's own and
+  // is shown as stored. A stored 0 is none measured.
+  if (loss && f.key.endToEndLoss != 0 && f.key.endToEndMarkers[0] >= 0)
+    t.Check(std::fabs(*loss - f.key.endToEndLoss / 1000.0) <= 0.0015, "Total Loss differs from the End row's Cum.Loss",
+            where, "Total Loss", lossText, Fmt(f.key.endToEndLoss / 1000.0, 3) + " (stored, over the table's span)");
+  else if (loss && f.key.endToEndLoss != 0 && cCum >= 0 && endRow < w.table.size() && w.table.size() == f.key.events.size() &&
+      static_cast<size_t>(cCum) < w.table[endRow].size()) {
+    const std::string endCum = Trim(w.table[endRow][static_cast<size_t>(cCum)]);
+    if (const std::optional<double> e = FirstNumber(endCum))
+      t.Check(std::fabs(*loss - *e) <= 0.10, "Total Loss differs from the End row's Cum.Loss", where, "Total Loss",
+              lossText, endCum + " (End row Cum.Loss, within 0.10)");
+  }
+  // Total Attn. x Total Length = Total Loss, to the digits printed.
+  if (length && loss && attn) {
+    const double digits = 0.5 * std::pow(10.0, -DecimalsOf(attnText)) * std::fabs(*length) +
+                          0.5 * std::pow(10.0, -DecimalsOf(lengthText)) * std::fabs(*attn) +
+                          0.5 * std::pow(10.0, -DecimalsOf(lossText)) + 1e-6;
+    t.Check(std::fabs(*attn * *length - *loss) <= digits, "Total Attn. x Total Length differs from Total Loss", where,
+            "Total Attn.", attnText, Fmt(*loss / (*length != 0 ? *length : 1.0), 3) + " dB/" + u.name +
+            " (Total Loss / Total Length)");
   }
 }
 
@@ -394,6 +588,102 @@ void JudgeOnReflection(Tally& t, const SorFields& f, size_t row, double shownSam
   const bool ok = shownSample >= from && shownSample <= to;
   t.Check(ok, kind, where, field, "sample " + Fmt(shownSample, 0),
           "samples " + Fmt(from, 0) + " .. " + Fmt(to, 0) + " (the reflection, peak " + std::to_string(s->peak) + ")");
+}
+
+std::vector<DrawnMark> MarksInPicture(const QImage& picture, int symbolWidth, double pixelsPerSample) {
+  // Only the marks are drawn on the white picture: each run of coloured
+  // columns is one mark, or several that overlap. A mark stands at its
+  // picture's middle column; a run's marks stand from its first column
+  // to its last, less up to a symbol's width.
+  std::vector<DrawnMark> out;
+  if (!(pixelsPerSample > 0)) return out;
+  const auto coloured = [&](int x) {
+    for (int y = 0; y < picture.height(); ++y)
+      if ((picture.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) return true;
+    return false;
+  };
+  const double half = symbolWidth / 2.0;
+  for (int x = 0; x < picture.width();) {
+    if (!coloured(x)) {
+      ++x;
+      continue;
+    }
+    int end = x;
+    while (end + 1 < picture.width() && coloured(end + 1)) ++end;
+    // The symbol's coloured columns lie within its picture: its middle is
+    // at most half a symbol from either end of the run.
+    const double from = std::min(x + half - 1, end - half + 1) - 1, to = std::max(x + half - 1, end - half + 1) + 1;
+    out.push_back({from / pixelsPerSample, to / pixelsPerSample});
+    x = end + 1;
+  }
+  return out;
+}
+
+std::vector<DrawnMark> MarksInStrokes(const plat::RecordingDc& page, const plat::Rect& box, double samples) {
+  // A flag is a few short black strokes standing on the box's bottom edge,
+  // at most 12 units wide and 13 high; flags that overlap read as one run.
+  std::vector<std::pair<int, int>> strokes;
+  const int low = std::min(box.top, box.bottom), high = std::max(box.top, box.bottom);
+  for (const plat::DrawCall& c : page.CallsOf(plat::DrawCall::Op::LineTo)) {
+    if (c.pts.size() < 2 || c.pen.color != 0) continue;
+    const plat::Point a = c.pts[0], b = c.pts[1];
+    if (std::abs(a.x - b.x) > 12 || std::abs(a.y - b.y) > 13) continue;
+    // On the bottom edge, inside the box (17 units up at most).
+    const bool onEdge = [&](int y) {
+      return box.bottom < box.top ? y >= low && y <= low + 17 : y <= high && y >= high - 17;
+    }(a.y) && (box.bottom < box.top ? b.y >= low && b.y <= low + 17 : b.y <= high && b.y >= high - 17);
+    if (!onEdge) continue;
+    strokes.push_back({std::min(a.x, b.x), std::max(a.x, b.x)});
+  }
+  std::sort(strokes.begin(), strokes.end());
+  std::vector<DrawnMark> out;
+  const double width = box.right - box.left;
+  if (!(width > 0) || !(samples > 0)) return out;
+  const auto sample = [&](double x) { return (x - box.left) * samples / width; };
+  for (size_t i = 0; i < strokes.size();) {
+    int a = strokes[i].first, b = strokes[i].second;
+    size_t j = i + 1;
+    while (j < strokes.size() && strokes[j].first <= b + 1) b = std::max(b, strokes[j++].second);
+    // Each flag's own place lies from 1 unit right of its left stroke to
+    // 2 units left of its right one, whatever its shape.
+    out.push_back({sample(a + 1 - 1), sample(b - 2 + 1)});
+    i = j;
+  }
+  return out;
+}
+
+void JudgeDrawnMarks(Tally& t, const SorFields& f, const std::vector<DrawnMark>& marks, const std::string& where) {
+  const std::vector<SorEvent>& ev = f.key.events;
+  for (size_t row = 0; row < ev.size(); ++row) {
+    const SorEvent& e = ev[row];
+    if (!IsReflective(e) || e.time == 0) continue;
+    const std::optional<ReflectionSpan> s = FindReflection(f, e.time);
+    if (!s) continue;
+    // The reflection as a mark on it may stand (see JudgeOnReflection).
+    const double from = s->rise - 3 - 2 * PulseSamples(f) - 15, to = s->top + 3.0;
+    bool ok = false;
+    double nearest = -1e300;
+    for (const DrawnMark& m : marks) {
+      ok = ok || (m.to >= from && m.from <= to);
+      const double mid = (m.from + m.to) / 2;
+      if (std::fabs(mid - s->peak) < std::fabs(nearest - s->peak)) nearest = mid;
+    }
+    t.Check(ok, "mark drawn off the event's reflection", where, "row " + std::to_string(row + 1) + " mark",
+            marks.empty() ? std::string("no mark drawn") : "nearest mark at sample " + Fmt(nearest, 0),
+            "samples " + Fmt(from, 0) + " .. " + Fmt(to, 0) + " (the reflection, peak " + std::to_string(s->peak) + ")");
+  }
+}
+
+void JudgeCumLossToA(Tally& t, const SorFields& f, size_t row, const std::map<std::string, std::string>& marker,
+                     const std::string& where) {
+  const auto it = marker.find("Cum.Loss to A");
+  if (it == marker.end() || row == 0) return;
+  const std::optional<SamplesLoss> drop = SamplesCumLoss(f, row);
+  const std::optional<double> v = FirstNumber(it->second);
+  if (!drop || !v) return;
+  t.Check(std::fabs(*v - drop->value) <= 0.05 + drop->uncertainty,
+          "Cum.Loss differs from the samples' drop from the launch", where, "Cum.Loss to A", Trim(it->second),
+          Fmt(drop->value, 3) + " +- " + Fmt(0.05 + drop->uncertainty, 3) + " (samples, launch to the event)");
 }
 
 void JudgeClickedRow(Tally& t, const SorFields& f, size_t row, const std::map<std::string, std::string>& marker,

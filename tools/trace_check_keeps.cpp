@@ -379,8 +379,13 @@ void CompareWindows(Edit e, bool saveAs, bool ownBlock, const std::string& where
   for (size_t r = 0; r < std::min(before.table.size(), after.table.size()); ++r)
     for (size_t c = 1; c < std::min(before.table[r].size(), after.table[r].size()); ++c) {
       const std::string& heading = c < before.headings.size() ? before.headings[c] : "";
+      // The losses from the launch are judged on their own after a reopen
+      // (JudgeReopenedLosses), with or without the program's block.
+      if (heading.find("Cum.Loss") != std::string::npos || heading.find("Loss Prev") != std::string::npos) {
+        if (kind == "window reads otherwise after a save") continue;
+        if (!ownBlock) continue;
+      }
       if (KeptOut(e, saveAs, ownBlock, "Event Table", heading)) continue;
-      if (!ownBlock && heading.find("Loss Prev") != std::string::npos) continue;  // follows Cum.Loss
       if (r == editedRow && heading.find("Comment") != std::string::npos) continue;  // marks the edit
       g_tally.Check(before.table[r][c] == after.table[r][c], kind,
                     where + ": Event Table", "row " + std::to_string(r + 1) + " " + heading, after.table[r][c],
@@ -527,7 +532,15 @@ void CheckKeeps(Harness& h, const std::string& path, const SorFields& original, 
         continue;
       }
       const std::string where = std::string(kEditNames[e]) + ", " + how + ", reopened";
-      CompareWindows(e, saveAs, ownBlock, where, before, h.ReadWindows());
+      const WindowTexts after = h.ReadWindows();
+      CompareWindows(e, saveAs, ownBlock, where, before, after);
+      JudgeReopenedLosses(g_tally, before, after, where + ": Event Table");
+      // A loss typed by hand decides the next row's Loss Prev., whatever the
+      // samples show.
+      if (e != kModifyLoss) {
+        JudgeLossPrevNotNegative(g_tally, written, before, std::string(kEditNames[e]) + ", right after the edit: Event Table");
+        JudgeLossPrevNotNegative(g_tally, written, after, where + ": Event Table");
+      }
       if (e == kReanalysis) CompareTableWithKey(where, before, written);
     }
   }

@@ -18,6 +18,7 @@
 #include "document/otdr_doc.h"
 #include "graphview/display_globals.h"
 #include "graphview/otdr_display_view.h"
+#include "graphview/print_commands.h"
 #include "graphview/report_paging.h"
 #include "platform/print_info.h"
 #include "platform/recording_dc.h"
@@ -187,7 +188,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return out;
 }
 
-void CompareSummary(const std::string& where, const std::vector<Placed>& texts, const WindowTexts& w) {
+void CompareSummary(const std::string& where, const std::vector<Placed>& texts, const WindowTexts& w,
+                    bool fiberFigures = true) {
   auto get = [](const std::map<std::string, std::string>& m, const char* k) {
     auto it = m.find(k);
     return it == m.end() ? std::string() : it->second;
@@ -200,15 +202,35 @@ void CompareSummary(const std::string& where, const std::vector<Placed>& texts, 
                     "Auto");
   }
   for (const char* label : {"Total Loss", "Total ORL"})
-    CompareFigure(where, label, ValueAfter(texts, label), get(w.fiber, label), "Total Fiber Information", 0.0015);
+    if (fiberFigures) CompareFigure(where, label, ValueAfter(texts, label), get(w.fiber, label), "Total Fiber Information", 0.0015);
   for (const char* label : {"2pt. Loss", "Cum.Loss to A"})
     CompareFigure(where, label, ValueAfter(texts, label), get(w.marker, label), "Marker Information", 0.0015);
   for (const Placed& t : texts) CheckNoHugeFigure(where, "text", t.text);
 }
 
+// The report graph's box: the left and right of its dotted vertical grid
+// lines, from their top to their bottom.
+std::optional<plat::Rect> GraphBox(const plat::RecordingDc& page) {
+  std::optional<plat::Rect> box;
+  for (const plat::DrawCall& c : page.CallsOf(plat::DrawCall::Op::LineTo)) {
+    if (c.pts.size() < 2 || c.pen.style != plat::PS_DOT || c.pts[0].x != c.pts[1].x || c.pts[0].y == c.pts[1].y) continue;
+    if (!box) box = plat::Rect{c.pts[0].x, c.pts[0].y, c.pts[0].x, c.pts[1].y};
+    box->left = std::min(box->left, c.pts[0].x);
+    box->right = std::max(box->right, c.pts[0].x);
+  }
+  return box;
+}
+
+// The flags a report page's graph draws, against the reflections.
+void CheckPageMarks(const std::string& where, const plat::RecordingDc& page, const SorFields* f) {
+  if (!f || f->samples.size() < 2) return;
+  if (const std::optional<plat::Rect> box = GraphBox(page))
+    JudgeDrawnMarks(g_tally, *f, MarksInStrokes(page, *box, static_cast<double>(f->samples.size() - 1)), where);
+}
+
 }  // namespace
 
-void CheckOutputs(Harness& h, const WindowTexts& w, const std::string& scratch) {
+void CheckOutputs(Harness& h, const WindowTexts& w, const std::string& scratch, const SorFields* f) {
   COtdrDoc& doc = h.doc();
   COtdrDisplayView* view = g_pDisplayView;
   if (!view) return;
@@ -241,10 +263,61 @@ void CheckOutputs(Harness& h, const WindowTexts& w, const std::string& scratch) 
       view->PrintReportFooter(&dc, &info);
       std::vector<Placed> texts = PlacedTexts(dc, true);
       CheckLayout("Normal page " + std::to_string(page), texts, 779);
+      if (page == 1) CheckPageMarks("Normal page graph", dc, f);
       all.insert(all.end(), texts.begin(), texts.end());
     }
     CompareSummary("Normal page", all, w);
     CompareEventRows("Normal page", LinesOf(all), w);
+  }
+
+  // Batch Print of the trace's file alone: its pages against the windows,
+  // Total ORL among them, and every event row on them.
+  {
+    const SelectBatchFilesFn chooser = g_selectBatchFiles;
+    const fs::path file(doc.m_strTraceName);
+    g_selectBatchFiles = [&file](std::string& folder, std::vector<std::string>& names) {
+      folder = file.parent_path().string() + "/";
+      names = {file.filename().string()};
+      return true;
+    };
+    PrintOptions& options = doc.m_printOptions;
+    options.nLayout = 0;
+    std::vector<Placed> all;
+    int pages = 0;
+    if (view->PrepareBatchJob()) {
+      pages = g_nBatchPageCount;
+      for (int page = 1; page <= pages; ++page) {
+        plat::RecordingDc dc(600, true);
+        dc.SetMapMode(plat::MM_LOENGLISH);
+        plat::PrintInfo info;
+        info.m_rectDraw = {0, 0, 779, -1136};
+        info.m_nCurPage = page;
+        info.SetMaxPage(pages);
+        view->OnPrint(dc, &info);
+        std::vector<Placed> texts = PlacedTexts(dc, true);
+        all.insert(all.end(), texts.begin(), texts.end());
+        if (page == 1) CheckPageMarks("Batch Print page graph", dc, f);
+      }
+    }
+    g_bBatchMode = 0;
+    g_selectBatchFiles = chooser;
+    g_tally.Check(pages > 0, "export stops early", "Batch Print", "pages", std::to_string(pages), "the file's pages");
+    CompareSummary("Batch Print page", all, w, false);
+    const std::vector<std::string> lines = LinesOf(all);
+    JudgePrintedSummary(g_tally, lines, w, "Batch Print page");
+    CompareEventRows("Batch Print page", lines, w);
+    // Every row of the window is printed (its location on some line).
+    size_t printed = 0;
+    for (const std::vector<std::string>& row : w.table) {
+      const std::optional<double> loc = row.size() > 2 ? FirstNumber(row[2]) : std::nullopt;
+      bool found = !loc;
+      for (const std::string& l : lines)
+        for (double v : AllNumbers(l))
+          if (loc && std::fabs(v - *loc) < 1e-4) found = true;
+      printed += found;
+    }
+    g_tally.Check(printed == w.table.size(), "printed or exported figure differs from the window", "Batch Print page",
+                  "event rows", std::to_string(printed), std::to_string(w.table.size()) + " (Event Table)");
   }
 
   // A Multi Trace page of one cell.

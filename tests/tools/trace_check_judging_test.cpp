@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+#include <QPainter>
+
+#include "platform/recording_dc.h"
+#include "platform/resource_image.h"
 #include "support/sor_builder.h"
 #include "tools/trace_check.h"
 
@@ -43,11 +48,13 @@ SorFields Read(const sorfix::Bytes& bytes) {
   return f;
 }
 
-SorFields Link() {
+// acquisitionOffset moves the samples' frame only: the events stay on the
+// same samples.
+SorFields Link(int acquisitionOffset = kAcquisitionOffset) {
   sorfix::GenParams gen;
   gen.userOffset = kUserOffset;
   sorfix::FxdParams fxd;
-  fxd.acquisitionOffset = kAcquisitionOffset;
+  fxd.acquisitionOffset = acquisitionOffset;
   fxd.dataSpacing = {1000000};
   fxd.pointsPerPulse = {kPoints};
   fxd.pulseWidths = {100};
@@ -60,12 +67,12 @@ SorFields Link() {
   start.reflectance = 0;
   start.attenuation = 0;
   connector.number = 2;
-  connector.propagationTime = 3000 * 100 - kUserOffset + kAcquisitionOffset;
+  connector.propagationTime = 3000 * 100 - kUserOffset + acquisitionOffset;
   connector.loss = 500;
   connector.attenuation = 196;
   end.number = 3;
   end.code = "1E9999";
-  end.propagationTime = 5000 * 100 - kUserOffset + kAcquisitionOffset;
+  end.propagationTime = 5000 * 100 - kUserOffset + acquisitionOffset;
   end.loss = 0;
   end.reflectance = -14000;
   end.attenuation = 196;
@@ -162,7 +169,7 @@ TEST(TraceCheckJudging, DistancesAreJudgedInTheUsersUnit) {
   EXPECT_EQ(std::count(fields.begin(), fields.end(), "row 3 Location"), 1);
 }
 
-TEST(TraceCheckJudging, AnEndRowOf15DbOnA61MetreFibreIsListed) {
+SorFields ShortFibre() {
   // 0.255 m samples, a 10 ns pulse (4 samples): a clipped launch, 61 m of
   // fibre at 0.2 dB/km and a reflective end at sample 240.
   std::vector<uint16_t> s(2000);
@@ -194,7 +201,11 @@ TEST(TraceCheckJudging, AnEndRowOf15DbOnA61MetreFibreIsListed) {
   key.endToEndLoss = 0;
   sorfix::DataPts data;
   data.groups = {{s, 1000, std::nullopt}};
-  const SorFields f = Read(sorfix::Builder().Gen(gen).Fxd(fxd).Data(data).Key(key).Build());
+  return Read(sorfix::Builder().Gen(gen).Fxd(fxd).Data(data).Key(key).Build());
+}
+
+TEST(TraceCheckJudging, AnEndRowOf15DbOnA61MetreFibreIsListed) {
+  const SorFields f = ShortFibre();
   ASSERT_TRUE(SamplesDrop(f));
   EXPECT_NEAR(*SamplesDrop(f), 0.012, 0.05);
   for (const std::string& shown : {std::string("15.000"), std::string("0.012")}) {
@@ -209,27 +220,212 @@ TEST(TraceCheckJudging, AnEndRowOf15DbOnA61MetreFibreIsListed) {
 }
 
 TEST(TraceCheckJudging, AMarkOffItsReflectionIsListed) {
-  const SorFields f = Link();
+  // The first sample 50 samples past the panel, then 21.39 samples before
+  // it (as instruments' files have): each wrong frame lands on a sample of
+  // its own. The connector's reflection rises at sample 3000 in both.
   const struct {
+    int acquisitionOffset;
     double sample;
     bool listed;
   } cases[] = {
-      {3000, false},  // at the event's time in the samples' frame
-      {3005, false},  // the reflection's top
-      {3100, true},   // 100 samples past the peak
-      {2050, true},   // the stored time alone, no offsets
-      {3100, true},   // the acquisition offset taken with the other sign
+      {kAcquisitionOffset, 3000, false},  // at the event's time in the samples' frame
+      {kAcquisitionOffset, 3005, false},  // the reflection's top
+      {kAcquisitionOffset, 3100, true},   // 100 samples past the peak
+      {kAcquisitionOffset, 2050, true},   // the stored time alone, no offsets
+      {kAcquisitionOffset, 2950, true},   // the user offset without the acquisition offset
+      {-2139, 3000, false},
+      {-2139, 2957.22, true},   // the acquisition offset taken with the other sign
+      {-2139, 1978.61, true},   // the stored time alone
   };
   for (const auto& c : cases) {
     Tally t;
-    JudgeOnReflection(t, f, 1, c.sample, "mark", "Trace", "row 2 mark");
+    JudgeOnReflection(t, Link(c.acquisitionOffset), 1, c.sample, "mark", "Trace", "row 2 mark");
     EXPECT_EQ(t.checked, 1);
-    EXPECT_EQ(!t.wrong.empty(), c.listed) << c.sample;
+    EXPECT_EQ(!t.wrong.empty(), c.listed) << c.acquisitionOffset << " " << c.sample;
   }
   // A non-reflective start is not judged.
   Tally t;
-  JudgeOnReflection(t, f, 0, 0, "mark", "Trace", "row 1 mark");
+  JudgeOnReflection(t, Link(), 0, 0, "mark", "Trace", "row 1 mark");
   EXPECT_EQ(t.checked, 0);
+}
+
+TEST(TraceCheckJudging, MarksAreJudgedWhereTheyAreDrawn) {
+  // Whatever the program's functions say of the marks, the drawing is
+  // read: the connector's mark drawn 100 samples past its reflection is
+  // listed, on the screen's picture and on a report graph's flags.
+  const SorFields f = Link();
+  const QImage symbol = plat::ResourceImage(plat::IDB_EVENT_REFLECT);
+  ASSERT_FALSE(symbol.isNull());
+  for (const double connectorAt : {3000.0, 3100.0}) {
+    // The window: 0.1 pixel per sample; each symbol centred on its sample.
+    QImage picture(600, 40, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+      QPainter p(&picture);
+      for (const double at : {connectorAt, 5000.0})
+        p.drawImage(static_cast<int>(at * 0.1 - symbol.width() / 2.0), 10, symbol);
+    }
+    Tally screen;
+    JudgeDrawnMarks(screen, f, MarksInPicture(picture, symbol.width(), 0.1), "Trace");
+    EXPECT_EQ(Fields(screen), connectorAt == 3000 ? std::vector<std::string>{} : std::vector<std::string>{"row 2 mark"});
+    EXPECT_EQ(screen.checked, 2);
+
+    // The page: a 679-unit box over the 5999 samples; a reflective flag's
+    // strokes stand up to 11 units right of its left edge, 6 before its
+    // sample.
+    plat::RecordingDc page(600, true);
+    page.SetMapMode(plat::MM_LOENGLISH);
+    const plat::Rect box{50, -100, 729, -450};
+    const plat::Pen dotted{plat::PS_DOT, 1, plat::RGB(100, 100, 100)};
+    page.SelectPen(dotted);
+    page.MoveTo(box.left, box.top);
+    page.LineTo(box.left, box.bottom);
+    page.SelectPen(plat::Pen{});
+    for (const double at : {connectorAt, 5000.0}) {
+      const int x = box.left + static_cast<int>(at * 679 / 5999) - 6, y = box.bottom + 16;
+      for (const int dx : {2, 3, 5, 6}) {
+        page.MoveTo(x + dx, y);
+        page.LineTo(x + dx, y - 10);
+      }
+      page.MoveTo(x, y - 9);
+      page.LineTo(x + 2, y - 9);
+      page.MoveTo(x + 6, y - 11);
+      page.LineTo(x + 11, y - 11);
+    }
+    Tally paper;
+    JudgeDrawnMarks(paper, f, MarksInStrokes(page, box, 5999), "Normal page graph");
+    EXPECT_EQ(Fields(paper), connectorAt == 3000 ? std::vector<std::string>{} : std::vector<std::string>{"row 2 mark"});
+  }
+}
+
+TEST(TraceCheckJudging, EveryCumLossIsTheSamplesDropFromTheLaunch) {
+  // A launch level read 0.3 dB off moves every Cum.Loss, and Cum.Loss to A
+  // after a click, while Loss Prev. (a difference) stays right.
+  std::vector<std::vector<std::string>> rows = RightRows();
+  rows[1][6] = "1.120";
+  rows[2][6] = "2.420";
+  Tally t;
+  JudgeTable(t, Link(), Table(rows), kUnits[0], "Event Table [km]");
+  EXPECT_EQ(Fields(t), (std::vector<std::string>{"row 2 Cum.Loss", "row 3 Cum.Loss"}));
+  // The old allowance of 0.5 dB at the End row no longer passes 0.3 dB.
+  for (const auto& [shown, listed] : {std::pair<std::string, bool>{"1.120 dB", true}, {"0.820 dB", false}}) {
+    Tally a;
+    JudgeCumLossToA(a, Link(), 1, {{"Cum.Loss to A", shown}}, "Marker Information");
+    EXPECT_EQ(a.checked, 1);
+    EXPECT_EQ(!a.wrong.empty(), listed) << shown;
+  }
+}
+
+TEST(TraceCheckJudging, LossPrevIsTheSamplesLevelDifferenceLessTheShownLoss) {
+  // The connector stores 0.3 dB where the samples step 0.5 dB: row 3's
+  // Loss Prev. carries the other 0.2 dB (1.000), not the bare fibre's
+  // 0.800. A connector stored without a loss shows "-.---": row 3 then
+  // carries the whole step, and is not judged.
+  const struct {
+    int storedLoss;
+    std::string insLoss, lossPrev;
+    bool listed;
+  } cases[] = {{300, "0.300", "1.000", false}, {300, "0.300", "1.300", true}, {0, "-.---", "1.300", false}};
+  for (const auto& c : cases) {
+    SorFields f = Link();
+    f.key.events[1].loss = static_cast<int16_t>(c.storedLoss);
+    std::vector<std::vector<std::string>> rows = RightRows();
+    rows[1][4] = c.insLoss;
+    rows[2][9] = c.lossPrev;
+    Tally t;
+    JudgeTable(t, f, Table(rows), kUnits[0], "Event Table [km]");
+    EXPECT_EQ(Fields(t), c.listed ? std::vector<std::string>{"row 3 Loss Prev."} : std::vector<std::string>{})
+        << c.insLoss << " " << c.lossPrev;
+  }
+}
+
+TEST(TraceCheckJudging, NoAttenuationStoredAt1550NmNeedsNoFigure) {
+  // The wavelength is stored in tenths of a nm: a stored 0 or less may show
+  // "-.---", 0 or itself, never a slope of its own.
+  const struct {
+    int stored;
+    std::string shown;
+    bool listed;
+  } cases[] = {{0, "0.000", false}, {0, "-.---", false}, {0, "0.196", true},
+               {-20, "-0.020", false}, {150, "0.150", false}, {150, "-.---", true}};
+  for (const auto& c : cases) {
+    SorFields f = Link();
+    f.wavelength = 15500;
+    f.key.events[2].attenuation = static_cast<int16_t>(c.stored);
+    std::vector<std::vector<std::string>> rows = RightRows();
+    rows[2][5] = c.shown;
+    Tally t;
+    JudgeTable(t, f, Table(rows), kUnits[0], "Event Table [km]");
+    const std::vector<std::string> fields = Fields(t);
+    EXPECT_EQ(std::count(fields.begin(), fields.end(), "row 3 Attn."), c.listed ? 1 : 0) << c.stored << " " << c.shown;
+  }
+}
+
+TEST(TraceCheckJudging, TheSummaryIsTheEndRowsSpan) {
+  // 61 m of fibre losing 0.012 dB: a summary that counts the launch fibre
+  // too (0.318 dB, 5.190 dB/km) is listed, and so is an attenuation that
+  // is not the loss over the length.
+  // The instrument's markers start at the front panel, a launch fibre
+  // before the zero point.
+  SorFields f = ShortFibre();
+  f.key.endToEndLoss = 318;
+  f.key.endToEndMarkers[0] = -5000;
+  const struct {
+    std::string loss, attn;
+    std::vector<std::string> listed;
+  } cases[] = {{"0.012 dB", "0.196 dB/km", {}},
+               {"0.318 dB", "5.190 dB/km", {"Total Loss"}},
+               {"0.012 dB", "5.097 dB/km", {"Total Attn."}}};
+  for (const auto& c : cases) {
+    WindowTexts w = Table({{"1", "Start", "0.00000", "-.---", "-.---", "-.---", "-.---", "-.---", "0.06127", "-.---", ""},
+                           {"2", "End", "0.06127", "-14.000", "-.---", "0.200", "0.012", "0.06127", "-.---", "0.012", ""}});
+    w.fiber = {{"Total Length", "0.06127 km"}, {"Total Loss", c.loss}, {"Total Attn.", c.attn}};
+    Tally t;
+    JudgeFiberSummary(t, f, w, kUnits[0], "Total Fiber Information [km]");
+    EXPECT_EQ(Fields(t), c.listed) << c.loss << " " << c.attn;
+  }
+  // Markers from the zero point: the stored loss is the table's span and
+  // is shown as stored, whatever the End row reads.
+  f.key.endToEndMarkers[0] = 0;
+  for (const auto& [loss, listed] : {std::pair<std::string, bool>{"0.318 dB", false}, {"0.012 dB", true}}) {
+    WindowTexts w = Table({{"1", "Start", "0.00000", "-.---", "-.---", "-.---", "-.---", "-.---", "0.06127", "-.---", ""},
+                           {"2", "End", "0.06127", "-14.000", "-.---", "0.200", "0.012", "0.06127", "-.---", "0.012", ""}});
+    w.fiber = {{"Total Length", "0.06127 km"}, {"Total Loss", loss}};
+    Tally t;
+    JudgeFiberSummary(t, f, w, kUnits[0], "Total Fiber Information [km]");
+    EXPECT_EQ(Fields(t), listed ? std::vector<std::string>{"Total Loss"} : std::vector<std::string>{}) << loss;
+  }
+}
+
+TEST(TraceCheckJudging, AReanalysedTableThatReopensOtherwiseIsListed) {
+  WindowTexts kept = Table(RightRows());
+  for (const auto& [cum, listed] : {std::pair<std::string, bool>{"2.121", false}, {"11.120", true}}) {
+    WindowTexts reopened = kept;
+    reopened.table[2][6] = cum;
+    Tally t;
+    JudgeReopenedLosses(t, kept, reopened, "Trace Reanalysis, Save As, reopened");
+    EXPECT_EQ(t.wrong.size(), listed ? 1u : 0u) << cum;
+  }
+  // A Loss Prev. of fibre the reanalysis shows as a gain.
+  std::vector<std::vector<std::string>> rows = RightRows();
+  rows[2][9] = "-13.492";
+  Tally t;
+  JudgeLossPrevNotNegative(t, Link(), Table(rows), "Trace Reanalysis");
+  EXPECT_EQ(Fields(t), std::vector<std::string>{"row 3 Loss Prev."});
+  Tally right;
+  JudgeLossPrevNotNegative(right, Link(), Table(RightRows()), "Trace Reanalysis");
+  EXPECT_TRUE(right.wrong.empty());
+}
+
+TEST(TraceCheckJudging, ABatchPageIsJudgedAgainstTheWindows) {
+  WindowTexts w = Table(RightRows());
+  w.fiber = {{"Total Length", "8.27084 km"}, {"Total Loss", "2.120 dB"}, {"Total ORL", "7.058 dB"}};
+  for (const auto& [orl, listed] : {std::pair<std::string, bool>{"7.058 dB", false}, {"0.000 dB", true}}) {
+    Tally t;
+    JudgePrintedSummary(t, {"Total Length:8.27084 km Total Loss:2.120 dB", "Total ORL:" + orl}, w, "Batch Print page");
+    EXPECT_EQ(t.checked, 3);
+    EXPECT_EQ(Fields(t), listed ? std::vector<std::string>{"Total ORL"} : std::vector<std::string>{}) << orl;
+  }
 }
 
 TEST(TraceCheckJudging, MarkerInformationAfterAClickIsTheFilesEvent) {
