@@ -12,6 +12,7 @@
 #include "document/app_globals.h"
 #include "platform/numeric.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -99,11 +100,11 @@ bool KeepProtected(COtdrDoc& doc) {
 std::string EditRefusalText(EditRefusal r) {
   switch (r) {
     case EditRefusal::EventHere:
-      return g_uiText[48];
+      return g_uiText[kTextEventAlreadyHere];
     case EditRefusal::EndExists:
-      return g_uiText[50];
+      return g_uiText[kTextEndExists];
     case EditRefusal::StartExists:
-      return g_uiText[51];
+      return g_uiText[kTextStartExists];
     case EditRefusal::StartNotAtZero:
       return "开始事件的位置必须为0";
     default:

@@ -2,6 +2,7 @@
 
 #include "dialogs/stored_unit.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -31,13 +32,13 @@ void CLengthUnitDlg::DoDataExchange(plat::DataExchange* pDX) { plat::DDX_Radio(p
 
 bool CLengthUnitDlg::OnInitDialog() {
   plat::Dialog::OnInitDialog();
-  SetWindowText(g_uiText[223]);
-  SetDlgItemText(kIdMeters, g_uiText[224]);
-  SetDlgItemText(kIdFeet, g_uiText[225]);
-  SetDlgItemText(kIdMiles, g_uiText[226]);
-  SetDlgItemText(kIdFrame, g_uiText[227]);
-  SetDlgItemText(plat::IDOK, g_uiText[105]);
-  SetDlgItemText(plat::IDCANCEL, g_uiText[106]);
+  SetWindowText(g_uiText[kTextLengthUnit]);
+  SetDlgItemText(kIdMeters, g_uiText[kTextMeters]);
+  SetDlgItemText(kIdFeet, g_uiText[kTextFeet]);
+  SetDlgItemText(kIdMiles, g_uiText[kTextMiles]);
+  SetDlgItemText(kIdFrame, g_uiText[kTextLengthUnits]);
+  SetDlgItemText(plat::IDOK, g_uiText[kTextOk]);
+  SetDlgItemText(plat::IDCANCEL, g_uiText[kTextCancel]);
 
   const std::string unit = ReadStoredUnit();
   if (unit == "km") CheckDlgButton(kIdMeters, 1);

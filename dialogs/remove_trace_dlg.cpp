@@ -7,6 +7,7 @@
 #include "document/app_globals.h"
 #include "platform/msgbox.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -51,10 +52,10 @@ CRemoveTraceDlg::CRemoveTraceDlg() : plat::Dialog(RemoveTraceTemplate()) {
 
 bool CRemoveTraceDlg::OnInitDialog() {
   plat::Dialog::OnInitDialog();
-  SetWindowText(g_uiText[228]);
-  SetDlgItemText(kIdReSelect, g_uiText[229]);
-  SetDlgItemText(plat::IDOK, g_uiText[105]);
-  SetDlgItemText(plat::IDCANCEL, g_uiText[106]);
+  SetWindowText(g_uiText[kTextRemoveTrace]);
+  SetDlgItemText(kIdReSelect, g_uiText[kTextReSelect]);
+  SetDlgItemText(plat::IDOK, g_uiText[kTextOk]);
+  SetDlgItemText(plat::IDCANCEL, g_uiText[kTextCancel]);
   for (int i = 0; i < kRows; ++i) EnableRow(i, false);
   return true;
 }

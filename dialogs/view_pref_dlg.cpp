@@ -1,6 +1,7 @@
 #include "dialogs/view_pref_dlg.h"
 
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -33,12 +34,12 @@ void CViewPrefDlg::DoDataExchange(plat::DataExchange* pDX) {
 
 bool CViewPrefDlg::OnInitDialog() {
   plat::Dialog::OnInitDialog();
-  SetWindowText(g_uiText[136]);
-  SetDlgItemText(kIdShowGrid, g_uiText[133]);
-  SetDlgItemText(kIdDottedTrace, g_uiText[134]);
-  SetDlgItemText(kIdShowEventBar, g_uiText[135]);
-  SetDlgItemText(plat::IDOK, g_uiText[105]);
-  SetDlgItemText(plat::IDCANCEL, g_uiText[106]);
+  SetWindowText(g_uiText[kTextViewPreferences]);
+  SetDlgItemText(kIdShowGrid, g_uiText[kTextViewShowGrid]);
+  SetDlgItemText(kIdDottedTrace, g_uiText[kTextViewDottedTrace]);
+  SetDlgItemText(kIdShowEventBar, g_uiText[kTextViewShowEventBar]);
+  SetDlgItemText(plat::IDOK, g_uiText[kTextOk]);
+  SetDlgItemText(plat::IDCANCEL, g_uiText[kTextCancel]);
   UpdateData(false);
   return true;
 }

@@ -15,17 +15,9 @@
 #include "platform/window_title.h"
 #include "platform/textcodec.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
-
-// UI text entries of the openers' messages.
-constexpr int kTextNoFile = 1;        // "Can't find file !"
-constexpr int kTextCrcQuestion = 9;   // "CRC in file wrong!\nContinue ...": Yes/No
-constexpr int kTextBadFormat = 12;    // "Format of file wrong!"
-constexpr int kTextTooLarge = 13;     // "File too large !"
-constexpr int kTextWrongType = 28;    // "Type of file wrong !"
-constexpr int kTextReadFailed = 56;   // "Read file failed !"
-constexpr int kTextProgramName = 42;  // "Lumavane"
 
 constexpr char kNoTrace[] = "space";
 
@@ -49,14 +41,14 @@ private:
 // bytes actually read. 0 after its one message.
 int ReadIntoBuffer(COtdrDoc& doc, const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return Fail(kTextNoFile);
+  if (::stat(path.c_str(), &st) != 0) return Fail(kTextCannotFindFile);
   // Non-blocking so that a FIFO or device under a trace name cannot hang
   // the open; it is refused as not a file just below.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Fail(kTextWrongType);
+  if (fd < 0) return Fail(kTextFileTypeWrong);
   FileCloser closer(fd);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Fail(kTextWrongType);
-  if (static_cast<uint64_t>(st.st_size) > kSorFileBufSize) return Fail(kTextTooLarge);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Fail(kTextFileTypeWrong);
+  if (static_cast<uint64_t>(st.st_size) > kSorFileBufSize) return Fail(kTextFileTooLarge);
 
   // Read to the end, not by the size seen: a file that grew past the buffer
   // since fstat is still too large, and one that shrank is what it is now.
@@ -68,7 +60,7 @@ int ReadIntoBuffer(COtdrDoc& doc, const std::string& path) {
       do {
         more = ::read(fd, &probe, 1);
       } while (more < 0 && errno == EINTR);
-      if (more > 0) return Fail(kTextTooLarge);
+      if (more > 0) return Fail(kTextFileTooLarge);
       break;
     }
     ssize_t n = ::read(fd, doc.m_fileBuf + got, kSorFileBufSize - got);
@@ -107,7 +99,7 @@ int ReadAndParse(COtdrDoc& doc, const std::string& path, SorRecord& sor, TrcReco
       doc.m_bCrcAccepted = 1;
     } else if (doc.m_bCrcAccepted) {
       checkMap = true;
-    } else if (plat::MessageBox(g_uiText[kTextCrcQuestion], plat::MB_YESNO | plat::MB_ICONQUESTION) ==
+    } else if (plat::MessageBox(g_uiText[kTextCrcWrongQuestion], plat::MB_YESNO | plat::MB_ICONQUESTION) ==
                plat::IDYES) {
       // The user vouched for the file: the Map test is skipped too.
       doc.m_bCrcAccepted = 1;
@@ -115,7 +107,7 @@ int ReadAndParse(COtdrDoc& doc, const std::string& path, SorRecord& sor, TrcReco
       doc.m_bCrcAccepted = 0;
       return 0;
     }
-    if (checkMap && !SorHasMapBlock(doc.m_fileBuf, doc.m_nFileLength)) return Fail(kTextBadFormat);
+    if (checkMap && !SorHasMapBlock(doc.m_fileBuf, doc.m_nFileLength)) return Fail(kTextFormatWrong);
   }
 
   // The parsers fill only what the file holds: clear both records so that

@@ -12,10 +12,9 @@
 #include "platform/numeric.h"
 #include "platform/textcodec.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
-
-constexpr int kTextWriteFailed = 310;  // "Create file or directory failed!"
 
 constexpr char kSaveAsFilter[] = "BellCore Files(*.sor)|*.sor|BMP (*.BMP)|*.BMP||";
 constexpr int kBitmapFilter = 2;
@@ -33,7 +32,7 @@ std::string LowerFileName(const std::string& path) {
 }
 
 bool ReportWriteFailure() {
-  plat::MessageBox(g_uiText[kTextWriteFailed], plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  plat::MessageBox(g_uiText[kTextCreateFileFailed], plat::MB_OK | plat::MB_ICONEXCLAMATION);
   return false;
 }
 

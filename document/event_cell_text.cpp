@@ -8,6 +8,7 @@
 #include "platform/numeric.h"
 #include "platform/textcodec.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 using plat::Format;
 
@@ -61,17 +62,17 @@ bool EventLocationOnTrace(const EventCellInput& in) {
 
 void EventHeadings(const std::string& unit, std::string h[11]) {
   const std::string len = "[" + unit + "]";
-  h[0] = g_uiText[73];
-  h[1] = g_uiText[74];
-  h[2] = g_uiText[75] + len;
-  h[3] = g_uiText[76] + "[dB]";
-  h[4] = g_uiText[77] + "[dB]";
-  h[5] = g_uiText[78] + "[dB/" + unit + "]";
-  h[6] = g_uiText[79] + "[dB]";
-  h[7] = g_uiText[37] + len;
-  h[8] = g_uiText[36] + len;
-  h[9] = g_uiText[230] + "[dB]";
-  h[10] = g_uiText[72];
+  h[0] = g_uiText[kTextColumnNo];
+  h[1] = g_uiText[kTextColumnType];
+  h[2] = g_uiText[kTextColumnLocation] + len;
+  h[3] = g_uiText[kTextColumnRefl] + "[dB]";
+  h[4] = g_uiText[kTextColumnInsLoss] + "[dB]";
+  h[5] = g_uiText[kTextColumnAttn] + "[dB/" + unit + "]";
+  h[6] = g_uiText[kTextColumnCumLoss] + "[dB]";
+  h[7] = g_uiText[kTextColumnDistPrev] + len;
+  h[8] = g_uiText[kTextColumnDistEnd] + len;
+  h[9] = g_uiText[kTextColumnLossPrev] + "[dB]";
+  h[10] = g_uiText[kTextColumnComment];
 }
 
 void EventCellTexts(const EventCellInput& in, std::string c[11]) {
@@ -108,5 +109,7 @@ void EventCellTexts(const EventCellInput& in, std::string c[11]) {
   c[8] = (in.index == in.endEvent || !apart(r.fDistEnd)) ? none : FormatKmValue(r.fDistEnd * in.factor);
   // A row without a cumulative loss has no loss from the previous one.
   c[9] = (first || Missing(r.fCumLoss) || Missing(r.fLossPrev)) ? none : FormatDbValue(r.fLossPrev);
-  c[10] = r.nOrigin == kOriginUserAdded ? g_uiText[3] : r.nOrigin == kOriginUserMoved ? g_uiText[2] : "";
+  c[10] = r.nOrigin == kOriginUserAdded   ? g_uiText[kTextUserAdd]
+          : r.nOrigin == kOriginUserMoved ? g_uiText[kTextUserModify]
+                                          : "";
 }

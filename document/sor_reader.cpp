@@ -8,15 +8,9 @@
 #include "platform/msgbox.h"
 #include "platform/numeric.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
-
-// UI text entries of the reader's messages.
-constexpr int kTextPointsOver = 49;    // "Date points morn than 64000 !"
-constexpr int kTextEventsOver = 52;    // "Event number more than "
-constexpr int kTextBadVersion = 54;    // "Version of file wrong !"
-constexpr int kTextNotBellcore = 55;   // "Not Bellcore File !"
-constexpr int kTextReadFailed = 56;    // "Read file failed !"
 
 // Blocks of other makers whose layout cannot be passed over by size: the
 // reading jumps to the next "Cksum" text, so standard blocks listed after
@@ -113,11 +107,11 @@ bool ImageReader::Read() {
 
   SorMap& map = rec_.map;
   ReadText(r_, map.id);
-  if (!Is(map.id, kBlockMap)) return Refuse(kTextNotBellcore);
+  if (!Is(map.id, kBlockMap)) return Refuse(kTextNotBellcoreFile);
   uint16_t revision = r_.U16();
   if (!Intact()) return false;
   map.revision = revision;
-  if (revision != kSorRevision) return Refuse(kTextBadVersion);
+  if (revision != kSorRevision) return Refuse(kTextVersionWrong);
   uint32_t mapSize = r_.U32();
   int16_t count = r_.I16();
   if (!Intact()) return false;
@@ -340,7 +334,7 @@ bool ImageReader::ReadKeyEvents(const char* name) {
   int16_t count = r_.I16();
   if (!Intact()) return false;
   if (count < 0) return Refuse(kTextReadFailed);
-  if (count > kSorMaxKeyEvents) Show(g_uiText[kTextEventsOver] + plat::Format(" %d", kSorMaxKeyEvents));
+  if (count > kSorMaxKeyEvents) Show(g_uiText[kTextTooManyEvents] + plat::Format(" %d", kSorMaxKeyEvents));
   k.eventCount = static_cast<int16_t>(count > kSorMaxKeyEvents ? kSorMaxKeyEvents : count);
   // Events past the record's capacity are read and dropped, so that the
   // fields after them are found.
@@ -359,7 +353,7 @@ bool ImageReader::ReadDataPts(const char* name) {
   int32_t points = r_.I32();
   int16_t groups = r_.I16();
   if (!Intact()) return false;
-  if (points > kSorMaxPoints) return Refuse(kTextPointsOver);
+  if (points > kSorMaxPoints) return Refuse(kTextTooManyPoints);
   d.pointCount = points;
   if (groups < 0 || groups > kSorMaxScaleGroups) return Refuse(kTextReadFailed);
   d.scaleFactorCount = groups;

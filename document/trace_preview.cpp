@@ -14,22 +14,11 @@
 #include "platform/numeric.h"
 #include "platform/textcodec.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
 constexpr uint32_t kMinTraceFile = 200;
-
-// UI text entries of the preview.
-constexpr int kTextEventCount = 4;
-constexpr int kTextWavelength = 5;
-constexpr int kTextPulseWidth = 6;
-constexpr int kTextRange = 7;
-constexpr int kTextMeasureDate = 8;
-constexpr int kTextCrcWrong = 9;
-constexpr int kTextNoMap = 10;
-constexpr int kTextFormatWrong = 12;
-constexpr int kTextTooLarge = 13;
-constexpr int kTextReadFailed = 56;
 
 constexpr char kCannotOpen[] = "   ";
 
@@ -114,15 +103,15 @@ void ReadKeyEventCount(const uint8_t* buf, uint32_t len, uint64_t offset, TraceP
 // rangeRead: the range was read from the file, so 0 means "Auto".
 std::string PreviewLines(const TracePreview& p, bool rangeRead) {
   std::string s;
-  s += g_uiText[kTextMeasureDate] +
+  s += g_uiText[kTextPreviewMeasureDate] +
        plat::Format("  %02d/%02d/%04d %02d:%02d:%02d", p.nMonth, p.nMday, p.nYear, p.nHour, p.nMin, p.nSec) + "\r\n";
   if (rangeRead && p.fRange == 0.0f)
-    s += g_uiText[kTextRange] + "Auto\r\n";
+    s += g_uiText[kTextPreviewRange] + "Auto\r\n";
   else
-    s += g_uiText[kTextRange] + plat::Format("%2.3f", static_cast<double>(p.fRange)) + g_strPreviewUnit + "\r\n";
-  s += g_uiText[kTextPulseWidth] + plat::Format("%d", p.nPulseWidth) + "ns\r\n";
-  s += g_uiText[kTextWavelength] + plat::Format("%d", p.nWavelength) + "nm\r\n";
-  s += g_uiText[kTextEventCount] + plat::Format("%d", p.nKeyEvents) + "\r\n";
+    s += g_uiText[kTextPreviewRange] + plat::Format("%2.3f", static_cast<double>(p.fRange)) + g_strPreviewUnit + "\r\n";
+  s += g_uiText[kTextPreviewPulseWidth] + plat::Format("%d", p.nPulseWidth) + "ns\r\n";
+  s += g_uiText[kTextPreviewWavelength] + plat::Format("%d", p.nWavelength) + "nm\r\n";
+  s += g_uiText[kTextPreviewEventNumber] + plat::Format("%d", p.nKeyEvents) + "\r\n";
   return s;
 }
 
@@ -176,7 +165,7 @@ std::string BuildPreviewText(const std::string& path) {
     case plat::ReadResult::CannotOpen:
       return kCannotOpen;
     case plat::ReadResult::TooLarge:
-      return g_uiText[kTextTooLarge];
+      return g_uiText[kTextFileTooLarge];
     case plat::ReadResult::ReadError:
       return g_uiText[kTextReadFailed];
     case plat::ReadResult::Ok:
@@ -184,12 +173,13 @@ std::string BuildPreviewText(const std::string& path) {
   }
   // The length is what the read gave, so every later test looks only at
   // bytes that were read.
-  if (buf.size() < kMinTraceFile) return plat::EndsWith(path, "sor") ? g_uiText[kTextCrcWrong] : g_uiText[kTextFormatWrong];
+  if (buf.size() < kMinTraceFile)
+    return plat::EndsWith(path, "sor") ? g_uiText[kTextCrcWrongQuestion] : g_uiText[kTextFormatWrong];
 
   const std::string lower = plat::AsciiLower(path);
   const auto length = static_cast<uint32_t>(buf.size());
   if (plat::EndsWith(lower, "sor")) {
-    if (!SorHasMapBlock(buf.data(), length)) return g_uiText[kTextNoMap];
+    if (!SorHasMapBlock(buf.data(), length)) return g_uiText[kTextFormatWrongNoMap];
     TracePreview p{};
     if (ParseSorPreview(buf.data(), length, p) != 1) return {};
     return PreviewLines(p, true);

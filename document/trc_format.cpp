@@ -11,13 +11,9 @@
 #include "platform/msgbox.h"
 #include "platform/numeric.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
-
-// UI text entries of the reader's messages.
-constexpr int kTextFormatWrong = 11;
-constexpr int kTextTooManyPoints = 49;
-constexpr int kTextTooManyEvents = 52;
 
 // Section sizes in the file.
 constexpr uint32_t kTrcMagicBytes = 2;
@@ -251,7 +247,7 @@ int ReadTrcImage(const uint8_t* bytes, uint32_t length, TrcRecord& rec) {
     case ReadStatus::Ok:
       return 1;
     case ReadStatus::Malformed:
-      plat::MessageBox(g_uiText[kTextFormatWrong], box);
+      plat::MessageBox(g_uiText[kTextTrcFormatWrong], box);
       break;
     case ReadStatus::TooManyEvents:
       plat::MessageBox(g_uiText[kTextTooManyEvents] + plat::Format(" %d", kTrcMaxEvents), box);

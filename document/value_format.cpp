@@ -3,6 +3,7 @@
 #include "document/event_records.h"
 #include "platform/numeric.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -19,12 +20,12 @@ std::string FormatKmValue(double v) { return TrimLeadingBlanks(plat::Format("%7.
 const std::string& EventTypeText(int type) {
   switch (type) {
     case kEventStart:
-      return g_uiText[41];
+      return g_uiText[kTextEventStart];
     case kEventEnd:
-      return g_uiText[40];
+      return g_uiText[kTextEventEnd];
     case kEventReflective:
-      return g_uiText[39];
+      return g_uiText[kTextEventRefl];
     default:
-      return g_uiText[38];
+      return g_uiText[kTextEventNonRefl];
   }
 }

@@ -20,10 +20,7 @@
 #include "dialogs/stored_unit.h"
 #include "dialogs/view_pref_dlg.h"
 #include "uitext/ui_text.h"
-
-namespace {
-constexpr int kTextTrace = 80;  // "Trace"
-}  // namespace
+#include "uitext/ui_text_ids.h"
 
 void COtdrDisplayView::RegisterNavigationCommands() {
   using plat::CmdUI;

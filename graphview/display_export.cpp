@@ -15,13 +15,13 @@
 #include "platform/numeric.h"
 #include "platform/textcodec.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
 constexpr int kWidth = 552;
 constexpr int kHeight = 376;
 constexpr int kGraphHeight = 282;
-constexpr int kTextWriteFailed = 310;
 constexpr int kInfoFontHeight = 14;
 
 }  // namespace
@@ -61,7 +61,7 @@ void COtdrDisplayView::WriteGraphBitmap(const std::string& path) {
   header.yPelsPerMeter = 0;
   const std::vector<uint8_t> bytes = plat::BuildBmp16(plat::Dib16::FromImage(picture.image()), header);
   if (!plat::WriteWholeFile(path, bytes.data(), bytes.size()))
-    plat::MessageBox(g_uiText[kTextWriteFailed], plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    plat::MessageBox(g_uiText[kTextCreateFileFailed], plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 void COtdrDisplayView::DrawExportInfoBlock(plat::Dc* dc, int top, int left, int bottom, int right) {
@@ -89,32 +89,32 @@ void COtdrDisplayView::DrawExportInfoBlock(plat::Dc* dc, int top, int left, int 
 
   std::vector<std::string> columns[4] = {
       {
-          g_uiText[231] + ": " + plat::FileNameOfPath(doc->m_strTraceName),
-          g_uiText[99] + ": " + RecordFieldText(gen.CableID),
-          g_uiText[100] + ": " + RecordFieldText(gen.FiberID),
-          g_uiText[104] + ": " + RecordFieldText(gen.operatorName),
-          g_uiText[87] + ": " +
+          g_uiText[kTextLabelFile] + ": " + plat::FileNameOfPath(doc->m_strTraceName),
+          g_uiText[kTextInfoCableId] + ": " + RecordFieldText(gen.CableID),
+          g_uiText[kTextInfoFiberId] + ": " + RecordFieldText(gen.FiberID),
+          g_uiText[kTextInfoOperator] + ": " + RecordFieldText(gen.operatorName),
+          g_uiText[kTextLabelTestDate] + ": " +
               plat::Format("%02d-%02d-%02d %02d:%02d:%02d", t.nMonth, t.nMday, t.nYear, t.nHour, t.nMin, t.nSec),
       },
       {
-          g_uiText[86] + RangeValueText(s.fDistance, "%6.1f "),
-          g_uiText[89] + plat::Format("%6d ns", s.nWidthPlus),
-          g_uiText[90] + plat::Format("%6d nm", s.nWavelength),
-          g_uiText[91] + plat::Format(" %8.5f", s.fIor),
-          g_uiText[92] + plat::Format("%5.2f dB", s.fBackscatter),
+          g_uiText[kTextLabelRange] + RangeValueText(s.fDistance, "%6.1f "),
+          g_uiText[kTextLabelPulseWidth] + plat::Format("%6d ns", s.nWidthPlus),
+          g_uiText[kTextLabelWavelength] + plat::Format("%6d nm", s.nWavelength),
+          g_uiText[kTextLabelIor] + plat::Format(" %8.5f", s.fIor),
+          g_uiText[kTextLabelScatterCoef] + plat::Format("%5.2f dB", s.fBackscatter),
       },
       {
           insLossLabel + insLoss,
-          g_uiText[222] + (doc->m_nActiveMarker == 1 ? "B: " : "A: ") + lines[6],
-          g_uiText[215] + lines[0],
-          g_uiText[216] + lines[1],
+          g_uiText[kTextReadoutCumLossTo] + (doc->m_nActiveMarker == 1 ? "B: " : "A: ") + lines[6],
+          g_uiText[kTextReadoutAToB] + lines[0],
+          g_uiText[kTextReadoutTwoPointLoss] + lines[1],
           "2pt. Attn.:" + lines[2],
       },
       {
-          g_uiText[69] + (noLength ? std::string("---.---")
+          g_uiText[kTextTotalLength] + (noLength ? std::string("---.---")
                                    : plat::Format("%.5f ", loss.fFiberLength * g_dUnitFactor) + unit),
-          g_uiText[70] + (noLength ? std::string("---.---") : plat::Format("%.3f dB", loss.fTotalLoss)),
-          g_uiText[71] +
+          g_uiText[kTextTotalLoss] + (noLength ? std::string("---.---") : plat::Format("%.3f dB", loss.fTotalLoss)),
+          g_uiText[kTextTotalAttn] +
               (noLength ? std::string("-.--- dB/") : plat::Format("%.3f dB/", loss.fAvgAttenuation / g_dUnitFactor)) +
               unit,
           "LSA-Attn:" + lines[3],

@@ -16,10 +16,10 @@
 #include "resources/command_ids.h"
 #include "document/trace_list.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
-constexpr int kTextTrace = 80;  // "Trace"
 constexpr char kNoTrace[] = "space";
 // The last fit after a new file leaves room for this many more pixels.
 constexpr int kFitSlack = 17;

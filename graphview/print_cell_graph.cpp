@@ -16,6 +16,7 @@
 #include "platform/numeric.h"
 #include "platform/resource_image.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -39,9 +40,9 @@ struct Caption {
 };
 Caption GraphCaption(double range) {
   const double kmPerDiv = range / 10.0 * g_dUnitFactor;
-  return {plat::Format("%s %6.3f ", g_uiText[80].c_str(), kmPerDiv) + g_strUnitName + "/Div" +
+  return {plat::Format("%s %6.3f ", g_uiText[kTextTrace].c_str(), kmPerDiv) + g_strUnitName + "/Div" +
               plat::Format(" %6.3f dB/Div", kDbPerDivision),
-          plat::Format("%s %6.3f Km/Div %6.3f dB/Div", g_uiText[80].c_str(), kmPerDiv, kDbPerDivision)};
+          plat::Format("%s %6.3f Km/Div %6.3f dB/Div", g_uiText[kTextTrace].c_str(), kmPerDiv, kDbPerDivision)};
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/print_job.h"
 #include "document/trace_list.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ int COtdrDisplayView::CountReportPages(int events) {
 void COtdrDisplayView::NoticeCellLimit() {
   if (m_bCellLimitNoticed) return;
   m_bCellLimitNoticed = 1;
-  plat::MessageBox(g_uiText[335], plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  plat::MessageBox(g_uiText[kTextMultiTraceCellLimit], plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 void COtdrDisplayView::OnBeginPrinting(plat::Dc& dc, plat::PrintInfo*) {

@@ -23,6 +23,7 @@
 #include "platform/numeric.h"
 #include "document/trace_list.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ int ModuleNumber(const SorRecord& sor) { return std::atoi(sor.sup.text[3]); }
 // placeholder.
 std::string EventLossLine(int eventNo, const EventRow* rows, int count, int kind, const TraceDisplayData& v,
                           const SorRecord* sor) {
-  const std::string head = g_uiText[220] + plat::Format("%d: ", eventNo);
+  const std::string head = g_uiText[kTextReadoutInsLossAtEvent] + plat::Format("%d: ", eventNo);
   if (!rows || eventNo < 1 || eventNo > std::clamp(count, 0, kMaxEventRows)) return head + "  -.--- dB";
   std::string cells[kColumns];
   EventCellTexts(EventCellInputFor(rows, eventNo - 1, kind, v.m_nEndEvent, v.m_dRange, v.m_nPoints, sor), cells);
@@ -54,7 +55,7 @@ std::string EventLossLine(int eventNo, const EventRow* rows, int count, int kind
 // first event is not at the start); a .trc trace's from its summary.
 std::string CellOrlLine(int kind, const SorRecord* sor, const LossSummary& loss) {
   const double orl = kind == 0 && sor ? sor->key.opticalReturnLoss / 1000.0 : static_cast<double>(loss.fOrl);
-  return g_uiText[251] + plat::Format("%.3f dB", orl);
+  return g_uiText[kTextTotalOrl] + plat::Format("%.3f dB", orl);
 }
 
 std::string ListedName(int i) {
@@ -94,28 +95,30 @@ void COtdrDisplayView::PrintMarkerValues(int panel, const PrintedTrace& trace) {
   const double lA = level(markerA), lB = level(markerB);
   const int count = std::clamp(points, 0, kMaxLevels);
 
-  t.strValues[7] = g_uiText[215] + plat::Format("%.5f", std::fabs(dA - dB) * factor) + " " + unit;
+  t.strValues[7] = g_uiText[kTextReadoutAToB] + plat::Format("%.5f", std::fabs(dA - dB) * factor) + " " + unit;
   const double twoPoint = markerA < markerB ? lB - lA : lA - lB;
-  t.strValues[8] = g_uiText[216] + plat::Format("%.3f", twoPoint) + " dB";
-  t.strValues[9] = g_uiText[217] + plat::Format("%.3f", span == 0.0 ? 0.0 : twoPoint / span / factor) + " dB/" + unit;
-  t.strValues[14] = g_uiText[251] + plat::Format("%.3f dB", summary.fOrl);
+  t.strValues[8] = g_uiText[kTextReadoutTwoPointLoss] + plat::Format("%.3f", twoPoint) + " dB";
+  t.strValues[9] = g_uiText[kTextReadoutTwoPointAttenuation] +
+                   plat::Format("%.3f", span == 0.0 ? 0.0 : twoPoint / span / factor) + " dB/" + unit;
+  t.strValues[14] = g_uiText[kTextTotalOrl] + plat::Format("%.3f dB", summary.fOrl);
   // The cell's own samples and key events, in batch mode the file just read.
   const double lsa = LsaLossIn(markerA, markerB, count, levels);
   // With no fit there is no LSA attenuation to print, only the placeholder.
   const std::string lsaText = span == 0.0          ? std::string("0.000")
                               : lsa == kNoValueD ? std::string("-.---")
                                                  : plat::Format("%.3f", lsa / span / factor);
-  t.strValues[13] = g_uiText[218] + lsaText + " dB/" + unit;
+  t.strValues[13] = g_uiText[kTextReadoutLsaAttenuation] + lsaText + " dB/" + unit;
   // The cell's own key events, never the file the batch records held before.
   const float cumulative = LsaEventAttenuationIn(markerA, markerB, sor, count, levels, range);
-  t.strValues[6] = g_uiText[222] + (m_nPrintActiveMarker == 0 ? "A: " : "B: ") +
+  t.strValues[6] = g_uiText[kTextReadoutCumLossTo] + (m_nPrintActiveMarker == 0 ? "A: " : "B: ") +
                    (cumulative == kNoValue ? std::string("  --.--- dB") : plat::Format("%.3f dB", cumulative));
   const bool none = summary.fFiberLength == 0.0f;
   const std::string length = plat::Format("%.5f ", summary.fFiberLength * factor) + unit;
   const std::string attenuation = plat::Format("%.3f dB/", summary.fAvgAttenuation / factor);
-  t.strValues[10] = g_uiText[69] + (none ? std::string("---.---") : length);
-  t.strValues[11] = g_uiText[70] + (none ? std::string("---.---") : plat::Format("%.3f dB", summary.fTotalLoss));
-  t.strValues[12] = g_uiText[71] + (none ? std::string("-.--- dB/") : attenuation) + unit;
+  t.strValues[10] = g_uiText[kTextTotalLength] + (none ? std::string("---.---") : length);
+  t.strValues[11] =
+      g_uiText[kTextTotalLoss] + (none ? std::string("---.---") : plat::Format("%.3f dB", summary.fTotalLoss));
+  t.strValues[12] = g_uiText[kTextTotalAttn] + (none ? std::string("-.--- dB/") : attenuation) + unit;
 }
 
 namespace {
@@ -341,7 +344,7 @@ void COtdrDisplayView::PrintTraceGraphPanel(plat::Dc* dc, const plat::Rect& cell
   if (!t.bGraph) {
     lineAcross(y0);
     int y = y0 - 3;
-    const std::string heading = g_uiText[236] + "  " + t.strName;
+    const std::string heading = g_uiText[kTextPrintEventTable] + "  " + t.strName;
     dc->TextOut(x0 + w / 2 - dc->GetTextExtent(heading).cx / 2, y, heading);
     y -= pitch(heading);
     lineAcross(y);
@@ -353,9 +356,11 @@ void COtdrDisplayView::PrintTraceGraphPanel(plat::Dc* dc, const plat::Rect& cell
       x += c == 0 ? 15 : 32;
     }
     const std::string& unit = g_strUnitName;
-    const std::string names[kColumns] = {g_uiText[73], g_uiText[74], g_uiText[75], g_uiText[76],
-                                         g_uiText[77], g_uiText[78], g_uiText[79], g_uiText[37],
-                                         g_uiText[36], g_uiText[230], g_uiText[72]};
+    const std::string names[kColumns] = {
+        g_uiText[kTextColumnNo],       g_uiText[kTextColumnType],     g_uiText[kTextColumnLocation],
+        g_uiText[kTextColumnRefl],     g_uiText[kTextColumnInsLoss],  g_uiText[kTextColumnAttn],
+        g_uiText[kTextColumnCumLoss],  g_uiText[kTextColumnDistPrev], g_uiText[kTextColumnDistEnd],
+        g_uiText[kTextColumnLossPrev], g_uiText[kTextColumnComment]};
     const std::string units[kColumns] = {plat::Format("(%d)", t.nTotalEvents),
                                          " ",
                                          "[" + unit + "]",
@@ -407,7 +412,7 @@ void COtdrDisplayView::PrintTraceGraphPanel(plat::Dc* dc, const plat::Rect& cell
   }
   // The graph's top lies below the rule and the caption that the scale
   // draws first.
-  const int textHeight = dc->GetTextExtent(plat::Format("%s %6.3f Km/Div %6.3f dB/Div", g_uiText[80].c_str(),
+  const int textHeight = dc->GetTextExtent(plat::Format("%s %6.3f Km/Div %6.3f dB/Div", g_uiText[kTextTrace].c_str(),
                                                         t.dRange / 10.0 * g_dUnitFactor, 6.0))
                              .cy;
   const int graphTop = y - (textHeight + 6);

@@ -14,6 +14,7 @@
 #include "platform/numeric.h"
 #include "platform/path_name.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -48,23 +49,23 @@ void ComposeCellTexts(COtdrDisplayView& view, int cell, int kind, const SorRecor
   auto field = [&](int i) { return FirstUtf8Chars(view.m_szParamText[i], kParamTextLength); };
 
   std::string& fileLine = view.m_strPrintFileLine;
-  fileLine = g_uiText[231] + " : " + plat::NameAfterLastSeparator(path);
+  fileLine = g_uiText[kTextLabelFile] + " : " + plat::NameAfterLastSeparator(path);
   t.strInfo[0] = fileLine;
-  t.strInfo[1] = g_uiText[47] + " : " + field(0);
-  t.strInfo[2] = g_uiText[46] + " : " + field(1);
-  t.strInfo[3] = g_uiText[88] + " : " + field(6);
-  t.strInfo[4] = g_uiText[87] + " : " +
+  t.strInfo[1] = g_uiText[kTextLabelCableId] + " : " + field(0);
+  t.strInfo[2] = g_uiText[kTextLabelFiberId] + " : " + field(1);
+  t.strInfo[3] = g_uiText[kTextLabelOperator] + " : " + field(6);
+  t.strInfo[4] = g_uiText[kTextLabelTestDate] + " : " +
                  plat::Format("%02d-%02d-%02d   %02d:%02d:%02d", when.nMonth, when.nMday, when.nYear, when.nHour,
                               when.nMin, when.nSec);
-  t.strInfo[5] = g_uiText[45] + " : " + field(2);
-  t.strInfo[6] = g_uiText[44] + " : " + field(3);
-  t.strInfo[7] = g_uiText[43] + " : " + field(5);
+  t.strInfo[5] = g_uiText[kTextLabelOrigLocation] + " : " + field(2);
+  t.strInfo[6] = g_uiText[kTextLabelTermLocation] + " : " + field(3);
+  t.strInfo[7] = g_uiText[kTextLabelFiberType] + " : " + field(5);
 
-  t.strValues[0] = g_uiText[86] + RangeValueText(sum.fDistance, "%6.1f ");
-  t.strValues[1] = g_uiText[89] + plat::Format("%6d ns", sum.nWidthPlus);
-  t.strValues[2] = g_uiText[90] + plat::Format("%6d nm", sum.nWavelength);
-  t.strValues[3] = g_uiText[91] + plat::Format(" %8.5f", sum.fIor);
-  t.strValues[4] = g_uiText[92] + plat::Format("%5.2f dB", sum.fBackscatter);
+  t.strValues[0] = g_uiText[kTextLabelRange] + RangeValueText(sum.fDistance, "%6.1f ");
+  t.strValues[1] = g_uiText[kTextLabelPulseWidth] + plat::Format("%6d ns", sum.nWidthPlus);
+  t.strValues[2] = g_uiText[kTextLabelWavelength] + plat::Format("%6d nm", sum.nWavelength);
+  t.strValues[3] = g_uiText[kTextLabelIor] + plat::Format(" %8.5f", sum.fIor);
+  t.strValues[4] = g_uiText[kTextLabelScatterCoef] + plat::Format("%5.2f dB", sum.fBackscatter);
 
   // The current trace is the one of exactly this path: names that differ
   // only in case are two files.
@@ -72,15 +73,16 @@ void ComposeCellTexts(COtdrDisplayView& view, int cell, int kind, const SorRecor
     view.FormatMarkerInfoLines();
     view.FormatFiberInfoLines(loss);
   } else {
-    view.m_strMarkerLines[0] = g_uiText[220] + kPlaceholder;
-    view.m_strMarkerLines[1] = g_uiText[222] + (view.m_nPrintActiveMarker == 1 ? "B: --.----" : "A: --.----");
-    view.m_strMarkerLines[2] = g_uiText[215] + kPlaceholder;
-    view.m_strMarkerLines[3] = g_uiText[216] + kPlaceholder;
-    view.m_strMarkerLines[4] = g_uiText[217] + kPlaceholder;
-    view.m_strFiberLines[0] = g_uiText[69] + kPlaceholder;
-    view.m_strFiberLines[1] = g_uiText[70] + kPlaceholder;
-    view.m_strFiberLines[2] = g_uiText[71] + kPlaceholder;
-    view.m_strFiberLines[4] = g_uiText[63] + kPlaceholder;
+    view.m_strMarkerLines[0] = g_uiText[kTextReadoutInsLossAtEvent] + kPlaceholder;
+    view.m_strMarkerLines[1] =
+        g_uiText[kTextReadoutCumLossTo] + (view.m_nPrintActiveMarker == 1 ? "B: --.----" : "A: --.----");
+    view.m_strMarkerLines[2] = g_uiText[kTextReadoutAToB] + kPlaceholder;
+    view.m_strMarkerLines[3] = g_uiText[kTextReadoutTwoPointLoss] + kPlaceholder;
+    view.m_strMarkerLines[4] = g_uiText[kTextReadoutTwoPointAttenuation] + kPlaceholder;
+    view.m_strFiberLines[0] = g_uiText[kTextTotalLength] + kPlaceholder;
+    view.m_strFiberLines[1] = g_uiText[kTextTotalLoss] + kPlaceholder;
+    view.m_strFiberLines[2] = g_uiText[kTextTotalAttn] + kPlaceholder;
+    view.m_strFiberLines[4] = g_uiText[kTextLsaAttn] + kPlaceholder;
     // Line 3 (the ORL) keeps the text it has.
   }
   for (int i = 0; i < 5; ++i) t.strValues[5 + i] = view.m_strMarkerLines[i];

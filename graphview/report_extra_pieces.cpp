@@ -17,6 +17,7 @@
 #include "platform/path_name.h"
 #include "platform/textcodec.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void COtdrDisplayView::PrintTraceInfoPanelOld(plat::Dc* dc, const plat::Rect& pa
   CreateReportFont(&font, 12, 0, false);
   const plat::LogFont oldFont = dc->SelectFont(font);
 
-  const std::string fileLine = g_uiText[231] + " : " + plat::NameAfterLastSeparator(path);
+  const std::string fileLine = g_uiText[kTextLabelFile] + " : " + plat::NameAfterLastSeparator(path);
   const int pitch = dc->GetTextExtent(fileLine).cy + 3;
   dc->TextOut(x0, *y, fileLine);
   *y -= pitch;
@@ -50,11 +51,11 @@ void COtdrDisplayView::PrintTraceInfoPanelOld(plat::Dc* dc, const plat::Rect& pa
   // fields; an unknown fibre-type code keeps the text before.
   RefreshParamText(0, sor, nullptr);
   const int firstRow = *y;
-  dc->TextOut(x0, *y, g_uiText[47] + " : " + m_szParamText[0]);
+  dc->TextOut(x0, *y, g_uiText[kTextLabelCableId] + " : " + m_szParamText[0]);
   *y -= pitch;
-  dc->TextOut(x0, *y, g_uiText[46] + " : " + m_szParamText[1]);
+  dc->TextOut(x0, *y, g_uiText[kTextLabelFiberId] + " : " + m_szParamText[1]);
   *y -= pitch;
-  dc->TextOut(x0, *y, g_uiText[88] + " : " + m_szParamText[6]);
+  dc->TextOut(x0, *y, g_uiText[kTextLabelOperator] + " : " + m_szParamText[6]);
   *y -= pitch;
 
   // The second column has a cursor of its own, level with the first row.
@@ -63,21 +64,21 @@ void COtdrDisplayView::PrintTraceInfoPanelOld(plat::Dc* dc, const plat::Rect& pa
   int d[6] = {};
   if (date) std::copy(date, date + 6, d);
   dc->TextOut(x1, y1,
-              g_uiText[87] + " : " +
+              g_uiText[kTextLabelTestDate] + " : " +
                   plat::Format("%02d-%02d-%02d   %02d:%02d:%02d", d[0], d[1], d[2], d[3], d[4], d[5]));
   y1 -= pitch;
-  dc->TextOut(x1, y1, g_uiText[45] + " : " + m_szParamText[2]);
+  dc->TextOut(x1, y1, g_uiText[kTextLabelOrigLocation] + " : " + m_szParamText[2]);
   y1 -= pitch;
-  dc->TextOut(x1, y1, g_uiText[44] + " : " + m_szParamText[3]);
+  dc->TextOut(x1, y1, g_uiText[kTextLabelTermLocation] + " : " + m_szParamText[3]);
   y1 -= pitch;
-  dc->TextOut(x1, y1, g_uiText[43] + " : " + m_szParamText[5]);
+  dc->TextOut(x1, y1, g_uiText[kTextLabelFiberType] + " : " + m_szParamText[5]);
 
   // Kept for the text grid, not printed here; in the user's unit.
-  m_strInfoLines[0] = g_uiText[86] + RangeValueText(sum.fDistance, "%6.1f ");
-  m_strInfoLines[1] = g_uiText[89] + plat::Format("%6d ns", sum.nWidthPlus);
-  m_strInfoLines[2] = g_uiText[90] + plat::Format("%6d nm", sum.nWavelength);
-  m_strInfoLines[3] = g_uiText[91] + plat::Format(" %8.5f", sum.fIor);
-  m_strInfoLines[4] = g_uiText[92] + plat::Format("%5.2f dB", sum.fBackscatter);
+  m_strInfoLines[0] = g_uiText[kTextLabelRange] + RangeValueText(sum.fDistance, "%6.1f ");
+  m_strInfoLines[1] = g_uiText[kTextLabelPulseWidth] + plat::Format("%6d ns", sum.nWidthPlus);
+  m_strInfoLines[2] = g_uiText[kTextLabelWavelength] + plat::Format("%6d nm", sum.nWavelength);
+  m_strInfoLines[3] = g_uiText[kTextLabelIor] + plat::Format(" %8.5f", sum.fIor);
+  m_strInfoLines[4] = g_uiText[kTextLabelScatterCoef] + plat::Format("%5.2f dB", sum.fBackscatter);
 
   // The marker and fibre lines belong to the document's own trace: the same
   // file only by its exact path, as names that differ in case are two files.

@@ -20,6 +20,7 @@
 #include "platform/numeric.h"
 #include "document/trace_list.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ void COtdrDisplayView::PrintReportGrid(plat::Dc* dc, plat::Rect* box, int* curso
     dc->MoveTo(kBoxLeft, y);
     dc->LineTo(kBoxLeft + kBoxWidth, y);
     y -= 3;
-    const std::string caption = plat::Format("%s %6.3f ", g_uiText[80].c_str(), kmPerDiv * g_dUnitFactor) +
+    const std::string caption = plat::Format("%s %6.3f ", g_uiText[kTextTrace].c_str(), kmPerDiv * g_dUnitFactor) +
                                 g_strUnitName + "/Div" + plat::Format(" %6.3f dB/Div", dbPerDiv);
     dc->TextOut(kBoxLeft, y, caption);
     y -= dc->GetTextExtent(caption).cy + 3;

@@ -24,6 +24,7 @@
 #include "platform/print_info.h"
 #include "document/trace_list.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ std::string RangeText(int kind, const TraceSummary& s) {
 }
 
 std::string AverageText(int seconds) {
-  if (seconds <= 0 || seconds > 7200) return g_uiText[67];
+  if (seconds <= 0 || seconds > 7200) return g_uiText[kTextUnlimited];
   const int h = seconds / 3600, m = (seconds % 3600) / 60, s = seconds % 60;
   return plat::Format(" %d%d:%d%d:%d%d", h / 10, h % 10, m / 10, m % 10, s / 10, s % 10);
 }
@@ -69,7 +70,9 @@ std::vector<std::string> ParameterValues(int kind, const TraceSummary& s) {
           plat::Format("%6.2f dB", s.fNonReflThreshold),
           plat::Format("-%5.2f dB", s.fReflThreshold)};
 }
-constexpr int kParameterLabels[] = {86, 89, 90, 91, 92, 93, 96, 95, 94};
+constexpr int kParameterLabels[] = {kTextLabelRange,        kTextLabelPulseWidth,       kTextLabelWavelength,
+                                    kTextLabelIor,          kTextLabelScatterCoef,      kTextLabelAverageTime,
+                                    kTextLabelEndThreshold, kTextLabelNonReflThreshold, kTextLabelReflThreshold};
 
 // The marker's distance (km) of a trace drawn from v's records.
 double MarkerDistance(int marker, int kind, const SorRecord* sor, const TrcRecord* trc, const TraceDisplayData& v) {
@@ -130,7 +133,7 @@ void COtdrDisplayView::PrintPage(plat::Dc* dc, plat::PrintInfo* info, int kind, 
   };
   rule();
   y -= 3;
-  const std::string& title = g_uiText[42];
+  const std::string& title = g_uiText[kTextProgramName];
   const plat::Size titleSize = dc->GetTextExtent(title);
   const int titleX = right - kMargin - titleSize.cx;
   dc->TextOut(titleX, y, title);
@@ -259,8 +262,10 @@ void COtdrDisplayView::PrintMeasureInfo(plat::Dc* dc, const plat::Rect& /*page*/
   RefreshParamText(kind, sor, trc);
   const int h = Pitch(dc);
   const std::pair<int, std::string> lines[] = {
-      {87, DateText(v.m_measureTime)}, {47, m_szParamText[0]}, {46, m_szParamText[1]}, {45, m_szParamText[2]},
-      {44, m_szParamText[3]},          {43, m_szParamText[5]}, {88, m_szParamText[6]},
+      {kTextLabelTestDate, DateText(v.m_measureTime)}, {kTextLabelCableId, m_szParamText[0]},
+      {kTextLabelFiberId, m_szParamText[1]},           {kTextLabelOrigLocation, m_szParamText[2]},
+      {kTextLabelTermLocation, m_szParamText[3]},      {kTextLabelFiberType, m_szParamText[5]},
+      {kTextLabelOperator, m_szParamText[6]},
   };
   for (const auto& [label, value] : lines) {
     dc->TextOut(kMargin, *y, g_uiText[label]);
@@ -291,8 +296,10 @@ void COtdrDisplayView::PrintParameterBlock(plat::Dc* dc, const plat::Rect& page,
   // in the left column.
   if (!secondForm) {
     const std::pair<int, std::string> info[] = {
-        {87, DateText(v.m_measureTime)}, {47, m_szParamText[0]}, {46, m_szParamText[1]}, {45, m_szParamText[2]},
-        {44, m_szParamText[3]},          {43, m_szParamText[5]}, {88, m_szParamText[6]},
+        {kTextLabelTestDate, DateText(v.m_measureTime)}, {kTextLabelCableId, m_szParamText[0]},
+        {kTextLabelFiberId, m_szParamText[1]},           {kTextLabelOrigLocation, m_szParamText[2]},
+        {kTextLabelTermLocation, m_szParamText[3]},      {kTextLabelFiberType, m_szParamText[5]},
+        {kTextLabelOperator, m_szParamText[6]},
     };
     for (const auto& [label, value] : info) {
       dc->TextOut(kMargin, left, g_uiText[label] + " : " + value);
@@ -351,7 +358,7 @@ void COtdrDisplayView::PrintGridAndScale(plat::Dc* dc, const plat::Rect& box, in
   const double perDiv = v.m_dRange * g_dUnitFactor / 10.0;
   const double dbPerDiv = 6.0;
   const std::string unit = variant == 1 && g_strUnitName == "km" ? std::string("Km") : g_strUnitName;
-  const std::string caption = plat::Format("%s %6.3f ", g_uiText[80].c_str(), perDiv) + unit + "/Div" +
+  const std::string caption = plat::Format("%s %6.3f ", g_uiText[kTextTrace].c_str(), perDiv) + unit + "/Div" +
                               plat::Format(" %6.3f dB/Div", dbPerDiv);
   dc->TextOut(box.left, *y, caption);
   *y -= dc->GetTextExtent(caption).cy + 3;
@@ -494,7 +501,7 @@ void COtdrDisplayView::PrintMarkerABLine(plat::Dc* dc, const plat::Rect& /*page*
     text = plat::Format("%.5f ", d * g_dUnitFactor) + g_strUnitName + "   " + plat::Format("%.3f dB", loss) + "   " +
            (d > 0.0 ? plat::Format("%.3f dB/", loss / d / g_dUnitFactor) : std::string("-.--- dB/")) + g_strUnitName;
   }
-  dc->TextOut(kMargin, *y, g_uiText[215] + text);
+  dc->TextOut(kMargin, *y, g_uiText[kTextReadoutAToB] + text);
   *y -= Pitch(dc);
 }
 
@@ -524,7 +531,8 @@ void COtdrDisplayView::PrintEventRows(plat::Dc* dc, const plat::Rect& page, int*
   const std::string& unit = g_strUnitName;
   rule();
   *y -= 3;
-  cells({g_uiText[73], g_uiText[74], g_uiText[75], g_uiText[76], g_uiText[77], g_uiText[78], g_uiText[79]});
+  cells({g_uiText[kTextColumnNo], g_uiText[kTextColumnType], g_uiText[kTextColumnLocation], g_uiText[kTextColumnRefl],
+         g_uiText[kTextColumnInsLoss], g_uiText[kTextColumnAttn], g_uiText[kTextColumnCumLoss]});
   cells({"", "", "[" + unit + "]", "[dB]", "[dB]", "[dB/" + unit + "]", "[dB]"});
   rule();
   *y -= 3;

@@ -15,6 +15,7 @@
 #include "platform/numeric.h"
 #include "platform/print_info.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ void COtdrDisplayView::PrintReportFooter(plat::Dc* dc, plat::PrintInfo* info) {
   plat::LogFont font;
   CreateReportFont(&font, 9, 0, false);
   const plat::LogFont oldFont = dc->SelectFont(font);
-  const std::string& label = g_uiText[322];
+  const std::string& label = g_uiText[kTextSignature];
   dc->TextOut(left, y, label);
   const plat::Size size = dc->GetTextExtent(label);
   dc->MoveTo(left + size.cx, y - size.cy);

@@ -12,13 +12,14 @@
 #include "platform/numeric.h"
 #include "platform/path_name.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
 constexpr int kColumnGap = 10;
 
 std::string AverageTimeText(int seconds) {
-  if (seconds == 0 || seconds > 7200 || seconds < 0) return g_uiText[67];
+  if (seconds == 0 || seconds > 7200 || seconds < 0) return g_uiText[kTextUnlimited];
   const int h = seconds / 3600, m = (seconds % 3600) / 60, s = seconds % 60;
   return plat::Format(" %d%d:%d%d:%d%d", h / 10, h % 10, m / 10, m % 10, s / 10, s % 10);
 }
@@ -69,16 +70,16 @@ void COtdrDisplayView::RefreshParamText(int kind, const SorRecord* sor, const Tr
     m_szParamText[4] = RecordFieldText(sor->sup.text[0]);
     switch (sor->gen.fiberType) {
       case 651:
-        m_szParamText[5] = g_uiText[15];
+        m_szParamText[5] = g_uiText[kTextFiberMultiMode];
         break;
       case 652:
-        m_szParamText[5] = g_uiText[16];
+        m_szParamText[5] = g_uiText[kTextFiberConventionalSinglemode];
         break;
       case 653:
-        m_szParamText[5] = g_uiText[17];
+        m_szParamText[5] = g_uiText[kTextFiberDispersionShifted];
         break;
       case 655:
-        m_szParamText[5] = g_uiText[14];
+        m_szParamText[5] = g_uiText[kTextFiberNonZeroDispersionShifted];
         break;
       default:
         // An unknown code names no fibre type: never the text of the
@@ -118,8 +119,8 @@ void COtdrDisplayView::PrintReportParameters(plat::Dc* dc, plat::Rect* pageRect,
   const std::string& path = g_bBatchMode ? g_strBatchLoadedFile : (doc ? doc->m_strTraceName : std::string());
   *cursor -= 3;
   // A long name is cut to its column, never run into the date beside it.
-  const std::string fileLine =
-      FitFileLineToWidth(dc, g_uiText[231] + " : " + plat::NameAfterLastSeparator(path), x2 - x1 - kColumnGap);
+  const std::string fileLine = FitFileLineToWidth(
+      dc, g_uiText[kTextLabelFile] + " : " + plat::NameAfterLastSeparator(path), x2 - x1 - kColumnGap);
   const int pitch = dc->GetTextExtent(fileLine).cy + 3;
   const int row0 = *cursor;
   auto text = [&](int x, int row, const std::string& s) { dc->TextOut(x, row0 - row * pitch, s); };
@@ -131,29 +132,29 @@ void COtdrDisplayView::PrintReportParameters(plat::Dc* dc, plat::Rect* pageRect,
   // One range for every place that shows it, in the user's unit.
   const std::string range = RangeValueText(sum.fDistance, trace.kind == 0 ? "%6.1f " : " %6.1f ");
 
-  text(x1, 1, g_uiText[47] + " : " + field(0));
-  text(x1, 2, g_uiText[46] + " : " + field(1));
-  text(x1, 3, g_uiText[88] + " : " + field(6));
-  text(x1, 4, g_uiText[86] + range);
-  text(x1, 5, g_uiText[91] + plat::Format(" %8.5f", sum.fIor));
-  text(x1, 6, g_uiText[96] + plat::Format("%6.2f dB", sum.fEndThreshold));
+  text(x1, 1, g_uiText[kTextLabelCableId] + " : " + field(0));
+  text(x1, 2, g_uiText[kTextLabelFiberId] + " : " + field(1));
+  text(x1, 3, g_uiText[kTextLabelOperator] + " : " + field(6));
+  text(x1, 4, g_uiText[kTextLabelRange] + range);
+  text(x1, 5, g_uiText[kTextLabelIor] + plat::Format(" %8.5f", sum.fIor));
+  text(x1, 6, g_uiText[kTextLabelEndThreshold] + plat::Format("%6.2f dB", sum.fEndThreshold));
 
   text(x2, 0,
-       g_uiText[87] + " : " +
+       g_uiText[kTextLabelTestDate] + " : " +
            plat::Format("%02d-%02d-%02d   %02d:%02d:%02d", when.nMonth, when.nMday, when.nYear, when.nHour, when.nMin,
                         when.nSec));
-  text(x2, 1, g_uiText[45] + " : " + field(2));
-  text(x2, 2, g_uiText[44] + " : " + field(3));
-  text(x2, 3, g_uiText[43] + " : " + field(5));
-  text(x2, 4, g_uiText[89] + plat::Format("%6d ns", sum.nWidthPlus));
-  text(x2, 5, g_uiText[92] + plat::Format("%5.2f dB", sum.fBackscatter));
-  text(x2, 6, g_uiText[95] + plat::Format("%6.2f dB", sum.fNonReflThreshold));
+  text(x2, 1, g_uiText[kTextLabelOrigLocation] + " : " + field(2));
+  text(x2, 2, g_uiText[kTextLabelTermLocation] + " : " + field(3));
+  text(x2, 3, g_uiText[kTextLabelFiberType] + " : " + field(5));
+  text(x2, 4, g_uiText[kTextLabelPulseWidth] + plat::Format("%6d ns", sum.nWidthPlus));
+  text(x2, 5, g_uiText[kTextLabelScatterCoef] + plat::Format("%5.2f dB", sum.fBackscatter));
+  text(x2, 6, g_uiText[kTextLabelNonReflThreshold] + plat::Format("%6.2f dB", sum.fNonReflThreshold));
 
   // Batch pages put the device beside the file name.
-  text(x3, g_bBatchMode ? 0 : 3, g_uiText[232] + FirstUtf8Chars(g_strDeviceText, kParamTextLength));
-  text(x3, 4, g_uiText[90] + plat::Format("%6d nm", sum.nWavelength));
-  text(x3, 5, g_uiText[93] + AverageTimeText(sum.nAvgTime));
-  text(x3, 6, g_uiText[94] + plat::Format("-%5.2f dB", sum.fReflThreshold));
+  text(x3, g_bBatchMode ? 0 : 3, g_uiText[kTextLabelDevice] + FirstUtf8Chars(g_strDeviceText, kParamTextLength));
+  text(x3, 4, g_uiText[kTextLabelWavelength] + plat::Format("%6d nm", sum.nWavelength));
+  text(x3, 5, g_uiText[kTextLabelAverageTime] + AverageTimeText(sum.nAvgTime));
+  text(x3, 6, g_uiText[kTextLabelReflThreshold] + plat::Format("-%5.2f dB", sum.fReflThreshold));
 
   *cursor = row0 - 7 * pitch;
   dc->MoveTo(x1, *cursor);

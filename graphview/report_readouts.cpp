@@ -19,6 +19,7 @@
 #include "graphview/otdr_display_view.h"
 #include "platform/numeric.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -103,7 +104,8 @@ void COtdrDisplayView::PrintMarkerReadout(plat::Dc* dc, plat::Rect* pageRect, in
   int eventNo = 0;
   const double d = distanceB - distanceA;
   const std::string position = plat::Format("%.3f", (active ? distanceB : distanceA) * g_dUnitFactor) + g_strUnitName;
-  std::string rightLabels[5] = {g_uiText[219], "", "", g_uiText[222] + name + ": ", "   ---   "};
+  std::string rightLabels[5] = {g_uiText[kTextReadoutPosition], "", "", g_uiText[kTextReadoutCumLossTo] + name + ": ",
+                                "   ---   "};
   if (!batch) {
     values[0] = doc->m_strMarkerInfoLines[0];
     values[1] = doc->m_strMarkerInfoLines[1];
@@ -144,18 +146,20 @@ void COtdrDisplayView::PrintMarkerReadout(plat::Dc* dc, plat::Rect* pageRect, in
     FormatEventLoss(&rightValues[1], sample, true);
     FormatEventLoss(&rightValues[2], sample, false);
     rightValues[3] = cumulative == kNoValue ? std::string("  --.--- dB") : plat::Format("%.3f dB", cumulative);
-    rightLabels[1] = g_uiText[220] + plat::Format("%d: ", eventNo);
-    rightLabels[2] = g_uiText[221] + plat::Format("%d: ", eventNo);
+    rightLabels[1] = g_uiText[kTextReadoutInsLossAtEvent] + plat::Format("%d: ", eventNo);
+    rightLabels[2] = g_uiText[kTextReadoutReflectanceAtEvent] + plat::Format("%d: ", eventNo);
   }
   rightValues[0] = position;
   rightValues[4] = "  ---   ";
-  const std::string labels[5] = {g_uiText[215], g_uiText[216], g_uiText[217], g_uiText[218], g_uiText[250]};
+  const std::string labels[5] = {g_uiText[kTextReadoutAToB], g_uiText[kTextReadoutTwoPointLoss],
+                                 g_uiText[kTextReadoutTwoPointAttenuation], g_uiText[kTextReadoutLsaAttenuation],
+                                 g_uiText[kTextTwoPointOrl]};
 
   rules();
   y -= 3;
-  dc->TextOut(120, y, g_uiText[213]);
-  dc->TextOut(x2 + 50, y, g_uiText[214] + name);
-  y -= dc->GetTextExtent(g_uiText[213]).cy + 3;
+  dc->TextOut(120, y, g_uiText[kTextReadoutMarkersAB]);
+  dc->TextOut(x2 + 50, y, g_uiText[kTextReadoutMarker] + name);
+  y -= dc->GetTextExtent(g_uiText[kTextReadoutMarkersAB]).cy + 3;
   rules();
   y -= 3;
   for (int i = 0; i < 5; ++i) {
@@ -193,10 +197,10 @@ void COtdrDisplayView::MarkerEventReadout(bool wantLoss, std::string* label, std
   if (on) {
     std::string cells[11];
     EventCellTexts(EventCellInputFor(*doc, n - 1, doc->m_strTraceName, &doc->m_sorRecord), cells);
-    *label = g_uiText[wantLoss ? 220 : 221] + plat::Format("%d: ", n);
+    *label = g_uiText[wantLoss ? kTextReadoutInsLossAtEvent : kTextReadoutReflectanceAtEvent] + plat::Format("%d: ", n);
     *value = cells[wantLoss ? 4 : 3] + " dB";
   } else {
-    *label = g_uiText[wantLoss ? (b ? 58 : 59) : (b ? 57 : 60)] + " ";
+    *label = g_uiText[wantLoss ? (b ? kTextInsLossAtB : kTextInsLossAtA) : (b ? kTextReflAtB : kTextReflAtA)] + " ";
     *value = doc->m_strMarkerInfoLines[wantLoss ? 4 : 5];
   }
 }
@@ -219,7 +223,7 @@ void COtdrDisplayView::PrintFiberSummary(plat::Dc* dc, plat::Rect* pageRect, int
   CreateReportFont(&bold, 12, 0, true);
   CreateReportFont(&regular, 12, 0, false);
   const plat::LogFont oldFont = dc->SelectFont(bold);
-  const std::string& title = g_uiText[84];
+  const std::string& title = g_uiText[kTextTotalFiberInformation];
   const plat::Size titleSize = dc->GetTextExtent(title);
   dc->TextOut(50 + (right - 100) / 2 - titleSize.cx / 2, y, title);
   y -= titleSize.cy + 3;
@@ -230,10 +234,10 @@ void COtdrDisplayView::PrintFiberSummary(plat::Dc* dc, plat::Rect* pageRect, int
   const FiberTexts values = FiberValues(summary);
   // Batch pages show another file than the document's trace: its own ORL.
   const float orl = g_bBatchMode ? summary.fOrl : doc->m_fFiberInfoValue;
-  const std::string length = g_uiText[69] + values.length;
-  const std::string total = g_uiText[70] + values.loss;
-  const std::string attenuation = g_uiText[71] + values.attenuation;
-  const std::string orlText = g_uiText[251] + plat::Format("%.3f dB", orl);
+  const std::string length = g_uiText[kTextTotalLength] + values.length;
+  const std::string total = g_uiText[kTextTotalLoss] + values.loss;
+  const std::string attenuation = g_uiText[kTextTotalAttn] + values.attenuation;
+  const std::string orlText = g_uiText[kTextTotalOrl] + plat::Format("%.3f dB", orl);
   dc->TextOut(50, y, length);
   dc->TextOut(width / 3 - dc->GetTextExtent(total).cx / 2, y, total);
   dc->TextOut(width / 2, y, attenuation);
@@ -247,21 +251,22 @@ void COtdrDisplayView::FormatMarkerInfoLines() {
   const COtdrDoc* doc = GetDocument();
   if (!doc) return;
   const std::string* lines = doc->m_strMarkerInfoLines;
-  m_strMarkerLines[0] = g_uiText[220] + " " + lines[4];
-  m_strMarkerLines[1] = g_uiText[222] + (doc->m_nActiveMarker == 1 ? "B: " : "A: ") + " " + lines[6];
-  m_strMarkerLines[2] = g_uiText[215] + " " + lines[0];
-  m_strMarkerLines[3] = g_uiText[216] + " " + lines[1];
-  m_strMarkerLines[4] = g_uiText[217] + " " + lines[2];
+  m_strMarkerLines[0] = g_uiText[kTextReadoutInsLossAtEvent] + " " + lines[4];
+  m_strMarkerLines[1] = g_uiText[kTextReadoutCumLossTo] + (doc->m_nActiveMarker == 1 ? "B: " : "A: ") + " " + lines[6];
+  m_strMarkerLines[2] = g_uiText[kTextReadoutAToB] + " " + lines[0];
+  m_strMarkerLines[3] = g_uiText[kTextReadoutTwoPointLoss] + " " + lines[1];
+  m_strMarkerLines[4] = g_uiText[kTextReadoutTwoPointAttenuation] + " " + lines[2];
 }
 
 void COtdrDisplayView::FormatFiberInfoLines(const LossSummary* loss) {
   const LossSummary summary = loss ? *loss : LossSummary{};
   const FiberTexts values = FiberValues(summary);
-  m_strFiberLines[0] = g_uiText[69] + values.length;
-  m_strFiberLines[1] = g_uiText[70] + values.loss;
-  m_strFiberLines[2] = g_uiText[71] + values.attenuation;
-  m_strFiberLines[3] = g_uiText[251] + (summary.fOrl == 0.0f ? std::string("_.__dB") : plat::Format("%.3f dB", summary.fOrl));
-  m_strFiberLines[4] = g_uiText[63] + m_strPrintLsaAttn;
+  m_strFiberLines[0] = g_uiText[kTextTotalLength] + values.length;
+  m_strFiberLines[1] = g_uiText[kTextTotalLoss] + values.loss;
+  m_strFiberLines[2] = g_uiText[kTextTotalAttn] + values.attenuation;
+  m_strFiberLines[3] =
+      g_uiText[kTextTotalOrl] + (summary.fOrl == 0.0f ? std::string("_.__dB") : plat::Format("%.3f dB", summary.fOrl));
+  m_strFiberLines[4] = g_uiText[kTextLsaAttn] + m_strPrintLsaAttn;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "graphview/report_paging.h"
 #include "platform/numeric.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -75,16 +76,23 @@ void COtdrDisplayView::PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect,
 
   rule();
   y -= 3;
-  centred(combined && page == 1 ? g_uiText[81] + " " + m_strReportFirstTrace : g_uiText[81]);
+  centred(combined && page == 1 ? g_uiText[kTextEventTable] + " " + m_strReportFirstTrace : g_uiText[kTextEventTable]);
   rule();
   y -= 3;
 
   dc->SelectFont(headingFont);
   const std::string& unit = g_strUnitName;
-  const std::string headings[kColumns] = {
-      g_uiText[73], g_uiText[74], g_uiText[75] + "[" + unit + "]", g_uiText[76] + "[dB]", g_uiText[77] + "[dB]",
-      g_uiText[78] + "[dB/" + unit + "]", g_uiText[79] + "[dB]", g_uiText[37] + "[" + unit + "]",
-      g_uiText[36] + "[" + unit + "]", g_uiText[230] + "[dB" + "]", g_uiText[72]};
+  const std::string headings[kColumns] = {g_uiText[kTextColumnNo],
+                                          g_uiText[kTextColumnType],
+                                          g_uiText[kTextColumnLocation] + "[" + unit + "]",
+                                          g_uiText[kTextColumnRefl] + "[dB]",
+                                          g_uiText[kTextColumnInsLoss] + "[dB]",
+                                          g_uiText[kTextColumnAttn] + "[dB/" + unit + "]",
+                                          g_uiText[kTextColumnCumLoss] + "[dB]",
+                                          g_uiText[kTextColumnDistPrev] + "[" + unit + "]",
+                                          g_uiText[kTextColumnDistEnd] + "[" + unit + "]",
+                                          g_uiText[kTextColumnLossPrev] + "[dB" + "]",
+                                          g_uiText[kTextColumnComment]};
   for (int c = 0; c < kColumns; ++c) dc->TextOut(kColumnX[c] - (c == 2 ? kLocationHeadingShift : 0), y, headings[c]);
   y -= dc->GetTextExtent(headings[kColumns - 1]).cy + 3;
   rule();

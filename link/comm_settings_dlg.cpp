@@ -1,11 +1,9 @@
 #include "link/comm_settings_dlg.h"
 
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
-
-constexpr int kTextOk = 105, kTextCancel = 106, kTextPort = 126, kTextRs232 = 127, kTextBaud = 128,
-              kTextDataBits = 129, kTextParity = 130, kTextStopBits = 131, kTextCaption = 132;
 
 plat::DialogTemplate CommSettingsTemplate() {
   using plat::ControlKind;
@@ -53,15 +51,15 @@ bool CCommSettingsDlg::OnInitDialog() {
   // The base loads the stored texts into the still empty lists' edit
   // fields; filling the lists below keeps them.
   plat::Dialog::OnInitDialog();
-  SetWindowText(g_uiText[kTextCaption]);
+  SetWindowText(g_uiText[kTextCommunicationsSettings]);
   SetDlgItemText(plat::IDOK, g_uiText[kTextOk]);
   SetDlgItemText(plat::IDCANCEL, g_uiText[kTextCancel]);
-  SetDlgItemText(kIdPortLabel, g_uiText[kTextPort]);
-  SetDlgItemText(kIdRs232Label, g_uiText[kTextRs232]);
-  SetDlgItemText(kIdBaudLabel, g_uiText[kTextBaud]);
-  SetDlgItemText(kIdDataLabel, g_uiText[kTextDataBits]);
-  SetDlgItemText(kIdParityLabel, g_uiText[kTextParity]);
-  SetDlgItemText(kIdStopLabel, g_uiText[kTextStopBits]);
+  SetDlgItemText(kIdPortLabel, g_uiText[kTextCommPort]);
+  SetDlgItemText(kIdRs232Label, g_uiText[kTextCommRs232]);
+  SetDlgItemText(kIdBaudLabel, g_uiText[kTextCommBaudRate]);
+  SetDlgItemText(kIdDataLabel, g_uiText[kTextCommDataBit]);
+  SetDlgItemText(kIdParityLabel, g_uiText[kTextCommParity]);
+  SetDlgItemText(kIdStopLabel, g_uiText[kTextCommStopBit]);
 
   for (const char* s : {"USB", "RS232"}) ComboAddString(kIdLinkType, s);
   for (const char* s : {"COM1", "COM2", "COM3", "COM4"}) ComboAddString(kIdPort, s);

@@ -14,10 +14,7 @@
 #include "platform/numeric.h"
 #include "dialogs/folder_dialog.h"
 #include "uitext/ui_text.h"
-
-namespace {
-constexpr int kTextSelectDirectory = 26;
-}
+#include "uitext/ui_text_ids.h"
 
 int LeadingInt(std::string_view text) {
   size_t p = 0;

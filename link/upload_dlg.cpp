@@ -6,12 +6,9 @@
 #include "document/app_globals.h"
 #include "platform/numeric.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
-
-constexpr int kTextBlank = 18, kTextReceivingNo = 19, kTextTotal = 20, kTextReceived = 21, kTextNoFile = 22,
-              kTextConnecting = 23, kTextCannotRead = 24, kTextCannotOpen = 25, kTextOk = 105, kTextCaption = 152,
-              kTextNewVersion = 212, kTextNotStored = 334;
 
 plat::DialogTemplate UploadTemplate() {
   using plat::ControlKind;
@@ -41,7 +38,7 @@ void CUploadDlg::DoDataExchange(plat::DataExchange* pDX) { plat::DDX_Text(pDX, k
 
 bool CUploadDlg::OnInitDialog() {
   plat::Dialog::OnInitDialog();
-  SetWindowText(g_uiText[kTextCaption]);
+  SetWindowText(g_uiText[kTextUploadTraceFile]);
   SetDlgItemText(plat::IDOK, g_uiText[kTextOk]);
   EnableWindow(plat::IDOK, false);
   ProgressSetRange(kIdProgress, 0, 100);
@@ -65,25 +62,25 @@ void CUploadDlg::UpdateStatus() {
   bool final = true;
   if (n == 0) {
     ProgressSetPos(kIdProgress, 100);
-    m_strStatus = g_uiText[kTextNoFile];
+    m_strStatus = g_uiText[kTextUploadNoFileInOtdr];
   } else if (n > 0 && i >= n) {
     ProgressSetPos(kIdProgress, 100);
-    m_strStatus = g_uiText[kTextTotal] + " " + plat::Format("%d", n) + " " + g_uiText[kTextReceived];
+    m_strStatus = g_uiText[kTextUploadTotal] + " " + plat::Format("%d", n) + " " + g_uiText[kTextUploadFilesReceived];
     // Files that arrived whole but could not be written are not hidden
     // behind "received".
     if (const int k = g_nUploadNotStored.load(); k > 0) {
       m_strStatus += '\n';
-      m_strStatus += plat::Format(g_uiText[kTextNotStored].c_str(), k);
+      m_strStatus += plat::Format(g_uiText[kTextFilesNotStored].c_str(), k);
     }
   } else if (n == -1) {
-    m_strStatus = g_uiText[kTextConnecting];
+    m_strStatus = g_uiText[kTextUploadConnectingPort];
     final = false;
   } else if (n == -2 || n == -4) {
-    m_strStatus = g_uiText[kTextCannotOpen];
+    m_strStatus = g_uiText[kTextUploadCannotOpenPort];
   } else if (n == -3) {
-    m_strStatus = g_uiText[kTextCannotRead];
+    m_strStatus = g_uiText[kTextUploadCannotReadData];
   } else if (n == -212) {
-    m_strStatus = g_uiText[kTextNewVersion];
+    m_strStatus = g_uiText[kTextSelectNewVersion];
   } else {
     final = false;
     if (i != m_nLastIndex) {
@@ -96,8 +93,8 @@ void CUploadDlg::UpdateStatus() {
     const int64_t pos = share + plat::TruncToInt32(m_fCreep);
     ProgressSetPos(kIdProgress, static_cast<int>(std::clamp<int64_t>(pos, INT32_MIN, INT32_MAX)));
     // "%s %d% s%d%s......": the space flag on %s has no effect.
-    m_strStatus = g_uiText[kTextTotal] + " " + plat::Format("%d", n) + g_uiText[kTextReceivingNo] +
-                  plat::Format("%lld", static_cast<long long>(i) + 1) + g_uiText[kTextBlank] + "......";
+    m_strStatus = g_uiText[kTextUploadTotal] + " " + plat::Format("%d", n) + g_uiText[kTextUploadFilesNowReceivingNo] +
+                  plat::Format("%lld", static_cast<long long>(i) + 1) + g_uiText[kTextUploadBlank] + "......";
   }
   if (final) {
     m_timers.KillTimer(kTimerId);

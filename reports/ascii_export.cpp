@@ -20,14 +20,13 @@
 #include "reports/export_options_dlg.h"
 #include "reports/report_commands.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
 constexpr char kIniName[] = "ConfigOutputAscii.ini";
 constexpr char kIniSection[] = "ConfigOutputAscii";
 constexpr char kTxtFilter[] = "Txt File(*.txt)| *.txt||";
-constexpr int kTextWriteFailed = 310;
-constexpr int kTextUnlimited = 67;
 // An averaging time above two hours.
 constexpr char kOverLimit[] = "超限";
 constexpr int kMaxAvgTime = 7200;
@@ -43,10 +42,10 @@ const char* Separator(int type) {
 // Fibre type names of the GenParams codes.
 const std::string* FiberTypeName(int code) {
   switch (code) {
-    case 651: return &g_uiText[15];
-    case 652: return &g_uiText[16];
-    case 653: return &g_uiText[17];
-    case 655: return &g_uiText[14];
+    case 651: return &g_uiText[kTextFiberMultiMode];
+    case 652: return &g_uiText[kTextFiberConventionalSinglemode];
+    case 653: return &g_uiText[kTextFiberDispersionShifted];
+    case 655: return &g_uiText[kTextFiberNonZeroDispersionShifted];
     default: return nullptr;
   }
 }
@@ -83,57 +82,58 @@ std::string COtdrDoc::BuildAsciiExport() const {
 
   if (o.OutputTraceInfo) {
     const MeasureTime& t = m_measureTime;
-    out += g_uiText[154];
-    out += g_uiText[155];
-    out += g_uiText[156] +
+    out += g_uiText[kTextAsciiTitle];
+    out += g_uiText[kTextAsciiBaseInformation];
+    out += g_uiText[kTextAsciiMeasureDate] +
            plat::Format("%4d-%02d-%02d %02d:%02d:%02d", t.nYear, t.nMonth, t.nMday, t.nHour, t.nMin, t.nSec) + "\n";
     if (kind == 0) {
       const SorGenParams& g = m_sorRecord.gen;
       const std::string* type = FiberTypeName(g.fiberType);
-      out += g_uiText[157] + Text(g.CableID) + "\n";
-      out += g_uiText[158] + Text(g.FiberID) + "\n";
-      out += g_uiText[159] + (type ? *type : std::string()) + "\n";
-      out += g_uiText[160] + Text(g.origLocation) + "\n";
-      out += g_uiText[161] + Text(g.termLocation) + "\n";
-      out += g_uiText[162] + Text(g.operatorName) + "\n";
+      out += g_uiText[kTextAsciiCableId] + Text(g.CableID) + "\n";
+      out += g_uiText[kTextAsciiFiberId] + Text(g.FiberID) + "\n";
+      out += g_uiText[kTextAsciiFiberType] + (type ? *type : std::string()) + "\n";
+      out += g_uiText[kTextAsciiOrigLocation] + Text(g.origLocation) + "\n";
+      out += g_uiText[kTextAsciiTermLocation] + Text(g.termLocation) + "\n";
+      out += g_uiText[kTextAsciiOperator] + Text(g.operatorName) + "\n";
     } else if (kind == 1) {
       const TrcRecord& r = m_trcRecord;
-      out += g_uiText[157] + Text(r.cableId) + "\n";
-      out += g_uiText[158] + Text(r.fiberId) + "\n";
-      out += g_uiText[159] + Text(r.fiberType) + "\n";
-      out += g_uiText[160] + Text(r.origLocation) + "\n";
-      out += g_uiText[161] + Text(r.termLocation) + "\n";
-      out += g_uiText[162] + Text(r.operatorName) + "\n";
+      out += g_uiText[kTextAsciiCableId] + Text(r.cableId) + "\n";
+      out += g_uiText[kTextAsciiFiberId] + Text(r.fiberId) + "\n";
+      out += g_uiText[kTextAsciiFiberType] + Text(r.fiberType) + "\n";
+      out += g_uiText[kTextAsciiOrigLocation] + Text(r.origLocation) + "\n";
+      out += g_uiText[kTextAsciiTermLocation] + Text(r.termLocation) + "\n";
+      out += g_uiText[kTextAsciiOperator] + Text(r.operatorName) + "\n";
     }
     out += "\n";
   }
 
   if (o.OutputPara) {
     const TraceSummary& s = m_summary;
-    out += g_uiText[163];
-    out += g_uiText[165];
+    out += g_uiText[kTextAsciiParameters];
+    out += g_uiText[kTextAsciiRange];
     // The one acquisition range of the trace (a .trc trace's from its own
     // summary), in the user's unit; 0 is an automatic range.
     if (s.fDistance == 0.0f)
-      out += g_uiText[164];
+      out += g_uiText[kTextAsciiAuto];
     else
       out += plat::Format("%.1f ", s.fDistance * g_dUnitFactor) + unit;
     out += "\n";
-    out += g_uiText[166] + plat::Format("%d ", s.nWidthPlus) + "ns\n";
-    out += g_uiText[167] + plat::Format("%d ", s.nWavelength) + "nm\n";
-    out += g_uiText[168] + plat::Format("%.5f", s.fIor) + "\n";
-    out += g_uiText[169] + plat::Format("%.1f ", s.fBackscatter) + "dB\n";
-    out += g_uiText[170] + AvgTimeText(s.nAvgTime) + "\n";
-    out += g_uiText[171] + plat::Format("%.3f ", s.fEndThreshold) + "dB\n";
-    out += g_uiText[172] + plat::Format("%.3f ", s.fNonReflThreshold) + "dB\n";
-    out += g_uiText[173] + plat::Format("-%.3f ", s.fReflThreshold) + "dB\n";
+    out += g_uiText[kTextAsciiPulseWidth] + plat::Format("%d ", s.nWidthPlus) + "ns\n";
+    out += g_uiText[kTextAsciiWavelength] + plat::Format("%d ", s.nWavelength) + "nm\n";
+    out += g_uiText[kTextAsciiIor] + plat::Format("%.5f", s.fIor) + "\n";
+    out += g_uiText[kTextAsciiScatterCoef] + plat::Format("%.1f ", s.fBackscatter) + "dB\n";
+    out += g_uiText[kTextAsciiAvgTime] + AvgTimeText(s.nAvgTime) + "\n";
+    out += g_uiText[kTextAsciiEndThreshold] + plat::Format("%.3f ", s.fEndThreshold) + "dB\n";
+    out += g_uiText[kTextAsciiNonReflThreshold] + plat::Format("%.3f ", s.fNonReflThreshold) + "dB\n";
+    out += g_uiText[kTextAsciiReflThreshold] + plat::Format("-%.3f ", s.fReflThreshold) + "dB\n";
     out += "\n";
   }
 
   if (o.OutputEvent) {
-    out += g_uiText[174];
-    out += g_uiText[175] + S + g_uiText[176] + S + g_uiText[177] + unit + "]  " + g_uiText[178] + S + g_uiText[179] +
-           S + g_uiText[180] + unit + "]    " + g_uiText[181];
+    out += g_uiText[kTextAsciiEventTable];
+    out += g_uiText[kTextAsciiNo] + S + g_uiText[kTextAsciiType] + S + g_uiText[kTextAsciiLocation] + unit + "]  " +
+           g_uiText[kTextAsciiReflect] + S + g_uiText[kTextAsciiInsLoss] + S + g_uiText[kTextAsciiAttn] + unit +
+           "]    " + g_uiText[kTextAsciiCumLoss];
     const int count = m_nEventCount < 0 ? 0 : (m_nEventCount > kMaxEventRows ? kMaxEventRows : m_nEventCount);
     // The Event Table window's own cell texts, so a value it shows as
     // missing is never written as a number.
@@ -142,7 +142,7 @@ std::string COtdrDoc::BuildAsciiExport() const {
       const EventRow& e = m_events[k];
       EventCellTexts(EventCellInputFor(*this, k, m_strTraceName, &m_sorRecord), cells);
       out += "    " + IntToString(k + 1) + S + "   ";
-      if (e.nType >= 0 && e.nType <= 3) out += g_uiText[182 + e.nType] + S;
+      if (e.nType >= 0 && e.nType <= 3) out += g_uiText[kTextAsciiStart + e.nType] + S;
       out += cells[2] + "     " + S;       // location
       out += cells[3] + "       " + S;     // reflectance
       out += cells[4] + "         " + S;   // insertion loss
@@ -153,7 +153,7 @@ std::string COtdrDoc::BuildAsciiExport() const {
   }
 
   if (o.OutputTraceData) {
-    out += g_uiText[186];
+    out += g_uiText[kTextAsciiTraceData];
     const int n = m_nPoints < 0 ? 0 : (m_nPoints > kMaxLevels ? kMaxLevels : m_nPoints);
     out.reserve(out.size() + static_cast<size_t>(n) * 20);
     if (kind == 0) {
@@ -187,7 +187,7 @@ void COtdrDoc::WriteAsciiExport() {
   if (!plat::EndsWithNoCaseAscii(path, ".txt")) path += ".txt";
   if (!plat::MayReplace(chosen, path)) return;
   if (!plat::WriteTextFile(path, BuildAsciiExport()))
-    plat::MessageBox(g_uiText[kTextWriteFailed], plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    plat::MessageBox(g_uiText[kTextCreateFileFailed], plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 void RunAsciiExportCommand(COtdrDoc& doc) {

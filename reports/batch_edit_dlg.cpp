@@ -11,6 +11,7 @@
 #include "platform/msgbox.h"
 #include "platform/textcodec.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ constexpr size_t kSummaryNames = 10;
 }  // namespace
 
 CBatchEditDlg::CBatchEditDlg() : CTraceFilePicker(BatchEditTemplate(), kIds, kRemoveReadCap) {
-  const int names[4] = {15, 16, 17, 14};
+  const int names[4] = {kTextFiberMultiMode, kTextFiberConventionalSinglemode, kTextFiberDispersionShifted,
+                        kTextFiberNonZeroDispersionShifted};
   for (int i = 0; i < 4; ++i) m_fiberTypeNames[i] = g_uiText[names[i]];
   for (const auto& [check, companion] : kCompanions) OnCommand(check, [this, check = check] { OnCheckBox(check); });
   OnCommand(IDC_CLEAR_ALL_TEXT, [this] { OnClearAllText(); });
@@ -114,15 +116,27 @@ void CBatchEditDlg::DoDataExchange(plat::DataExchange* pDX) {
 
 bool CBatchEditDlg::OnInitDialog() {
   plat::Dialog::OnInitDialog();
-  SetWindowText(g_uiText[188]);
+  SetWindowText(g_uiText[kTextBatchEdit]);
   const std::pair<int, int> texts[] = {
-      {IDC_FOLDER_LABEL, 189},         {IDC_FOLDER_FILES_LABEL, 190},   {IDC_CHOSEN_FILES_LABEL, 191},
-      {IDC_ADD, 192},                  {IDC_INSERT, 193},               {IDC_ADD_ALL, 194},
-      {IDC_REMOVE, 195},               {IDC_REMOVE_ALL, 196},           {IDC_CHANGE_CABLE_ID, 99},
-      {IDC_CHANGE_FIBER_ID, 100},      {IDC_CHANGE_FIBER_TYPE, 101},    {IDC_CHANGE_ORIG_LOCATION, 102},
-      {IDC_CHANGE_TERM_LOCATION, 103}, {IDC_CHANGE_OPERATOR, 104},      {IDC_START_NUMBER_LABEL, 197},
-      {IDC_CHANGE_GROUP, 198},         {IDC_CLEAR_ALL_TEXT, 199},       {plat::IDOK, 105},
-      {plat::IDCANCEL, 106},
+      {IDC_FOLDER_LABEL, kTextPickerFolder},
+      {IDC_FOLDER_FILES_LABEL, kTextPickerFilesInFolder},
+      {IDC_CHOSEN_FILES_LABEL, kTextPickerFilesToEdit},
+      {IDC_ADD, kTextPickerAdd},
+      {IDC_INSERT, kTextPickerInsert},
+      {IDC_ADD_ALL, kTextPickerAddAll},
+      {IDC_REMOVE, kTextPickerRemove},
+      {IDC_REMOVE_ALL, kTextPickerRemoveAll},
+      {IDC_CHANGE_CABLE_ID, kTextInfoCableId},
+      {IDC_CHANGE_FIBER_ID, kTextInfoFiberId},
+      {IDC_CHANGE_FIBER_TYPE, kTextInfoFiberType},
+      {IDC_CHANGE_ORIG_LOCATION, kTextInfoOrigLocation},
+      {IDC_CHANGE_TERM_LOCATION, kTextInfoTermLocation},
+      {IDC_CHANGE_OPERATOR, kTextInfoOperator},
+      {IDC_START_NUMBER_LABEL, kTextStartingFiberNumber},
+      {IDC_CHANGE_GROUP, kTextSelectToChange},
+      {IDC_CLEAR_ALL_TEXT, kTextClearAllText},
+      {plat::IDOK, kTextOk},
+      {plat::IDCANCEL, kTextCancel},
   };
   for (const auto& [id, entry] : texts) SetDlgItemText(id, g_uiText[entry]);
   InitPicker();

@@ -25,12 +25,12 @@
 #include "reports/report_names.h"
 #include "document/trace_list.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
 constexpr char kCsvFilter[] = "CSV File(*.csv)| *.csv||";
 constexpr char kVersionLine[] = "\"OTDR Corvanta Version 3.20\"\n";
-constexpr int kTextWriteFailed = 310;
 
 // A text in double quotes, its own quotes doubled.
 std::string Q(const std::string& s) {
@@ -499,7 +499,7 @@ bool WriteCsvReport(int type, const CsvReportInput& in) {
   if (!plat::EndsWithNoCaseAscii(path, ".csv")) path += ".CSV";
   if (!plat::MayReplace(chosen, path)) return false;
   if (!plat::WriteTextFile(path, text)) {
-    plat::MessageBox(g_uiText[kTextWriteFailed], plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    plat::MessageBox(g_uiText[kTextCreateFileFailed], plat::MB_OK | plat::MB_ICONEXCLAMATION);
     return false;
   }
   return true;

@@ -1,6 +1,7 @@
 #include "reports/export_options_dlg.h"
 
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -29,20 +30,21 @@ plat::DialogTemplate ExportOptionsTemplate() {
   return t;
 }
 
-// UI text entries of the dialog.
-constexpr int kTextCaption = 125;
-constexpr int kTextOk = 105;
-constexpr int kTextCancel = 106;
 struct ControlText {
   int id;
   int text;
 };
 constexpr ControlText kControlTexts[] = {
-    {CExportOptionsDlg::kIdTraceInfo, 117}, {CExportOptionsDlg::kIdPara, 118},
-    {CExportOptionsDlg::kIdEvent, 119},     {CExportOptionsDlg::kIdTraceData, 120},
-    {CExportOptionsDlg::kIdSpace, 121},     {CExportOptionsDlg::kIdComma, 122},
-    {CExportOptionsDlg::kIdTab, 123},       {CExportOptionsDlg::kIdSeparatorGroup, 124},
-    {plat::IDOK, kTextOk},                  {plat::IDCANCEL, kTextCancel},
+    {CExportOptionsDlg::kIdTraceInfo, kTextExportTraceInfo},
+    {CExportOptionsDlg::kIdPara, kTextExportMeasInfo},
+    {CExportOptionsDlg::kIdEvent, kTextExportEventTable},
+    {CExportOptionsDlg::kIdTraceData, kTextExportTraceData},
+    {CExportOptionsDlg::kIdSpace, kTextExportSpace},
+    {CExportOptionsDlg::kIdComma, kTextExportComma},
+    {CExportOptionsDlg::kIdTab, kTextExportTab},
+    {CExportOptionsDlg::kIdSeparatorGroup, kTextExportSeparator},
+    {plat::IDOK, kTextOk},
+    {plat::IDCANCEL, kTextCancel},
 };
 
 }  // namespace
@@ -51,7 +53,7 @@ CExportOptionsDlg::CExportOptionsDlg() : plat::Dialog(ExportOptionsTemplate()) {
 
 bool CExportOptionsDlg::OnInitDialog() {
   plat::Dialog::OnInitDialog();
-  SetWindowText(g_uiText[kTextCaption]);
+  SetWindowText(g_uiText[kTextExportOptions]);
   for (const ControlText& c : kControlTexts) SetDlgItemText(c.id, g_uiText[c.text]);
   return true;
 }

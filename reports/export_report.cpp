@@ -26,15 +26,12 @@
 #include "reports/batch_process_dlg.h"
 #include "reports/report_names.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
 constexpr char kOleFailed[] = "无法初始化COM的动态连接库!";
 constexpr char kExcelFailed[] = "无法启动Excel服务器!";
-constexpr int kTextCantFind = 1;
-constexpr int kTextFileTooLarge = 13;
-constexpr int kTextTypeWrong = 28;
-constexpr int kTextReadFailed = 56;
 
 constexpr int kFirstColumn = 4;  // D
 constexpr int kRowEndALocations = 14;
@@ -107,14 +104,14 @@ int COtdrDoc::LoadReportTrace(const std::string& path, SorRecord& rec) {
   if (path == "space") return 1;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    plat::MessageBox(g_uiText[kTextCantFind]);
+    plat::MessageBox(g_uiText[kTextCannotFindFile]);
     return 0;
   }
   // Opened in its own case.
   std::vector<uint8_t> bytes;
   switch (plat::ReadWholeFile(path, kSorFileBufSize, bytes)) {
     case plat::ReadResult::Ok: break;
-    case plat::ReadResult::CannotOpen: plat::MessageBox(g_uiText[kTextTypeWrong]); return 0;
+    case plat::ReadResult::CannotOpen: plat::MessageBox(g_uiText[kTextFileTypeWrong]); return 0;
     case plat::ReadResult::TooLarge: plat::MessageBox(g_uiText[kTextFileTooLarge]); return 0;
     case plat::ReadResult::ReadError: plat::MessageBox(g_uiText[kTextReadFailed]); return 0;
   }

@@ -19,6 +19,7 @@
 #include "resources/menus.h"
 #include "document/trace_list.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 const char* const kCsvReportTitles[5] = {"Trace Summary Report", "Bi-Dir Splice Loss Summary Report",
                                          "1-Directional splice Loss Summary Report", "Fiber Acceptance",
@@ -60,10 +61,14 @@ struct ControlText {
   int text;
 };
 constexpr ControlText kControlTexts[] = {
-    {CExportReportDlg::kIdListLabel, 253}, {CExportReportDlg::kIdTypeGroup, 254},
-    {CExportReportDlg::kIdCableLabel, 255}, {CExportReportDlg::kIdCorrelationLabel, 256},
-    {CExportReportDlg::kIdAddFiles, 257},  {CExportReportDlg::kIdClearList, 258},
-    {plat::IDOK, 105},                     {plat::IDCANCEL, 106},
+    {CExportReportDlg::kIdListLabel, kTextReportTraceList},
+    {CExportReportDlg::kIdTypeGroup, kTextReportType},
+    {CExportReportDlg::kIdCableLabel, kTextReportCableNo},
+    {CExportReportDlg::kIdCorrelationLabel, kTextReportCorrelation},
+    {CExportReportDlg::kIdAddFiles, kTextReportAddFiles},
+    {CExportReportDlg::kIdClearList, kTextReportClearList},
+    {plat::IDOK, kTextOk},
+    {plat::IDCANCEL, kTextCancel},
 };
 
 // The position of the record opened from exactly path, or -1.
@@ -107,14 +112,14 @@ int CExportReportDlg::RowCount() const {
 
 bool CExportReportDlg::OnInitDialog() {
   plat::Dialog::OnInitDialog();
-  SetWindowText(g_uiText[252]);
+  SetWindowText(g_uiText[kTextExportReport]);
   for (const ControlText& c : kControlTexts) SetDlgItemText(c.id, g_uiText[c.text]);
   for (int i = 0; i < kReportFiles; ++i) {
     m_strNames[i].clear();
     m_strPaths[i].clear();
     m_nChosenRows[i] = -1;
   }
-  ListInsertColumn(kIdList, 0, g_uiText[253], 260);
+  ListInsertColumn(kIdList, 0, g_uiText[kTextReportTraceList], 260);
   if (const TraceList* list = OpenTraceList()) {
     int row = 0;
     for (const auto& rec : *list) {

@@ -11,13 +11,9 @@
 #include "platform/wait_cursor.h"
 #include "dialogs/sort_strings.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
-
-// UI text entries of the picker's messages.
-constexpr int kTextFilesMoreThan = 187;  // "Files more than "
-constexpr int kTextContinue = 201;       // "   Continue ?   "
-constexpr int kTextFormatError = 202;    // "Format Error"
 
 // Only these exact endings are listed: a mixed-case "a.Sor" is not.
 bool IsListedName(const std::string& name) { return plat::EndsWith(name, "sor") || plat::EndsWith(name, "SOR"); }
@@ -107,7 +103,7 @@ bool CTraceFilePicker::StopAtDuplicate(const std::string& name) {
 }
 
 bool CTraceFilePicker::AskToContinueAfterFormatError(const std::string& name) {
-  const std::string text = name + " \n" + g_uiText[kTextFormatError] + " \n" + g_uiText[kTextContinue];
+  const std::string text = name + " \n" + g_uiText[kTextFormatError] + " \n" + g_uiText[kTextContinueQuestion];
   return plat::MessageBox(text, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
 }
 

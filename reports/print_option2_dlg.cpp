@@ -1,6 +1,7 @@
 #include "reports/print_option2_dlg.h"
 
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -59,15 +60,15 @@ void CPrintOption2Dlg::DoDataExchange(plat::DataExchange* pDX) {
 
 bool CPrintOption2Dlg::OnInitDialog() {
   plat::Dialog::OnInitDialog();
-  SetDlgItemText(IDC_EVENT_TABLE, g_uiText[149]);
-  SetDlgItemText(IDC_TRACE_INFORMATION, g_uiText[150]);
-  SetDlgItemText(IDC_SHOW_MARKER, g_uiText[147]);
-  SetDlgItemText(IDC_PARAMETERS, g_uiText[148]);
-  SetDlgItemText(IDC_TRACE, g_uiText[145]);
-  SetDlgItemText(IDC_SHOW_GRID, g_uiText[146]);
-  SetDlgItemText(plat::IDOK, g_uiText[105]);
-  SetDlgItemText(plat::IDCANCEL, g_uiText[106]);
-  SetWindowText(g_uiText[151]);
+  SetDlgItemText(IDC_EVENT_TABLE, g_uiText[kTextPrint2EventTable]);
+  SetDlgItemText(IDC_TRACE_INFORMATION, g_uiText[kTextPrint2TraceInformation]);
+  SetDlgItemText(IDC_SHOW_MARKER, g_uiText[kTextPrint2ShowMarker]);
+  SetDlgItemText(IDC_PARAMETERS, g_uiText[kTextPrint2Parameters]);
+  SetDlgItemText(IDC_TRACE, g_uiText[kTextPrint2Trace]);
+  SetDlgItemText(IDC_SHOW_GRID, g_uiText[kTextPrint2ShowGrid]);
+  SetDlgItemText(plat::IDOK, g_uiText[kTextOk]);
+  SetDlgItemText(plat::IDCANCEL, g_uiText[kTextCancel]);
+  SetWindowText(g_uiText[kTextPrintOptions]);
   // Only the separated event tables can be chosen.
   EnableWindow(IDC_EVENT_TABLE_COMBINED, false);
   EnableWindow(IDC_EVENT_TABLE_CURRENT, false);

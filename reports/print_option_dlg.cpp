@@ -4,6 +4,7 @@
 #include "document/otdr_doc.h"
 #include "platform/filedialog.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 int g_nCombinedClicks = 0;
 
@@ -81,24 +82,24 @@ void CPrintOptionDlg::DoDataExchange(plat::DataExchange* pDX) {
 
 bool CPrintOptionDlg::OnInitDialog() {
   plat::Dialog::OnInitDialog();
-  SetDlgItemText(plat::IDOK, g_uiText[105]);
-  SetDlgItemText(plat::IDCANCEL, g_uiText[106]);
-  SetDlgItemText(IDC_PRINT_TRACE_INFO, g_uiText[237]);
-  SetDlgItemText(IDC_PRINT_TRACE, g_uiText[233]);
-  SetDlgItemText(IDC_PRINT_SHOW_GRID, g_uiText[234]);
-  SetDlgItemText(IDC_PRINT_SHOW_MARKER, g_uiText[235]);
-  SetDlgItemText(IDC_PRINT_FIBER_INFO, g_uiText[239]);
-  SetDlgItemText(IDC_PRINT_EVENT_TABLE, g_uiText[236]);
-  SetDlgItemText(IDC_PRINT_MARKER_INFO, g_uiText[238]);
-  SetDlgItemText(IDC_LAYOUT_NORMAL, g_uiText[240]);
-  SetDlgItemText(IDC_LAYOUT_MULTI, g_uiText[242]);
-  SetDlgItemText(IDC_LAYOUT_COMBINED, g_uiText[241]);
-  SetDlgItemText(IDC_NUM_PAGE_GROUP, g_uiText[243]);
-  SetDlgItemText(IDC_EVENT_OPTION_GROUP, g_uiText[244]);
-  SetDlgItemText(IDC_EVENT_CURRENT, g_uiText[245]);
-  SetDlgItemText(IDC_EVENT_ALL, g_uiText[246]);
-  SetDlgItemText(IDC_PRINT_LOGO, g_uiText[249]);
-  SetWindowText(g_uiText[151]);
+  SetDlgItemText(plat::IDOK, g_uiText[kTextOk]);
+  SetDlgItemText(plat::IDCANCEL, g_uiText[kTextCancel]);
+  SetDlgItemText(IDC_PRINT_TRACE_INFO, g_uiText[kTextPrintTraceInformation]);
+  SetDlgItemText(IDC_PRINT_TRACE, g_uiText[kTextPrintTrace]);
+  SetDlgItemText(IDC_PRINT_SHOW_GRID, g_uiText[kTextPrintShowGrid]);
+  SetDlgItemText(IDC_PRINT_SHOW_MARKER, g_uiText[kTextPrintShowMarker]);
+  SetDlgItemText(IDC_PRINT_FIBER_INFO, g_uiText[kTextPrintFiberInfo]);
+  SetDlgItemText(IDC_PRINT_EVENT_TABLE, g_uiText[kTextPrintEventTable]);
+  SetDlgItemText(IDC_PRINT_MARKER_INFO, g_uiText[kTextPrintMarkerInfo]);
+  SetDlgItemText(IDC_LAYOUT_NORMAL, g_uiText[kTextPrintNormal]);
+  SetDlgItemText(IDC_LAYOUT_MULTI, g_uiText[kTextPrintMultiTrace]);
+  SetDlgItemText(IDC_LAYOUT_COMBINED, g_uiText[kTextPrintVisibleTrace]);
+  SetDlgItemText(IDC_NUM_PAGE_GROUP, g_uiText[kTextPrintNumPerPage]);
+  SetDlgItemText(IDC_EVENT_OPTION_GROUP, g_uiText[kTextPrintEventOption]);
+  SetDlgItemText(IDC_EVENT_CURRENT, g_uiText[kTextPrintCurrentTab]);
+  SetDlgItemText(IDC_EVENT_ALL, g_uiText[kTextPrintAllVisibleTabs]);
+  SetDlgItemText(IDC_PRINT_LOGO, g_uiText[kTextPrintLogo]);
+  SetWindowText(g_uiText[kTextPrintOptions]);
   UpdateData(true);
   ApplyControlStates();
   return true;

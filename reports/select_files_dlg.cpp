@@ -1,6 +1,7 @@
 #include "reports/select_files_dlg.h"
 
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -50,11 +51,18 @@ CSelectFilesDlg::CSelectFilesDlg() : CTraceFilePicker(SelectFilesTemplate(), kId
 
 bool CSelectFilesDlg::OnInitDialog() {
   plat::Dialog::OnInitDialog();
-  SetWindowText(g_uiText[200]);
+  SetWindowText(g_uiText[kTextSelectFiles]);
   const std::pair<int, int> texts[] = {
-      {IDC_FOLDER_LABEL, 189}, {IDC_FOLDER_FILES_LABEL, 190}, {IDC_CHOSEN_FILES_LABEL, 191}, {IDC_ADD, 192},
-      {IDC_INSERT, 193},       {IDC_ADD_ALL, 194},            {IDC_REMOVE, 195},             {IDC_REMOVE_ALL, 196},
-      {plat::IDOK, 105},       {plat::IDCANCEL, 106},
+      {IDC_FOLDER_LABEL, kTextPickerFolder},
+      {IDC_FOLDER_FILES_LABEL, kTextPickerFilesInFolder},
+      {IDC_CHOSEN_FILES_LABEL, kTextPickerFilesToEdit},
+      {IDC_ADD, kTextPickerAdd},
+      {IDC_INSERT, kTextPickerInsert},
+      {IDC_ADD_ALL, kTextPickerAddAll},
+      {IDC_REMOVE, kTextPickerRemove},
+      {IDC_REMOVE_ALL, kTextPickerRemoveAll},
+      {plat::IDOK, kTextOk},
+      {plat::IDCANCEL, kTextCancel},
   };
   for (const auto& [id, entry] : texts) SetDlgItemText(id, g_uiText[entry]);
   InitPicker();

@@ -5,15 +5,9 @@
 
 #include "resources/icons.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
-
-// UI text entries of the box.
-constexpr int kTextCaption = 153;  // "About ... Trace Viewer"
-constexpr int kTextName = 27;      // program name and version
-constexpr int kTextLine1 = 210;
-constexpr int kTextLine2 = 209;
-constexpr int kTextOk = 105;
 
 constexpr int kIconPixels = 32;
 
@@ -43,10 +37,10 @@ bool CAboutDlg::OnInitDialog() {
   plat::Dialog::OnInitDialog();
   if (auto* icon = qobject_cast<QLabel*>(GetDlgItem(kIdIcon)))
     icon->setPixmap(QPixmap::fromImage(res::DrawIcon(res::IDI_ABOUT, kIconPixels)));
-  SetWindowText(g_uiText[kTextCaption]);
+  SetWindowText(g_uiText[kTextAboutCaption]);
   SetDlgItemText(plat::IDOK, g_uiText[kTextOk]);
-  SetDlgItemText(kIdName, g_uiText[kTextName]);
-  SetDlgItemText(kIdLine1, g_uiText[kTextLine1]);
-  SetDlgItemText(kIdLine2, g_uiText[kTextLine2]);
+  SetDlgItemText(kIdName, g_uiText[kTextProgramNameVersion]);
+  SetDlgItemText(kIdLine1, g_uiText[kTextAboutLine1]);
+  SetDlgItemText(kIdLine2, g_uiText[kTextAboutLine2]);
   return true;
 }

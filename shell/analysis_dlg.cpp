@@ -10,6 +10,7 @@
 #include "platform/numeric.h"
 #include "shell/table_view.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 const WavelengthDefaults kAnalysisDefaults[kAnalysisWavelengths] = {
     {"850nm", 1.496f, -36.0f},    {"1300nm", 1.491f, -42.0f},  {"1310nm", 1.4659f, -49.6f},
@@ -147,11 +148,11 @@ void CAnalysisDlg::ReadAll() {
 
 bool CAnalysisDlg::OnInitDialog() {
   m_nWavelength = std::clamp(m_nWavelength, 0, kAnalysisWavelengths - 1);
-  SetWindowText(g_uiText[259]);
+  SetWindowText(g_uiText[kTextTraceReanalysis]);
   for (int id = 260; id <= 267; ++id) SetDlgItemText(id, g_uiText[id]);
-  for (int id = kIdDefaultIor; id <= kIdDefaultEnd; ++id) SetDlgItemText(id, g_uiText[269]);
-  SetDlgItemText(plat::IDOK, g_uiText[268]);
-  SetDlgItemText(plat::IDCANCEL, g_uiText[106]);
+  for (int id = kIdDefaultIor; id <= kIdDefaultEnd; ++id) SetDlgItemText(id, g_uiText[kTextDefault]);
+  SetDlgItemText(plat::IDOK, g_uiText[kTextApply]);
+  SetDlgItemText(plat::IDCANCEL, g_uiText[kTextCancel]);
   for (const WavelengthDefaults& w : kAnalysisDefaults) ComboAddString(kIdWavelength, w.text);
   ComboSetCurSel(kIdWavelength, m_nWavelength);
   for (int id : kFields) Show(id);
@@ -165,13 +166,13 @@ bool CAnalysisDlg::CheckField(int id) {
   int message = 0;
   switch (id) {
     case kIdIor:
-      message = 316;
+      message = kTextIorOutOfRange;
       ok = GetDlgItemNumber(id, v) && plat::ParseDouble(plat::Format("%.5f", static_cast<double>(v))).has_value();
       if (ok) v = static_cast<float>(*plat::ParseDouble(plat::Format("%.5f", static_cast<double>(v))));
       ok = ok && v >= 1.0f && v <= 1.99999f;
       break;
     case kIdBackscatter: {
-      message = 317;
+      message = kTextScatCoefOutOfRange;
       // Cut on the decimal text: -52.1 stays -52.1, whatever its float holds.
       const std::optional<double> cut = plat::ParseDouble(CutToOneDecimal(text));
       ok = GetDlgItemNumber(id, v) && cut.has_value();
@@ -183,7 +184,9 @@ bool CAnalysisDlg::CheckField(int id) {
     case kIdRefl:
     case kIdEnd: {
       const char* fmt = id == kIdRefl ? "%.2f" : "%.3f";
-      message = id == kIdNonRefl ? 319 : id == kIdRefl ? 318 : 320;
+      message = id == kIdNonRefl ? kTextNonReflThresholdOutOfRange
+                : id == kIdRefl  ? kTextReflThresholdOutOfRange
+                                 : kTextEndThresholdOutOfRange;
       ok = GetDlgItemNumber(id, v);
       if (ok) v = static_cast<float>(plat::ParseDouble(plat::Format(fmt, static_cast<double>(v))).value_or(v));
       if (id == kIdNonRefl) ok = ok && v > 0.0f && v <= 5.0f;

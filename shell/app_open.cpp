@@ -21,11 +21,11 @@
 #include "shell/otdr_app.h"
 #include "shell/trace_open_dialog.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
 constexpr char kNoTrace[] = "space";
-constexpr int kTextNoFile = 1;  // "Can't find file !"
 
 constexpr char kOpenFilter[] = "OTDR Files(*.sor)| *.sor|所有(*.*)| *.*||";
 constexpr char kAddFilter[] = "OTDR Files(*.sor)| *.sor||";
@@ -271,7 +271,7 @@ void COtdrApp::RestoreCurrentTrace() {
 std::string COtdrApp::ResolveTraceName(const std::string& chosen) {
   for (const char* tail : {"", ".sor", ".trc"})
     if (Exists(chosen + tail)) return chosen + tail;
-  plat::MessageBox(g_uiText[kTextNoFile], plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  plat::MessageBox(g_uiText[kTextCannotFindFile], plat::MB_OK | plat::MB_ICONEXCLAMATION);
   return {};
 }
 

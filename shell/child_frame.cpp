@@ -3,10 +3,7 @@
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
 #include "uitext/ui_text.h"
-
-namespace {
-constexpr int kTextTrace = 80;
-}
+#include "uitext/ui_text_ids.h"
 
 int CChildFrame::OnCreate() {
   if (plat::ChildFrame::OnCreate() == -1) return -1;

@@ -1,6 +1,7 @@
 #include "shell/info_frames.h"
 
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 int COtdrInfoFrame::OnCreate() {
   if (plat::ChildFrame::OnCreate() == -1) return -1;
@@ -18,10 +19,10 @@ void COtdrInfoFrame::OnClose() {
   plat::ChildFrame::OnClose();
 }
 
-COtdrTableFrame::COtdrTableFrame() : COtdrInfoFrame(81) { SetAutoMenuEnable(false); }
+COtdrTableFrame::COtdrTableFrame() : COtdrInfoFrame(kTextEventTable) { SetAutoMenuEnable(false); }
 
-COtdrParaFrame::COtdrParaFrame() : COtdrInfoFrame(82) {}
+COtdrParaFrame::COtdrParaFrame() : COtdrInfoFrame(kTextParameters) {}
 
-COtdrGxdFrame::COtdrGxdFrame() : COtdrInfoFrame(83) {}
+COtdrGxdFrame::COtdrGxdFrame() : COtdrInfoFrame(kTextMarkerInformation) {}
 
-COtdrGxlFrame::COtdrGxlFrame() : COtdrInfoFrame(84) {}
+COtdrGxlFrame::COtdrGxlFrame() : COtdrInfoFrame(kTextTotalFiberInformation) {}

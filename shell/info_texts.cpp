@@ -6,6 +6,7 @@
 #include "document/value_format.h"
 #include "platform/numeric.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 using plat::Format;
 
@@ -23,7 +24,7 @@ std::string ParaIorText(float ior) { return Format(" %8.5f", static_cast<double>
 std::string ParaScatterText(float db) { return Format("  %5.1f dB", static_cast<double>(db)); }
 
 std::string ParaAvgTimeText(int t) {
-  if (t == 0) return g_uiText[67];
+  if (t == 0) return g_uiText[kTextUnlimited];
   if (t > 7200) return "   -----";
   const int h = t / 3600, m = (t % 3600) / 60, s = t % 60;
   return Format("  %d%d:%d%d:%d%d", h / 10, h % 10, m / 10, m % 10, s / 10, s % 10);

@@ -10,6 +10,7 @@
 #include "platform/frames.h"
 #include "platform/numeric.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 COtdrInfoView::COtdrInfoView(LayoutSlot slot, int titleText) : slot_(slot), titleText_(titleText) {
   setAutoFillBackground(true);
@@ -45,7 +46,7 @@ int ClampSample(int i, int points) { return points <= 0 ? 0 : std::clamp(i, 0, p
 
 // ---- Parameters ----
 
-COtdrParaView::COtdrParaView() : COtdrInfoView(LayoutSlot::Parameters, 82) {}
+COtdrParaView::COtdrParaView() : COtdrInfoView(LayoutSlot::Parameters, kTextParameters) {}
 
 void COtdrParaView::OnInitialUpdate() {
   COtdrInfoView::OnInitialUpdate();
@@ -63,25 +64,25 @@ void COtdrParaView::OnDraw(plat::Dc& dc) {
   const plat::LogFont old = dc.SelectFont(InfoFont());
   const TraceSummary& s = doc->m_summary;
   RowWriter w{dc, 110, 20};
-  w.Row(g_uiText[86], ParaRangeText(s.fDistance, g_nFileKind, g_strUnitName, g_dUnitFactor));
-  w.Row(g_uiText[89], ParaPulseText(s.nWidthPlus));
-  w.Row(g_uiText[90], ParaWavelengthText(s.nWavelength));
-  w.Row(g_uiText[91], ParaIorText(s.fIor));
-  w.Row(g_uiText[92], ParaScatterText(s.fBackscatter));
-  w.Row(g_uiText[93], ParaAvgTimeText(s.nAvgTime));
-  w.Row(g_uiText[96], ParaEndThresholdText(s.fEndThreshold));
-  w.Row(g_uiText[95], ParaNonReflThresholdText(s.fNonReflThreshold));
-  w.Row(g_uiText[94], ParaReflThresholdText(s.fReflThreshold));
+  w.Row(g_uiText[kTextLabelRange], ParaRangeText(s.fDistance, g_nFileKind, g_strUnitName, g_dUnitFactor));
+  w.Row(g_uiText[kTextLabelPulseWidth], ParaPulseText(s.nWidthPlus));
+  w.Row(g_uiText[kTextLabelWavelength], ParaWavelengthText(s.nWavelength));
+  w.Row(g_uiText[kTextLabelIor], ParaIorText(s.fIor));
+  w.Row(g_uiText[kTextLabelScatterCoef], ParaScatterText(s.fBackscatter));
+  w.Row(g_uiText[kTextLabelAverageTime], ParaAvgTimeText(s.nAvgTime));
+  w.Row(g_uiText[kTextLabelEndThreshold], ParaEndThresholdText(s.fEndThreshold));
+  w.Row(g_uiText[kTextLabelNonReflThreshold], ParaNonReflThresholdText(s.fNonReflThreshold));
+  w.Row(g_uiText[kTextLabelReflThreshold], ParaReflThresholdText(s.fReflThreshold));
   const int mode = TraceKindFromName(doc->m_strTraceName) == 0 ? 0 : 1;
   const float d0 = COtdrDoc::GetDistance_Position(0, mode, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange);
   const float d1 = COtdrDoc::GetDistance_Position(1, mode, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange);
-  w.Row(g_uiText[211], ParaSampleDistText(d1 - d0, g_strUnitName, g_dUnitFactor));
+  w.Row(g_uiText[kTextSampleDistance], ParaSampleDistText(d1 - d0, g_strUnitName, g_dUnitFactor));
   dc.SelectFont(old);
 }
 
 // ---- Total fibre information ----
 
-COtdrGxlView::COtdrGxlView() : COtdrInfoView(LayoutSlot::TotalFiber, 84) {}
+COtdrGxlView::COtdrGxlView() : COtdrInfoView(LayoutSlot::TotalFiber, kTextTotalFiberInformation) {}
 
 void COtdrGxlView::OnInitialUpdate() {
   PlaceFrame();
@@ -103,10 +104,10 @@ void COtdrGxlView::OnDraw(plat::Dc& dc) {
   const plat::LogFont old = dc.SelectFont(InfoFont());
   const LossSummary& loss = doc->m_lossSummary;
   RowWriter w{dc, 100, 20};
-  w.Row(g_uiText[35], FiberDateText(doc->m_measureTime));
-  w.Row(g_uiText[69], FiberLengthText(loss.fFiberLength, g_strUnitName, g_dUnitFactor));
-  w.Row(g_uiText[70], FiberLossText(loss.fFiberLength, loss.fTotalLoss));
-  w.Row(g_uiText[71], FiberAttnText(loss.fFiberLength, loss.fAvgAttenuation, g_strUnitName, g_dUnitFactor));
+  w.Row(g_uiText[kTextMeasureDate], FiberDateText(doc->m_measureTime));
+  w.Row(g_uiText[kTextTotalLength], FiberLengthText(loss.fFiberLength, g_strUnitName, g_dUnitFactor));
+  w.Row(g_uiText[kTextTotalLoss], FiberLossText(loss.fFiberLength, loss.fTotalLoss));
+  w.Row(g_uiText[kTextTotalAttn], FiberAttnText(loss.fFiberLength, loss.fAvgAttenuation, g_strUnitName, g_dUnitFactor));
   // After an edit or a reanalysis the ORL is computed from the events: that
   // drawing shows and keeps the computed value, and the record (saved with
   // it) takes it in its own units. Later drawings show the record's field.
@@ -121,14 +122,14 @@ void COtdrGxlView::OnDraw(plat::Dc& dc) {
     g_bEventsChangedFiberInfo = 0;
   }
   doc->m_fFiberInfoValue = orl;
-  w.Row(g_uiText[251], FiberOrlText(orl));
-  w.Row(g_uiText[68], FiberEventCountText(doc->m_nEventCount));
+  w.Row(g_uiText[kTextTotalOrl], FiberOrlText(orl));
+  w.Row(g_uiText[kTextEventNumber], FiberEventCountText(doc->m_nEventCount));
   dc.SelectFont(old);
 }
 
 // ---- Marker information ----
 
-COtdrGxdView::COtdrGxdView() : COtdrInfoView(LayoutSlot::MarkerInfo, 83) {}
+COtdrGxdView::COtdrGxdView() : COtdrInfoView(LayoutSlot::MarkerInfo, kTextMarkerInformation) {}
 
 void COtdrGxdView::OnInitialUpdate() {
   PlaceFrame();
@@ -326,23 +327,23 @@ void COtdrGxdView::OnDraw(plat::Dc& dc) {
   std::string* lines = doc->m_strMarkerInfoLines;
   RowWriter w{dc, 110, 18};
   lines[0] = MarkerDistText(m_dDistAB, g_strUnitName, g_dUnitFactor, m_mileChoice);
-  w.Row(g_uiText[85], lines[0]);
+  w.Row(g_uiText[kTextAToB], lines[0]);
   lines[1] = MarkerLossText(m_d2ptLoss);
-  w.Row(g_uiText[61], lines[1]);
+  w.Row(g_uiText[kTextTwoPointLoss], lines[1]);
   lines[2] = MarkerAttnText(m_d2ptAttn, g_strUnitName, g_dUnitFactor);
-  w.Row(g_uiText[62], lines[2]);
+  w.Row(g_uiText[kTextTwoPointAttn], lines[2]);
   lines[3] = MarkerLsaAttnText(m_dLsaAttn, g_strUnitName, g_dUnitFactor, m_mileChoice);
-  w.Row(g_uiText[63], lines[3]);
+  w.Row(g_uiText[kTextLsaAttn], lines[3]);
   lines[4] = MarkerInsLossText(m_dInsLoss);
-  w.Row(g_uiText[atA ? 59 : 58], lines[4]);
+  w.Row(g_uiText[atA ? kTextInsLossAtA : kTextInsLossAtB], lines[4]);
   lines[5] = MarkerReflText(m_dRefl);
-  w.Row(g_uiText[atA ? 60 : 57], lines[5]);
+  w.Row(g_uiText[atA ? kTextReflAtA : kTextReflAtB], lines[5]);
   const float orl = Compute2ptORL(doc, doc->m_nPoints, doc->m_events, doc->m_nEventCount,
                                   static_cast<float>(doc->m_summary.nWavelength));
   doc->m_fMarkerInfoValue = orl;
-  w.Row(g_uiText[250], MarkerLossText(orl));
+  w.Row(g_uiText[kTextTwoPointOrl], MarkerLossText(orl));
   lines[6] = MarkerCumLossText(m_dCumLoss);
-  w.Row(g_uiText[atA ? 64 : 65], lines[6]);
+  w.Row(g_uiText[atA ? kTextCumLossToA : kTextCumLossToB], lines[6]);
   // What Add Event takes as the new event's loss and reflectance.
   g_fAddEventLoss = (m_dInsLoss >= -32.0 && m_dInsLoss <= 32.0) ? static_cast<float>(m_dInsLoss) : 0.0f;
   g_fAddEventRefl = (-m_dRefl >= -100.0 && -m_dRefl <= 100.0) ? static_cast<float>(m_dRefl) : 0.0f;

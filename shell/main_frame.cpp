@@ -15,9 +15,9 @@
 #include "resources/toolbars.h"
 #include "shell/splash.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
-constexpr int kTextProgramName = 42;
 // How long the creation holds the splash on the screen before any event is
 // handled.
 constexpr int kSplashHoldMs = 1000;

@@ -5,6 +5,7 @@
 
 #include "document/app_globals.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -68,14 +69,14 @@ CModifyEventDlg::CModifyEventDlg() : plat::Dialog(ModifyTemplate()) {
 
 bool CModifyEventDlg::OnInitDialog() {
   SetWindowText(m_strCaption);
-  SetDlgItemText(kIdTypeLabel, g_uiText[137]);
-  SetDlgItemText(kIdLocationLabel, g_uiText[138]);
-  SetDlgItemText(kIdReflectanceLabel, g_uiText[139]);
-  SetDlgItemText(kIdAttenuationLabel, g_uiText[140]);
-  SetDlgItemText(kIdLossLabel, g_uiText[141]);
-  SetDlgItemText(kIdCumLossLabel, g_uiText[142]);
-  SetDlgItemText(plat::IDOK, g_uiText[105]);
-  SetDlgItemText(plat::IDCANCEL, g_uiText[106]);
+  SetDlgItemText(kIdTypeLabel, g_uiText[kTextEditEventType]);
+  SetDlgItemText(kIdLocationLabel, g_uiText[kTextEditLocation]);
+  SetDlgItemText(kIdReflectanceLabel, g_uiText[kTextEditReflectance]);
+  SetDlgItemText(kIdAttenuationLabel, g_uiText[kTextEditAttenuation]);
+  SetDlgItemText(kIdLossLabel, g_uiText[kTextEditInsLoss]);
+  SetDlgItemText(kIdCumLossLabel, g_uiText[kTextEditCumLoss]);
+  SetDlgItemText(plat::IDOK, g_uiText[kTextOk]);
+  SetDlgItemText(plat::IDCANCEL, g_uiText[kTextCancel]);
   SetDlgItemText(kIdUnit, g_strUnitName);
   SetDlgItemText(kIdAttnUnit, "db/" + g_strUnitName);
   // Start and end keep their type; reflective and non-reflective events can
@@ -87,14 +88,14 @@ bool CModifyEventDlg::OnInitDialog() {
   };
   switch (m_values.type) {
     case kEventStart:
-      ComboSetCurSel(kIdType, add(32, kEventStart));
+      ComboSetCurSel(kIdType, add(kTextEventChoiceStart, kEventStart));
       break;
     case kEventEnd:
-      ComboSetCurSel(kIdType, add(31, kEventEnd));
+      ComboSetCurSel(kIdType, add(kTextEventChoiceEnd, kEventEnd));
       break;
     default: {
-      const int refl = add(30, kEventReflective);
-      const int nonRefl = add(29, kEventNonReflective);
+      const int refl = add(kTextEventChoiceRefl, kEventReflective);
+      const int nonRefl = add(kTextEventChoiceNonRefl, kEventNonReflective);
       if (m_values.type != kEventReflective) m_values.type = kEventNonReflective;
       ComboSetCurSel(kIdType, m_values.type == kEventReflective ? refl : nonRefl);
       break;

@@ -5,6 +5,7 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -88,11 +89,19 @@ void CPassFailDlg::DoDataExchange(plat::DataExchange* pDX) {
 
 bool CPassFailDlg::OnInitDialog() {
   plat::Dialog::OnInitDialog();
-  SetWindowText(g_uiText[323]);
+  SetWindowText(g_uiText[kTextPassFail]);
   const std::pair<int, int> texts[] = {
-      {kIdWavelengthLabel, 324}, {kIdAllSelect, 325},     {kIdCheckSplice, 326}, {kIdCheckConnector, 327},
-      {kIdCheckRelf, 328},       {kIdCheckAtte, 329},     {kIdCheckLinkLoss, 330}, {kIdCheckLinkOrl, 331},
-      {kIdDefault, 269},         {plat::IDOK, 105},       {plat::IDCANCEL, 106},
+      {kIdWavelengthLabel, kTextPassFailWavelength},
+      {kIdAllSelect, kTextAllSelect},
+      {kIdCheckSplice, kTextSpliceLoss},
+      {kIdCheckConnector, kTextConnectorLoss},
+      {kIdCheckRelf, kTextPassFailRefl},
+      {kIdCheckAtte, kTextPassFailAtte},
+      {kIdCheckLinkLoss, kTextLinkLoss},
+      {kIdCheckLinkOrl, kTextLinkOrl},
+      {kIdDefault, kTextDefault},
+      {plat::IDOK, kTextOk},
+      {plat::IDCANCEL, kTextCancel},
   };
   for (const auto& [id, text] : texts) SetDlgItemText(id, g_uiText[text]);
   for (int id = kIdAllSelect; id <= kIdCheckLinkOrl; ++id) CheckDlgButton(id, 1);

@@ -6,6 +6,7 @@
 #include "platform/frames.h"
 #include "platform/runtime_class.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 const plat::RuntimeClass* const kTabViewClass =
@@ -58,8 +59,8 @@ bool CTabCtrlView::Create(QWidget* parent, unsigned style, int id) {
 void CTabCtrlView::InitTabs() {
   const bool blocked = m_tabCtrl.blockSignals(true);
   while (m_tabCtrl.count() > 0) m_tabCtrl.removeTab(0);
-  m_tabCtrl.insertTab(0, QString::fromStdString(g_uiText[81]));
-  m_tabCtrl.insertTab(1, QString::fromStdString(g_uiText[315]));
+  m_tabCtrl.insertTab(0, QString::fromStdString(g_uiText[kTextEventTable]));
+  m_tabCtrl.insertTab(1, QString::fromStdString(g_uiText[kTextRemoteControl]));
   m_tabCtrl.blockSignals(blocked);
   m_tabCtrl.m_pOwnerView = this;
 }

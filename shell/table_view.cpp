@@ -21,6 +21,7 @@
 #include "shell/info_texts.h"
 #include "shell/modify_event_dlg.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ void COtdrTableView::OnListContextMenu(plat::Point screen) {
   COtdrDoc* doc = GetDocument();
   if (doc == nullptr || !doc->HasTrace()) return;
   plat::PopupMenu menu(res::EventTableContextMenu().popups.at(0));
-  menu.InsertItem(0, g_uiText[81], 0, false);
+  menu.InsertItem(0, g_uiText[kTextEventTable], 0, false);
   menu.InsertSeparator(1);
   menu.SetDefaultItem(0);
   const int sel = GetSelectionMark();
@@ -262,7 +263,7 @@ void COtdrTableView::OnModifyEvent() {
   g_nEditFileKind = kind;
   CModifyEventDlg dlg;
   dlg.m_nMode = 0;
-  dlg.m_strCaption = g_uiText[33];
+  dlg.m_strCaption = g_uiText[kTextModifyEvent];
   dlg.m_fMaxLocation = static_cast<float>(COtdrDoc::RoundDecimals(static_cast<float>(doc->m_dRange), 3) * g_dUnitFactor);
   dlg.m_fMinAttenuation = static_cast<float>(-32.0 / g_dUnitFactor);
   dlg.m_fMaxAttenuation = static_cast<float>(32.0 / g_dUnitFactor);
@@ -288,7 +289,8 @@ void COtdrTableView::OnDeleteEvent() {
   // The start and the end stay whatever way the command arrives: without
   // them the file keeps no fibre to measure.
   if (sel < 0 || sel >= RowCount(doc) || !DeletableRow(sel)) return;
-  if (plat::MessageBox(g_uiText[0], plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return;
+  if (plat::MessageBox(g_uiText[kTextDeleteEventQuestion], plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
+    return;
   const int kind = TraceKindFromName(doc->m_strTraceName) == 1 ? 1 : 0;
   DeleteItem(sel);
   DeleteEvent(*doc, sel, kind);
@@ -301,7 +303,7 @@ void COtdrTableView::OnAddEvent() {
   g_nEditFileKind = kind;
   CModifyEventDlg dlg;
   dlg.m_nMode = 1;
-  dlg.m_strCaption = g_uiText[34];
+  dlg.m_strCaption = g_uiText[kTextAddEvent];
   dlg.m_fMaxLocation = static_cast<float>(COtdrDoc::RoundDecimals(static_cast<float>(doc->m_dRange), 3) * g_dUnitFactor);
   dlg.m_fMinAttenuation = static_cast<float>(-32.0 / g_dUnitFactor);
   dlg.m_fMaxAttenuation = static_cast<float>(32.0 / g_dUnitFactor);

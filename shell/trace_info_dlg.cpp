@@ -10,6 +10,7 @@
 #include "document/doc_dialogs.h"
 #include "platform/textcodec.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -133,7 +134,8 @@ void LimitTyping(plat::Dialog& dlg, std::initializer_list<int> ids) {
 // ---- .sor ----
 
 CTraceInfoDlg::CTraceInfoDlg() : plat::Dialog(SorTemplate()) {
-  const int names[4] = {15, 16, 17, 14};
+  const int names[4] = {kTextFiberMultiMode, kTextFiberConventionalSinglemode, kTextFiberDispersionShifted,
+                        kTextFiberNonZeroDispersionShifted};
   for (int i = 0; i < 4; ++i) {
     m_nFiberTypeCodes[i] = i;
     m_strFiberTypeNames[i] = g_uiText[names[i]];
@@ -152,13 +154,13 @@ void CTraceInfoDlg::DoDataExchange(plat::DataExchange* pDX) {
 
 bool CTraceInfoDlg::OnInitDialog() {
   plat::Dialog::OnInitDialog();
-  SetWindowText(g_uiText[107]);
-  SetDlgItemText(kIdLabels, g_uiText[97]);
-  SetDlgItemText(kIdComments, g_uiText[98]);
-  for (int i = 0; i < 6; ++i) SetDlgItemText(kIdCableIdLabel + i, g_uiText[99 + i]);
-  SetDlgItemText(kIdDeviceLabel, g_uiText[248]);
-  SetDlgItemText(plat::IDOK, g_uiText[105]);
-  SetDlgItemText(plat::IDCANCEL, g_uiText[106]);
+  SetWindowText(g_uiText[kTextTraceInformation]);
+  SetDlgItemText(kIdLabels, g_uiText[kTextInfoLabels]);
+  SetDlgItemText(kIdComments, g_uiText[kTextInfoComments]);
+  for (int i = 0; i < 6; ++i) SetDlgItemText(kIdCableIdLabel + i, g_uiText[kTextInfoCableId + i]);
+  SetDlgItemText(kIdDeviceLabel, g_uiText[kTextInfoDevice]);
+  SetDlgItemText(plat::IDOK, g_uiText[kTextOk]);
+  SetDlgItemText(plat::IDCANCEL, g_uiText[kTextCancel]);
   SetDlgItemText(kIdBlank, " ");
 
   for (const std::string& name : m_strFiberTypeNames) ComboAddString(kIdFiberType, name);
@@ -189,12 +191,12 @@ void CTraceInfo2Dlg::DoDataExchange(plat::DataExchange* pDX) {
 
 bool CTraceInfo2Dlg::OnInitDialog() {
   plat::Dialog::OnInitDialog();
-  SetWindowText(g_uiText[116]);
-  SetDlgItemText(kIdLabels, g_uiText[108]);
-  SetDlgItemText(kIdComments, g_uiText[109]);
-  for (int i = 0; i < 6; ++i) SetDlgItemText(kIdCableIdLabel + i, g_uiText[110 + i]);
-  SetDlgItemText(plat::IDOK, g_uiText[105]);
-  SetDlgItemText(plat::IDCANCEL, g_uiText[106]);
+  SetWindowText(g_uiText[kTextTrcTraceInformation]);
+  SetDlgItemText(kIdLabels, g_uiText[kTextTrcInfoLabels]);
+  SetDlgItemText(kIdComments, g_uiText[kTextTrcInfoComments]);
+  for (int i = 0; i < 6; ++i) SetDlgItemText(kIdCableIdLabel + i, g_uiText[kTextTrcInfoCableId + i]);
+  SetDlgItemText(plat::IDOK, g_uiText[kTextOk]);
+  SetDlgItemText(plat::IDCANCEL, g_uiText[kTextCancel]);
   LimitTyping(*this, {kIdCableId, kIdFiberId, kIdFiberType, kIdOrigLocation, kIdTermLocation, kIdOperator});
   return true;
 }

@@ -1,4 +1,5 @@
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 std::string g_uiTextPairs[2 * kUiTextCount];
 std::string g_uiText[kUiTextCount];

@@ -19,6 +19,7 @@
 #include "dialogs/view_pref_dlg.h"
 #include "shell/shell_env.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 #include "support/scripted_dialogs.h"
 
 namespace {
@@ -72,8 +73,8 @@ TEST_F(SmallDialogs, LengthUnitShowsItsTextsAndReturnsTheChoice) {
   dialogs.Next().Cancel();
   EXPECT_EQ(zh.DoModal(), plat::IDCANCEL);
   EXPECT_EQ(zh.m_nUnit, -1);
-  EXPECT_EQ(dialogs.shown().back().caption, g_uiText[223]);
-  EXPECT_NE(g_uiText[223], "Length Unit");
+  EXPECT_EQ(dialogs.shown().back().caption, g_uiText[kTextLengthUnit]);
+  EXPECT_NE(g_uiText[kTextLengthUnit], "Length Unit");
 }
 
 TEST_F(SmallDialogs, ViewPreferencesCopiesByMeaning) {

@@ -11,18 +11,11 @@
 #include "document/sor_checksum.h"
 #include "platform/window_title.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 #include "support/doc_fixture.h"
 
 namespace {
 
-constexpr int kNoFile = 1;
-constexpr int kCrcQuestion = 9;
-constexpr int kBadFormat = 12;
-constexpr int kTooLarge = 13;
-constexpr int kWrongType = 28;
-constexpr int kNotBellcore = 55;
-constexpr int kBadVersion = 54;
-constexpr int kReadFailed = 56;
 constexpr uint32_t kLimit = kSorFileBufSize;
 
 class DocOpen : public DocFixture {
@@ -71,9 +64,9 @@ TEST_F(DocOpen, EachFailureShowsExactlyOneMessage) {
     std::string path;
     int entry;
   } cases[] = {
-      {missing, kNoFile},       {dangling, kNoFile},    {folder, kWrongType},
-      {fifo, kWrongType},       {tooLarge, kTooLarge},  {empty, kReadFailed},
-      {noMap, kBadFormat},      {badRev, kBadVersion},  {notSp, 11},
+      {missing, kTextCannotFindFile}, {dangling, kTextCannotFindFile}, {folder, kTextFileTypeWrong},
+      {fifo, kTextFileTypeWrong},     {tooLarge, kTextFileTooLarge},   {empty, kTextReadFailed},
+      {noMap, kTextFormatWrong},      {badRev, kTextVersionWrong},     {notSp, kTextTrcFormatWrong},
   };
   for (Opener open : kOpeners) {
     for (const auto& c : cases) {
@@ -106,7 +99,7 @@ TEST_F(DocOpen, YesToTheChecksumQuestionOpensAndTheSecondReadOfTheOpenAsksNoMore
   const std::string path = WriteFile("bad.sor", BadCrcSor());
   boxes.Answer(plat::IDYES);
   ASSERT_EQ(OpenByName(path), 1);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{g_uiText[kCrcQuestion]});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{g_uiText[kTextCrcWrongQuestion]});
   EXPECT_EQ(boxes.seen()[0].type & plat::MB_TYPEMASK, plat::MB_YESNO);
   EXPECT_EQ(doc->m_bCrcAccepted, 1);
   EXPECT_EQ(doc->m_strTraceName, path);
@@ -141,7 +134,7 @@ TEST_F(DocOpen, YesSkipsTheMapTestSoTheReaderSpeaks) {
   const std::string path = WriteSor("nomap.sor", sorfix::Builder::Typical().MapId("Pam").WrongChecksum());
   boxes.Answer(plat::IDYES).AcceptOk();
   EXPECT_EQ(OpenByName(path), 0);
-  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{g_uiText[kCrcQuestion], g_uiText[kNotBellcore]}));
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{g_uiText[kTextCrcWrongQuestion], g_uiText[kTextNotBellcoreFile]}));
 }
 
 TEST_F(DocOpen, AnAcceptedChecksumStillLeavesTheMapTestToRun) {
@@ -149,7 +142,7 @@ TEST_F(DocOpen, AnAcceptedChecksumStillLeavesTheMapTestToRun) {
   const std::string path = WriteSor("nomap.sor", sorfix::Builder::Typical().MapId("Pam").WrongChecksum());
   boxes.AcceptOk();
   EXPECT_EQ(OpenByName(path), 0);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{g_uiText[kBadFormat]});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{g_uiText[kTextFormatWrong]});
 }
 
 TEST_F(DocOpen, TheQuietOpenerAcceptsABadChecksumAndSilencesTheQuestion) {
@@ -179,7 +172,7 @@ TEST_F(DocOpen, TheQuietOpenerLeavesABadChecksumToTheReaderWhateverTheFlag) {
     EXPECT_EQ(doc->OpenTraceFile(noMap, 0, *sor, *trc), 0);
     EXPECT_EQ(doc->m_bCrcAccepted, 1);
     ASSERT_EQ(boxes.texts().size(), shown + 1);
-    EXPECT_EQ(boxes.texts().back(), g_uiText[kNotBellcore]);
+    EXPECT_EQ(boxes.texts().back(), g_uiText[kTextNotBellcoreFile]);
 
     doc->m_bCrcAccepted = flag;
     EXPECT_EQ(doc->OpenTraceFile(tiny, 0, *sor, *trc), 1);
@@ -204,7 +197,7 @@ TEST_F(DocOpen, TheParserFollowsTheExactExtension) {
     EXPECT_EQ(boxes.seen().size(), shown);
     boxes.AcceptOk();
     EXPECT_EQ((this->*open)(WriteFile("t.Trc", trcBytes)), 0);
-    EXPECT_EQ(boxes.texts().back(), g_uiText[kNotBellcore]);
+    EXPECT_EQ(boxes.texts().back(), g_uiText[kTextNotBellcoreFile]);
     boxes.AcceptOk();
     EXPECT_EQ((this->*open)(WriteFile("x.sor.trc", BadCrcSor())), 0);  // SR-4731 bytes, not "SP"
   }
@@ -242,7 +235,7 @@ TEST_F(DocOpen, TheTitleFollowsTheSelectedLanguage) {
   doc->m_strTraceName = "/x/y.sor";
   SelectLanguage(1);
   doc->UpdateMainTitle();
-  EXPECT_EQ(plat::MainWindowTitle(), g_uiTextPairs[2 * 42 + 1] + " - [/x/y.sor]");
+  EXPECT_EQ(plat::MainWindowTitle(), g_uiTextPairs[2 * kTextProgramName + 1] + " - [/x/y.sor]");
   SelectLanguage(0);
 }
 

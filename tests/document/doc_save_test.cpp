@@ -12,11 +12,11 @@
 #include "document/trc_format.h"
 #include "platform/window_title.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 #include "support/doc_fixture.h"
 
 namespace {
 
-constexpr int kWriteFailed = 310;
 constexpr char kSaveAsFilter[] = "BellCore Files(*.sor)|*.sor|BMP (*.BMP)|*.BMP||";
 
 class DocSave : public DocFixture {
@@ -203,7 +203,7 @@ TEST_F(DocSave, AFailedWriteKeepsTheModifiedFlagAndSaysSo) {
     EXPECT_TRUE(doc->IsModified());
     const std::vector<std::string> texts = boxes.texts();
     EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<long>(shown), texts.end()),
-              std::vector<std::string>(2, g_uiText[kWriteFailed]));
+              std::vector<std::string>(2, g_uiText[kTextCreateFileFailed]));
     EXPECT_FALSE(Exists(path));
     std::filesystem::create_directory(Path("sub"));
   }
@@ -300,7 +300,7 @@ TEST_F(DocSave, TargetsThatMayNotBeReplacedAreLeftAsTheyWere) {
         EXPECT_TRUE(doc->IsModified());
         EXPECT_EQ(doc->m_strTraceName, source);
         ASSERT_EQ(boxes.texts().size(), shown + 1);
-        EXPECT_EQ(boxes.texts().back(), g_uiText[kWriteFailed]);
+        EXPECT_EQ(boxes.texts().back(), g_uiText[kTextCreateFileFailed]);
         if (fifo) {
           EXPECT_TRUE(fs::is_fifo(target));
         } else {
@@ -557,7 +557,7 @@ TEST_F(DocSaveAs, AFailedWriteKeepsNameAndFlagAndSaysSo) {
   boxes.AcceptOk();
   dialogs.Choose(Path("no-such-folder/copy"));
   EXPECT_FALSE(doc->DoFileSaveAs());
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{g_uiText[kWriteFailed]});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{g_uiText[kTextCreateFileFailed]});
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(doc->m_strTraceName, source);
   EXPECT_EQ(plat::MainWindowTitle(), "Lumavane - [" + source + "]");
@@ -704,7 +704,7 @@ TEST_F(DocCommands, ClosingAFrameOfAnEditedTraceAsksToSave) {
   std::filesystem::remove_all(Path("sub"));
   boxes.Answer(plat::IDYES).AcceptOk();
   EXPECT_FALSE(doc->CanCloseFrame());
-  EXPECT_EQ(boxes.texts().back(), g_uiText[kWriteFailed]);
+  EXPECT_EQ(boxes.texts().back(), g_uiText[kTextCreateFileFailed]);
   EXPECT_TRUE(doc->IsModified());
 }
 

@@ -8,6 +8,7 @@
 #include "document/sor_reader.h"
 #include "document/sor_record.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 #include "support/scripted_boxes.h"
 #include "support/sor_builder.h"
 
@@ -272,7 +273,7 @@ TEST_F(SorReader, RefusalsShowTheirMessage) {
 TEST_F(SorReader, MessagesAreExclamationBoxesCaptionedOtdr) {
   Outcome out = Read(Builder::Typical().MapRevision(100).Build());
   ASSERT_EQ(out.boxes.size(), 1u);
-  EXPECT_EQ(out.boxes[0].text, g_uiText[54]);
+  EXPECT_EQ(out.boxes[0].text, g_uiText[kTextVersionWrong]);
   EXPECT_EQ(out.boxes[0].caption, "OTDR");
   EXPECT_EQ(out.boxes[0].type, plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }

@@ -13,16 +13,13 @@
 #include "document/sor_record.h"
 #include "document/trc_format.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 #include "support/scripted_boxes.h"
 #include "support/trc_builder.h"
 
 namespace {
 
-constexpr int kFormatWrong = 11;
-constexpr int kTooManyPoints = 49;
-constexpr int kTooManyEvents = 52;
-
-std::string TooManyEventsText() { return g_uiText[kTooManyEvents] + " 1000"; }
+std::string TooManyEventsText() { return g_uiText[kTextTooManyEvents] + " 1000"; }
 
 class TrcTest : public ::testing::Test {
 protected:
@@ -235,18 +232,18 @@ TEST_F(TrcRead, RefusalsShowOneMessageAndLeaveNoCountBeyondWhatWasRead) {
     Reached reached;
   };
   const Case cases[] = {
-      {"empty", [](TrcFileParts& p) { p.cutAt = 0; }, kFormatWrong, kNothing},
-      {"one byte", [](TrcFileParts& p) { p.cutAt = 1; }, kFormatWrong, kNothing},
-      {"not SP", [](TrcFileParts& p) { p.magic = "PS"; }, kFormatWrong, kNothing},
-      {"lower-case sp", [](TrcFileParts& p) { p.magic = "sp"; }, kFormatWrong, kNothing},
-      {"1001 events", [](TrcFileParts& p) { p.eventCount = 1001; }, kTooManyEvents, kUpToEvents},
-      {"negative events", [](TrcFileParts& p) { p.eventCount = -1; }, kTooManyEvents, kUpToEvents},
-      {"most negative events", [](TrcFileParts& p) { p.eventCount = INT32_MIN; }, kTooManyEvents, kUpToEvents},
-      {"events past the end", [](TrcFileParts& p) { p.eventCount = 10; }, kFormatWrong, kUpToEvents},
-      {"64001 points", [](TrcFileParts& p) { p.pointCount = 64001; }, kTooManyPoints, kUpToPoints},
-      {"negative points", [](TrcFileParts& p) { p.pointCount = -5; }, kTooManyPoints, kUpToPoints},
-      {"64000 points, few present", [](TrcFileParts& p) { p.pointCount = 64000; }, kFormatWrong, kUpToPoints},
-      {"last point cut", [](TrcFileParts& p) { p.cutAt = TrcOffsets(p).end - 1; }, kFormatWrong, kUpToPoints},
+      {"empty", [](TrcFileParts& p) { p.cutAt = 0; }, kTextTrcFormatWrong, kNothing},
+      {"one byte", [](TrcFileParts& p) { p.cutAt = 1; }, kTextTrcFormatWrong, kNothing},
+      {"not SP", [](TrcFileParts& p) { p.magic = "PS"; }, kTextTrcFormatWrong, kNothing},
+      {"lower-case sp", [](TrcFileParts& p) { p.magic = "sp"; }, kTextTrcFormatWrong, kNothing},
+      {"1001 events", [](TrcFileParts& p) { p.eventCount = 1001; }, kTextTooManyEvents, kUpToEvents},
+      {"negative events", [](TrcFileParts& p) { p.eventCount = -1; }, kTextTooManyEvents, kUpToEvents},
+      {"most negative events", [](TrcFileParts& p) { p.eventCount = INT32_MIN; }, kTextTooManyEvents, kUpToEvents},
+      {"events past the end", [](TrcFileParts& p) { p.eventCount = 10; }, kTextTrcFormatWrong, kUpToEvents},
+      {"64001 points", [](TrcFileParts& p) { p.pointCount = 64001; }, kTextTooManyPoints, kUpToPoints},
+      {"negative points", [](TrcFileParts& p) { p.pointCount = -5; }, kTextTooManyPoints, kUpToPoints},
+      {"64000 points, few present", [](TrcFileParts& p) { p.pointCount = 64000; }, kTextTrcFormatWrong, kUpToPoints},
+      {"last point cut", [](TrcFileParts& p) { p.cutAt = TrcOffsets(p).end - 1; }, kTextTrcFormatWrong, kUpToPoints},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,7 +256,7 @@ TEST_F(TrcRead, RefusalsShowOneMessageAndLeaveNoCountBeyondWhatWasRead) {
     box.AcceptOk();
     EXPECT_EQ(Read(BuildTrcFile(parts)), 0);
     ASSERT_EQ(box.texts().size(), 1u);
-    EXPECT_EQ(box.texts()[0], c.text == kTooManyEvents ? TooManyEventsText() : g_uiText[c.text]);
+    EXPECT_EQ(box.texts()[0], c.text == kTextTooManyEvents ? TooManyEventsText() : g_uiText[c.text]);
     EXPECT_EQ(box.seen()[0].caption, "OTDR");
     EXPECT_EQ(box.seen()[0].type, plat::MB_OK | plat::MB_ICONEXCLAMATION);
 

@@ -15,6 +15,7 @@
 #include "document/trc_format.h"
 #include "platform/msgbox.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 #include "support/trc_builder.h"
 
 namespace {
@@ -83,7 +84,7 @@ TEST_F(TrcFuzz, EveryTruncationIsRefusedAsAWrongFormat) {
     for (size_t n = 0; n < image.size(); ++n) {
       ASSERT_EQ(Read(image.data(), n), 0) << n;
       ASSERT_EQ(boxes, 1) << n;
-      ASSERT_EQ(lastText, g_uiText[11]) << n;
+      ASSERT_EQ(lastText, g_uiText[kTextTrcFormatWrong]) << n;
       ExpectSoundRecord();
     }
     ASSERT_EQ(Read(image.data(), image.size()), 1);
@@ -155,8 +156,8 @@ TEST_F(TrcFuzz, RandomMutationsAreReadOrRefusedSafely) {
   }
   // The mutations reach every outcome, not only the first check.
   EXPECT_GT(read, kRounds / 20);
-  EXPECT_GT(refusals[g_uiText[11]], kRounds / 20);
-  EXPECT_GT(refusals[g_uiText[52] + " 1000"], 100);
-  EXPECT_GT(refusals[g_uiText[49]], 100);
+  EXPECT_GT(refusals[g_uiText[kTextTrcFormatWrong]], kRounds / 20);
+  EXPECT_GT(refusals[g_uiText[kTextTooManyEvents] + " 1000"], 100);
+  EXPECT_GT(refusals[g_uiText[kTextTooManyPoints]], 100);
   EXPECT_EQ(refusals.size(), 3u);
 }

@@ -14,6 +14,7 @@
 #include "graph_fixture.h"
 #include "platform/fileio.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 #include "platform/memory_dc.h"
 #include "support/doc_fixture.h"
 #include "support/scripted_boxes.h"
@@ -307,14 +308,14 @@ TEST_F(GraphExport, AReadOnlyTargetIsLeftAsItWas) {
   boxes.AcceptOk();
   view->WriteGraphBitmap(dir.path() + "/ro.bmp");
   ASSERT_FALSE(boxes.texts().empty());
-  EXPECT_EQ(boxes.texts().back(), g_uiText[310]);
+  EXPECT_EQ(boxes.texts().back(), g_uiText[kTextCreateFileFailed]);
   // Through Save As: the appended suffix names the read-only file, and Yes
   // to replacing it still leaves it alone.
   choosers.Choose(dir.path() + "/ro2", 2);
   boxes.Answer(plat::IDYES);
   boxes.AcceptOk();
   doc->DoFileSaveAs();
-  EXPECT_EQ(boxes.texts().back(), g_uiText[310]);
+  EXPECT_EQ(boxes.texts().back(), g_uiText[kTextCreateFileFailed]);
   for (const char* name : {"ro.bmp", "ro2.BMP"}) {
     std::vector<uint8_t> bytes;
     plat::ReadWholeFile(dir.path() + "/" + name, SIZE_MAX, bytes);

@@ -15,6 +15,7 @@
 #include "shell/info_views.h"
 #include "document/trace_list.h"
 #include "support/trc_builder.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -112,15 +113,20 @@ TEST_F(PrintCells, EachCellTakesItsTextsAndRangeFromItsOwnRecord) {
     view->m_nPrintCellCount = 3;
     view->FillTracePanels();
     const TraceTextTable* t = view->m_traceTexts.get();
-    EXPECT_EQ(t[0].strInfo[7], g_uiText[43] + " : " + g_uiText[16]);
-    const std::string trcTexts[8] = {"File : link.trc", g_uiText[47] + " : CAB-7", g_uiText[46] + " : F12",
-                                     g_uiText[88] + " : Ines", t[1].strInfo[4], g_uiText[45] + " : Exchange",
-                                     g_uiText[44] + " : Cabinet", g_uiText[43] + " : G.657"};
+    EXPECT_EQ(t[0].strInfo[7], g_uiText[kTextLabelFiberType] + " : " + g_uiText[kTextFiberConventionalSinglemode]);
+    const std::string trcTexts[8] = {"File : link.trc",
+                                     g_uiText[kTextLabelCableId] + " : CAB-7",
+                                     g_uiText[kTextLabelFiberId] + " : F12",
+                                     g_uiText[kTextLabelOperator] + " : Ines",
+                                     t[1].strInfo[4],
+                                     g_uiText[kTextLabelOrigLocation] + " : Exchange",
+                                     g_uiText[kTextLabelTermLocation] + " : Cabinet",
+                                     g_uiText[kTextLabelFiberType] + " : G.657"};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(t[1].strInfo[i], trcTexts[i]) << i;
     EXPECT_EQ(t[1].strValues[0],
-              g_uiText[86] + plat::Format("%6.1f ", trc.m_summary.fDistance * g_dUnitFactor) + unit);
-    EXPECT_EQ(t[2].strInfo[7], g_uiText[43] + " : ");
-    EXPECT_EQ(t[2].strInfo[1], g_uiText[47] + " : TRACEGEN");
+              g_uiText[kTextLabelRange] + plat::Format("%6.1f ", trc.m_summary.fDistance * g_dUnitFactor) + unit);
+    EXPECT_EQ(t[2].strInfo[7], g_uiText[kTextLabelFiberType] + " : ");
+    EXPECT_EQ(t[2].strInfo[1], g_uiText[kTextLabelCableId] + " : TRACEGEN");
   }
 }
 
@@ -160,7 +166,7 @@ TEST_F(PrintCells, SorCellHeaderLinesAndRangeInTheUsersUnit) {
     const TraceTextTable& t = view->m_traceTexts[0];
     const std::string header[8] = {"File : dated.sor",       "Cable ID : C-12",         "Fiber ID : F-3",
                                  "Operator : Ola",         "Test Date : " + date,     "Orig.Location : North",
-                                 "Term.Location : South",  "Fiber Type : " + g_uiText[15]};
+                                 "Term.Location : South",  "Fiber Type : " + g_uiText[kTextFiberMultiMode]};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(t.strInfo[i], header[i]) << i;
     EXPECT_EQ(t.strValues[0], "Range : " + std::string(c.range) + c.unit);
   }

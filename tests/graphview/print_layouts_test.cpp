@@ -14,6 +14,7 @@
 #include "support/sor_builder.h"
 #include "support/trace_folder.h"
 #include "support/trc_builder.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ TEST_F(PrintLayouts, UnreadableBatchFileKeepsItsPageAndReportsOncePerJob) {
   boxes.AcceptOk(2);
   auto page = PrintPage(2);
   ASSERT_EQ(boxes.seen().size(), 1u);
-  EXPECT_EQ(boxes.seen()[0].text, g_uiText[1]);
+  EXPECT_EQ(boxes.seen()[0].text, g_uiText[kTextCannotFindFile]);
   EXPECT_EQ(g_nBatchLoadResult, 0);
   // Nothing of the file before passes for this one's.
   EXPECT_EQ(g_batchValues.m_nEventCount, 0);

@@ -20,6 +20,7 @@
 #include "support/scripted_boxes.h"
 #include "support/sor_builder.h"
 #include "support/trace_folder.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -765,7 +766,7 @@ TEST_F(PrintPanels, CellFileNamesStopBeforeTheTestDateAndKeepTheirEnds) {
     std::vector<DrawCall> files, dates;
     for (const DrawCall& c : dc->CallsOf(DrawCall::Op::TextOut)) {
       if (c.text.starts_with("File : ")) files.push_back(c);
-      if (c.text.starts_with(g_uiText[87] + " : ")) dates.push_back(c);
+      if (c.text.starts_with(g_uiText[kTextLabelTestDate] + " : ")) dates.push_back(c);
     }
     ASSERT_EQ(files.size(), 3u);
     ASSERT_EQ(dates.size(), 3u);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "print_support.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ protected:
     std::vector<std::string> out;
     auto take = [&](const plat::RecordingDc& dc) {
       for (const DrawCall& c : dc.CallsOf(DrawCall::Op::TextOut))
-        if (c.text.rfind(g_uiText[86], 0) == 0) out.push_back(c.text.substr(g_uiText[86].size()));
+        if (c.text.rfind(g_uiText[kTextLabelRange], 0) == 0)
+          out.push_back(c.text.substr(g_uiText[kTextLabelRange].size()));
     };
     auto page = RecordingPage();
     PrintDocumentPage(*page);
@@ -57,11 +59,11 @@ protected:
     int top = -100;
     view->PrintTraceInfoPanelOld(panel.get(), plat::Rect{0, 0, 339, 200}, &top, &doc->m_sorRecord, &doc->m_summary,
                                  date, doc->m_strTraceName, "other", nullptr);
-    out.push_back(view->m_strInfoLines[0].substr(g_uiText[86].size()));
+    out.push_back(view->m_strInfoLines[0].substr(g_uiText[kTextLabelRange].size()));
 
     view->m_nPrintCellCount = 1;
     view->FillTracePanels();
-    out.push_back(view->m_traceTexts[0].strValues[0].substr(g_uiText[86].size()));
+    out.push_back(view->m_traceTexts[0].strValues[0].substr(g_uiText[kTextLabelRange].size()));
 
     plat::RecordingDc bitmap;
     view->DrawExportInfoBlock(&bitmap, 282, 0, 376, 552);

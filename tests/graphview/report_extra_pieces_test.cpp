@@ -12,6 +12,7 @@
 #include "support/scripted_boxes.h"
 #include "support/sor_builder.h"
 #include "support/trc_builder.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -270,8 +271,12 @@ TEST_F(SpareReportPieces, OldPanelTextsAndGrid) {
   const struct {
     int code;
     std::string text;
-  } codes[] = {{651, g_uiText[15]}, {652, g_uiText[16]}, {653, g_uiText[17]},
-               {655, g_uiText[14]}, {654, ""},           {0, ""}};
+  } codes[] = {{651, g_uiText[kTextFiberMultiMode]},
+               {652, g_uiText[kTextFiberConventionalSinglemode]},
+               {653, g_uiText[kTextFiberDispersionShifted]},
+               {655, g_uiText[kTextFiberNonZeroDispersionShifted]},
+               {654, ""},
+               {0, ""}};
   for (const auto& c : codes) {
     SCOPED_TRACE(c.code);
     sor.gen.fiberType = static_cast<int16_t>(c.code);
@@ -279,12 +284,12 @@ TEST_F(SpareReportPieces, OldPanelTextsAndGrid) {
     int y = -100;
     view->PrintTraceInfoPanelOld(dc.get(), panel, &y, &sor, &sum, date, "a\\b.sor", "x", nullptr);
     EXPECT_EQ(view->m_szParamText[5], c.text);
-    EXPECT_EQ(TextCalls(*dc, g_uiText[43] + " : " + c.text).size(), 1u);
+    EXPECT_EQ(TextCalls(*dc, g_uiText[kTextLabelFiberType] + " : " + c.text).size(), 1u);
   }
   EXPECT_EQ(view->m_szParamText[0], std::string(100, 'C')) << "first 100 characters, never past the field";
   EXPECT_EQ(view->m_szParamText[1], "光缆-7");
-  EXPECT_EQ(view->m_strInfoLines[0], g_uiText[86] + "Auto");
-  EXPECT_EQ(view->m_strInfoLines[2], g_uiText[90] + "  1550 nm");
+  EXPECT_EQ(view->m_strInfoLines[0], g_uiText[kTextLabelRange] + "Auto");
+  EXPECT_EQ(view->m_strInfoLines[2], g_uiText[kTextLabelWavelength] + "  1550 nm");
   // A 20 km range in the user's unit.
   sum.fDistance = 20.0f;
   sor.fxd.acquisitionRangeDistance = 200000;
@@ -293,7 +298,7 @@ TEST_F(SpareReportPieces, OldPanelTextsAndGrid) {
     auto page = RecordingPage();
     int top = -100;
     view->PrintTraceInfoPanelOld(page.get(), panel, &top, &sor, &sum, date, "a\\b.sor", "x", nullptr);
-    EXPECT_EQ(view->m_strInfoLines[0], g_uiText[86] + text);
+    EXPECT_EQ(view->m_strInfoLines[0], g_uiText[kTextLabelRange] + text);
   }
   SetLengthUnit("km");
 
@@ -301,12 +306,12 @@ TEST_F(SpareReportPieces, OldPanelTextsAndGrid) {
   int y = -100;
   view->m_strMarkerLines[0] = "kept";
   view->PrintTraceInfoPanelOld(dc.get(), panel, &y, &sor, &sum, date, "dir/b.sor", "x", nullptr);
-  EXPECT_EQ(TextCalls(*dc, g_uiText[231] + " : b.sor").size(), 1u) << "the name after the last separator";
+  EXPECT_EQ(TextCalls(*dc, g_uiText[kTextLabelFile] + " : b.sor").size(), 1u) << "the name after the last separator";
   EXPECT_EQ(view->m_strMarkerLines[0], "kept") << "another trace's panel leaves the marker lines";
   // The left column moves the cursor; the second starts level with its
   // first line.
-  const auto cable = TextCalls(*dc, g_uiText[47] + " : " + std::string(100, 'C'));
-  const auto when = TextCalls(*dc, g_uiText[87] + " : 03-14-2026   09:26:53");
+  const auto cable = TextCalls(*dc, g_uiText[kTextLabelCableId] + " : " + std::string(100, 'C'));
+  const auto when = TextCalls(*dc, g_uiText[kTextLabelTestDate] + " : 03-14-2026   09:26:53");
   ASSERT_EQ(cable.size(), 1u);
   ASSERT_EQ(when.size(), 1u);
   EXPECT_EQ(when[0].pts[0].y, cable[0].pts[0].y);

@@ -10,6 +10,7 @@
 #include "support/scripted_boxes.h"
 #include "support/sor_builder.h"
 #include "support/trc_builder.h"
+#include "uitext/ui_text_ids.h"
 
 namespace older {
 
@@ -30,8 +31,9 @@ std::vector<std::string> Pieces(const plat::RecordingDc& dc, int wavelength) {
   };
   const std::string nm = plat::Format("%6d nm", wavelength);
   for (const std::string& t : Texts(dc)) {
-    if (t == g_uiText[87]) add("info");
-    else if (t.rfind(g_uiText[87] + " : ", 0) == 0 || t.rfind(g_uiText[86], 0) == 0) add("params");
+    if (t == g_uiText[kTextLabelTestDate]) add("info");
+    else if (t.rfind(g_uiText[kTextLabelTestDate] + " : ", 0) == 0 || t.rfind(g_uiText[kTextLabelRange], 0) == 0)
+      add("params");
     else if (t == nm) add("values");
     else if (t.find("/Div") != std::string::npos) add("graph");
     else if (t.rfind("A: ", 0) == 0) add("markers");
@@ -110,7 +112,7 @@ TEST_F(OlderPage, HeaderPositions) {
   AddTrace("/t/a.sor", 0);
   g_nOpenTraceCount = 1;
   Draw(3);
-  const std::string& title = g_uiText[42];
+  const std::string& title = g_uiText[kTextProgramName];
   last->SelectFont(COtdrDisplayView::CreateBoldTextFont());
   const int titleWidth = last->GetTextExtent(title).cx;
   last->SelectFont(COtdrDisplayView::CreateTextFont());

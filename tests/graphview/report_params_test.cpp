@@ -7,6 +7,7 @@
 
 #include "real_metrics_dc.h"
 #include "report_fixture.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ TEST_F(ParamBlock, LongFileNameKeepsItsEndInItsColumnAndTheDeviceIsCutTo100Chara
   EXPECT_TRUE(shown[2].ends_with("1310nm.sor")) << shown[2];
 
   g_strDeviceText = std::string(150, 'D');
-  EXPECT_EQ(At(Draw(), kX3, 3), g_uiText[232] + std::string(100, 'D'));
+  EXPECT_EQ(At(Draw(), kX3, 3), g_uiText[kTextLabelDevice] + std::string(100, 'D'));
   // A name that fits is printed whole.
   doc->m_strTraceName = "/data/short.sor";
   EXPECT_EQ(At(Draw(), kX1, 0), "File : short.sor");

@@ -20,6 +20,7 @@
 #include "support/qt_application.h"
 #include "support/scripted_dialogs.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -567,7 +568,7 @@ TEST_F(CsvReports, EachRowIsReadAsTheOpenPathReadsItAndOneThatFailsStopsNoOther)
     const size_t shown = boxes.seen().size();
     doc->OnCsvReport();
     ASSERT_EQ(boxes.seen().size(), shown + 2) << c.answer;
-    EXPECT_EQ(boxes.seen()[shown].text, g_uiText[9]);
+    EXPECT_EQ(boxes.seen()[shown].text, g_uiText[kTextCrcWrongQuestion]);
     EXPECT_EQ(boxes.seen()[shown].type & plat::MB_YESNO, plat::MB_YESNO);
     EXPECT_EQ(boxes.seen()[shown + 1].text, "Can't find file !");
     EXPECT_EQ(listed, c.listed) << c.answer;

@@ -21,6 +21,7 @@
 #include "shell/trace_open_dialog.h"
 #include "document/trace_preview.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 namespace {
 
@@ -245,7 +246,7 @@ TEST_F(OpenPath, AFailedReadLeavesNoPhantomEntryAndTheDocumentOnTheCurrentTrace)
   boxes.Answer(plat::IDNO).AcceptOk();
   AddTrace(bad);
   AddTrace(empty);
-  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{g_uiText[9], "Read file failed !"}));
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{g_uiText[kTextCrcWrongQuestion], "Read file failed !"}));
   EXPECT_EQ(ListPaths(), (std::vector<std::string>{a, b}));
   EXPECT_EQ(ListSlots(), (std::vector<int>{0, 1}));
   EXPECT_EQ(g_nOpenTraceCount, 2);
@@ -457,7 +458,7 @@ TEST_F(OpenPath, AChecksumRightByEitherRangeOpensWithoutTheQuestion) {
   const std::string wrong = WriteSor("wrong.sor", sorfix::Builder::Typical().WrongChecksum());
   boxes.Answer(plat::IDNO);
   FileOpen(wrong);
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{g_uiText[9]});
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{g_uiText[kTextCrcWrongQuestion]});
   EXPECT_NE(doc().m_strTraceName, wrong);
   for (const std::string& listed : ListPaths()) EXPECT_NE(listed, wrong);
 }

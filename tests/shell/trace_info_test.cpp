@@ -20,6 +20,7 @@
 #include "shell/app_fixture.h"
 #include "shell/trace_info_dlg.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 #include "support/scripted_dialogs.h"
 
 namespace {
@@ -189,7 +190,7 @@ TEST_F(TraceInfoDialogs, CancelKeepsTheMembersAndTheLabelsFollowTheLanguage) {
   EXPECT_EQ(trc.m_strFiberType, std::string(50, 't'));
   const auto& zh = dialogs.shown().back();
   EXPECT_EQ(zh.templateId, 200);
-  EXPECT_EQ(zh.caption, g_uiText[116]);
+  EXPECT_EQ(zh.caption, g_uiText[kTextTrcTraceInformation]);
   EXPECT_EQ(zh.texts.at(CTraceInfo2Dlg::kIdCableIdLabel), "光缆编号");
   EXPECT_EQ(zh.texts.at(plat::IDOK), "确定");
   EXPECT_EQ(zh.texts.at(CTraceInfo2Dlg::kIdFiberType), "G.652");

@@ -15,6 +15,7 @@
 #include "platform/qt_filedialog.h"
 #include "shell/trace_open_dialog.h"
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 #include "support/qt_application.h"
 #include "support/sor_builder.h"
 
@@ -66,9 +67,10 @@ TEST_F(PreviewPane, ShowsTheHeaderOfTheSelectedTrace) {
   b.Gen().Sup().Fxd(fxd).Data().Key().Lnk().User();
   const std::string path = dir.Write("trace.sor", b.Build());
   const std::string shown = Select(path);
-  EXPECT_EQ(dlg.m_strPreview,
-            g_uiText[8] + "  11/14/2023 22:13:20\r\n" + g_uiText[7] + "20.000km\r\n" + g_uiText[6] + "100ns\r\n" +
-                g_uiText[5] + "1550nm\r\n" + g_uiText[4] + "3\r\n");
+  EXPECT_EQ(dlg.m_strPreview, g_uiText[kTextPreviewMeasureDate] + "  11/14/2023 22:13:20\r\n" +
+                                  g_uiText[kTextPreviewRange] + "20.000km\r\n" + g_uiText[kTextPreviewPulseWidth] +
+                                  "100ns\r\n" + g_uiText[kTextPreviewWavelength] + "1550nm\r\n" +
+                                  g_uiText[kTextPreviewEventNumber] + "3\r\n");
   EXPECT_EQ(shown, QString::fromStdString(dlg.m_strPreview).replace("\r\n", "\n").toStdString());
   EXPECT_EQ(Select(dir.path()), "") << "a folder gives an empty pane";
   EXPECT_EQ(dlg.m_strPreview, "");
@@ -85,7 +87,7 @@ TEST_F(PreviewPane, ShowsWhyAFileHasNoHeader) {
     std::string shown;
   };
   const Case cases[] = {
-      {dir.Write("x.sor", smallBytes), g_uiText[9]},
+      {dir.Write("x.sor", smallBytes), g_uiText[kTextCrcWrongQuestion]},
       {dir.Write("x.SOR", smallBytes), "Format of file wrong!"},
       {dir.Write("big.sor", big), "File too large !"},
       {fifo, "   "},  // not a regular file: not opened for reading, never waited on

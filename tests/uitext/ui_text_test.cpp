@@ -6,13 +6,14 @@
 #include <string>
 
 #include "uitext/ui_text.h"
+#include "uitext/ui_text_ids.h"
 
 TEST(UiText, SelectLanguageRejectsOtherColumns) {
   InitLanguageStrings();
   SelectLanguage(0);
-  std::string before = g_uiText[80];
+  std::string before = g_uiText[kTextTrace];
   SelectLanguage(2);
-  EXPECT_EQ(g_uiText[80], before);
+  EXPECT_EQ(g_uiText[kTextTrace], before);
 }
 
 namespace {
@@ -430,7 +431,7 @@ TEST_F(UiTextTable, SwitchingBackRestoresEnglishExactly) {
   SelectLanguage(1);
   SelectLanguage(0);
   for (int i = 0; i < kUiTextCount; ++i) EXPECT_EQ(g_uiText[i], english[i]) << "entry " << i;
-  EXPECT_EQ(g_uiText[80], "Trace");
+  EXPECT_EQ(g_uiText[kTextTrace], "Trace");
 }
 
 }  // namespace
