@@ -357,14 +357,13 @@ void COtdrDoc::EventRowsToAnalysisEvents(AnalysisEvent* out, const EventRow* row
   // The engine works on the samples: the rows' locations and the marker
   // times move into their frame.
   const int64_t frame = EventFrameOffsetTime(sor);
-  const double frameKm = EventFrameOffsetKm(sor);
   for (int i = 0; i < m; ++i) {
     const EventRow& r = rows[i];
     AnalysisEvent& e = out[i];
     e.nType = r.nType;
     e.nEventIndex = r.nIndex;
     e.nEndFlag = r.nOrigin;
-    e.fDistance = frame == 0 ? r.fLocation : static_cast<float>(r.fLocation + frameKm);
+    e.fDistance = frame == 0 ? r.fLocation : static_cast<float>(EventRowSampleKm(r.fLocation, kind, sor));
     e.fReflectance = r.fReflectance;
     e.fLoss = r.fLoss;
     e.fAttenuation = r.fAttenuation;

@@ -30,16 +30,6 @@ void UnknownKind(const char* operation) {
 
 }  // namespace
 
-bool EndsWithNoCase(std::string_view name, std::string_view suffix) {
-  return plat::EndsWithNoCaseAscii(name, suffix);
-}
-
-int TraceKindFromName(std::string_view name) {
-  if (EndsWithNoCase(name, "sor")) return 0;
-  if (EndsWithNoCase(name, "trc")) return 1;
-  return -1;
-}
-
 MeasurePaintScope::MeasurePaintScope() { ++g_paintDepth; }
 MeasurePaintScope::~MeasurePaintScope() { --g_paintDepth; }
 bool MeasurePaintScope::Active() { return g_paintDepth > 0; }
@@ -139,20 +129,18 @@ int64_t EventFrameOffsetTime(const SorRecord& sor) {
   return static_cast<int64_t>(sor.gen.userOffset) - static_cast<int64_t>(sor.fxd.acquisitionOffset);
 }
 
-double EventTimeToSamplePosition(double t, const SorRecord& sor) {
-  const double perSample = sor.fxd.dataSpacing[0] / 10000.0;
-  if (!(perSample > 0.0)) return 0.0;
-  return (t + static_cast<double>(EventFrameOffsetTime(sor))) / perSample;
-}
-
-double SamplePositionToEventTime(double position, const SorRecord& sor) {
-  return position * (sor.fxd.dataSpacing[0] / 10000.0) - static_cast<double>(EventFrameOffsetTime(sor));
-}
-
 double EventFrameOffsetKm(const SorRecord& sor) {
   const int gi = sor.fxd.groupIndex;
   if (gi == 0) return 0.0;
   return static_cast<double>(EventFrameOffsetTime(sor)) * kLightTime / gi;
+}
+
+double EventMarkOffsetKm(int kind, const SorRecord& sor) { return kind == 0 ? EventFrameOffsetKm(sor) : 0.0; }
+
+double EventRowSampleKm(double rowKm, int kind, const SorRecord& sor) { return rowKm + EventMarkOffsetKm(kind, sor); }
+
+double SampleKmToRowKm(double sampleKm, int kind, const SorRecord& sor) {
+  return sampleKm - EventMarkOffsetKm(kind, sor);
 }
 
 int COtdrDoc::TimeToSampleIndex(int t, int /*kind*/, const SorRecord& sor) {
@@ -205,7 +193,7 @@ float COtdrDoc::CalcReflectance(int k) const {
 
   // Backscatter term; the pulse width enters in microseconds, so it must be
   // divided in floating point, and a width of 0 leaves nothing to measure.
-  const bool sor = EndsWithNoCase(m_strTraceName, ".sor");
+  const bool sor = plat::EndsWithNoCaseAscii(m_strTraceName, ".sor");
   double backscatter = 0.0;
   if (sor) {
     const int pulse = static_cast<int16_t>(m_sorRecord.fxd.pulseWidth[0]);
@@ -215,7 +203,7 @@ float COtdrDoc::CalcReflectance(int k) const {
     // Parameters window reads them.
     const double offset = m_sorRecord.user.backscatterMode == 100 ? 0.0 : 30.0;
     backscatter = (bc / 10.0 - offset) - 10.0 * std::log10(pulse / 1000.0);
-  } else if (EndsWithNoCase(m_strTraceName, ".trc")) {
+  } else if (plat::EndsWithNoCaseAscii(m_strTraceName, ".trc")) {
     const double pulse = m_trcRecord.pulseWidth;
     if (!(pulse > 0.0)) return kNoValue;
     backscatter = m_trcRecord.backscatter - 10.0 * std::log10(pulse / 1000.0);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "document/otdr_doc.h"
+#include "document/trace_kind.h"
 
 // The "no value" result of the fits and losses, in double.
 inline constexpr double kNoValueD = 1e10;
@@ -33,27 +34,28 @@ inline constexpr double kLightSpacing = 0.299792458;
 // front panel (negative when the acquisition starts before the panel). A
 // stored time t therefore stands on the samples at
 //   (t + user offset - acquisition offset) / (data spacing / 10000).
-// Every place that maps an event to a sample, or a sample back to an event
-// time, goes through these; the Event Table and the file keep the stored
-// times. Without either offset they are the plain division.
+// The Event Table and the file keep the stored times; every place that
+// puts an event row on the samples, or a place on the samples back into the
+// rows' frame, goes through EventRowSampleKm / SampleKmToRowKm. Without
+// either offset they change nothing.
 //
 // The frame's offset in the file's 100 ps units: user minus acquisition.
+// The conversions between stored times and sample indices with their own
+// rounding (TimeToSampleIndex, the region read-back, the reanalysis
+// write-back) add it in time units.
 int64_t EventFrameOffsetTime(const SorRecord& sor);
-// A stored time's place on the samples, as a fractional sample index.
-double EventTimeToSamplePosition(double t, const SorRecord& sor);
-// The stored time of a place on the samples (a fractional sample index).
-double SamplePositionToEventTime(double position, const SorRecord& sor);
-// The frame's offset as a distance along the samples, in km: added to an
-// event row's location it gives where the event's mark stands on the trace.
+// The frame's offset as a distance along the samples, in km.
 double EventFrameOffsetKm(const SorRecord& sor);
-
-// The kind of a trace from its name: 0 when it ends in "sor", 1 when it
-// ends in "trc" (either case, so "X.SOR" is a .sor trace as the open path
-// already treats it), -1 otherwise.
-int TraceKindFromName(std::string_view name);
-
-// True when name ends in suffix, ASCII letters compared without case.
-bool EndsWithNoCase(std::string_view name, std::string_view suffix);
+// km from an event row's location to its place on the samples for a trace
+// of this kind (0 .sor, 1 .trc, -1 unknown): only a .sor trace has a frame.
+double EventMarkOffsetKm(int kind, const SorRecord& sor);
+// Where a location in the rows' frame (km, as the Event Table keeps it)
+// stands along the samples, in km from the first sample; the mark of the
+// row, the marker a click on it sets and every readout that finds it
+// start here.
+double EventRowSampleKm(double rowKm, int kind, const SorRecord& sor);
+// The inverse: a place along the samples (km) in the rows' frame.
+double SampleKmToRowKm(double sampleKm, int kind, const SorRecord& sor);
 
 // While one of these lives, the conversions that would show a message box
 // for an unknown file kind answer 0 quietly: a window that paints must never

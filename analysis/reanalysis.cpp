@@ -91,7 +91,7 @@ std::vector<AnalysisEvent> EventsInTheFilesFrame(const COtdrDoc& doc, const std:
     // An empty start at the zero point, its fit windows on its own sample.
     AnalysisEvent start{};
     start.nType = kAnalysisStart;
-    start.fDistance = static_cast<float>(EventFrameOffsetKm(sor));
+    start.fDistance = static_cast<float>(EventRowSampleKm(0.0, 0, sor));
     const int sample = perSample > 0.0 ? plat::TruncToInt32(std::round(static_cast<double>(frameOffset) / perSample)) : 0;
     for (int32_t& r : start.nRegion) r = sample;
     start.nEventIndex = start.nStartIndex = start.nEndIndex = start.nPeakIndex = sample;

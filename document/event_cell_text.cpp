@@ -46,7 +46,6 @@ EventCellInput EventCellInputFor(const EventRow* rows, int index, int kind, int 
   return in;
 }
 
-int EventRowsKind(std::string_view name) { return plat::EndsWithNoCaseAscii(name, "trc") ? 1 : 0; }
 
 EventCellInput EventCellInputFor(const TraceDisplayData& t, int index, std::string_view name, const SorRecord* sor) {
   return EventCellInputFor(t.m_events, index, EventRowsKind(name), t.m_nEndEvent, t.m_dRange, t.m_nPoints, sor);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "document/event_records.h"
+#include "document/trace_kind.h"
 #include "document/trace_display.h"
 
 struct SorRecord;
@@ -32,11 +33,6 @@ struct EventCellInput {
 void EventCellTexts(const EventCellInput& in, std::string cells[11]);
 // The eleven headings for a unit name.
 void EventHeadings(const std::string& unit, std::string headings[11]);
-
-// The kind a trace's rows are prepared as, from its name: 1 for a name
-// ending in "trc" in any case, else 0 (the openers read any other name as
-// SR-4731 and prepare it so).
-int EventRowsKind(std::string_view name);
 
 // The input for row `index` (0 is the first) of a trace's table, in the
 // user's unit. kind is the kind its rows were prepared as (EventRowsKind);

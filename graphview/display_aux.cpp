@@ -217,8 +217,10 @@ std::string* COtdrDisplayView::FormatEventLoss(std::string* out, int sample, boo
     int nearest = -1;
     double best = 1000.0;
     for (int i = 0; i < count; ++i) {
-      const double d = std::fabs(COtdrDoc::EventTimeToDistance(static_cast<int>(sor.key.events[i].propagationTime), 0, sor) +
-                                 EventFrameOffsetKm(sor) - km);
+      const double d = std::fabs(
+          EventRowSampleKm(COtdrDoc::EventTimeToDistance(static_cast<int>(sor.key.events[i].propagationTime), 0, sor),
+                           0, sor) -
+          km);
       if (d < best) {
         best = d;
         nearest = i;

@@ -9,7 +9,7 @@
 #include "analysis/measure.h"
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
-#include "graphview/event_marks.h"
+#include "analysis/measure.h"
 #include "graphview/otdr_display_view.h"
 #include "platform/numeric.h"
 #include "platform/resource_image.h"
@@ -55,14 +55,8 @@ void COtdrDisplayView::DrawEventSymbols(COtdrDoc* doc, plat::Dc* graphBuffer, pl
         g_bOverLimitDrawn = 1;
       }
 
-      double km = 0.0;
-      if (kind == 0) {
-        if (i < std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents))
-          km = COtdrDoc::EventTimeToDistance(static_cast<int>(sor.key.events[i].propagationTime), 0, sor) +
-               EventMarkOffsetKm(kind, sor);
-      } else if (kind == 1) {
-        km = row.fLocation;
-      }
+      // The row's place on the samples, where a click on it puts the marker.
+      const double km = kind == 0 || kind == 1 ? EventRowSampleKm(row.fLocation, kind, sor) : 0.0;
       const int sample = doc->GetPosition_Distance(static_cast<float>(km));
       const int x = std::max(plat::TruncToInt32(sample * m_dPixPerSample - 6.0), -3);
       const int y = m_rcPlot.bottom - 16;
@@ -146,7 +140,7 @@ void COtdrDisplayView::DrawMarkers(COtdrDoc* doc, plat::Dc* frame) {
       row = std::clamp(row, 0, kMaxEventRows - 1);
       // The row's place on the samples, where the click put the marker: the
       // label reads as the graph's axis and the A-B distance do.
-      km = doc->m_events[row].fLocation + EventMarkOffsetKm(kind, doc->m_sorRecord);
+      km = EventRowSampleKm(doc->m_events[row].fLocation, kind, doc->m_sorRecord);
       doc->m_nMarkerSelect = 2;
     } else {
       km = COtdrDoc::GetDistance_Position(sample, kind, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange);

@@ -12,7 +12,7 @@
 #include "graphview/otdr_display_view.h"
 #include "platform/command.h"
 #include "platform/numeric.h"
-#include "platform/window_layout.h"
+#include "graphview/window_layout.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/memory_dc.h"
 #include "platform/numeric.h"
 #include "resources/command_ids.h"
-#include "platform/window_layout.h"
+#include "graphview/window_layout.h"
 
 COtdrDisplayView::COtdrDisplayView()
     : m_traceTexts(std::make_unique<TraceTextTable[]>(kTraceTextCells)),
@@ -138,7 +138,7 @@ void COtdrDisplayView::FollowSelectedEvent() {
       const KeyEvent& key = sor.key.events[ev];
       auto sample = [&](int loc) {
         return doc->GetPosition_Distance(
-            static_cast<float>(COtdrDoc::EventTimeToDistance(key.markerLocations[loc], 0, sor) + EventFrameOffsetKm(sor)));
+            static_cast<float>(EventRowSampleKm(COtdrDoc::EventTimeToDistance(key.markerLocations[loc], 0, sor), kind, sor)));
       };
       for (int k = 0; k < 4; ++k) il[k].nIndex = sample(k);
       refl[0].nIndex = sample(0);

@@ -14,6 +14,3 @@ void ComposeCellTexts(COtdrDisplayView& view, int cell, int kind, const SorRecor
                       const TraceSummary* summary, const MeasureTime* time, const std::string& path,
                       const LossSummary* loss);
 
-// The kind a cell of the trace at path is drawn as: .trc in any letter case
-// is 1, anything else 0.
-int CellTraceKind(const std::string& path);

@@ -30,10 +30,6 @@ bool IsLogoPath(const std::string& path) {
   return tail == "bmp" || tail == "BMP" || tail == "Bmp";
 }
 
-// The file kind by the extension in any letter case: .trc is 1, and every
-// other name is read as SR-4731, as the openers read it.
-int KindOfName(const std::string& path) { return TraceKindFromName(path) == 1 ? 1 : 0; }
-
 // While it lives, message boxes are answered without being shown.
 class SilentBoxes {
 public:
@@ -77,7 +73,7 @@ std::string COtdrDisplayView::BatchFilePath(int i) {
 int COtdrDisplayView::ReadBatchFile(const std::string& path, bool followUnit) {
   COtdrDoc* doc = GetDocument();
   if (!doc) return 0;
-  const int kind = KindOfName(path);
+  const int kind = EventRowsKind(path);
 
   // A page that a preview draws again reads its file again: the reader's
   // message shows once per job and file.
@@ -226,7 +222,7 @@ void COtdrDisplayView::PrintSingleTracePage(plat::Dc* dc, plat::PrintInfo* info)
   const int page = info->m_nCurPage;
   if (page < 1 || page > g_nBatchPageCount || page > kBatchMaxPages) return;
   const std::string path = BatchFilePath(g_batchPages[page].nFile);
-  const int kind = KindOfName(path);
+  const int kind = EventRowsKind(path);
   // A file that spans several pages is read once.
   if (path != g_strBatchLoadedFile) {
     g_strBatchLoadedFile = path;
@@ -240,7 +236,7 @@ void COtdrDisplayView::PrintSingleTracePage(plat::Dc* dc, plat::PrintInfo* info)
 void COtdrDisplayView::PrintDocumentPage(plat::Dc* dc, plat::PrintInfo* info) {
   COtdrDoc* doc = GetDocument();
   if (!dc || !info || !doc) return;
-  PrintReportPage(dc, info, PrintedDocumentTrace(KindOfName(doc->m_strTraceName)));
+  PrintReportPage(dc, info, PrintedDocumentTrace(EventRowsKind(doc->m_strTraceName)));
   PrintReportFooter(dc, info);
 }
 

@@ -16,7 +16,7 @@
 #include "document/trace_preview.h"
 #include "document/trace_record.h"
 #include "graphview/display_globals.h"
-#include "graphview/event_marks.h"
+#include "analysis/measure.h"
 #include "graphview/otdr_display_view.h"
 #include "graphview/print_cell_texts.h"
 #include "graphview/report_field_text.h"
@@ -150,8 +150,8 @@ static void FillOpenTraceCell(COtdrDisplayView& view, int k, const TraceRecord& 
   t.dMinLevel = COtdrDisplayView::GetMinSampleLevel(src.sor, v.m_nPoints);
   t.dMaxLevel = rec.m_dMaxLevel;
   t.dLevelOffset = rec.m_dLevelOffset;
-  t.dEventOffsetKm = EventMarkOffsetKm(CellTraceKind(rec.m_strPath), *src.sor);
-  ComposeCellTexts(view, k, CellTraceKind(rec.m_strPath), src.sor, src.trc, &v.m_summary, &v.m_measureTime,
+  t.dEventOffsetKm = EventMarkOffsetKm(EventRowsKind(rec.m_strPath), *src.sor);
+  ComposeCellTexts(view, k, EventRowsKind(rec.m_strPath), src.sor, src.trc, &v.m_summary, &v.m_measureTime,
                    rec.m_strPath, &v.m_lossSummary);
   view.m_nPanelModule[k] = ModuleNumber(*src.sor);
   view.m_nPanelEndEvent[k] = v.m_nEndEvent;
@@ -162,7 +162,7 @@ static void FillOpenTraceCell(COtdrDisplayView& view, int k, const TraceRecord& 
                     : view.FindEventAtPosition2(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints, storedA,
                                                 storedB, t.dEventOffsetKm);
   view.m_strMarkerLines[0] =
-      EventLossLine(view.m_nPrintEventIndex, t.pEvents, t.nEvents, CellTraceKind(rec.m_strPath), v, src.sor);
+      EventLossLine(view.m_nPrintEventIndex, t.pEvents, t.nEvents, EventRowsKind(rec.m_strPath), v, src.sor);
   t.strValues[5] = view.m_strMarkerLines[0];
 
   int a, b;
@@ -178,7 +178,7 @@ static void FillOpenTraceCell(COtdrDisplayView& view, int k, const TraceRecord& 
   }
   view.PrintMarkerValues(k, {.sor = src.sor, .loss = &v.m_lossSummary, .markerA = a, .markerB = b,
                              .pointCount = t.nPoints, .levels = t.pLevels, .range = t.dRange});
-  t.strValues[14] = CellOrlLine(CellTraceKind(rec.m_strPath), src.sor, v.m_lossSummary);
+  t.strValues[14] = CellOrlLine(EventRowsKind(rec.m_strPath), src.sor, v.m_lossSummary);
   t.nMarkerA = a;
   t.nMarkerB = b;
 }
@@ -256,12 +256,12 @@ int COtdrDisplayView::FillEventTablePanels(int batch) {
       t.pEvents = v.m_events;
       t.dMinLevel = GetMinSampleLevel(&g_batchSorRecord, v.m_nPoints);
       t.dMaxLevel = v.m_dMaxLevel;
-      t.dEventOffsetKm = EventMarkOffsetKm(CellTraceKind(path), g_batchSorRecord);
-      ComposeCellTexts(*this, k, CellTraceKind(path), &g_batchSorRecord, &g_batchTrcRecord, &v.m_summary,
+      t.dEventOffsetKm = EventMarkOffsetKm(EventRowsKind(path), g_batchSorRecord);
+      ComposeCellTexts(*this, k, EventRowsKind(path), &g_batchSorRecord, &g_batchTrcRecord, &v.m_summary,
                        &v.m_measureTime, path, &v.m_lossSummary);
       m_nPanelModule[k] = ModuleNumber(g_batchSorRecord);
       m_nPanelEndEvent[k] = v.m_nEndEvent;
-      addParts(v.m_events, std::clamp(v.m_nEventCount, 0, kMaxEventRows), CellTraceKind(path), v, &g_batchSorRecord);
+      addParts(v.m_events, std::clamp(v.m_nEventCount, 0, kMaxEventRows), EventRowsKind(path), v, &g_batchSorRecord);
     }
   } else if (const TraceList* list = OpenTraceList()) {
     for (const auto& rec : *list) {
@@ -286,7 +286,7 @@ int COtdrDisplayView::FillEventTablePanels(int batch) {
       const EventRow* rows = copy->events.get();
       m_panelCopies[k] = std::move(copy);
       m_reportValues.push_back(
-          addParts(rows, std::clamp(v.m_nEventCount, 0, kMaxEventRows), CellTraceKind(rec->m_strPath), v, sor));
+          addParts(rows, std::clamp(v.m_nEventCount, 0, kMaxEventRows), EventRowsKind(rec->m_strPath), v, sor));
     }
   }
   m_nPrintCellCount = cells;
@@ -309,8 +309,8 @@ void COtdrDisplayView::PrintBatchTracePanel(plat::Dc* dc, const plat::Rect& cell
     t.nSorPoints = SorPoints(g_batchSorRecord);
     t.pEvents = v.m_events;
     t.nEvents = v.m_nEventCount;
-    t.dEventOffsetKm = EventMarkOffsetKm(CellTraceKind(path), g_batchSorRecord);
-    ComposeCellTexts(*this, panel, CellTraceKind(path), &g_batchSorRecord, &g_batchTrcRecord, &v.m_summary,
+    t.dEventOffsetKm = EventMarkOffsetKm(EventRowsKind(path), g_batchSorRecord);
+    ComposeCellTexts(*this, panel, EventRowsKind(path), &g_batchSorRecord, &g_batchTrcRecord, &v.m_summary,
                      &v.m_measureTime, path, &v.m_lossSummary);
     m_nPanelModule[panel] = ModuleNumber(g_batchSorRecord);
     m_nPanelEndEvent[panel] = v.m_nEndEvent;
@@ -318,12 +318,12 @@ void COtdrDisplayView::PrintBatchTracePanel(plat::Dc* dc, const plat::Rect& cell
         FindEventAtPosition2(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints, v.m_nMarkerA, v.m_nMarkerB,
                              t.dEventOffsetKm);
     m_strMarkerLines[0] =
-        EventLossLine(m_nPrintEventIndex, t.pEvents, t.nEvents, CellTraceKind(path), v, &g_batchSorRecord);
+        EventLossLine(m_nPrintEventIndex, t.pEvents, t.nEvents, EventRowsKind(path), v, &g_batchSorRecord);
     t.strValues[5] = m_strMarkerLines[0];
     PrintMarkerValues(panel, {.sor = &g_batchSorRecord, .loss = &v.m_lossSummary, .markerA = v.m_nMarkerA,
                               .markerB = v.m_nMarkerB, .pointCount = t.nPoints, .levels = t.pLevels,
                               .range = t.dRange});
-    t.strValues[14] = CellOrlLine(CellTraceKind(path), &g_batchSorRecord, v.m_lossSummary);
+    t.strValues[14] = CellOrlLine(EventRowsKind(path), &g_batchSorRecord, v.m_lossSummary);
     t.nMarkerA = v.m_nMarkerA;
     t.nMarkerB = v.m_nMarkerB;
   }

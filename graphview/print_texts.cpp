@@ -24,8 +24,6 @@ constexpr int kColumns = 11;
 
 }  // namespace
 
-int CellTraceKind(const std::string& path) { return TraceKindFromName(path) == 1 ? 1 : 0; }
-
 void COtdrDisplayView::ComposeTraceInfoPanel(int cell, int kind, const SorRecord* sor, const TrcRecord* trc,
                                              const TraceSummary* summary, const MeasureTime* time,
                                              const std::string& path, const LossSummary* loss) {

@@ -15,7 +15,7 @@
 #include "document/otdr_doc.h"
 #include "document/trace_record.h"
 #include "graphview/display_globals.h"
-#include "graphview/event_marks.h"
+#include "analysis/measure.h"
 #include "graphview/otdr_display_view.h"
 #include "platform/numeric.h"
 #include "document/trace_list.h"
@@ -285,10 +285,9 @@ void COtdrDisplayView::PrintReportEvents(plat::Dc* dc, const plat::Rect& box, co
   const int rows = std::clamp(trace.eventCount, 0, kMaxEventRows);
   if (rows == 0) return;
   const SampleSearch search(this, kind, sor, trc, trace.range, n);
-  const double offset = EventMarkOffsetKm(kind, *sor);
   for (int k = 0; k < rows; ++k) {
     const EventRow& row = events[k];
-    const int index = search.FirstBeyond(static_cast<float>(row.fLocation + offset));
+    const int index = search.FirstBeyond(static_cast<float>(EventRowSampleKm(row.fLocation, kind, *sor)));
     const int x = kBoxLeft + plat::TruncToInt32((static_cast<double>(index) - first) * scale) - 6;
     const int y = box.bottom + 16;
     if (x < 44 || x > kBoxLeft + kBoxWidth) continue;

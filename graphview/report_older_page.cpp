@@ -15,7 +15,7 @@
 #include "document/sor_writer.h"
 #include "document/trace_record.h"
 #include "graphview/display_globals.h"
-#include "graphview/event_marks.h"
+#include "analysis/measure.h"
 #include "graphview/otdr_display_view.h"
 #include "graphview/report_field_text.h"
 #include "platform/dc.h"
@@ -95,7 +95,7 @@ void COtdrDisplayView::PrintAllTraces(plat::Dc* dc, plat::PrintInfo* info) {
   for (const std::string& path : paths) {
     // One kind for reading, preparing and printing, from the extension in
     // either case.
-    const int kind = TraceKindFromName(path) == 1 ? 1 : 0;
+    const int kind = EventRowsKind(path);
     std::memset(static_cast<void*>(&g_batchSorRecord), 0, sizeof g_batchSorRecord);
     std::memset(static_cast<void*>(&g_batchTrcRecord), 0, sizeof g_batchTrcRecord);
     const int loaded = doc->OpenTraceFile(path, kind, g_batchSorRecord, g_batchTrcRecord) ? 1 : 0;
@@ -410,11 +410,11 @@ void COtdrDisplayView::PrintMarkerFlags(plat::Dc* dc, const plat::Rect& box, con
   // The event symbols under the curve, by the share of the range where the
   // event's mark stands on the samples.
   if (!(v.m_dRange > 0.0)) return;
-  const double offset = sor ? EventMarkOffsetKm(kind, *sor) : 0.0;
   const int rows = std::clamp(v.m_nEventCount, 0, kMaxEventRows);
   for (int k = 0; k < rows; ++k) {
     const EventRow& row = v.m_events[k];
-    const int x = plat::TruncToInt32(box.left + (row.fLocation + offset) / v.m_dRange * box.Width()) - 6;
+    const double at = sor ? EventRowSampleKm(row.fLocation, kind, *sor) : row.fLocation;
+    const int x = plat::TruncToInt32(box.left + at / v.m_dRange * box.Width()) - 6;
     const int y = box.bottom + 16;
     if (x < box.left - 6 || x > box.right) continue;
     DrawEventFlag(row.nType, x, y, dc);

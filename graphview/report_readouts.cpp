@@ -15,7 +15,7 @@
 #include "document/otdr_doc.h"
 #include "graphview/display_globals.h"
 #include "graphview/orl_formula.h"
-#include "graphview/event_marks.h"
+#include "analysis/measure.h"
 #include "graphview/otdr_display_view.h"
 #include "platform/numeric.h"
 #include "uitext/ui_text.h"
@@ -185,13 +185,13 @@ void COtdrDisplayView::MarkerEventReadout(bool wantLoss, std::string* label, std
   const int n = doc->m_nMarkerEventNo;
   const int rows = std::clamp(doc->m_nEventCount, 0, kMaxEventRows);
   const int marker = b ? doc->m_nMarkerB : doc->m_nMarkerA;
-  const int kind = TraceKindFromName(doc->m_strTraceName) == 1 ? 1 : 0;
+  const int kind = EventRowsKind(doc->m_strTraceName);
   bool on = false;
   if (n >= 1 && n <= rows) {
     // At the sample of the event's mark, where a click on its row puts the
     // marker.
     const double at = doc->m_events[n - 1].fLocation;
-    const int mark = doc->GetPosition_Distance(static_cast<float>(at + EventMarkOffsetKm(kind, doc->m_sorRecord)));
+    const int mark = doc->GetPosition_Distance(static_cast<float>(EventRowSampleKm(at, kind, doc->m_sorRecord)));
     on = std::abs(marker - mark) <= 1;
   }
   if (on) {

@@ -142,6 +142,7 @@ void COtdrGxdView::GetEventLossRefl(int sample, double* refl, double* insLoss, i
   const COtdrDoc* doc = GetDocument();
   if (doc == nullptr) return;
   const SorRecord& sor = doc->m_sorRecord;
+  const int kind = EventRowsKind(doc->m_strTraceName);
   const int count = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
   if (k < 0) {
     const double d = COtdrDoc::GetDistance_Position(sample, 0, sor, doc->m_trcRecord, doc->m_dRange);
@@ -149,8 +150,9 @@ void COtdrGxdView::GetEventLossRefl(int sample, double* refl, double* insLoss, i
     for (int i = 0; i < count; ++i) {
       // The event's place on the samples, where its mark stands.
       const double diff = std::fabs(
-          COtdrDoc::EventTimeToDistance(static_cast<int>(sor.key.events[i].propagationTime), 0, sor) +
-          EventFrameOffsetKm(sor) - d);
+          EventRowSampleKm(COtdrDoc::EventTimeToDistance(static_cast<int>(sor.key.events[i].propagationTime), 0, sor),
+                           kind, sor) -
+          d);
       if (diff < best) {
         best = diff;
         k = i;
@@ -183,14 +185,14 @@ float COtdrGxdView::Compute2ptORL(const COtdrDoc* doc, int points, const EventRo
   }
   const SorRecord& sor = doc->m_sorRecord;
   // The rows keep the file's locations; the markers stand on the samples.
-  const float off =
-      TraceKindFromName(doc->m_strTraceName) == 0 ? static_cast<float>(EventFrameOffsetKm(sor)) : 0.0f;
-  if (e >= 1 && std::min(a, b) >= doc->GetPosition_Distance(events[e].fLocation + off)) return 0.0f;
+  const int kind = TraceKindFromName(doc->m_strTraceName);
+  auto onSamples = [&](const EventRow& r) { return static_cast<float>(EventRowSampleKm(r.fLocation, kind, sor)); };
+  if (e >= 1 && std::min(a, b) >= doc->GetPosition_Distance(onSamples(events[e]))) return 0.0f;
   float dA = COtdrDoc::GetDistance_Position(a, 0, sor, doc->m_trcRecord, doc->m_dRange);
   float dB = COtdrDoc::GetDistance_Position(b, 0, sor, doc->m_trcRecord, doc->m_dRange);
   // A trace without an end event ends where its samples do: bounding the
   // markers by the first row instead would measure nothing.
-  const float end = e >= 0 ? events[e].fLocation + off : static_cast<float>(doc->m_dRange);
+  const float end = e >= 0 ? onSamples(events[e]) : static_cast<float>(doc->m_dRange);
   dA = std::min(dA, end);
   dB = std::min(dB, end);
   const float lo = std::min(dA, dB), hi = std::max(dA, dB);
@@ -198,7 +200,7 @@ float COtdrGxdView::Compute2ptORL(const COtdrDoc* doc, int points, const EventRo
   for (int i = 0; i < count; ++i) {
     const EventRow& r = events[i];
     const float refl = std::fabs(r.fReflectance);
-    const float at = r.fLocation + off;
+    const float at = onSamples(r);
     if (r.nType != kEventNonReflective && at >= lo && at <= hi && refl > 6.0f && refl < 70.0f)
       s += std::pow(10.0f, -refl / 10.0f);
   }
@@ -233,7 +235,7 @@ void COtdrGxdView::OnUpdate(plat::View*, long hint) {
   // 3. The A-B distance.
   if (g_dMarkerADist == 0.0 && g_dMarkerBDist == 0.0) {
     // The row's event where its mark stands on the samples, as the markers are.
-    const double e = curRow ? doc->m_events[cur].fLocation + EventFrameOffsetKm(sor) : 0.0;
+    const double e = curRow ? EventRowSampleKm(doc->m_events[cur].fLocation, 0, sor) : 0.0;
     const int sel = curRow ? doc->m_nMarkerSelect : 2;
     double first, second;
     if (doc->m_nMarkerA < doc->m_nMarkerB) {

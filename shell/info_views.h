@@ -6,7 +6,7 @@
 #include "platform/widget_view.h"
 #include "shell/info_texts.h"
 #include "shell/table_view.h"
-#include "platform/window_layout.h"
+#include "graphview/window_layout.h"
 
 class COtdrDoc;
 

@@ -110,8 +110,9 @@ void COtdrTableView::SelectByMarker() {
   const int kind = TraceKindFromName(doc->m_strTraceName) == 0 ? 0 : 1;
   const int marker = doc->m_nActiveMarker == 0 ? doc->m_nMarkerA : doc->m_nMarkerB;
   // The marker stands on the samples; the rows keep the file's locations.
-  const double d = COtdrDoc::GetDistance_Position(marker, kind, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange) -
-                   (kind == 0 ? EventFrameOffsetKm(doc->m_sorRecord) : 0.0);
+  const double d = SampleKmToRowKm(
+      COtdrDoc::GetDistance_Position(marker, kind, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange), kind,
+      doc->m_sorRecord);
   int selected = -1;
   for (int i = 0; i < count && selected < 0; ++i) {
     const double loc = doc->m_events[i].fLocation;
@@ -291,7 +292,7 @@ void COtdrTableView::OnDeleteEvent() {
   if (sel < 0 || sel >= RowCount(doc) || !DeletableRow(sel)) return;
   if (plat::MessageBox(g_uiText[kTextDeleteEventQuestion], plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
     return;
-  const int kind = TraceKindFromName(doc->m_strTraceName) == 1 ? 1 : 0;
+  const int kind = EventRowsKind(doc->m_strTraceName);
   DeleteItem(sel);
   DeleteEvent(*doc, sel, kind);
 }
@@ -299,7 +300,7 @@ void COtdrTableView::OnDeleteEvent() {
 void COtdrTableView::OnAddEvent() {
   COtdrDoc* doc = GetDocument();
   if (!CanAddEvent()) return;
-  const int kind = TraceKindFromName(doc->m_strTraceName) == 1 ? 1 : 0;
+  const int kind = EventRowsKind(doc->m_strTraceName);
   g_nEditFileKind = kind;
   CModifyEventDlg dlg;
   dlg.m_nMode = 1;
@@ -313,12 +314,11 @@ void COtdrTableView::OnAddEvent() {
   {
     MeasurePaintScope quiet;
     // The marker's place in the table's frame, where the new row will stand.
-    const double off = kind == 0 ? EventFrameOffsetKm(doc->m_sorRecord) : 0.0;
+    const double rowKm = SampleKmToRowKm(
+        COtdrDoc::GetDistance_Position(m, kind, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange), kind,
+        doc->m_sorRecord);
     v.location = static_cast<float>(
-        COtdrDoc::RoundDecimals(
-            static_cast<float>(
-                COtdrDoc::GetDistance_Position(m, kind, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange) - off),
-            4) *
+        COtdrDoc::RoundDecimals(static_cast<float>(rowKm), 4) *
         g_dUnitFactor);
   }
   v.cumLoss = 0.0f;

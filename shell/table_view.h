@@ -8,7 +8,7 @@
 #include "platform/command.h"
 #include "platform/dc.h"
 #include "platform/report_list.h"
-#include "platform/window_layout.h"
+#include "graphview/window_layout.h"
 
 class COtdrDoc;
 

@@ -69,8 +69,13 @@ TEST(EventFrame, StoredTimesNameTheirEventsOwnSamples) {
       const auto t = static_cast<int32_t>(sor.key.events[i].propagationTime);
       const int truth = p.trace.events[static_cast<size_t>(i) + 1].sample;
       EXPECT_EQ(COtdrDoc::TimeToSampleIndex(t, 0, sor), truth) << "event " << i;
-      EXPECT_NEAR(EventTimeToSamplePosition(t, sor), truth, 0.5) << "event " << i;
-      EXPECT_NEAR(SamplePositionToEventTime(EventTimeToSamplePosition(t, sor), sor), t, 1e-6);
+      // The row's km (the stored time's distance) reaches the same sample.
+      const double rowKm = COtdrDoc::EventTimeToDistance(t, 0, sor);
+      EXPECT_NEAR(p.doc->GetPosition_Distance(static_cast<float>(EventRowSampleKm(rowKm, 0, sor))), truth, 1)
+          << "event " << i;
+      EXPECT_NEAR(SampleKmToRowKm(EventRowSampleKm(rowKm, 0, sor), 0, sor), rowKm, 1e-12);
+      // A .trc trace's rows are the samples' own.
+      EXPECT_EQ(EventRowSampleKm(rowKm, 1, sor), rowKm);
     }
     // The start stands at time 0; its mark a launch fibre further on.
     EXPECT_EQ(sor.key.events[0].propagationTime, 0u);
@@ -80,7 +85,7 @@ TEST(EventFrame, StoredTimesNameTheirEventsOwnSamples) {
   const Prepared plain = PrepareLink(false, 0);
   EXPECT_EQ(EventFrameOffsetTime(plain.doc->m_sorRecord), 0);
   EXPECT_EQ(EventFrameOffsetKm(plain.doc->m_sorRecord), 0.0);
-  EXPECT_EQ(SamplePositionToEventTime(100.0, plain.doc->m_sorRecord), 100.0 * 979333 / 10000.0);
+  EXPECT_EQ(EventRowSampleKm(1.25, 0, plain.doc->m_sorRecord), 1.25);
 }
 
 TEST(EventFrame, CumulativeLossesAndTheTotalLengthAreMeasuredAtTheEvents) {

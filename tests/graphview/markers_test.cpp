@@ -43,6 +43,8 @@ protected:
       doc->m_events[i].nType = r.type;
       doc->m_events[i].fLoss = r.loss;
       const float km = static_cast<float>(r.sample * doc->m_dRange / (doc->m_nPoints - 1));
+      // The row and its key event, as an opened file has them.
+      doc->m_events[i].fLocation = km;
       doc->m_sorRecord.key.events[i].propagationTime = static_cast<uint32_t>(doc->DistanceToEventTime(km));
       ++i;
     }

@@ -21,7 +21,7 @@
 #include "analysis/measure.h"
 #include "platform/recording_dc.h"
 #include "document/app_globals.h"
-#include "graphview/event_marks.h"
+#include "analysis/measure.h"
 #include "platform/command_router.h"
 #include "resources/command_ids.h"
 #include "shell/app_fixture.h"
@@ -103,7 +103,7 @@ TEST_F(EventFrameGui, AClickOnAReflectiveRowPutsMarkerAOnItsMarkAndItsReflection
     ASSERT_EQ(d.m_nCurEvent, row);
     const int reflection = trace.events[static_cast<size_t>(row) + 1].sample;
     const int mark = d.GetPosition_Distance(
-        static_cast<float>(d.m_events[row].fLocation + EventMarkOffsetKm(0, d.m_sorRecord)));
+        static_cast<float>(EventRowSampleKm(d.m_events[row].fLocation, 0, d.m_sorRecord)));
     EXPECT_LE(std::abs(d.m_nMarkerA - reflection), 1) << "on the reflection";
     EXPECT_LE(std::abs(d.m_nMarkerA - mark), 1) << "on the drawn mark";
     // The echo rises at the marker: the samples before it lie on the fibre.

@@ -128,9 +128,9 @@ protected:
   // as the open path does.
   void Open(const std::string& path) {
     ASSERT_NE(OpenByName(path), 0) << path;
-    doc->PrepareTraceDisplay(TraceKindFromName(path) == 1 ? 1 : 0);
+    doc->PrepareTraceDisplay(EventRowsKind(path));
     g_nOpenTraceCount = 1;
-    g_nFileKind = TraceKindFromName(path) == 1 ? 1 : 0;
+    g_nFileKind = EventRowsKind(path);
     for (plat::View* v : Views()) v->OnInitialUpdate();
   }
 

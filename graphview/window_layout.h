@@ -5,9 +5,9 @@
 // setting; every placement recomputes a window's rectangle from the main
 // frame's current client size.
 //
-// The rectangle maths and the placement of one frame are inline here so
-// that the trace graph view (graphview/) places its own frame with the same
-// steps without linking the shell.
+// The rectangle maths and the placement of one frame are inline here, the
+// lowest folder that places these windows: the trace graph view places its
+// own frame with the same steps as the shell's frames.
 
 #include <QRect>
 #include <QSize>
