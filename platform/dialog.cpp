@@ -39,6 +39,7 @@
 #include "platform/msgbox.h"
 #include "platform/numeric.h"
 #include "platform/textcodec.h"
+#include "platform/tree_ctrl.h"
 
 namespace plat {
 
@@ -364,7 +365,7 @@ int Dialog::DoModal() {
         widget = CreateListBoxWidget(w);
         break;
       case ControlKind::TreeCtrl: {
-        auto* t = new QTreeWidget(w);
+        auto* t = new TreeWidget(w);
         t->setColumnCount(1);
         t->setHeaderHidden(true);
         widget = t;

@@ -61,6 +61,11 @@ private:
 
 }  // namespace
 
+void TreeWidget::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  QTreeWidget::scrollTo(index, hint);
+  if (index.isValid() && index == currentIndex()) ShowCurrentItemStart(this);
+}
+
 TreeCtrl::TreeCtrl() = default;
 
 TreeCtrl::~TreeCtrl() { Detach(); }

@@ -15,8 +15,9 @@
 //
 // The one column is as wide as the widest name shown, with a horizontal
 // scroll bar when that is wider than the pane; the current item is scrolled
-// into view sideways as well, when it changes and when the tree is shown,
-// so that a deep folder's name stands inside the pane.
+// into view sideways as well, when it changes, when the tree is shown and
+// whenever the view scrolls to it (as it does a moment after a click), so
+// that a deep folder's name stands inside the pane.
 
 #include <QPointer>
 
@@ -36,6 +37,16 @@ namespace plat {
 class Dialog;
 
 using HTREEITEM = QTreeWidgetItem*;
+
+// The widget a dialog's tree control is. The view's own scrolling to an item
+// keeps only the column's start in view when the column is wider than the
+// pane, which puts a deep item's indented name out of sight; this one scrolls
+// sideways to the current item's name instead.
+class TreeWidget : public QTreeWidget {
+public:
+  using QTreeWidget::QTreeWidget;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+};
 inline constexpr HTREEITEM TVI_ROOT = nullptr;
 
 // Expand actions.

@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/app_globals.h"
@@ -694,14 +697,44 @@ TEST_F(BatchEdit, AFileTooLargeToReadIsNamedInTheSummary) {
 
 namespace {
 
+// Where the tree shows an item's name: left edge of the item's icon and right
+// edge of its name, in the viewport's pixels.
+std::pair<int, int> NameSpan(QTreeWidget* tree, QTreeWidgetItem* item) {
+  const QRect rect = tree->visualItemRect(item);
+  const int icon = tree->iconSize().width() > 0 ? tree->iconSize().width()
+                                                : tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+  return {rect.left(), rect.left() + icon + tree->fontMetrics().horizontalAdvance(item->text(0))};
+}
+
+void ExpectNameInsidePane(QTreeWidget* tree, QTreeWidgetItem* item, const char* when) {
+  const auto [left, right] = NameSpan(tree, item);
+  EXPECT_GE(left, 0) << item->text(0).toStdString() << " " << when;
+  EXPECT_LE(right, tree->viewport()->width())
+      << item->text(0).toStdString() << " runs past the pane's right edge " << when;
+}
+
+void Click(QWidget* viewport, QPoint at) {
+  QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(viewport, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(viewport, &release);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
 // The real dialog, shown with its own event loop, on a folder five levels
 // below the test folder: the chosen folder's name stands inside the tree's
 // pane (the pane scrolls sideways to it), and no label of the dialog is
-// cut.
+// cut. A click on another deep folder keeps that folder's name in view, also
+// once the view's own scrolling after a click has run (Qt scrolls to the
+// clicked item when the double-click time has passed; the test runs that
+// scrolling at once rather than wait for it).
 TEST_F(BatchEdit, TheChosenFolderOfADeepTreeShowsItsNameAndNoLabelIsCut) {
   const std::string deep = root + "/site-north/cable-0042/tray-07/splice-3/measured-2026-07-16";
   fs::create_directories(deep);
   pickerfix::WriteSmallTrace(deep + "/a.sor");
+  pickerfix::WriteSmallTrace(root + "/site-north/cable-0042/tray-07/b.sor");
   pickerfix::CurrentFolder inside(deep);
   D dlg;
   const plat::DialogDriver scripted = plat::SetDialogDriver(nullptr);
@@ -721,17 +754,28 @@ TEST_F(BatchEdit, TheChosenFolderOfADeepTreeShowsItsNameAndNoLabelIsCut) {
           ADD_FAILURE() << "no folder is chosen";
         } else {
           EXPECT_EQ(item->text(0), "measured-2026-07-16");
-          const QRect rect = tree->visualItemRect(item);
-          const int icon = tree->iconSize().width() > 0
-                               ? tree->iconSize().width()
-                               : tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
-          const int textRight = rect.left() + icon + tree->fontMetrics().horizontalAdvance(item->text(0));
-          EXPECT_GE(rect.left(), 0);
-          EXPECT_LE(textRight, tree->viewport()->width()) << "the name runs past the pane's right edge";
+          ExpectNameInsidePane(tree, item, "when the dialog opens");
           EXPECT_TRUE(tree->horizontalScrollBar()->isVisible()) << "the rest of the tree is reached by scrolling";
+          EXPECT_EQ(Texts(dlg.m_listFolder), std::vector<std::string>{"a.sor"});
+          EXPECT_EQ(CutOffTexts(dlg), std::vector<std::string>{});
+
+          // Two levels up: "tray-07", its name partly left of the pane.
+          QTreeWidgetItem* up = item->parent() ? item->parent()->parent() : nullptr;
+          if (up == nullptr) {
+            ADD_FAILURE() << "the chosen folder has no grandparent";
+          } else {
+            EXPECT_EQ(up->text(0), "tray-07");
+            const QRect row = tree->visualItemRect(up);
+            const auto [left, right] = NameSpan(tree, up);
+            const QPoint at(std::clamp((left + right) / 2, 1, tree->viewport()->width() - 2), row.center().y());
+            Click(tree->viewport(), at);
+            EXPECT_EQ(tree->currentItem(), up) << "the click chose the folder";
+            ExpectNameInsidePane(tree, up, "after the click");
+            tree->scrollTo(tree->currentIndex());
+            ExpectNameInsidePane(tree, up, "once the view has scrolled to the clicked item");
+            EXPECT_EQ(Texts(dlg.m_listFolder), std::vector<std::string>{"b.sor"});
+          }
         }
-        EXPECT_EQ(Texts(dlg.m_listFolder), std::vector<std::string>{"a.sor"});
-        EXPECT_EQ(CutOffTexts(dlg), std::vector<std::string>{});
         dlg.EndDialog(plat::IDCANCEL);
       },
       Qt::QueuedConnection);
