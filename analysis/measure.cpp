@@ -135,12 +135,12 @@ double EventFrameOffsetKm(const SorRecord& sor) {
   return static_cast<double>(EventFrameOffsetTime(sor)) * kLightTime / gi;
 }
 
-double EventMarkOffsetKm(int kind, const SorRecord& sor) { return kind == 0 ? EventFrameOffsetKm(sor) : 0.0; }
+EventFrame::EventFrame(int kind, const SorRecord& sor) : offsetKm_(kind == 0 ? EventFrameOffsetKm(sor) : 0.0) {}
 
-double EventRowSampleKm(double rowKm, int kind, const SorRecord& sor) { return rowKm + EventMarkOffsetKm(kind, sor); }
+double EventRowSampleKm(double rowKm, int kind, const SorRecord& sor) { return EventFrame(kind, sor).SampleKm(rowKm); }
 
 double SampleKmToRowKm(double sampleKm, int kind, const SorRecord& sor) {
-  return sampleKm - EventMarkOffsetKm(kind, sor);
+  return EventFrame(kind, sor).RowKm(sampleKm);
 }
 
 int COtdrDoc::TimeToSampleIndex(int t, int /*kind*/, const SorRecord& sor) {

@@ -46,15 +46,28 @@ inline constexpr double kLightSpacing = 0.299792458;
 int64_t EventFrameOffsetTime(const SorRecord& sor);
 // The frame's offset as a distance along the samples, in km.
 double EventFrameOffsetKm(const SorRecord& sor);
-// km from an event row's location to its place on the samples for a trace
-// of this kind (0 .sor, 1 .trc, -1 unknown): only a .sor trace has a frame.
-double EventMarkOffsetKm(int kind, const SorRecord& sor);
-// Where a location in the rows' frame (km, as the Event Table keeps it)
-// stands along the samples, in km from the first sample; the mark of the
-// row, the marker a click on it sets and every readout that finds it
-// start here.
+
+// One trace's frame, taken from its kind (0 .sor, 1 .trc, -1 unknown; only a
+// .sor trace has a frame) and its record. A printed cell keeps it as a value:
+// by the time the cell is drawn, the record it came from may hold the next
+// file of a batch.
+class EventFrame {
+public:
+  EventFrame() = default;  // no frame: a row stands where it says
+  EventFrame(int kind, const SorRecord& sor);
+  // Where a location in the rows' frame (km, as the Event Table keeps it)
+  // stands along the samples, in km from the first sample.
+  double SampleKm(double rowKm) const { return rowKm + offsetKm_; }
+  // The inverse: a place along the samples (km) in the rows' frame.
+  double RowKm(double sampleKm) const { return sampleKm - offsetKm_; }
+
+private:
+  double offsetKm_ = 0.0;
+};
+
+// The same for a trace at hand: the mark of a row, the marker a click on it
+// sets and every readout that finds it start here.
 double EventRowSampleKm(double rowKm, int kind, const SorRecord& sor);
-// The inverse: a place along the samples (km) in the rows' frame.
 double SampleKmToRowKm(double sampleKm, int kind, const SorRecord& sor);
 
 // While one of these lives, the conversions that would show a message box

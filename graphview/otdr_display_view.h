@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/measure.h"
 #include "document/event_cell_text.h"
 #include "document/event_records.h"
 #include "document/graph_export.h"
@@ -100,7 +101,7 @@ struct TraceTextTable {
   int nMarkerA = 0;
   int nMarkerB = 0;
   double dLevelOffset = 0.0;
-  double dEventOffsetKm = 0.0;  // from an event's location to its mark
+  EventFrame frame;  // where the rows stand on the samples
 };
 
 inline constexpr int kTraceTextCells = 80;
@@ -389,12 +390,12 @@ public:
   void FormatFiberInfoLines(const LossSummary* loss);
   // The 1-based row whose neighbourhood holds the active marker's distance
   // (default markers at markerBase / 5 and twice that, or the markers
-  // given); 0 for none. offsetKm: where the rows' marks stand past their
-  // locations (EventMarkOffsetKm).
+  // given); 0 for none. The markers stand on the samples, the rows where
+  // frame puts them.
   int FindEventAtPosition(double range, const EventRow* rows, int count, int markerBase, int pointCount,
-                          double offsetKm = 0.0);
+                          const EventFrame& frame = {});
   int FindEventAtPosition2(double range, const EventRow* rows, int count, int markerBase, int pointCount, int markerA,
-                           int markerB, double offsetKm = 0.0);
+                           int markerB, const EventFrame& frame = {});
   // The event table, or the slice of it that belongs to page `page`.
   void PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect, int* cursor, int page, const EventRow* rows,
                              int count);
@@ -450,7 +451,7 @@ public:
   // optical module number. Its events are a whole kMaxEventRows table (or
   // null): the end row it reads may lie beyond the count drawn.
   void PrintGraphMarkers(plat::Dc* dc, const plat::Rect& cell, int y, const PrintedTrace& trace, int module = 0,
-                         int endEvent = kNoEndEvent, double eventOffsetKm = 0.0);
+                         int endEvent = kNoEndEvent, const EventFrame& frame = {});
   // Lowest level over samples 1 .. n - 1 of the first data group; 10000.0
   // for n <= 1.
   static double GetMinSampleLevel(const SorRecord* sor, int n);

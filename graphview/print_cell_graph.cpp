@@ -127,7 +127,7 @@ void COtdrDisplayView::PrintGraphScale(plat::Dc* dc, const plat::Rect& cell, int
 }
 
 void COtdrDisplayView::PrintGraphMarkers(plat::Dc* dc, const plat::Rect& cell, int y, const PrintedTrace& trace,
-                                         int module, int endEvent, double eventOffsetKm) {
+                                         int module, int endEvent, const EventFrame& frame) {
   const double range = trace.range;
   const int points = trace.pointCount, count = trace.eventCount, markerA = trace.markerA, markerB = trace.markerB;
   const EventRow* const events = trace.events;
@@ -193,7 +193,7 @@ void COtdrDisplayView::PrintGraphMarkers(plat::Dc* dc, const plat::Rect& cell, i
       id = plat::IDB_EVENT_OVERLIMIT;
       g_bOverLimitDrawn = 1;
     }
-    const int j = FirstSampleBeyond(row.fLocation + eventOffsetKm, range, n);
+    const int j = FirstSampleBeyond(frame.SampleKm(row.fLocation), range, n);
     const int x = plat::TruncToInt32(x0 + j * xs - 6.0);
     if (x < x0 - 6 || x > x0 + w) continue;
     const QImage image = plat::ResourceImage(id);

@@ -150,7 +150,7 @@ static void FillOpenTraceCell(COtdrDisplayView& view, int k, const TraceRecord& 
   t.dMinLevel = COtdrDisplayView::GetMinSampleLevel(src.sor, v.m_nPoints);
   t.dMaxLevel = rec.m_dMaxLevel;
   t.dLevelOffset = rec.m_dLevelOffset;
-  t.dEventOffsetKm = EventMarkOffsetKm(EventRowsKind(rec.m_strPath), *src.sor);
+  t.frame = EventFrame(EventRowsKind(rec.m_strPath), *src.sor);
   ComposeCellTexts(view, k, EventRowsKind(rec.m_strPath), src.sor, src.trc, &v.m_summary, &v.m_measureTime,
                    rec.m_strPath, &v.m_lossSummary);
   view.m_nPanelModule[k] = ModuleNumber(*src.sor);
@@ -158,9 +158,9 @@ static void FillOpenTraceCell(COtdrDisplayView& view, int k, const TraceRecord& 
 
   const int storedA = rec.m_sorRecord.user.markerA, storedB = rec.m_sorRecord.user.markerB;
   view.m_nPrintEventIndex =
-      storedA == -1 ? view.FindEventAtPosition(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints, t.dEventOffsetKm)
+      storedA == -1 ? view.FindEventAtPosition(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints, t.frame)
                     : view.FindEventAtPosition2(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints, storedA,
-                                                storedB, t.dEventOffsetKm);
+                                                storedB, t.frame);
   view.m_strMarkerLines[0] =
       EventLossLine(view.m_nPrintEventIndex, t.pEvents, t.nEvents, EventRowsKind(rec.m_strPath), v, src.sor);
   t.strValues[5] = view.m_strMarkerLines[0];
@@ -256,7 +256,7 @@ int COtdrDisplayView::FillEventTablePanels(int batch) {
       t.pEvents = v.m_events;
       t.dMinLevel = GetMinSampleLevel(&g_batchSorRecord, v.m_nPoints);
       t.dMaxLevel = v.m_dMaxLevel;
-      t.dEventOffsetKm = EventMarkOffsetKm(EventRowsKind(path), g_batchSorRecord);
+      t.frame = EventFrame(EventRowsKind(path), g_batchSorRecord);
       ComposeCellTexts(*this, k, EventRowsKind(path), &g_batchSorRecord, &g_batchTrcRecord, &v.m_summary,
                        &v.m_measureTime, path, &v.m_lossSummary);
       m_nPanelModule[k] = ModuleNumber(g_batchSorRecord);
@@ -309,14 +309,14 @@ void COtdrDisplayView::PrintBatchTracePanel(plat::Dc* dc, const plat::Rect& cell
     t.nSorPoints = SorPoints(g_batchSorRecord);
     t.pEvents = v.m_events;
     t.nEvents = v.m_nEventCount;
-    t.dEventOffsetKm = EventMarkOffsetKm(EventRowsKind(path), g_batchSorRecord);
+    t.frame = EventFrame(EventRowsKind(path), g_batchSorRecord);
     ComposeCellTexts(*this, panel, EventRowsKind(path), &g_batchSorRecord, &g_batchTrcRecord, &v.m_summary,
                      &v.m_measureTime, path, &v.m_lossSummary);
     m_nPanelModule[panel] = ModuleNumber(g_batchSorRecord);
     m_nPanelEndEvent[panel] = v.m_nEndEvent;
     m_nPrintEventIndex =
         FindEventAtPosition2(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints, v.m_nMarkerA, v.m_nMarkerB,
-                             t.dEventOffsetKm);
+                             t.frame);
     m_strMarkerLines[0] =
         EventLossLine(m_nPrintEventIndex, t.pEvents, t.nEvents, EventRowsKind(path), v, &g_batchSorRecord);
     t.strValues[5] = m_strMarkerLines[0];
@@ -423,7 +423,7 @@ void COtdrDisplayView::PrintTraceGraphPanel(plat::Dc* dc, const plat::Rect& cell
   PrintGraphMarkers(dc, cell, graphTop,
                     {.events = t.pEvents, .eventCount = t.nEvents, .markerA = t.nMarkerA, .markerB = t.nMarkerB,
                      .pointCount = t.nPoints, .range = t.dRange},
-                    m_nPanelModule[panel], m_nPanelEndEvent[panel], t.dEventOffsetKm);
+                    m_nPanelModule[panel], m_nPanelEndEvent[panel], t.frame);
 
   const int columnX[3] = {x0, x0 + w / 3, x0 + 2 * (w / 3)};
   for (int c = 0; c < 3; ++c) {

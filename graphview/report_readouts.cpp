@@ -124,7 +124,7 @@ void COtdrDisplayView::PrintMarkerReadout(plat::Dc* dc, plat::Rect* pageRect, in
     rightValues[3] = doc->m_strMarkerInfoLines[6];
   } else {
     eventNo = FindEventAtPosition2(g_batchValues.m_dRange, events, eventCount, 0, pointCount, markerA, markerB,
-                                   EventMarkOffsetKm(kind, g_batchSorRecord));
+                                   EventFrame(kind, g_batchSorRecord));
     m_nPrintEventIndex = eventNo;
     double loss = markerA < markerB ? BatchLevel(kind, markerA) - BatchLevel(kind, markerB)
                                     : BatchLevel(kind, markerB) - BatchLevel(kind, markerA);
@@ -274,9 +274,9 @@ namespace {
 // The last row whose neighbourhood holds distance: from half the gap to the
 // row before (none before row 0) to half the gap to the row after (for the
 // last row, up to the range). The distance is on the samples; the rows keep
-// the file's locations, offsetKm before where their marks stand.
-int EventAtDistance(double distance, double range, const EventRow* rows, int count, double offsetKm) {
-  distance -= offsetKm;
+// the file's locations, which frame puts on the samples.
+int EventAtDistance(double distance, double range, const EventRow* rows, int count, const EventFrame& frame) {
+  distance = frame.RowKm(distance);
   const int n = rows ? std::clamp(count, 0, kMaxEventRows) : 0;
   int found = 0;
   for (int i = 0; i < n; ++i) {
@@ -291,16 +291,16 @@ int EventAtDistance(double distance, double range, const EventRow* rows, int cou
 }  // namespace
 
 int COtdrDisplayView::FindEventAtPosition(double range, const EventRow* rows, int count, int markerBase,
-                                          int pointCount, double offsetKm) {
+                                          int pointCount, const EventFrame& frame) {
   if (pointCount <= 1) return 0;
   const int a = markerBase / 5;
   const int position = m_nPrintActiveMarker == 1 ? 2 * a : a;
-  return EventAtDistance(position * range / (pointCount - 1), range, rows, count, offsetKm);
+  return EventAtDistance(position * range / (pointCount - 1), range, rows, count, frame);
 }
 
 int COtdrDisplayView::FindEventAtPosition2(double range, const EventRow* rows, int count, int /*markerBase*/,
-                                           int pointCount, int markerA, int markerB, double offsetKm) {
+                                           int pointCount, int markerA, int markerB, const EventFrame& frame) {
   if (pointCount <= 1) return 0;
   const int position = m_nPrintActiveMarker == 1 ? markerB : markerA;
-  return EventAtDistance(static_cast<double>(position) * range / (pointCount - 1), range, rows, count, offsetKm);
+  return EventAtDistance(static_cast<double>(position) * range / (pointCount - 1), range, rows, count, frame);
 }

@@ -10,18 +10,23 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QTableView>
+#include <QImage>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "analysis/measure.h"
 #include "platform/recording_dc.h"
+#include "platform/resource_image.h"
 #include "document/app_globals.h"
-#include "analysis/measure.h"
+#include "graphview/display_globals.h"
+#include "graphview/otdr_display_view.h"
 #include "platform/command_router.h"
 #include "resources/command_ids.h"
 #include "shell/app_fixture.h"
@@ -33,6 +38,7 @@
 #include "shell/table_view.h"
 #include "support/pdf_reader.h"
 #include "support/scripted_printing.h"
+#include "support/sor_builder.h"
 #include "support/trace_generator.h"
 
 namespace {
@@ -118,6 +124,123 @@ TEST_F(EventFrameGui, AClickOnAReflectiveRowPutsMarkerAOnItsMarkAndItsReflection
     FlushDeletes();
     TearDown();
     shelltest::ResetOpenGlobals();
+  }
+}
+
+// Every row of a file that counts its event times from a user offset of
+// 7,422 (100 ps) and starts its samples 367 units before the front panel:
+// 2,000 samples 100 units apart, three rows 1,000 units apart, so the rows
+// stand on samples 78, 88 and 98 (7,789 units are 77.9 samples). The
+// screen's mark, the Normal page's flag, the Multi Trace cell's mark, the
+// marker a click on the row sets and Marker Information's nearest event all
+// stand on that sample.
+TEST_F(EventFrameGui, EveryWayToARowStandsOnTheRowsSample) {
+  constexpr int kPoints = 2000;
+  sorfix::GenParams gen;
+  gen.userOffset = 7422;
+  sorfix::FxdParams fxd;
+  fxd.acquisitionOffset = -367;
+  fxd.dataSpacing = {1000000};
+  fxd.pointsPerPulse = {kPoints};
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor(
+      "offsets.sor", sorfix::Builder().Gen(gen).Sup().Fxd(fxd).Key(sorfix::MakeEvents(3)).Data(sorfix::Ramp(kPoints)))));
+  COtdrDoc& d = doc();
+  const SorRecord& sor = d.m_sorRecord;
+  ASSERT_EQ(EventFrameOffsetTime(sor), 7422 + 367);
+  const int rows = d.m_nEventCount;
+  ASSERT_EQ(rows, 3);
+  const std::vector<int> samples = {78, 88, 98};
+  // Marker Information's figures of the event nearest each sample, worked
+  // out from the file's three key events: a start (reflectance only), a
+  // non-reflective event (its loss only) and the end (reflectance only).
+  const std::vector<std::pair<double, double>> nearest = {{-40.000, 1e10}, {1e10, 0.101}, {-40.002, 1e10}};
+
+  COtdrDisplayView* view = g_pDisplayView;
+  ASSERT_NE(view, nullptr);
+  // The screen at 4 pixels a sample: a mark's left edge is 6 pixels before
+  // its sample, in the event bar's band 16 pixels above the plot's bottom.
+  plat::RecordingDc grid;
+  view->DrawGridAndScales(&d, &grid);
+  view->m_dPixPerSample = 4.0;
+  const int band = view->m_rcPlot.bottom - 16;
+  QImage screen(4 * (samples.back() + 20), band + 40, QImage::Format_RGB32);
+  screen.fill(Qt::white);
+  {
+    plat::Dc dc(&screen);
+    view->DrawEventSymbols(&d, &dc, &dc);
+  }
+  auto firstColumn = [](const QImage& img, int from, int top, int height) {
+    for (int x = std::max(from, 0); x < img.width(); ++x)
+      for (int j = 0; j < height; ++j)
+        if ((img.pixel(x, top + j) & 0xFFFFFF) != 0xFFFFFF) return x;
+    return -1000;
+  };
+  // The Multi Trace cell (339 units for 2,000 samples) draws its marks in
+  // row order.
+  view->m_nPrintCellCount = 1;
+  view->FillTracePanels();
+  plat::RecordingDc cellDc(600, true);
+  cellDc.SetMapMode(plat::MM_LOENGLISH);
+  view->PrintTraceGraphPanel(&cellDc, plat::Rect{0, 0, 339, 300}, 0);
+  const auto cellMarks = cellDc.CallsOf(plat::DrawCall::Op::StretchBlt);
+  ASSERT_GE(static_cast<int>(cellMarks.size()), rows);
+  const double cellPerSample = 339.0 / kPoints;
+  // One row's flag on a batch Normal page's graph (679 units for the trace),
+  // against the same row moved onto its sample in a file without offsets.
+  auto pageFlagX = [&](const EventRow& row, const SorRecord& record) {
+    g_bBatchMode = 1;
+    plat::RecordingDc page(600, true);
+    page.SetMapMode(plat::MM_LOENGLISH);
+    view->PrintReportEvents(&page, plat::Rect{50, -100, 729, -450},
+                            {.kind = 0, .sor = &record, .trc = &d.m_trcRecord, .events = &row, .eventCount = 1,
+                             .pointCount = kPoints, .range = d.m_dRange});
+    g_bBatchMode = 0;
+    return page.calls().at(0).pts[0].x;
+  };
+  auto plain = std::make_unique<SorRecord>(sor);
+  plain->gen.userOffset = 0;
+  plain->fxd.acquisitionOffset = 0;
+
+  QTableView* tableView = table->table();
+  for (int k = 0; k < rows; ++k) {
+    SCOPED_TRACE(testing::Message() << "row " << k);
+    const EventRow& row = d.m_events[k];
+    const int s = samples[static_cast<size_t>(k)];
+    EXPECT_EQ(d.GetPosition_Distance(static_cast<float>(EventRowSampleKm(row.fLocation, 0, sor))), s);
+
+    int id = plat::IDB_EVENT_NONREFLECT;
+    if (row.nType == kEventStart) id = plat::IDB_EVENT_START;
+    else if (row.nType == kEventEnd) id = plat::IDB_EVENT_END;
+    else if (row.nType == kEventReflective) id = plat::IDB_EVENT_REFLECT;
+    const QImage symbol = plat::ResourceImage(id);
+    EXPECT_EQ(firstColumn(screen, s * 4 - 16, band, symbol.height()) - firstColumn(symbol, 0, 0, symbol.height()),
+              s * 4 - 6)
+        << "screen";
+    // The cell's mark hangs 6 units before the first sample past the row's
+    // place, within a unit.
+    EXPECT_NEAR(cellMarks.at(static_cast<size_t>(k)).pts[0].x, view->m_nPanelLeft + s * cellPerSample - 6.0,
+                cellPerSample + 1.0)
+        << "cell";
+    EventRow moved = row;
+    moved.fLocation = COtdrDoc::GetDistance_Position(s, 0, sor, d.m_trcRecord, d.m_dRange);
+    EXPECT_NEAR(pageFlagX(row, sor), pageFlagX(moved, *plain), 1.0) << "page";
+
+    // A click on the row puts the active marker on its sample, and the
+    // table, finding the row at the marker, keeps that row chosen.
+    const QPoint at = tableView->visualRect(tableView->model()->index(k, 1)).center();
+    QTest::mouseClick(tableView->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+    ASSERT_EQ(d.m_nCurEvent, k);
+    EXPECT_EQ(d.m_nMarkerA, s) << "the click's marker";
+    d.m_nMarkerEventNo = 0;
+    d.UpdateAllViews(nullptr);
+    EXPECT_EQ(d.m_nMarkerEventNo, k + 1) << "the row the table finds at the marker";
+    COtdrGxdView* info = MarkerInfo();
+    ASSERT_NE(info, nullptr);
+    double refl = 0.0, insLoss = 0.0;
+    info->GetEventLossRefl(s, &refl, &insLoss, -1);
+    EXPECT_NEAR(refl, nearest[static_cast<size_t>(k)].first, 1e-9) << "Marker Information's nearest event";
+    EXPECT_NEAR(insLoss, nearest[static_cast<size_t>(k)].second, 1e-9) << "Marker Information's nearest event";
   }
 }
 
