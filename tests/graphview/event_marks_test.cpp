@@ -122,8 +122,9 @@ protected:
 
 // Every row of a file with both offsets: the screen's mark, the page's flag
 // and the Multi Trace cell's mark stand on the sample of the row's place on
-// the samples (the row click and Marker Information: the shell's frame
-// tests).
+// the samples (the shell's frame test walks the same file's rows through
+// these and the row click, the table's row at the marker and Marker
+// Information).
 TEST_F(EventMarksBothOffsets, EveryRowsMarksStandOnTheRowsSample) {
   const SorRecord& sor = doc->m_sorRecord;
   ASSERT_EQ(EventFrameOffsetTime(sor), kUserOffset + 367);

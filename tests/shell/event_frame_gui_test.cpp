@@ -175,8 +175,10 @@ TEST_F(EventFrameGui, EveryWayToARowStandsOnTheRowsSample) {
         if ((img.pixel(x, top + j) & 0xFFFFFF) != 0xFFFFFF) return x;
     return -1000;
   };
-  // The Multi Trace cell (339 units for 2,000 samples) draws its marks in
-  // row order.
+  // The Multi Trace cell (339 units for 2,000 samples) of the open trace, as
+  // a print of the open traces fills it (a Batch Print before leaves the
+  // view in batch mode until the next print), draws its marks in row order.
+  g_bBatchMode = 0;
   view->m_nPrintCellCount = 1;
   view->FillTracePanels();
   plat::RecordingDc cellDc(600, true);
