@@ -37,9 +37,17 @@ private:
   int fd_;
 };
 
+COtdrDoc::FileStamp StampOf(const struct stat& st) {
+  return {.device = static_cast<uint64_t>(st.st_dev),
+          .inode = static_cast<uint64_t>(st.st_ino),
+          .size = static_cast<int64_t>(st.st_size),
+          .modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 // Reads the whole file into doc.m_fileBuf and sets m_nFileLength to the
-// bytes actually read. 0 after its one message.
-int ReadIntoBuffer(COtdrDoc& doc, const std::string& path) {
+// bytes actually read; stamp is the file as it was read. 0 after its one
+// message.
+int ReadIntoBuffer(COtdrDoc& doc, const std::string& path, COtdrDoc::FileStamp& stamp) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Fail(kTextCannotFindFile);
   // Non-blocking so that a FIFO or device under a trace name cannot hang
@@ -48,6 +56,7 @@ int ReadIntoBuffer(COtdrDoc& doc, const std::string& path) {
   if (fd < 0) return Fail(kTextFileTypeWrong);
   FileCloser closer(fd);
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Fail(kTextFileTypeWrong);
+  stamp = StampOf(st);
   if (static_cast<uint64_t>(st.st_size) > kSorFileBufSize) return Fail(kTextFileTooLarge);
 
   // Read to the end, not by the size seen: a file that grew past the buffer
@@ -83,8 +92,8 @@ enum class Checksum { kAsk, kAccept };
 // Steps 2 to 6 shared by both openers: read, check, clear the records and
 // parse. Returns 1 when the parser succeeded.
 int ReadAndParse(COtdrDoc& doc, const std::string& path, SorRecord& sor, TrcRecord& trc, Checksum onBadCrc,
-                 bool& parsedAsTrc) {
-  if (!ReadIntoBuffer(doc, path)) return 0;
+                 bool& parsedAsTrc, COtdrDoc::FileStamp& stamp) {
+  if (!ReadIntoBuffer(doc, path, stamp)) return 0;
 
   // The extension test is exact on purpose: files named ".SOR" or ".Trc"
   // take the plain SR-4731 path, as they always have.
@@ -119,8 +128,10 @@ int ReadAndParse(COtdrDoc& doc, const std::string& path, SorRecord& sor, TrcReco
   return doc.ReadSorFile(doc.m_fileBuf, sor) ? 1 : 0;
 }
 
-// The document's own records now hold another file.
-void TakeNewTrace(COtdrDoc& doc, bool parsedAsTrc) {
+// The document's own records now hold another file, read as stamp.
+void TakeNewTrace(COtdrDoc& doc, bool parsedAsTrc, const std::string& path, const COtdrDoc::FileStamp& stamp) {
+  doc.m_strStampedPath = path;
+  doc.m_sourceStamp = stamp;
   doc.m_nTraceFileKind = parsedAsTrc ? 1 : 0;
   doc.m_bSourceBlocksAtRisk = !parsedAsTrc && COtdrDoc::WouldLoseBlocks(doc.m_sorRecord);
   // A reanalysis belongs to the trace it was run on.
@@ -135,8 +146,9 @@ int COtdrDoc::OpenTraceFileByName(const std::string& path, int /*kind*/, SorReco
     return 1;
   }
   bool parsedAsTrc = false;
-  if (!ReadAndParse(*this, path, sor, trc, Checksum::kAsk, parsedAsTrc)) return 0;
-  if (&sor == &m_sorRecord) TakeNewTrace(*this, parsedAsTrc);
+  FileStamp stamp;
+  if (!ReadAndParse(*this, path, sor, trc, Checksum::kAsk, parsedAsTrc, stamp)) return 0;
+  if (&sor == &m_sorRecord) TakeNewTrace(*this, parsedAsTrc, path, stamp);
   m_strTraceName = path;
   SetPathName(path);
   UpdateMainTitle();
@@ -146,9 +158,27 @@ int COtdrDoc::OpenTraceFileByName(const std::string& path, int /*kind*/, SorReco
 int COtdrDoc::OpenTraceFile(const std::string& path, int /*kind*/, SorRecord& sor, TrcRecord& trc) {
   if (path == kNoTrace) return 1;
   bool parsedAsTrc = false;
-  if (!ReadAndParse(*this, path, sor, trc, Checksum::kAccept, parsedAsTrc)) return 0;
-  if (&sor == &m_sorRecord) TakeNewTrace(*this, parsedAsTrc);
+  FileStamp stamp;
+  if (!ReadAndParse(*this, path, sor, trc, Checksum::kAccept, parsedAsTrc, stamp)) return 0;
+  if (&sor == &m_sorRecord) TakeNewTrace(*this, parsedAsTrc, path, stamp);
   return 1;
+}
+
+void COtdrDoc::StampSource(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    m_strStampedPath.clear();
+    return;
+  }
+  m_strStampedPath = path;
+  m_sourceStamp = StampOf(st);
+}
+
+bool COtdrDoc::SourceChangedOnDisk(const std::string& path) const {
+  if (path.empty() || path != m_strStampedPath) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return !(StampOf(st) == m_sourceStamp);
 }
 
 void COtdrDoc::UpdateMainTitle() {

@@ -24,6 +24,12 @@ constexpr char kUnreadBlocksQuestion[] =
     "Some data blocks of this file cannot be written back, so saving over it would lose them.\n"
     "Save the trace under another name?";
 
+// Save in place would write over a file that changed on disk since the
+// trace was read from it or saved to it.
+constexpr char kChangedOnDiskQuestion[] =
+    "This file has been changed on disk since it was opened.\n"
+    "Replace it with this trace? (No saves the trace under another name.)";
+
 // Lower-cases the file name only: the folders are where the user chose.
 std::string LowerFileName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -89,10 +95,18 @@ bool COtdrDoc::DoFileSave() {
   // The writer is the one of the format the trace was read in, and only a
   // name that says that format is written in place; ".SOR" is as good as
   // ".sor". Any other name goes through Save As rather than being skipped.
+  const bool trcInPlace = m_nTraceFileKind == 1 && plat::EndsWithNoCaseAscii(m_strSavePath, ".trc");
+  const bool sorInPlace = m_nTraceFileKind == 0 && plat::EndsWithNoCaseAscii(m_strSavePath, ".sor");
+  if (!trcInPlace && !sorInPlace) return DoFileSaveAs();
+  // Another program may have replaced the file: writing over it unasked
+  // would lose what it holds now.
+  if (SourceChangedOnDisk(m_strSavePath) &&
+      plat::MessageBox(kChangedOnDiskQuestion, plat::MB_YESNO | plat::MB_ICONEXCLAMATION) != plat::IDYES)
+    return DoFileSaveAs();
   bool written;
-  if (m_nTraceFileKind == 1 && plat::EndsWithNoCaseAscii(m_strSavePath, ".trc")) {
+  if (trcInPlace) {
     written = WriteTrcFile(m_trcRecord, m_strSavePath);
-  } else if (m_nTraceFileKind == 0 && plat::EndsWithNoCaseAscii(m_strSavePath, ".sor")) {
+  } else {
     if (m_bSourceBlocksAtRisk) {
       if (plat::MessageBox(kUnreadBlocksQuestion, plat::MB_YESNO | plat::MB_ICONEXCLAMATION) == plat::IDYES)
         return DoFileSaveAs();
@@ -104,10 +118,9 @@ bool COtdrDoc::DoFileSave() {
     SaveCumulativeLosses(m_sorRecord, m_events, m_nEventCount);
     ApplyAnalysisToSorRecord(m_sorRecord, m_summary, m_bReanalysed != 0, 0, m_events, m_nEventCount);
     written = WriteSorFile(m_sorRecord, m_strSavePath);
-  } else {
-    return DoFileSaveAs();
   }
   if (!written) return ReportWriteFailure();
+  StampSource(m_strSavePath);
   SetModifiedFlag(false);
   return true;
 }
@@ -145,6 +158,7 @@ bool COtdrDoc::DoFileSaveAs() {
 
   // The new file holds all that the record holds.
   m_bSourceBlocksAtRisk = 0;
+  StampSource(m_strSavePath);
   const std::string from = m_strTraceName;
   m_strTraceName = m_strSavePath;
   SetPathName(m_strTraceName);

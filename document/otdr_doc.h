@@ -267,6 +267,25 @@ public:
   // not overwrite it.
   int m_bSourceBlocksAtRisk = 0;
 
+  // The file the document's own records were last read from or written to,
+  // as it stood then: Save in place asks before it writes over a file that
+  // another program has replaced or changed since.
+  struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  std::string m_strStampedPath;  // empty: no stamp
+  FileStamp m_sourceStamp;
+  // Takes the stamp of the file at path as it is now (none when it cannot
+  // be read).
+  void StampSource(const std::string& path);
+  // The file at path is the stamped one and differs from its stamp. A file
+  // that is gone, or one the document has no stamp of, has not changed.
+  bool SourceChangedOnDisk(const std::string& path) const;
+
   // Commands the document takes for dialogs and work that live in other
   // libraries: they reach them through seams, and those that need a dialog
   // stay disabled while none is installed.

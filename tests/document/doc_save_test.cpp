@@ -256,6 +256,8 @@ TEST_F(DocSave, ATrcTraceReplacesALargerFileWhole) {
   const sorfix::Bytes large(300000, 0x5A);
   const std::string path = OpenEditedTrc("t.trc");
   WriteFile("t.trc", large);
+  // The file changed on disk since it was read: Save asks, and Yes writes.
+  boxes.Answer(plat::IDYES);
   ASSERT_TRUE(doc->DoFileSave());
   EXPECT_LT(ReadBack(path).size(), large.size());
   EXPECT_EQ(OpenByName(path), 1);
@@ -266,7 +268,7 @@ TEST_F(DocSave, ATrcTraceReplacesALargerFileWhole) {
   ASSERT_TRUE(doc->DoFileSaveAs());
   EXPECT_EQ(ReadBack(other), ReadBack(path));
   EXPECT_EQ(OpenByName(other), 1);
-  EXPECT_TRUE(boxes.seen().empty());
+  EXPECT_EQ(boxes.seen().size(), 1u);
 }
 
 // A target that is not a regular file the user may write is never replaced
@@ -290,16 +292,19 @@ TEST_F(DocSave, TargetsThatMayNotBeReplacedAreLeftAsTheyWere) {
           fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         }
         const size_t shown = boxes.texts().size();
-        boxes.AcceptOk();
         if (saveAs) {
+          boxes.AcceptOk();
           dialogs.Choose(target);
           EXPECT_FALSE(doc->DoFileSaveAs());
         } else {
+          // Save first asks about the file put in the trace's place, then
+          // fails to write over it.
+          boxes.Answer(plat::IDYES).AcceptOk();
           EXPECT_FALSE(doc->DoFileSave());
         }
         EXPECT_TRUE(doc->IsModified());
         EXPECT_EQ(doc->m_strTraceName, source);
-        ASSERT_EQ(boxes.texts().size(), shown + 1);
+        ASSERT_EQ(boxes.texts().size(), shown + (saveAs ? 1 : 2));
         EXPECT_EQ(boxes.texts().back(), g_uiText[kTextCreateFileFailed]);
         if (fifo) {
           EXPECT_TRUE(fs::is_fifo(target));

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -306,6 +307,66 @@ TEST_F(ModifyEventGui, AModifyOfAFileWithMakersBlocksSavesInPlaceAndKeepsThem) {
 
   ASSERT_NO_FATAL_FAILURE(OpenFile(path));
   EXPECT_EQ(doc().m_sorRecord.key.events[3].eventLoss, 200);
+}
+
+// Another program replaces the open file, or writes into it, after the trace
+// was read: Save asks before writing over it. No keeps what the file holds
+// now and goes to Save As (cancelled here: the trace stays unsaved); Yes
+// writes the trace over it, and the next Save asks nothing.
+TEST_F(ModifyEventGui, SaveAsksBeforeWritingOverAFileChangedOnDisk) {
+  for (const bool rename : {true, false}) {
+    SCOPED_TRACE(rename ? "replaced by a rename" : "written into");
+    const std::string path = WriteSor(rename ? "renamed.sor" : "written.sor", InstrumentFile(false, {}, {}));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+    table->ClickItem(3);
+    PressOkWhenShown([](QWidget* w) { Type(w, CModifyEventDlg::kIdLoss, "0.200"); });
+    ASSERT_TRUE(plat::CommandRouter::Execute(ID_EDIT_MODIFY_EVENT));
+    ASSERT_TRUE(doc().IsModified());
+
+    const std::vector<uint8_t> other = sorfix::Builder::Typical().Build();
+    if (rename) {
+      const std::string fresh = WriteSor("fresh.sor", sorfix::Builder::Typical());
+      ASSERT_EQ(std::rename(fresh.c_str(), path.c_str()), 0);
+    } else {
+      std::ofstream(path, std::ios::binary | std::ios::trunc)
+          .write(reinterpret_cast<const char*>(other.data()), static_cast<std::streamsize>(other.size()));
+    }
+    ASSERT_EQ(Bytes(path), other);
+
+    const std::string question =
+        "This file has been changed on disk since it was opened.\n"
+        "Replace it with this trace? (No saves the trace under another name.)";
+    // The boxes of this round, after those of the round before.
+    const size_t before = boxes.texts().size();
+    auto asked = [&] {
+      const std::vector<std::string> all = boxes.texts();
+      return std::vector<std::string>(all.begin() + static_cast<long>(before), all.end());
+    };
+    boxes.Answer(plat::IDNO);
+    dialogs.Cancel();
+    ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE));
+    EXPECT_EQ(asked(), std::vector<std::string>{question});
+    EXPECT_EQ(Bytes(path), other) << "the file keeps what the other program put there";
+    EXPECT_TRUE(doc().IsModified());
+
+    boxes.Answer(plat::IDYES);
+    ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE));
+    EXPECT_EQ(asked(), (std::vector<std::string>{question, question}));
+    EXPECT_FALSE(doc().IsModified());
+    table->ClickItem(2);
+    PressOkWhenShown([](QWidget* w) { Type(w, CModifyEventDlg::kIdLoss, "0.300"); });
+    ASSERT_TRUE(plat::CommandRouter::Execute(ID_EDIT_MODIFY_EVENT));
+    ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE));
+    EXPECT_EQ(asked().size(), 2u) << "a file the program wrote itself is not asked about";
+
+    ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+    EXPECT_EQ(doc().m_sorRecord.key.events[3].eventLoss, 200);
+    EXPECT_EQ(doc().m_sorRecord.key.events[2].eventLoss, 300);
+    app.reset();
+    FlushDeletes();
+    TearDown();
+    shelltest::ResetOpenGlobals();
+  }
 }
 
 }  // namespace
