@@ -348,6 +348,9 @@ public:
   // view's scale; the batch records' file, at the batch job's.
   PrintedTrace PrintedDocumentTrace(int kind);
   static PrintedTrace PrintedBatchTrace(int kind);
+  // A trace read into these records and prepared into v, drawn at its own
+  // range.
+  static PrintedTrace PrintedTraceOf(int kind, const SorRecord* sor, const TrcRecord* trc, const TraceDisplayData& v);
   // Head (title, rule, logo) and the blocks of one page of the one-trace
   // report of the trace printed.
   void PrintReportPage(plat::Dc* dc, plat::PrintInfo* info, const PrintedTrace& trace);
@@ -430,11 +433,10 @@ public:
   // and stores them in m_nPrintCellCount. Outside batch mode
   // m_reportValues receives each trace's number of parts.
   int FillEventTablePanels(int batch);
-  // Information and value texts of graph cell `cell`.
-  // kind 0 takes the header texts from sor, kind 1 (.trc) from trc.
-  void ComposeTraceInfoPanel(int cell, int kind, const SorRecord* sor, const TrcRecord* trc,
-                             const TraceSummary* summary, const MeasureTime* time, const std::string& path,
-                             const LossSummary* loss);
+  // Information and value texts of graph cell `cell` for the trace read
+  // from path: kind 0 takes the header texts from its sor, kind 1 (.trc)
+  // from its trc; its summary, time and loss give the values.
+  void ComposeTraceInfoPanel(int cell, const PrintedTrace& trace, const std::string& path);
   // Event-table part `cell` from rows firstRow .. endRow - 1 (at most 20) of
   // a table of rowCount rows, the cells as the Event Table window shows
   // them for a trace of this kind, end row, range (km), record and samples.

@@ -6,11 +6,10 @@
 
 #include "graphview/otdr_display_view.h"
 
-// Fills the information and value texts of graph cell `cell`. kind 0 takes
-// the header texts and range from sor, kind 1 (.trc) the texts from trc and
-// the range from the summary. A text the record lacks (an unknown fibre-type
-// code, no record at all) prints empty, never another trace's.
-void ComposeCellTexts(COtdrDisplayView& view, int cell, int kind, const SorRecord* sor, const TrcRecord* trc,
-                      const TraceSummary* summary, const MeasureTime* time, const std::string& path,
-                      const LossSummary* loss);
+// Fills the information and value texts of graph cell `cell` for the trace
+// read from path. Kind 0 takes the header texts from the trace's sor, kind 1
+// (.trc) from its trc; the range comes from its summary. A text the record
+// lacks (an unknown fibre-type code, no record at all) prints empty, never
+// another trace's.
+void ComposeCellTexts(COtdrDisplayView& view, int cell, const PrintedTrace& trace, const std::string& path);
 

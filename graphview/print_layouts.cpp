@@ -190,11 +190,18 @@ PrintedTrace COtdrDisplayView::PrintedDocumentTrace(int kind) {
 }
 
 PrintedTrace COtdrDisplayView::PrintedBatchTrace(int kind) {
-  const TraceDisplayData& v = g_batchValues;
+  PrintedTrace t = PrintedTraceOf(kind, &g_batchSorRecord, &g_batchTrcRecord, g_batchValues);
+  t.levelSpan = g_dBatchLevelSpan;
+  t.levelMin = g_dBatchLevelMin;
+  return t;
+}
+
+PrintedTrace COtdrDisplayView::PrintedTraceOf(int kind, const SorRecord* sor, const TrcRecord* trc,
+                                              const TraceDisplayData& v) {
   PrintedTrace t;
   t.kind = kind;
-  t.sor = &g_batchSorRecord;
-  t.trc = &g_batchTrcRecord;
+  t.sor = sor;
+  t.trc = trc;
   t.time = &v.m_measureTime;
   t.summary = &v.m_summary;
   t.loss = &v.m_lossSummary;
@@ -205,9 +212,7 @@ PrintedTrace COtdrDisplayView::PrintedBatchTrace(int kind) {
   t.pointCount = v.m_nPoints;
   t.levels = v.m_dLevel;
   t.range = v.m_dRange;
-  t.levelSpan = g_dBatchLevelSpan;
   t.levelMax = v.m_dMaxLevel;
-  t.levelMin = g_dBatchLevelMin;
   return t;
 }
 

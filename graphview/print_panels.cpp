@@ -151,8 +151,8 @@ static void FillOpenTraceCell(COtdrDisplayView& view, int k, const TraceRecord& 
   t.dMaxLevel = rec.m_dMaxLevel;
   t.dLevelOffset = rec.m_dLevelOffset;
   t.frame = EventFrame(EventRowsKind(rec.m_strPath), *src.sor);
-  ComposeCellTexts(view, k, EventRowsKind(rec.m_strPath), src.sor, src.trc, &v.m_summary, &v.m_measureTime,
-                   rec.m_strPath, &v.m_lossSummary);
+  ComposeCellTexts(view, k, COtdrDisplayView::PrintedTraceOf(EventRowsKind(rec.m_strPath), src.sor, src.trc, v),
+                   rec.m_strPath);
   view.m_nPanelModule[k] = ModuleNumber(*src.sor);
   view.m_nPanelEndEvent[k] = v.m_nEndEvent;
 
@@ -257,8 +257,7 @@ int COtdrDisplayView::FillEventTablePanels(int batch) {
       t.dMinLevel = GetMinSampleLevel(&g_batchSorRecord, v.m_nPoints);
       t.dMaxLevel = v.m_dMaxLevel;
       t.frame = EventFrame(EventRowsKind(path), g_batchSorRecord);
-      ComposeCellTexts(*this, k, EventRowsKind(path), &g_batchSorRecord, &g_batchTrcRecord, &v.m_summary,
-                       &v.m_measureTime, path, &v.m_lossSummary);
+      ComposeCellTexts(*this, k, PrintedTraceOf(EventRowsKind(path), &g_batchSorRecord, &g_batchTrcRecord, v), path);
       m_nPanelModule[k] = ModuleNumber(g_batchSorRecord);
       m_nPanelEndEvent[k] = v.m_nEndEvent;
       addParts(v.m_events, std::clamp(v.m_nEventCount, 0, kMaxEventRows), EventRowsKind(path), v, &g_batchSorRecord);
@@ -310,8 +309,8 @@ void COtdrDisplayView::PrintBatchTracePanel(plat::Dc* dc, const plat::Rect& cell
     t.pEvents = v.m_events;
     t.nEvents = v.m_nEventCount;
     t.frame = EventFrame(EventRowsKind(path), g_batchSorRecord);
-    ComposeCellTexts(*this, panel, EventRowsKind(path), &g_batchSorRecord, &g_batchTrcRecord, &v.m_summary,
-                     &v.m_measureTime, path, &v.m_lossSummary);
+    ComposeCellTexts(*this, panel, PrintedTraceOf(EventRowsKind(path), &g_batchSorRecord, &g_batchTrcRecord, v),
+                     path);
     m_nPanelModule[panel] = ModuleNumber(g_batchSorRecord);
     m_nPanelEndEvent[panel] = v.m_nEndEvent;
     m_nPrintEventIndex =

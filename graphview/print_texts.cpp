@@ -24,26 +24,22 @@ constexpr int kColumns = 11;
 
 }  // namespace
 
-void COtdrDisplayView::ComposeTraceInfoPanel(int cell, int kind, const SorRecord* sor, const TrcRecord* trc,
-                                             const TraceSummary* summary, const MeasureTime* time,
-                                             const std::string& path, const LossSummary* loss) {
-  ComposeCellTexts(*this, cell, kind, sor, trc, summary, time, path, loss);
+void COtdrDisplayView::ComposeTraceInfoPanel(int cell, const PrintedTrace& trace, const std::string& path) {
+  ComposeCellTexts(*this, cell, trace, path);
 }
 
-void ComposeCellTexts(COtdrDisplayView& view, int cell, int kind, const SorRecord* sor, const TrcRecord* trc,
-                      const TraceSummary* summary, const MeasureTime* time, const std::string& path,
-                      const LossSummary* loss) {
+void ComposeCellTexts(COtdrDisplayView& view, int cell, const PrintedTrace& trace, const std::string& path) {
   if (cell < 0 || cell >= kTraceTextCells || !view.m_traceTexts) return;
   TraceTextTable& t = view.m_traceTexts[cell];
   t.bGraph = 1;
-  const TraceSummary sum = summary ? *summary : TraceSummary{};
-  const MeasureTime when = time ? *time : MeasureTime{};
+  const TraceSummary sum = trace.summary ? *trace.summary : TraceSummary{};
+  const MeasureTime when = trace.time ? *trace.time : MeasureTime{};
 
   // The header texts of the record the trace was read into; the texts are
   // emptied first, so that what this record lacks is not the previous
   // cell's.
   for (auto& text : view.m_szParamText) text.clear();
-  view.RefreshParamText(kind, sor, trc);
+  view.RefreshParamText(trace.kind, trace.sor, trace.trc);
   auto field = [&](int i) { return FirstUtf8Chars(view.m_szParamText[i], kParamTextLength); };
 
   std::string& fileLine = view.m_strPrintFileLine;
@@ -69,7 +65,7 @@ void ComposeCellTexts(COtdrDisplayView& view, int cell, int kind, const SorRecor
   // only in case are two files.
   if (path == view.m_strPrintTraceName) {
     view.FormatMarkerInfoLines();
-    view.FormatFiberInfoLines(loss);
+    view.FormatFiberInfoLines(trace.loss);
   } else {
     view.m_strMarkerLines[0] = g_uiText[kTextReadoutInsLossAtEvent] + kPlaceholder;
     view.m_strMarkerLines[1] =

@@ -158,8 +158,10 @@ TEST_F(PrintPanels, InfoPanelOfAnotherTraceShowsPlaceholders) {
   view->m_strFiberLines[3] = "Total ORL:kept";
   for (int active : {0, 1}) {
     view->m_nPrintActiveMarker = active;
-    view->ComposeTraceInfoPanel(0, 0, &other.m_sorRecord, nullptr, &other.m_summary, &other.m_measureTime,
-                                other.m_strPath, &other.m_lossSummary);
+    view->ComposeTraceInfoPanel(0,
+                                {.kind = 0, .sor = &other.m_sorRecord, .time = &other.m_measureTime,
+                                 .summary = &other.m_summary, .loss = &other.m_lossSummary},
+                                other.m_strPath);
     const TraceTextTable& t = view->m_traceTexts[0];
     EXPECT_EQ(t.bGraph, 1);
     EXPECT_EQ(t.strInfo[0], "File : Current.sor");
@@ -173,8 +175,10 @@ TEST_F(PrintPanels, InfoPanelOfAnotherTraceShowsPlaceholders) {
   }
   // The current trace (by its exact name) gets its values.
   TraceRecord* cur = app->m_traceList.GetTail();
-  view->ComposeTraceInfoPanel(1, 0, &cur->m_sorRecord, nullptr, &cur->m_summary, &cur->m_measureTime, cur->m_strPath,
-                              &cur->m_lossSummary);
+  view->ComposeTraceInfoPanel(1,
+                              {.kind = 0, .sor = &cur->m_sorRecord, .time = &cur->m_measureTime,
+                               .summary = &cur->m_summary, .loss = &cur->m_lossSummary},
+                              cur->m_strPath);
   EXPECT_EQ(view->m_traceTexts[1].strValues[14].rfind("Total ORL:", 0), 0u);
   EXPECT_NE(view->m_traceTexts[1].strValues[10], "Total Length: --.----");
 }
@@ -186,10 +190,12 @@ TEST_F(PrintPanels, CellRangeIsTheSummaryRangeOfEitherKind) {
   MeasureTime when{};
   LossSummary loss{};
   // The range prepared into the summary, never recomputed from the record.
-  view->ComposeTraceInfoPanel(0, 0, &empty, nullptr, &summary, &when, "/t/link.sor", &loss);
+  view->ComposeTraceInfoPanel(0, {.kind = 0, .sor = &empty, .time = &when, .summary = &summary, .loss = &loss},
+                              "/t/link.sor");
   EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range :   20.0 km");
   TrcRecord trc{};
-  view->ComposeTraceInfoPanel(0, 1, &empty, &trc, &summary, &when, "/t/link.TRC", &loss);
+  view->ComposeTraceInfoPanel(
+      0, {.kind = 1, .sor = &empty, .trc = &trc, .time = &when, .summary = &summary, .loss = &loss}, "/t/link.TRC");
   EXPECT_EQ(view->m_traceTexts[0].strValues[0], "Range :   20.0 km");
   EXPECT_EQ(view->m_traceTexts[0].strInfo[1], "Cable ID : ");
 }
