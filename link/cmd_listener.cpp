@@ -193,16 +193,17 @@ void CCmdListener::AcceptThreadProc() {
 }
 
 bool CCmdListener::Retire(CCmdConnection* conn) {
-  std::shared_ptr<CCmdConnection> found;
-  {
-    std::lock_guard<std::mutex> lock(g_socketLock);
-    auto it = std::find_if(g_socketList.begin(), g_socketList.end(),
-                           [conn](const std::shared_ptr<CCmdConnection>& c) { return c.get() == conn; });
-    if (it == g_socketList.end()) return false;
-    found = *it;
-    g_socketList.erase(it);
-  }
-  std::lock_guard<std::mutex> lock(m_graveLock);
+  // Both steps under the list's lock: were the connection off the list and
+  // not yet kept, a Stop in between would miss it, end, and leave its
+  // receive thread to write into a listener that is gone.
+  std::lock_guard<std::mutex> lock(g_socketLock);
+  auto it = std::find_if(g_socketList.begin(), g_socketList.end(),
+                         [conn](const std::shared_ptr<CCmdConnection>& c) { return c.get() == conn; });
+  if (it == g_socketList.end()) return false;
+  std::shared_ptr<CCmdConnection> found = std::move(*it);
+  g_socketList.erase(it);
+  if (m_onRetiring) m_onRetiring();
+  std::lock_guard<std::mutex> grave(m_graveLock);
   m_retired.push_back(std::move(found));
   return true;
 }

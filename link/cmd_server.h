@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -140,7 +141,9 @@ public:
   // of them when wait is set).
   void ReapConnections(bool wait);
   // Takes conn off g_socketList; true when it was there. The object is
-  // destroyed later, after its receive thread has been joined.
+  // destroyed later, after its receive thread has been joined. Off the list
+  // and into the listener's keeping in one step: a Stop running meanwhile
+  // finds the connection in one place or the other, and joins its thread.
   bool Retire(CCmdConnection* conn);
 
   uint16_t m_nPort = 0;
@@ -150,6 +153,10 @@ public:
   ReceiveFn m_pfnReceive = nullptr;
   ErrorFn m_pfnError = nullptr;
   ListenerErrorFn m_pfnListenerError = nullptr;
+
+  // Runs in Retire between the two steps, for tests that stop the listener
+  // right then.
+  std::function<void()> m_onRetiring;
 
   // Timings; tests shorten them.
   long long m_nAcceptWaitUs = 1000001;

@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -363,6 +365,26 @@ TEST_F(CmdServerTest, AbandonedClientBlocksNothing) {
   QTimer::singleShot(5000, &loop, &QEventLoop::quit);
   loop.exec();
   EXPECT_EQ(window_.Count(WM_REMOTE_CONNECTED), 1);
+}
+
+// A peer hangs up just as the server goes: its receive thread is taking the
+// connection off the list while the server stops. The stop waits for that
+// thread (the sanitizers catch any thread still writing into the stopped
+// listener), and nothing stays listed. The receive thread lingers between
+// its two steps long enough for a stop that does not wait to finish.
+TEST_F(CmdServerTest, APeerHangingUpAsTheServerStopsLeavesNothingBehind) {
+  std::atomic<bool> retiring{false};
+  server_->Listener().m_onRetiring = [&retiring] {
+    retiring = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  };
+  FrameClient c;
+  ASSERT_TRUE(c.Connect(port_));
+  ASSERT_TRUE(PumpUntil([] { return linktest::ListedConnections() == 1; }));
+  c.Close();
+  ASSERT_TRUE(PumpUntil([&retiring] { return retiring.load(); }));
+  server_.reset();
+  EXPECT_EQ(linktest::ListedConnections(), 0u);
 }
 
 TEST_F(CmdServerTest, MessagesToAWindowThatHasGoneAreDropped) {
