@@ -346,23 +346,28 @@ bool TrustedLaunchWindow(const double* level, int n, int a, int b, int origin, i
   return true;
 }
 
-// The launch level from the first stretch of fibre itself: from the zero
-// point to the first key event past it (a first connector or splice, or the
-// second event after a start at the zero point). Fillers are cut from its
-// ends, it starts where the samples join the line of its later half (past
-// the launch echo and a clipped or recovering receiver), and it must keep
-// kLaunchFitSamples samples; otherwise there is no launch level to give.
-double LaunchFromStretch(const SorRecord& sor, const double* level, int n, int origin) {
-  const int count = KeyEventTotal(sor);
-  int next = 0;
-  while (next < count && EventSample(sor, next) <= origin + 1) ++next;
-  int s0 = origin;
-  const int s1 = (next < count ? EventSample(sor, next) : n - 1) - 1;
+// The fibre's own line over the stretch [s0, s1] between two events, taken
+// at x: fillers are cut from its ends, it starts where the samples join the
+// line of its later half (past an event's echo and a clipped or recovering
+// receiver), and it must keep kLaunchFitSamples samples; otherwise there is
+// no level to give.
+double StretchLineAt(const double* level, int n, int s0, int s1, int x) {
   int a = s0, b = s1;
   if (!FitWindowOnFibre(level, n, s0, s1, a, b) || a == b) return kNoValueD;
   a = FirstSampleOnLine(level, n, a, b);
   if (b - a + 1 < kLaunchFitSamples) return kNoValueD;
-  return COtdrDoc::LeastSquaresValue(a, b, origin, n, level);
+  return COtdrDoc::LeastSquaresValue(a, b, x, n, level);
+}
+
+// The launch level from the first stretch of fibre itself: from the zero
+// point to the first key event past it (a first connector or splice, or the
+// second event after a start at the zero point).
+double LaunchFromStretch(const SorRecord& sor, const double* level, int n, int origin) {
+  const int count = KeyEventTotal(sor);
+  int next = 0;
+  while (next < count && EventSample(sor, next) <= origin + 1) ++next;
+  const int s1 = (next < count ? EventSample(sor, next) : n - 1) - 1;
+  return StretchLineAt(level, n, origin, s1, origin);
 }
 
 }  // namespace
@@ -425,8 +430,17 @@ double MarkerLossFromLaunch(int i, double launch, const SorRecord& sor, int n, c
   int c = COtdrDoc::TimeToSampleIndex(ev.markerLocations[0], 0, sor);
   int e2 = COtdrDoc::TimeToSampleIndex(ev.markerLocations[1], 0, sor);
   const int at = EventSample(sor, i);
+  const int before = EventSample(sor, i - 1);
+  // A file that stores no marker times gives every event the window of the
+  // zero point alone, which says nothing of the fibre in front of this event
+  // (the level there is the launch's, and a cumulative loss read there is
+  // about 0): the stretch's own line is taken instead, as for the launch.
+  if (ev.markerLocations[0] == 0 && ev.markerLocations[1] == 0 && at > before) {
+    const double line = StretchLineAt(level, n, before, at - 1, at);
+    return line == kNoValueD ? kNoValueD : line - launch;
+  }
   if (c > sor.data.pointCount) c = sor.data.pointCount - 1;
-  if (!FitWindowOnFibre(level, n, EventSample(sor, i - 1), at, c, e2)) return kNoValueD;
+  if (!FitWindowOnFibre(level, n, before, at, c, e2)) return kNoValueD;
   const double fibre = c == e2 ? level[c] : COtdrDoc::LeastSquaresValue(c, e2, at, n, level);
   if (fibre == kNoValueD) return kNoValueD;
   return fibre - launch;

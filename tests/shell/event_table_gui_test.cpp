@@ -661,6 +661,36 @@ TEST_F(EventTableGui, EveryCumulativeLossCountsFromTheFibresLineAtTheZeroPoint) 
   }
 }
 
+// A file that stores no marker times (every window the zero point alone):
+// each Cum.Loss is the fibre's own line in front of the event less the
+// launch, never the level at the zero point, before and after a Delete of
+// the middle row (whose neighbour then counts its loss from the start):
+// 0.0004 dB a sample and 0.5 dB at each event.
+TEST_F(EventTableGui, AFileWithoutMarkerTimesCountsEachLossFromTheFibresLine) {
+  Link link;
+  link.shape = [](std::vector<uint16_t>&, sorfix::KeyEvents& k) {
+    for (auto& e : k.events) e.markers = {0, 0, 0, 0, 0};
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("nomarkers.sor", InstrumentFile(link))));
+  ASSERT_EQ(table->GetItemCount(), 4);
+  const auto expectRows = [&](const std::vector<double>& cum, const std::vector<double>& prev) {
+    ASSERT_EQ(table->GetItemCount(), static_cast<int>(cum.size()) + 1);
+    for (size_t r = 0; r < cum.size(); ++r) {
+      const int row = static_cast<int>(r) + 1;
+      const std::string c = table->GetItemText(row, kCumLossColumn), p = table->GetItemText(row, kLossPrevColumn);
+      ASSERT_NE(c, "-.---") << "row " << row + 1;
+      ASSERT_NE(p, "-.---") << "row " << row + 1;
+      EXPECT_NEAR(std::stod(c), cum[r], 0.03) << "row " << row + 1;
+      EXPECT_NEAR(std::stod(p), prev[r], 0.03) << "row " << row + 1;
+    }
+  };
+  expectRows({0.6, 1.7, 3.4}, {0.6, 0.6, 1.2});
+  table->ClickItem(2);
+  boxes.Answer(plat::IDYES);  // "Delete the Event ?"
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_EDIT_DELETE_EVENT));
+  expectRows({0.6, 3.4}, {0.6, 2.3});
+}
+
 // ---- Loss Prev. past the End ----
 
 // Past the End there is no fibre: the rows of a ghost and of an event in
