@@ -441,6 +441,10 @@ double MarkerLossFromLaunch(int i, double launch, const SorRecord& sor, int n, c
   }
   if (c > sor.data.pointCount) c = sor.data.pointCount - 1;
   if (!FitWindowOnFibre(level, n, before, at, c, e2)) return kNoValueD;
+  // A window that starts right behind the previous event starts on its
+  // echo: it is taken from where the samples reach the line of its later
+  // half, as the launch window is.
+  if (e2 > c && c - before <= 10) c = FirstSampleOnLine(level, n, c, e2);
   const double fibre = c == e2 ? level[c] : COtdrDoc::LeastSquaresValue(c, e2, at, n, level);
   if (fibre == kNoValueD) return kNoValueD;
   return fibre - launch;

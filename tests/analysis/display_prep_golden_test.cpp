@@ -57,18 +57,22 @@ TEST(DisplayPrepGolden, LevelsAndEventTableStayBitIdentical) {
       // Hashes of the values the preparation gave before it was made faster
       // (at 40000 and 65535: of the values whose highest level is checked
       // against a plain search below). Recipe 1's ghost past the End has
-      // no Loss Prev. since rows after the End have none; nothing else moved.
-      {0, 1000, 0x839ec29d2eb2f4bull, 0x3ec5c082cdea6f6cull},
-      {0, 1470, 0xe0e5e030f1c0b206ull, 0xa830e37f513ad41bull},
-      {0, 2000, 0xf8fabd136f94fa1bull, 0xed2e518a364d86f1ull},
-      {1, 1000, 0x7625b8fef80f966ull, 0x791dc98617ea8541ull},
-      {1, 1470, 0xba2a14ff75ff7310ull, 0x2dacec555d97f5c5ull},
-      {1, 2000, 0xfea9bd65a3a110f6ull, 0x54a326c33fbbb98dull},
+      // no Loss Prev. since rows after the End have none. Section windows
+      // that start on the previous event's echo are fitted past it: recipe
+      // 0's connector at 4 km reads 0.799 dB (0.2 dB/km, was 0.928), its
+      // splice 2.312 (2.3, was 2.392); recipe 1's splice 0.3 km behind the
+      // launch 0.913 (was 2.913). The levels did not move.
+      {0, 1000, 0x839ec29d2eb2f4bull, 0x1d2d41df6616bfd4ull},
+      {0, 1470, 0xe0e5e030f1c0b206ull, 0xdf4c0de49eb8c876ull},
+      {0, 2000, 0xf8fabd136f94fa1bull, 0xc5e9cb9e0c5b9645ull},
+      {1, 1000, 0x7625b8fef80f966ull, 0xfa6b63095ddbe17cull},
+      {1, 1470, 0xba2a14ff75ff7310ull, 0x3a06f14d4cc9814dull},
+      {1, 2000, 0xfea9bd65a3a110f6ull, 0x36d56e56f61a2d2dull},
       // Factors of 32768 and more, read unsigned as every other factor.
-      {0, 40000, 0x1e506668b87a8fa0ull, 0x32aef2c9deeac032ull},
-      {0, 65535, 0xc7cbcef5e154c083ull, 0xaf5cde9afbe8e62aull},
-      {1, 40000, 0x812cb61e5920effdull, 0x8e0659f0ce213189ull},
-      {1, 65535, 0x20f3da06d9baa45ull, 0xe6ebc6469ea8aaffull},
+      {0, 40000, 0x1e506668b87a8fa0ull, 0xfe13e5ecbc6ed855ull},
+      {0, 65535, 0xc7cbcef5e154c083ull, 0xadf9126b13aab86cull},
+      {1, 40000, 0x812cb61e5920effdull, 0x49cdb65c1dbab64eull},
+      {1, 65535, 0x20f3da06d9baa45ull, 0x1a4f5276db8e0a87ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "recipe " << c.recipe << " factor " << c.factor);

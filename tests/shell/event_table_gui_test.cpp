@@ -691,6 +691,30 @@ TEST_F(EventTableGui, AFileWithoutMarkerTimesCountsEachLossFromTheFibresLine) {
   expectRows({0.6, 3.4}, {0.6, 2.3});
 }
 
+// A section window that starts on the previous event, whose echo and the
+// receiver's recovery lie over the window's first samples (a window an
+// editing program stored from one event to the next): the event's Cum.Loss
+// is the fibre's line, taken
+// from where the samples join the line of the window's later half, not a
+// fit pulled down by the echo. 0.0004 dB a sample and 0.5 dB at each event.
+TEST_F(EventTableGui, ASectionWindowOnThePreviousEchoIsFittedPastIt) {
+  Link link;
+  link.shape = [](std::vector<uint16_t>& s, sorfix::KeyEvents& k) {
+    k.events[2].markers[0] = k.events[1].propagationTime;
+    // A 5 dB echo and a receiver recovering by 0.4 dB over 200 samples.
+    for (int i = 1500; i < 2300; ++i) {
+      const double up = 5000.0 * std::exp(-(i - 1500) / 4.0) + 400.0 * std::exp(-(i - 1500) / 200.0);
+      s[static_cast<size_t>(i)] = static_cast<uint16_t>(s[static_cast<size_t>(i)] - std::lround(up));
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("echo.sor", InstrumentFile(link))));
+  ASSERT_EQ(table->GetItemCount(), 4);
+  const std::string cum = table->GetItemText(2, kCumLossColumn);
+  ASSERT_NE(cum, "-.---");
+  EXPECT_NEAR(std::stod(cum), 1.7, 0.03);
+  EXPECT_NEAR(std::stod(table->GetItemText(2, kLossPrevColumn)), 0.6, 0.03);
+}
+
 // ---- Loss Prev. past the End ----
 
 // Past the End there is no fibre: the rows of a ghost and of an event in
