@@ -694,9 +694,9 @@ TEST_F(EventTableGui, AFileWithoutMarkerTimesCountsEachLossFromTheFibresLine) {
 // A section window that starts on the previous event, whose echo and the
 // receiver's recovery lie over the window's first samples (a window an
 // editing program stored from one event to the next): the event's Cum.Loss
-// is the fibre's line, taken
-// from where the samples join the line of the window's later half, not a
-// fit pulled down by the echo. 0.0004 dB a sample and 0.5 dB at each event.
+// is the fibre's line, taken from where the samples join the line of the
+// window's later half, not a fit pulled down by the echo. 0.0004 dB a
+// sample and 0.5 dB at each event.
 TEST_F(EventTableGui, ASectionWindowOnThePreviousEchoIsFittedPastIt) {
   Link link;
   link.shape = [](std::vector<uint16_t>& s, sorfix::KeyEvents& k) {
