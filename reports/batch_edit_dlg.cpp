@@ -60,8 +60,10 @@ plat::DialogTemplate BatchEditTemplate() {
   return t;
 }
 
-constexpr FilePickerIds kIds = {D::IDC_FOLDER_TREE, D::IDC_FOLDER_FILES, D::IDC_CHOSEN_FILES, D::IDC_ADD,
-                                D::IDC_INSERT,      D::IDC_ADD_ALL,      D::IDC_REMOVE,       D::IDC_REMOVE_ALL};
+constexpr FilePickerIds kIds = {D::IDC_FOLDER_TREE,  D::IDC_FOLDER_FILES,        D::IDC_CHOSEN_FILES,
+                                D::IDC_ADD,          D::IDC_INSERT,              D::IDC_ADD_ALL,
+                                D::IDC_REMOVE,       D::IDC_REMOVE_ALL,          D::IDC_FOLDER_LABEL,
+                                D::IDC_FOLDER_FILES_LABEL, D::IDC_CHOSEN_FILES_LABEL};
 
 // Remove reads up to as many chosen items as Add does.
 constexpr int kRemoveReadCap = 5000;
@@ -117,15 +119,8 @@ void CBatchEditDlg::DoDataExchange(plat::DataExchange* pDX) {
 bool CBatchEditDlg::OnInitDialog() {
   plat::Dialog::OnInitDialog();
   SetWindowText(g_uiText[kTextBatchEdit]);
+  SetPickerTexts();
   const std::pair<int, int> texts[] = {
-      {IDC_FOLDER_LABEL, kTextPickerFolder},
-      {IDC_FOLDER_FILES_LABEL, kTextPickerFilesInFolder},
-      {IDC_CHOSEN_FILES_LABEL, kTextPickerFilesToEdit},
-      {IDC_ADD, kTextPickerAdd},
-      {IDC_INSERT, kTextPickerInsert},
-      {IDC_ADD_ALL, kTextPickerAddAll},
-      {IDC_REMOVE, kTextPickerRemove},
-      {IDC_REMOVE_ALL, kTextPickerRemoveAll},
       {IDC_CHANGE_CABLE_ID, kTextInfoCableId},
       {IDC_CHANGE_FIBER_ID, kTextInfoFiberId},
       {IDC_CHANGE_FIBER_TYPE, kTextInfoFiberType},

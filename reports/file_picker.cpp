@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "document/sor_checksum.h"
 #include "platform/fileio.h"
@@ -56,6 +57,20 @@ bool CTraceFilePicker::InitPicker() {
   m_tree.InitTree("", false);
   m_tree.SelectPath(plat::GetCurrentDirectory());
   return true;
+}
+
+void CTraceFilePicker::SetPickerTexts() {
+  const std::pair<int, int> texts[] = {
+      {ids_.folderLabel, kTextPickerFolder},
+      {ids_.listFolderLabel, kTextPickerFilesInFolder},
+      {ids_.listSelectedLabel, kTextPickerFilesToEdit},
+      {ids_.add, kTextPickerAdd},
+      {ids_.insert, kTextPickerInsert},
+      {ids_.addAll, kTextPickerAddAll},
+      {ids_.remove, kTextPickerRemove},
+      {ids_.removeAll, kTextPickerRemoveAll},
+  };
+  for (const auto& [id, entry] : texts) SetDlgItemText(id, g_uiText[entry]);
 }
 
 void CTraceFilePicker::OnFolderSelChanged(plat::HTREEITEM item) {

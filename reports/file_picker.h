@@ -36,6 +36,9 @@ struct FilePickerIds {
   int addAll;
   int remove;
   int removeAll;
+  int folderLabel;    // the three captions over the tree and the lists
+  int listFolderLabel;
+  int listSelectedLabel;
 };
 
 class CTraceFilePicker : public plat::Dialog {
@@ -71,6 +74,8 @@ protected:
   // the current folder, which fills the left list. False when the tree
   // control cannot be attached.
   bool InitPicker();
+  // The captions and buttons the picker's dialogs share, from the text table.
+  void SetPickerTexts();
   // Fills m_fileNames from the chosen list: at most kMaxFiles names in list
   // order, as listed, names of kMaxNameChars or more left out.
   void StoreChosenNames();

@@ -35,7 +35,9 @@ plat::DialogTemplate SelectFilesTemplate() {
 constexpr FilePickerIds kIds = {CSelectFilesDlg::IDC_FOLDER_TREE, CSelectFilesDlg::IDC_FOLDER_FILES,
                                 CSelectFilesDlg::IDC_CHOSEN_FILES, CSelectFilesDlg::IDC_ADD,
                                 CSelectFilesDlg::IDC_INSERT,       CSelectFilesDlg::IDC_ADD_ALL,
-                                CSelectFilesDlg::IDC_REMOVE,       CSelectFilesDlg::IDC_REMOVE_ALL};
+                                CSelectFilesDlg::IDC_REMOVE,       CSelectFilesDlg::IDC_REMOVE_ALL,
+                                CSelectFilesDlg::IDC_FOLDER_LABEL, CSelectFilesDlg::IDC_FOLDER_FILES_LABEL,
+                                CSelectFilesDlg::IDC_CHOSEN_FILES_LABEL};
 
 // Remove reads at most this many chosen items.
 constexpr int kRemoveReadCap = 1000;
@@ -52,19 +54,9 @@ CSelectFilesDlg::CSelectFilesDlg() : CTraceFilePicker(SelectFilesTemplate(), kId
 bool CSelectFilesDlg::OnInitDialog() {
   plat::Dialog::OnInitDialog();
   SetWindowText(g_uiText[kTextSelectFiles]);
-  const std::pair<int, int> texts[] = {
-      {IDC_FOLDER_LABEL, kTextPickerFolder},
-      {IDC_FOLDER_FILES_LABEL, kTextPickerFilesInFolder},
-      {IDC_CHOSEN_FILES_LABEL, kTextPickerFilesToEdit},
-      {IDC_ADD, kTextPickerAdd},
-      {IDC_INSERT, kTextPickerInsert},
-      {IDC_ADD_ALL, kTextPickerAddAll},
-      {IDC_REMOVE, kTextPickerRemove},
-      {IDC_REMOVE_ALL, kTextPickerRemoveAll},
-      {plat::IDOK, kTextOk},
-      {plat::IDCANCEL, kTextCancel},
-  };
-  for (const auto& [id, entry] : texts) SetDlgItemText(id, g_uiText[entry]);
+  SetPickerTexts();
+  SetDlgItemText(plat::IDOK, g_uiText[kTextOk]);
+  SetDlgItemText(plat::IDCANCEL, g_uiText[kTextCancel]);
   InitPicker();
   return true;
 }

@@ -228,6 +228,16 @@ void CheckPageMarks(const std::string& where, const plat::RecordingDc& page, con
     JudgeDrawnMarks(g_tally, *f, MarksInStrokes(page, *box, static_cast<double>(f->samples.size() - 1)), where);
 }
 
+// Page `page` of a job of `pages` on the printer's A4 draw rectangle, in
+// the page units the report is drawn in.
+plat::PrintInfo PageOf(int page, int pages) {
+  plat::PrintInfo info;
+  info.m_rectDraw = {0, 0, 779, -1136};
+  info.m_nCurPage = page;
+  info.SetMaxPage(pages);
+  return info;
+}
+
 }  // namespace
 
 void CheckOutputs(Harness& h, const WindowTexts& w, const std::string& scratch, const SorFields* f) {
@@ -254,10 +264,7 @@ void CheckOutputs(Harness& h, const WindowTexts& w, const std::string& scratch, 
     for (int page = 1; page <= std::max(pages, 1); ++page) {
       plat::RecordingDc dc(600, true);
       dc.SetMapMode(plat::MM_LOENGLISH);
-      plat::PrintInfo info;
-      info.m_rectDraw = {0, 0, 779, -1136};
-      info.m_nCurPage = page;
-      info.SetMaxPage(pages);
+      plat::PrintInfo info = PageOf(page, pages);
       const int kind = TraceKindFromName(doc.m_strTraceName) == 0 ? 0 : 1;
       view->PrintReportPage(&dc, &info, view->PrintedDocumentTrace(kind));
       view->PrintReportFooter(&dc, &info);
@@ -289,10 +296,7 @@ void CheckOutputs(Harness& h, const WindowTexts& w, const std::string& scratch, 
       for (int page = 1; page <= pages; ++page) {
         plat::RecordingDc dc(600, true);
         dc.SetMapMode(plat::MM_LOENGLISH);
-        plat::PrintInfo info;
-        info.m_rectDraw = {0, 0, 779, -1136};
-        info.m_nCurPage = page;
-        info.SetMaxPage(pages);
+        plat::PrintInfo info = PageOf(page, pages);
         view->OnPrint(dc, &info);
         std::vector<Placed> texts = PlacedTexts(dc, true);
         all.insert(all.end(), texts.begin(), texts.end());
@@ -330,10 +334,7 @@ void CheckOutputs(Harness& h, const WindowTexts& w, const std::string& scratch, 
     view->FillTracePanels();
     plat::RecordingDc dc(600, true);
     dc.SetMapMode(plat::MM_LOENGLISH);
-    plat::PrintInfo info;
-    info.m_rectDraw = {0, 0, 779, -1136};
-    info.m_nCurPage = 1;
-    info.SetMaxPage(1);
+    plat::PrintInfo info = PageOf(1, 1);
     view->OnPrint(dc, &info);
     std::vector<Placed> texts = PlacedTexts(dc, true);
     CheckLayout("Multi Trace cell", texts, 779);

@@ -148,6 +148,13 @@ protected:
         },
         Qt::QueuedConnection);
   }
+  // Clicks the row, then Modify with the dialog's Ins.Loss typed as loss and
+  // OK pressed.
+  void ModifyLoss(int row, const std::string& loss) {
+    table->ClickItem(row);
+    PressOkWhenShown([loss](QWidget* w) { Type(w, CModifyEventDlg::kIdLoss, loss); });
+    ASSERT_TRUE(plat::CommandRouter::Execute(ID_EDIT_MODIFY_EVENT));
+  }
   // Types into the dialog's field with that control id, as a person would
   // after clicking it.
   static void Type(QWidget* dialog, int id, const std::string& text) {
@@ -274,9 +281,7 @@ TEST_F(ModifyEventGui, AModifyThenSaveKeepsTheHeaderTextsByteForByte) {
   const std::vector<uint8_t> gen = sorfix::ListedBlock(file, "GenParams");
   const std::vector<uint8_t> sup = sorfix::ListedBlock(file, "SupParams");
   ASSERT_NO_FATAL_FAILURE(OpenFile(path));
-  table->ClickItem(3);
-  PressOkWhenShown([](QWidget* w) { Type(w, CModifyEventDlg::kIdLoss, "0.200"); });
-  ASSERT_TRUE(plat::CommandRouter::Execute(ID_EDIT_MODIFY_EVENT));
+  ASSERT_NO_FATAL_FAILURE(ModifyLoss(3, "0.200"));
   ASSERT_TRUE(doc().IsModified());
   ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE));
   EXPECT_FALSE(doc().IsModified());
@@ -294,9 +299,7 @@ TEST_F(ModifyEventGui, AModifyOfAFileWithMakersBlocksSavesInPlaceAndKeepsThem) {
   const std::string path = WriteSor("makers.sor", InstrumentFile(false, {}, {}, true));
   const std::vector<uint8_t> file = Bytes(path);
   ASSERT_NO_FATAL_FAILURE(OpenFile(path));
-  table->ClickItem(3);
-  PressOkWhenShown([](QWidget* w) { Type(w, CModifyEventDlg::kIdLoss, "0.200"); });
-  ASSERT_TRUE(plat::CommandRouter::Execute(ID_EDIT_MODIFY_EVENT));
+  ASSERT_NO_FATAL_FAILURE(ModifyLoss(3, "0.200"));
   ASSERT_TRUE(doc().IsModified());
   ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE));
   EXPECT_FALSE(doc().IsModified());
@@ -318,9 +321,7 @@ TEST_F(ModifyEventGui, SaveAsksBeforeWritingOverAFileChangedOnDisk) {
     SCOPED_TRACE(rename ? "replaced by a rename" : "written into");
     const std::string path = WriteSor(rename ? "renamed.sor" : "written.sor", InstrumentFile(false, {}, {}));
     ASSERT_NO_FATAL_FAILURE(OpenFile(path));
-    table->ClickItem(3);
-    PressOkWhenShown([](QWidget* w) { Type(w, CModifyEventDlg::kIdLoss, "0.200"); });
-    ASSERT_TRUE(plat::CommandRouter::Execute(ID_EDIT_MODIFY_EVENT));
+    ASSERT_NO_FATAL_FAILURE(ModifyLoss(3, "0.200"));
     ASSERT_TRUE(doc().IsModified());
 
     const std::vector<uint8_t> other = sorfix::Builder::Typical().Build();
@@ -353,9 +354,7 @@ TEST_F(ModifyEventGui, SaveAsksBeforeWritingOverAFileChangedOnDisk) {
     ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE));
     EXPECT_EQ(asked(), (std::vector<std::string>{question, question}));
     EXPECT_FALSE(doc().IsModified());
-    table->ClickItem(2);
-    PressOkWhenShown([](QWidget* w) { Type(w, CModifyEventDlg::kIdLoss, "0.300"); });
-    ASSERT_TRUE(plat::CommandRouter::Execute(ID_EDIT_MODIFY_EVENT));
+    ASSERT_NO_FATAL_FAILURE(ModifyLoss(2, "0.300"));
     ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE));
     EXPECT_EQ(asked().size(), 2u) << "a file the program wrote itself is not asked about";
 
