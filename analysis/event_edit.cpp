@@ -363,7 +363,7 @@ double DefaultAddAttenuation(const COtdrDoc& doc, double d, int m) {
   const int count = std::clamp(doc.m_nEventCount, 0, kMaxEventRows);
   if (count == 0 || std::fabs(d) < 1e-7) return 0.0;
   // d is the marker's distance on the samples; the rows keep the file's.
-  d = SampleKmToRowKm(d, EventRowsKind(doc.m_strTraceName), doc.m_sorRecord);
+  d = SampleKmToRowKm(d, doc.m_nTraceFileKind, doc.m_sorRecord);
   if (d > doc.m_events[count - 1].fLocation) return 0.0;
   const SorRecord& sor = doc.m_sorRecord;
   const int keys = KeyCount(sor);

@@ -62,7 +62,7 @@ double COtdrDoc::LeastSquaresValue(int a, int b, int x, int n, const double* lev
 }
 
 int COtdrDoc::GetPosition_Distance(float d) const {
-  switch (TraceKindFromName(m_strTraceName)) {
+  switch (m_nTraceFileKind) {
     case 0: {
       const int last = m_nPoints - 1;
       if (last < 0 || m_dRange == 0.0) return 0;
@@ -193,7 +193,7 @@ float COtdrDoc::CalcReflectance(int k) const {
 
   // Backscatter term; the pulse width enters in microseconds, so it must be
   // divided in floating point, and a width of 0 leaves nothing to measure.
-  const bool sor = plat::EndsWithNoCaseAscii(m_strTraceName, ".sor");
+  const bool sor = m_nTraceFileKind == 0;
   double backscatter = 0.0;
   if (sor) {
     const int pulse = static_cast<int16_t>(m_sorRecord.fxd.pulseWidth[0]);
@@ -203,7 +203,7 @@ float COtdrDoc::CalcReflectance(int k) const {
     // Parameters window reads them.
     const double offset = m_sorRecord.user.backscatterMode == 100 ? 0.0 : 30.0;
     backscatter = (bc / 10.0 - offset) - 10.0 * std::log10(pulse / 1000.0);
-  } else if (plat::EndsWithNoCaseAscii(m_strTraceName, ".trc")) {
+  } else if (m_nTraceFileKind == 1) {
     const double pulse = m_trcRecord.pulseWidth;
     if (!(pulse > 0.0)) return kNoValue;
     backscatter = m_trcRecord.backscatter - 10.0 * std::log10(pulse / 1000.0);

@@ -108,7 +108,7 @@ std::vector<AnalysisEvent> EventsInTheFilesFrame(const COtdrDoc& doc, const std:
 }  // namespace
 
 bool CanReanalyse(const COtdrDoc& doc) {
-  if (!doc.HasTrace() || TraceKindFromName(doc.m_strTraceName) == 1) return false;
+  if (!doc.HasTrace() || doc.m_nTraceFileKind == 1) return false;
   const SorRecord& sor = doc.m_sorRecord;
   // The group index is not asked for: the run sets it from the confirmed IOR.
   return sor.data.groups[0].pointCount >= kMinSamples && sor.fxd.dataSpacing[0] > 0;

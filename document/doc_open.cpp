@@ -11,6 +11,7 @@
 #include "document/sor_checksum.h"
 #include "document/sor_reader.h"
 #include "document/sor_writer.h"
+#include "document/trace_kind.h"
 #include "platform/msgbox.h"
 #include "platform/window_title.h"
 #include "platform/textcodec.h"
@@ -97,7 +98,7 @@ int ReadAndParse(COtdrDoc& doc, const std::string& path, SorRecord& sor, TrcReco
 
   // The extension test is exact on purpose: files named ".SOR" or ".Trc"
   // take the plain SR-4731 path, as they always have.
-  parsedAsTrc = plat::EndsWith(path, "trc");
+  parsedAsTrc = TraceKindOfFile(path) == 1;
   bool checkMap = false;
   if (plat::EndsWith(path, "sor")) {
     if (SorChecksumOk(doc.m_fileBuf, doc.m_nFileLength)) {

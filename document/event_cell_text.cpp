@@ -47,8 +47,8 @@ EventCellInput EventCellInputFor(const EventRow* rows, int index, int kind, int 
 }
 
 
-EventCellInput EventCellInputFor(const TraceDisplayData& t, int index, std::string_view name, const SorRecord* sor) {
-  return EventCellInputFor(t.m_events, index, EventRowsKind(name), t.m_nEndEvent, t.m_dRange, t.m_nPoints, sor);
+EventCellInput EventCellInputFor(const TraceDisplayData& t, int index, int kind, const SorRecord* sor) {
+  return EventCellInputFor(t.m_events, index, kind, t.m_nEndEvent, t.m_dRange, t.m_nPoints, sor);
 }
 
 bool EventLocationOnTrace(const EventCellInput& in) {

@@ -35,14 +35,14 @@ void EventCellTexts(const EventCellInput& in, std::string cells[11]);
 void EventHeadings(const std::string& unit, std::string headings[11]);
 
 // The input for row `index` (0 is the first) of a trace's table, in the
-// user's unit. kind is the kind its rows were prepared as (EventRowsKind);
+// user's unit. kind is the kind the trace was read and prepared as;
 // endEvent, range (km) and points are the trace's; sor is its record,
 // whose stored wavelength and key-event attenuations a .sor trace's cells
 // read (null: none). rows may be a copy of the trace's rows.
 EventCellInput EventCellInputFor(const EventRow* rows, int index, int kind, int endEvent, double range, int points,
                                  const SorRecord* sor);
-// The same for a row of the table prepared into t from the file `name`.
-EventCellInput EventCellInputFor(const TraceDisplayData& t, int index, std::string_view name, const SorRecord* sor);
+// The same for a row of the table prepared into t as kind.
+EventCellInput EventCellInputFor(const TraceDisplayData& t, int index, int kind, const SorRecord* sor);
 
 // True when the row's location is shown as a figure: a stored location on
 // the trace, either way of its start.

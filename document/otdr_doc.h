@@ -261,8 +261,11 @@ public:
   // Meaningful for a record cleared before the read.
   static bool WouldLoseBlocks(const SorRecord& rec);
 
-  // Set by an open that replaces the document's own records.
-  int m_nTraceFileKind = 0;  // how they were parsed: 0 SR-4731, 1 .trc
+  // Set by an open that replaces the document's own records: how they were
+  // read, 0 SR-4731, 1 .trc (TraceKindOfFile). The trace's kind for every
+  // window, page, export and command; the name is asked only for what is
+  // about the name itself.
+  int m_nTraceFileKind = 0;
   // The file holds bytes a rewrite would lose (WouldLoseBlocks): Save must
   // not overwrite it.
   int m_bSourceBlocksAtRisk = 0;

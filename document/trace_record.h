@@ -9,6 +9,7 @@
 #include "document/otdr_doc.h"
 #include "document/sor_record.h"
 #include "document/trace_display.h"
+#include "document/trace_kind.h"
 #include "document/trc_record.h"
 #include "platform/textcodec.h"
 
@@ -18,6 +19,8 @@ struct TraceRecord : TraceDisplayData {
   // The path as opened: used for every file operation, shown to the user,
   // and compared exactly (here `A.sor` and `a.sor` are two files).
   std::string m_strPath;
+  // How its records were read: 0 SR-4731, 1 .trc (TraceKindOfFile).
+  int m_nTraceKind = 0;
   int m_nTraceOpenOrder = 0;
   int m_nSlot = 0;
   Rgb m_crSlot[kTraceSlots] = {};  // only index m_nSlot is set
@@ -31,11 +34,14 @@ struct TraceRecord : TraceDisplayData {
   TraceRecord(const TraceRecord&) = delete;
   TraceRecord& operator=(const TraceRecord&) = delete;
 
+  // A record for the file at path, of the kind that file is read as.
   static std::unique_ptr<TraceRecord> Create(const std::string& path) {
     auto rec = std::make_unique<TraceRecord>();
     rec->SetPath(path);
+    rec->m_nTraceKind = TraceKindOfFile(path);
     return rec;
   }
+  // Names the file the record stands for; its kind stays as it was read.
   void SetPath(const std::string& path) { m_strPath = path; }
   // Takes colour slot `slot` from the document's slot colours.
   void TakeSlot(int slot, const Rgb (&colours)[kTraceSlots]) {

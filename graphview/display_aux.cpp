@@ -208,9 +208,8 @@ float COtdrDisplayView::LsaEventAttenuationIn(int i1, int i2, const SorRecord* r
 std::string* COtdrDisplayView::FormatEventLoss(std::string* out, int sample, bool wantLoss) {
   if (!out) return out;
   const COtdrDoc* doc = GetDocument();
-  const std::string& name = g_bBatchMode ? g_strBatchLoadedFile : (doc ? doc->m_strTraceName : std::string());
   double value = kNoValueD;
-  if (TraceKindFromName(name) == 0) {
+  if (PrintTraceKind(doc) == 0) {
     const SorRecord& sor = g_batchSorRecord;
     const double km = COtdrDoc::GetDistance_Position(sample, 0, sor, g_batchTrcRecord, g_batchValues.m_dRange);
     const int count = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);

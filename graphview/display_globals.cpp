@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "document/otdr_doc.h"
+
 BatchPrintState g_batchPrintState;
 int& g_bBatchMode = g_batchPrintState.bBatchMode;
 std::string& g_strBatchFolder = g_batchPrintState.strFolder;
@@ -11,6 +13,12 @@ int g_nBatchFileCount = 0;
 int g_nBatchPageCount = 0;
 int g_nPrintLineCount = 0;
 int g_nBatchLoadResult = 0;
+int g_nBatchReadKind = 0;
+
+int PrintTraceKind(const COtdrDoc* doc) {
+  if (g_bBatchMode) return g_nBatchReadKind;
+  return doc ? doc->m_nTraceFileKind : 0;
+}
 
 namespace {
 // The big tables live on the heap, zeroed at start-up.

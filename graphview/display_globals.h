@@ -38,6 +38,13 @@ extern BatchPage (&g_batchPages)[kBatchMaxPages + 1];
 extern int g_nPrintLineCount;
 // Result of the last batch file read (0 failed).
 extern int g_nBatchLoadResult;
+// How the last batch file read read the batch records (0 SR-4731, 1 .trc).
+extern int g_nBatchReadKind;
+
+class COtdrDoc;
+// The kind of the trace a printed piece shows: the batch records' in batch
+// mode, else the document's, each as it was read.
+int PrintTraceKind(const COtdrDoc* doc);
 
 // The display values of the print trace: what the display preparation made
 // of g_batchSorRecord / g_batchTrcRecord.

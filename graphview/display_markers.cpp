@@ -38,7 +38,7 @@ void COtdrDisplayView::DrawEventSymbols(COtdrDoc* doc, plat::Dc* graphBuffer, pl
     const SorRecord& sor = doc->m_sorRecord;
     const int module = std::atoi(sor.sup.text[3]);
     const int count = std::clamp(doc->m_nEventCount, 0, kMaxEventRows);
-    const int kind = TraceKindFromName(doc->m_strTraceName);
+    const int kind = doc->m_nTraceFileKind;
     const int endEvent = doc->m_nEndEvent;
     // Without an end event the index names a row past the events, which the
     // preparation leaves zeroed: every lossy event before it then counts.
@@ -56,7 +56,7 @@ void COtdrDisplayView::DrawEventSymbols(COtdrDoc* doc, plat::Dc* graphBuffer, pl
       }
 
       // The row's place on the samples, where a click on it puts the marker.
-      const double km = kind == 0 || kind == 1 ? EventRowSampleKm(row.fLocation, kind, sor) : 0.0;
+      const double km = EventRowSampleKm(row.fLocation, kind, sor);
       const int sample = doc->GetPosition_Distance(static_cast<float>(km));
       const int x = std::max(plat::TruncToInt32(sample * m_dPixPerSample - 6.0), -3);
       const int y = m_rcPlot.bottom - 16;
@@ -74,7 +74,7 @@ void COtdrDisplayView::DrawEventSymbols(COtdrDoc* doc, plat::Dc* graphBuffer, pl
 }
 
 void COtdrDisplayView::DrawMarkers(COtdrDoc* doc, plat::Dc* frame) {
-  const int kind = TraceKindFromName(doc->m_strTraceName) == 0 ? 0 : 1;
+  const int kind = doc->m_nTraceFileKind;
   const plat::Pen oldPen = frame->SelectPen({plat::PS_SOLID, 2, plat::RGB(0, 0, 0)});
   const int points = std::clamp(doc->m_nPoints, 0, kMaxLevels);
 

@@ -86,7 +86,7 @@ void COtdrDisplayView::OnUpdate(plat::View*, long hint) {
   if (!doc->HasTrace()) return;
 
   if (hint == 0) {
-    ComputeTraceLevels(TraceKindFromName(doc->m_strTraceName), &doc->m_sorRecord, &doc->m_trcRecord, &doc->m_dRange,
+    ComputeTraceLevels(doc->m_nTraceFileKind, &doc->m_sorRecord, &doc->m_trcRecord, &doc->m_dRange,
                        &doc->m_nPoints, m_dLevel.get(), &m_dRange, &m_dLevelMin, &m_dLevelMax, &m_dLevelSpan);
     RelevelActiveSlots();
   } else {
@@ -130,7 +130,7 @@ void COtdrDisplayView::FollowSelectedEvent() {
 
   AuxMarker* il = &doc->m_insLossMarkers[m * 4];
   AuxMarker* refl = &doc->m_reflMarkers[m * 3];
-  const int kind = TraceKindFromName(doc->m_strTraceName);
+  const int kind = doc->m_nTraceFileKind;
   if (kind == 0) {
     const SorRecord& sor = doc->m_sorRecord;
     const int ev = doc->m_nCurEvent;

@@ -53,13 +53,11 @@ class PopupMenu;
 // Colour and path of one drawn trace; the Remove Trace dialog lists these.
 using TraceLegendEntry = TraceSlotItem;
 
-// One cell of the Multi Trace print layout: a trace's graph with its
-// information texts, or a part of a trace's event table.
 // One trace as a printed page draws it, gathered once where the page is
 // chosen rather than passed field by field: the open trace (the document's
 // records and display data at the view's scale, PrintedDocumentTrace) or
 // a listed file of a batch job (the batch records at the batch job's
-// scale, PrintedBatchTrace). kind: 0 .sor, 1 .trc.
+// scale, PrintedBatchTrace). kind: how the trace was read, 0 .sor, 1 .trc.
 struct PrintedTrace {
   int kind = 0;
   const SorRecord* sor = nullptr;
@@ -80,6 +78,8 @@ struct PrintedTrace {
   double levelMin = 0.0;
 };
 
+// One cell of the Multi Trace print layout: a trace's graph with its
+// information texts, or a part of a trace's event table.
 struct TraceTextTable {
   int bGraph = 0;  // 1 graph cell, 0 event-table part
   std::string strInfo[8];
@@ -344,8 +344,8 @@ public:
   // range of 0.
   static double HorzScale(const plat::Rect& rect, int count);
   static double VertScale(const plat::Rect& rect, double upper, double lower);
-  // The trace a page prints: the open trace of this kind, drawn at the
-  // view's scale; the batch records' file, at the batch job's.
+  // The trace a page prints: the open trace, read as kind, drawn at the
+  // view's scale; the batch records' file, read as kind, at the batch job's.
   PrintedTrace PrintedDocumentTrace(int kind);
   static PrintedTrace PrintedBatchTrace(int kind);
   // A trace read into these records and prepared into v, drawn at its own

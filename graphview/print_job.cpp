@@ -100,7 +100,7 @@ void COtdrDisplayView::CalcAllTracePages(int* pages, int /*layout*/, int /*perPa
       std::copy_n(rec->m_events, count, m_reportEvents.get() + rows);
       // Each block is read as the table of its own trace.
       for (int j = 0; j < count; ++j) {
-        m_reportCells.push_back(EventCellInputFor(*rec, j, rec->m_strPath, &rec->m_sorRecord));
+        m_reportCells.push_back(EventCellInputFor(*rec, j, rec->m_nTraceKind, &rec->m_sorRecord));
         m_reportCells.back().row = m_reportEvents.get() + rows + j;
       }
       rows += count;

@@ -73,7 +73,8 @@ std::string COtdrDisplayView::BatchFilePath(int i) {
 int COtdrDisplayView::ReadBatchFile(const std::string& path, bool followUnit) {
   COtdrDoc* doc = GetDocument();
   if (!doc) return 0;
-  const int kind = EventRowsKind(path);
+  const int kind = TraceKindOfFile(path);
+  g_nBatchReadKind = kind;
 
   // A page that a preview draws again reads its file again: the reader's
   // message shows once per job and file.
@@ -166,21 +167,11 @@ void COtdrDisplayView::OnPrint(plat::Dc& dc, plat::PrintInfo* info) {
 }
 
 PrintedTrace COtdrDisplayView::PrintedDocumentTrace(int kind) {
+  const COtdrDoc* doc = GetDocument();
   PrintedTrace t;
   t.kind = kind;
-  const COtdrDoc* doc = GetDocument();
-  if (doc) {
-    t.sor = &doc->m_sorRecord;
-    t.trc = &doc->m_trcRecord;
-    t.time = &doc->m_measureTime;
-    t.summary = &doc->m_summary;
-    t.loss = &doc->m_lossSummary;
-    t.events = doc->m_events;
-    t.eventCount = doc->m_nEventCount;
-    t.markerA = doc->m_nMarkerA;
-    t.markerB = doc->m_nMarkerB;
-    t.pointCount = doc->m_nPoints;
-  }
+  if (doc) t = PrintedTraceOf(kind, &doc->m_sorRecord, &doc->m_trcRecord, *doc);
+  // The open trace prints at the view's scale and levels.
   t.levels = m_dLevel.get();
   t.range = m_dRange;
   t.levelSpan = m_dLevelSpan;
@@ -191,6 +182,9 @@ PrintedTrace COtdrDisplayView::PrintedDocumentTrace(int kind) {
 
 PrintedTrace COtdrDisplayView::PrintedBatchTrace(int kind) {
   PrintedTrace t = PrintedTraceOf(kind, &g_batchSorRecord, &g_batchTrcRecord, g_batchValues);
+  // The display data keeps only the top level: the lowest level and the
+  // span that the levels computation gave for the batch records are kept
+  // beside it.
   t.levelSpan = g_dBatchLevelSpan;
   t.levelMin = g_dBatchLevelMin;
   return t;
@@ -227,21 +221,20 @@ void COtdrDisplayView::PrintSingleTracePage(plat::Dc* dc, plat::PrintInfo* info)
   const int page = info->m_nCurPage;
   if (page < 1 || page > g_nBatchPageCount || page > kBatchMaxPages) return;
   const std::string path = BatchFilePath(g_batchPages[page].nFile);
-  const int kind = EventRowsKind(path);
   // A file that spans several pages is read once.
   if (path != g_strBatchLoadedFile) {
     g_strBatchLoadedFile = path;
     m_strPrintFilePath = path;
     ReadBatchFile(path, true);
   }
-  PrintReportPage(dc, info, PrintedBatchTrace(kind));
+  PrintReportPage(dc, info, PrintedBatchTrace(g_nBatchReadKind));
   PrintReportFooter(dc, info);
 }
 
 void COtdrDisplayView::PrintDocumentPage(plat::Dc* dc, plat::PrintInfo* info) {
   COtdrDoc* doc = GetDocument();
   if (!dc || !info || !doc) return;
-  PrintReportPage(dc, info, PrintedDocumentTrace(EventRowsKind(doc->m_strTraceName)));
+  PrintReportPage(dc, info, PrintedDocumentTrace(doc->m_nTraceFileKind));
   PrintReportFooter(dc, info);
 }
 

@@ -150,8 +150,8 @@ static void FillOpenTraceCell(COtdrDisplayView& view, int k, const TraceRecord& 
   t.dMinLevel = COtdrDisplayView::GetMinSampleLevel(src.sor, v.m_nPoints);
   t.dMaxLevel = rec.m_dMaxLevel;
   t.dLevelOffset = rec.m_dLevelOffset;
-  t.frame = EventFrame(EventRowsKind(rec.m_strPath), *src.sor);
-  ComposeCellTexts(view, k, COtdrDisplayView::PrintedTraceOf(EventRowsKind(rec.m_strPath), src.sor, src.trc, v),
+  t.frame = EventFrame(rec.m_nTraceKind, *src.sor);
+  ComposeCellTexts(view, k, COtdrDisplayView::PrintedTraceOf(rec.m_nTraceKind, src.sor, src.trc, v),
                    rec.m_strPath);
   view.m_nPanelModule[k] = ModuleNumber(*src.sor);
   view.m_nPanelEndEvent[k] = v.m_nEndEvent;
@@ -162,7 +162,7 @@ static void FillOpenTraceCell(COtdrDisplayView& view, int k, const TraceRecord& 
                     : view.FindEventAtPosition2(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints, storedA,
                                                 storedB, t.frame);
   view.m_strMarkerLines[0] =
-      EventLossLine(view.m_nPrintEventIndex, t.pEvents, t.nEvents, EventRowsKind(rec.m_strPath), v, src.sor);
+      EventLossLine(view.m_nPrintEventIndex, t.pEvents, t.nEvents, rec.m_nTraceKind, v, src.sor);
   t.strValues[5] = view.m_strMarkerLines[0];
 
   int a, b;
@@ -178,7 +178,7 @@ static void FillOpenTraceCell(COtdrDisplayView& view, int k, const TraceRecord& 
   }
   view.PrintMarkerValues(k, {.sor = src.sor, .loss = &v.m_lossSummary, .markerA = a, .markerB = b,
                              .pointCount = t.nPoints, .levels = t.pLevels, .range = t.dRange});
-  t.strValues[14] = CellOrlLine(EventRowsKind(rec.m_strPath), src.sor, v.m_lossSummary);
+  t.strValues[14] = CellOrlLine(rec.m_nTraceKind, src.sor, v.m_lossSummary);
   t.nMarkerA = a;
   t.nMarkerB = b;
 }
@@ -256,11 +256,11 @@ int COtdrDisplayView::FillEventTablePanels(int batch) {
       t.pEvents = v.m_events;
       t.dMinLevel = GetMinSampleLevel(&g_batchSorRecord, v.m_nPoints);
       t.dMaxLevel = v.m_dMaxLevel;
-      t.frame = EventFrame(EventRowsKind(path), g_batchSorRecord);
-      ComposeCellTexts(*this, k, PrintedTraceOf(EventRowsKind(path), &g_batchSorRecord, &g_batchTrcRecord, v), path);
+      t.frame = EventFrame(g_nBatchReadKind, g_batchSorRecord);
+      ComposeCellTexts(*this, k, PrintedTraceOf(g_nBatchReadKind, &g_batchSorRecord, &g_batchTrcRecord, v), path);
       m_nPanelModule[k] = ModuleNumber(g_batchSorRecord);
       m_nPanelEndEvent[k] = v.m_nEndEvent;
-      addParts(v.m_events, std::clamp(v.m_nEventCount, 0, kMaxEventRows), EventRowsKind(path), v, &g_batchSorRecord);
+      addParts(v.m_events, std::clamp(v.m_nEventCount, 0, kMaxEventRows), g_nBatchReadKind, v, &g_batchSorRecord);
     }
   } else if (const TraceList* list = OpenTraceList()) {
     for (const auto& rec : *list) {
@@ -285,7 +285,7 @@ int COtdrDisplayView::FillEventTablePanels(int batch) {
       const EventRow* rows = copy->events.get();
       m_panelCopies[k] = std::move(copy);
       m_reportValues.push_back(
-          addParts(rows, std::clamp(v.m_nEventCount, 0, kMaxEventRows), EventRowsKind(rec->m_strPath), v, sor));
+          addParts(rows, std::clamp(v.m_nEventCount, 0, kMaxEventRows), rec->m_nTraceKind, v, sor));
     }
   }
   m_nPrintCellCount = cells;
@@ -308,8 +308,8 @@ void COtdrDisplayView::PrintBatchTracePanel(plat::Dc* dc, const plat::Rect& cell
     t.nSorPoints = SorPoints(g_batchSorRecord);
     t.pEvents = v.m_events;
     t.nEvents = v.m_nEventCount;
-    t.frame = EventFrame(EventRowsKind(path), g_batchSorRecord);
-    ComposeCellTexts(*this, panel, PrintedTraceOf(EventRowsKind(path), &g_batchSorRecord, &g_batchTrcRecord, v),
+    t.frame = EventFrame(g_nBatchReadKind, g_batchSorRecord);
+    ComposeCellTexts(*this, panel, PrintedTraceOf(g_nBatchReadKind, &g_batchSorRecord, &g_batchTrcRecord, v),
                      path);
     m_nPanelModule[panel] = ModuleNumber(g_batchSorRecord);
     m_nPanelEndEvent[panel] = v.m_nEndEvent;
@@ -317,12 +317,12 @@ void COtdrDisplayView::PrintBatchTracePanel(plat::Dc* dc, const plat::Rect& cell
         FindEventAtPosition2(t.dRange, t.pEvents, t.nEvents, t.nSorPoints, t.nPoints, v.m_nMarkerA, v.m_nMarkerB,
                              t.frame);
     m_strMarkerLines[0] =
-        EventLossLine(m_nPrintEventIndex, t.pEvents, t.nEvents, EventRowsKind(path), v, &g_batchSorRecord);
+        EventLossLine(m_nPrintEventIndex, t.pEvents, t.nEvents, g_nBatchReadKind, v, &g_batchSorRecord);
     t.strValues[5] = m_strMarkerLines[0];
     PrintMarkerValues(panel, {.sor = &g_batchSorRecord, .loss = &v.m_lossSummary, .markerA = v.m_nMarkerA,
                               .markerB = v.m_nMarkerB, .pointCount = t.nPoints, .levels = t.pLevels,
                               .range = t.dRange});
-    t.strValues[14] = CellOrlLine(EventRowsKind(path), &g_batchSorRecord, v.m_lossSummary);
+    t.strValues[14] = CellOrlLine(g_nBatchReadKind, &g_batchSorRecord, v.m_lossSummary);
     t.nMarkerA = v.m_nMarkerA;
     t.nMarkerB = v.m_nMarkerB;
   }

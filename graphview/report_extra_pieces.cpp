@@ -163,7 +163,7 @@ float COtdrDisplayView::CalcTotalOrl(const EventRow* events, int count, float wa
 
 float COtdrDisplayView::CalcTotalOrl2(const COtdrDoc* doc, const EventRow* events, int count, float wavelength) {
   if (!doc || doc->m_nMarkerA == doc->m_nMarkerB) return 0.0f;
-  const int kind = EventRowsKind(doc->m_strTraceName);
+  const int kind = doc->m_nTraceFileKind;
   auto distance = [&](int i) {
     return COtdrDoc::GetDistance_Position(i, kind, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange);
   };

@@ -93,9 +93,10 @@ void COtdrDisplayView::PrintAllTraces(plat::Dc* dc, plat::PrintInfo* info) {
   std::vector<std::string> paths;
   for (const auto& rec : *list) paths.push_back(rec->m_strPath);
   for (const std::string& path : paths) {
-    // One kind for reading, preparing and printing, from the extension in
-    // either case.
-    const int kind = EventRowsKind(path);
+    // One kind for reading, preparing and printing: the one the file is
+    // read as.
+    const int kind = TraceKindOfFile(path);
+    g_nBatchReadKind = kind;
     std::memset(static_cast<void*>(&g_batchSorRecord), 0, sizeof g_batchSorRecord);
     std::memset(static_cast<void*>(&g_batchTrcRecord), 0, sizeof g_batchTrcRecord);
     const int loaded = doc->OpenTraceFile(path, kind, g_batchSorRecord, g_batchTrcRecord) ? 1 : 0;
@@ -539,10 +540,10 @@ void COtdrDisplayView::PrintEventRows(plat::Dc* dc, const plat::Rect& page, int*
   // The Event Table's own cell texts, so a value the window shows as
   // "-.---" is never printed as a figure here either.
   const SorRecord* sor = g_bBatchMode ? &g_batchSorRecord : (doc ? &doc->m_sorRecord : nullptr);
-  const std::string& name = g_bBatchMode ? g_strBatchLoadedFile : (doc ? doc->m_strTraceName : std::string());
+  const int kind = PrintTraceKind(doc);
   for (int i = from; i < to; ++i) {
     std::string c[11];
-    EventCellTexts(EventCellInputFor(v, i, name, sor), c);
+    EventCellTexts(EventCellInputFor(v, i, kind, sor), c);
     cells({plat::Format("%d", i + 1), c[1], c[2], c[3], c[4], c[5], c[6]});
   }
   rule();

@@ -185,7 +185,7 @@ void COtdrDisplayView::MarkerEventReadout(bool wantLoss, std::string* label, std
   const int n = doc->m_nMarkerEventNo;
   const int rows = std::clamp(doc->m_nEventCount, 0, kMaxEventRows);
   const int marker = b ? doc->m_nMarkerB : doc->m_nMarkerA;
-  const int kind = EventRowsKind(doc->m_strTraceName);
+  const int kind = doc->m_nTraceFileKind;
   bool on = false;
   if (n >= 1 && n <= rows) {
     // At the sample of the event's mark, where a click on its row puts the
@@ -196,7 +196,7 @@ void COtdrDisplayView::MarkerEventReadout(bool wantLoss, std::string* label, std
   }
   if (on) {
     std::string cells[11];
-    EventCellTexts(EventCellInputFor(*doc, n - 1, doc->m_strTraceName, &doc->m_sorRecord), cells);
+    EventCellTexts(EventCellInputFor(*doc, n - 1, kind, &doc->m_sorRecord), cells);
     *label = g_uiText[wantLoss ? kTextReadoutInsLossAtEvent : kTextReadoutReflectanceAtEvent] + plat::Format("%d: ", n);
     *value = cells[wantLoss ? 4 : 3] + " dB";
   } else {

@@ -53,8 +53,7 @@ void COtdrDisplayView::PrintReportEventTable(plat::Dc* dc, plat::Rect* pageRect,
   const double range = trace ? trace->m_dRange : 0.0;
   const int points = trace ? trace->m_nPoints : 0;
   const SorRecord* sor = g_bBatchMode ? &g_batchSorRecord : (doc ? &doc->m_sorRecord : nullptr);
-  const std::string& name = g_bBatchMode ? g_strBatchLoadedFile : (doc ? doc->m_strTraceName : std::string());
-  const int kind = EventRowsKind(name);
+  const int kind = PrintTraceKind(doc);
 
   const int right = pageRect->right;
   int& y = *cursor;

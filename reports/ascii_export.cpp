@@ -76,7 +76,7 @@ std::string CurrentFolder() {
 std::string COtdrDoc::BuildAsciiExport() const {
   const AsciiExportOptions& o = m_asciiOptions;
   const std::string S = Separator(o.IntervalType);
-  const int kind = TraceKindFromName(m_strTraceName);
+  const int kind = m_nTraceFileKind;
   const std::string& unit = g_strUnitName;
   std::string out;
 
@@ -140,7 +140,7 @@ std::string COtdrDoc::BuildAsciiExport() const {
     std::string cells[11];
     for (int k = 0; k < count; ++k) {
       const EventRow& e = m_events[k];
-      EventCellTexts(EventCellInputFor(*this, k, m_strTraceName, &m_sorRecord), cells);
+      EventCellTexts(EventCellInputFor(*this, k, kind, &m_sorRecord), cells);
       out += "    " + IntToString(k + 1) + S + "   ";
       if (e.nType >= 0 && e.nType <= 3) out += g_uiText[kTextAsciiStart + e.nType] + S;
       out += cells[2] + "     " + S;       // location

@@ -199,7 +199,7 @@ void CExportReportDlg::ReloadTraces() {
       // Each row into its own record: the document keeps its name and
       // its current trace. A file that does not read has said why (or the
       // person declined its checksum) and gets no record.
-      const int kind = EventRowsKind(path);
+      const int kind = TraceKindOfFile(path);
       if (ReadRowTrace(*doc_, path, kind, *rec)) {
         doc_->PrepareTraceDisplay(kind, rec->m_sorRecord, rec->m_trcRecord, *rec);
         list->AddTail(std::move(rec));

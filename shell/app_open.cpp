@@ -195,12 +195,18 @@ plat::Document* COtdrApp::OpenDocumentFile(const std::string& rawPath) {
 
   // The path keeps its case for the reads.
   if (!doc.OpenTraceFileByName(path, kind, doc.m_sorRecord, doc.m_trcRecord)) return fail();
-  doc.PrepareTraceDisplay(kind);
+  // From here on the trace is what it was read as, whatever its name says
+  // (an SR-4731 file named ".dat" or ".TRC" is a .sor trace); the empty
+  // document is one too.
+  if (path == kNoTrace) doc.m_nTraceFileKind = 0;
+  const int readKind = doc.m_nTraceFileKind;
+  doc.PrepareTraceDisplay(readKind);
 
   // The record's own copy, read by name as the first; the checksum
   // question, if any, was answered above and is not asked again.
   if (!doc.OpenTraceFileByName(path, kind, rec->m_sorRecord, rec->m_trcRecord)) return fail();
-  doc.PrepareTraceDisplay(kind, rec->m_sorRecord, rec->m_trcRecord, *rec);
+  rec->m_nTraceKind = readKind;
+  doc.PrepareTraceDisplay(readKind, rec->m_sorRecord, rec->m_trcRecord, *rec);
   doc.m_lossSummary = rec->m_lossSummary;
 
   RestoreCumulativeLosses(doc.m_sorRecord, doc.m_events, doc.m_nEventCount);
@@ -243,7 +249,7 @@ void COtdrApp::RestoreCurrentTrace() {
     if (read) {
       doc.m_strTraceName = cur->m_strPath;
       doc.SetPathName(cur->m_strPath);
-      doc.PrepareTraceDisplay(kind);
+      doc.PrepareTraceDisplay(doc.m_nTraceFileKind);
       doc.m_lossSummary = cur->m_lossSummary;
       RestoreCumulativeLosses(doc.m_sorRecord, doc.m_events, doc.m_nEventCount);
       doc.UpdateMainTitle();
@@ -259,6 +265,7 @@ void COtdrApp::RestoreCurrentTrace() {
   std::memset(&doc.m_sorRecord, 0, sizeof doc.m_sorRecord);
   std::memset(&doc.m_trcRecord, 0, sizeof doc.m_trcRecord);
   doc.ClearEventTable();
+  doc.m_nTraceFileKind = 0;
   doc.m_strTraceName = kNoTrace;
   doc.SetPathName("");
   doc.PrepareTraceDisplay(0);

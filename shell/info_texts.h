@@ -11,8 +11,9 @@
 
 // ---- Parameters window ----
 
-// fileKind is g_nFileKind; distanceKm the trace's acquisition range (the
-// summary's), 0 for "Auto", shown in the display unit by its factor.
+// fileKind is how the trace was read (0 SR-4731, 1 .trc); distanceKm the
+// trace's acquisition range (the summary's), 0 for "Auto", shown in the
+// display unit by its factor.
 std::string ParaRangeText(float distanceKm, int fileKind, const std::string& unit, double factor);
 std::string ParaPulseText(int ns);
 std::string ParaWavelengthText(int nm);

@@ -64,7 +64,7 @@ void COtdrParaView::OnDraw(plat::Dc& dc) {
   const plat::LogFont old = dc.SelectFont(InfoFont());
   const TraceSummary& s = doc->m_summary;
   RowWriter w{dc, 110, 20};
-  w.Row(g_uiText[kTextLabelRange], ParaRangeText(s.fDistance, g_nFileKind, g_strUnitName, g_dUnitFactor));
+  w.Row(g_uiText[kTextLabelRange], ParaRangeText(s.fDistance, doc->m_nTraceFileKind, g_strUnitName, g_dUnitFactor));
   w.Row(g_uiText[kTextLabelPulseWidth], ParaPulseText(s.nWidthPlus));
   w.Row(g_uiText[kTextLabelWavelength], ParaWavelengthText(s.nWavelength));
   w.Row(g_uiText[kTextLabelIor], ParaIorText(s.fIor));
@@ -73,7 +73,7 @@ void COtdrParaView::OnDraw(plat::Dc& dc) {
   w.Row(g_uiText[kTextLabelEndThreshold], ParaEndThresholdText(s.fEndThreshold));
   w.Row(g_uiText[kTextLabelNonReflThreshold], ParaNonReflThresholdText(s.fNonReflThreshold));
   w.Row(g_uiText[kTextLabelReflThreshold], ParaReflThresholdText(s.fReflThreshold));
-  const int mode = TraceKindFromName(doc->m_strTraceName) == 0 ? 0 : 1;
+  const int mode = doc->m_nTraceFileKind;
   const float d0 = COtdrDoc::GetDistance_Position(0, mode, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange);
   const float d1 = COtdrDoc::GetDistance_Position(1, mode, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange);
   w.Row(g_uiText[kTextSampleDistance], ParaSampleDistText(d1 - d0, g_strUnitName, g_dUnitFactor));
@@ -142,7 +142,7 @@ void COtdrGxdView::GetEventLossRefl(int sample, double* refl, double* insLoss, i
   const COtdrDoc* doc = GetDocument();
   if (doc == nullptr) return;
   const SorRecord& sor = doc->m_sorRecord;
-  const int kind = EventRowsKind(doc->m_strTraceName);
+  const int kind = doc->m_nTraceFileKind;
   const int count = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
   if (k < 0) {
     const double d = COtdrDoc::GetDistance_Position(sample, 0, sor, doc->m_trcRecord, doc->m_dRange);
@@ -185,7 +185,7 @@ float COtdrGxdView::Compute2ptORL(const COtdrDoc* doc, int points, const EventRo
   }
   const SorRecord& sor = doc->m_sorRecord;
   // The rows keep the file's locations; the markers stand on the samples.
-  const int kind = TraceKindFromName(doc->m_strTraceName);
+  const int kind = doc->m_nTraceFileKind;
   auto onSamples = [&](const EventRow& r) { return static_cast<float>(EventRowSampleKm(r.fLocation, kind, sor)); };
   if (e >= 1 && std::min(a, b) >= doc->GetPosition_Distance(onSamples(events[e]))) return 0.0f;
   float dA = COtdrDoc::GetDistance_Position(a, 0, sor, doc->m_trcRecord, doc->m_dRange);
@@ -210,7 +210,7 @@ float COtdrGxdView::Compute2ptORL(const COtdrDoc* doc, int points, const EventRo
 
 void COtdrGxdView::OnUpdate(plat::View*, long hint) {
   COtdrDoc* doc = GetDocument();
-  if (doc == nullptr || !doc->HasTrace() || TraceKindFromName(doc->m_strTraceName) != 0) {
+  if (doc == nullptr || !doc->HasTrace() || doc->m_nTraceFileKind != 0) {
     Invalidate();
     return;
   }

@@ -75,7 +75,7 @@ void COtdrTableView::FillRows() {
     rows.reserve(static_cast<size_t>(count));
     std::string cells[kColumns];
     for (int i = 0; i < count; ++i) {
-      EventCellTexts(EventCellInputFor(*doc, i, doc->m_strTraceName, &doc->m_sorRecord), cells);
+      EventCellTexts(EventCellInputFor(*doc, i, doc->m_nTraceFileKind, &doc->m_sorRecord), cells);
       plat::ListRow row(kColumns);
       for (int c = 0; c < kColumns; ++c) row[static_cast<size_t>(c)].text = std::move(cells[c]);
       const int type = doc->m_events[i].nType;
@@ -107,7 +107,7 @@ void COtdrTableView::SelectByMarker() {
   const int count = std::min(GetItemCount(), RowCount(doc));
   if (count == 0) return;
   MeasurePaintScope quiet;
-  const int kind = TraceKindFromName(doc->m_strTraceName) == 0 ? 0 : 1;
+  const int kind = doc->m_nTraceFileKind;
   const int marker = doc->m_nActiveMarker == 0 ? doc->m_nMarkerA : doc->m_nMarkerB;
   // The marker stands on the samples; the rows keep the file's locations.
   const double d = SampleKmToRowKm(
@@ -158,7 +158,7 @@ void COtdrTableView::OnListLButtonDown(plat::Point) {
   const int sel = GetSelectionMark();
   if (sel < 0 || sel >= RowCount(doc)) return;
   doc->m_nCurEvent = sel;
-  const int kind = TraceKindFromName(doc->m_strTraceName);
+  const int kind = doc->m_nTraceFileKind;
   const int n = doc->m_nPoints;
   const bool a = doc->m_nActiveMarker == 0;
   int& marker = a ? doc->m_nMarkerA : doc->m_nMarkerB;
@@ -187,7 +187,7 @@ void COtdrTableView::OnListLButtonDown(plat::Point) {
 bool COtdrTableView::DeletableRow(int sel) const {
   const COtdrDoc* doc = GetDocument();
   if (doc == nullptr || sel < 0 || sel >= RowCount(doc)) return false;
-  if (TraceKindFromName(doc->m_strTraceName) == 1) {
+  if (doc->m_nTraceFileKind == 1) {
     const int type = doc->m_trcRecord.events[std::min(sel, kTrcMaxEvents - 1)].type;
     return type != 0 && type != 1;
   }
@@ -253,8 +253,10 @@ void COtdrTableView::OnListContextMenu(plat::Point screen) {
 void COtdrTableView::OnModifyEvent() {
   COtdrDoc* doc = GetDocument();
   if (doc == nullptr || !doc->HasTrace()) return;
-  const int kind = TraceKindFromName(doc->m_strTraceName);
-  if (kind != 0 && kind != 1) return;
+  // Offered for a name ending in "sor" or "trc" only; the edit itself goes
+  // by how the trace was read.
+  if (TraceKindFromName(doc->m_strTraceName) < 0) return;
+  const int kind = doc->m_nTraceFileKind;
   const int sel = GetSelectionMark();
   if (sel < 0 || sel >= GetItemCount()) return;
   const int index = std::atoi(GetItemText(sel, 0).c_str()) - 1;
@@ -292,7 +294,7 @@ void COtdrTableView::OnDeleteEvent() {
   if (sel < 0 || sel >= RowCount(doc) || !DeletableRow(sel)) return;
   if (plat::MessageBox(g_uiText[kTextDeleteEventQuestion], plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
     return;
-  const int kind = EventRowsKind(doc->m_strTraceName);
+  const int kind = doc->m_nTraceFileKind;
   DeleteItem(sel);
   DeleteEvent(*doc, sel, kind);
 }
@@ -300,7 +302,7 @@ void COtdrTableView::OnDeleteEvent() {
 void COtdrTableView::OnAddEvent() {
   COtdrDoc* doc = GetDocument();
   if (!CanAddEvent()) return;
-  const int kind = EventRowsKind(doc->m_strTraceName);
+  const int kind = doc->m_nTraceFileKind;
   g_nEditFileKind = kind;
   CModifyEventDlg dlg;
   dlg.m_nMode = 1;

@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
       info.SetMaxPage(EventTablePageCount(doc->m_nEventCount, g_nPrintLineCount));
       view->m_nPrintScaleX = view->m_nPrintScaleY = 1;
       view->m_strLogoPath = options.strLogoPath;
-      const int kind = TraceKindFromName(doc->m_strTraceName) == 0 ? 0 : 1;
+      const int kind = doc->m_nTraceFileKind;
       view->PrintReportPage(&dc, &info, view->PrintedDocumentTrace(kind));
       view->PrintReportFooter(&dc, &info);
       std::printf("page %d of %d, %d event rows\n", info.m_nCurPage, info.GetMaxPage(), doc->m_nEventCount);

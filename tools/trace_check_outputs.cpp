@@ -265,7 +265,7 @@ void CheckOutputs(Harness& h, const WindowTexts& w, const std::string& scratch, 
       plat::RecordingDc dc(600, true);
       dc.SetMapMode(plat::MM_LOENGLISH);
       plat::PrintInfo info = PageOf(page, pages);
-      const int kind = TraceKindFromName(doc.m_strTraceName) == 0 ? 0 : 1;
+      const int kind = doc.m_nTraceFileKind;
       view->PrintReportPage(&dc, &info, view->PrintedDocumentTrace(kind));
       view->PrintReportFooter(&dc, &info);
       std::vector<Placed> texts = PlacedTexts(dc, true);

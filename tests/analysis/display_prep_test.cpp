@@ -667,7 +667,8 @@ TEST_F(DisplayPrep, TrcTraceFillsItsOwnDisplayData) {
 
   // The document's conversions work on the prepared .trc trace.
   doc->m_trcRecord = *trc;
-  doc->m_strTraceName = "/data/Link.TRC";
+  doc->m_strTraceName = "/data/Link.trc";
+  doc->m_nTraceFileKind = 1;
   doc->PrepareTraceDisplay(1);
   EXPECT_EQ(doc->GetPosition_Distance(5.0f), 400);
 

@@ -29,6 +29,7 @@ std::unique_ptr<COtdrDoc> LinearSorDoc(int points, double range, double start = 
 std::unique_ptr<COtdrDoc> TrcDoc(int points) {
   auto doc = NewDoc();
   doc->m_strTraceName = "/data/link.trc";
+  doc->m_nTraceFileKind = 1;
   doc->m_nPoints = points;
   doc->m_trcRecord.pointCount = points;
   for (int i = 0; i < points; ++i) doc->m_trcRecord.points[i].distance = 0.01f * static_cast<float>(i);

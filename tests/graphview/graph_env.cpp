@@ -48,6 +48,7 @@ GraphViewTest::~GraphViewTest() {
 void GraphViewTest::LoadSorTrace(int n, double rangeKm, const std::function<double(int)>& level,
                                  const std::string& name) {
   doc->m_strTraceName = name;
+  doc->m_nTraceFileKind = 0;
   doc->m_nPoints = n;
   doc->m_dRange = rangeKm;
   doc->m_sorRecord.fxd.groupIndex = 146800;
@@ -65,6 +66,7 @@ void GraphViewTest::LoadSorTrace(int n, double rangeKm, const std::function<doub
 void GraphViewTest::LoadTrcTrace(int n, double rangeKm, const std::function<double(int)>& stored,
                                  const std::string& name) {
   doc->m_strTraceName = name;
+  doc->m_nTraceFileKind = 1;
   doc->m_nPoints = n;
   doc->m_dRange = rangeKm;
   doc->m_trcRecord.acqRange = static_cast<float>(rangeKm);

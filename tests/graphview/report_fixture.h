@@ -45,6 +45,7 @@ inline constexpr int kOriginY = (kSheetH - 1136) / 2;
 inline void ResetReportGlobals() {
   g_bBatchMode = 0;
   g_strBatchLoadedFile.clear();
+  g_nBatchReadKind = 0;
   g_nPrintLineCount = kEventRowsFirstPage;
   g_strDeviceText.clear();
   for (int p = 0; p <= 8; ++p) g_batchPages[p] = {};
@@ -101,8 +102,7 @@ protected:
   // The page and its footer for the document's current trace, with the
   // view's display values, as the print flow draws a Normal page.
   void PrintDocumentPage(plat::Dc& dc) {
-    const int kind = TraceKindFromName(doc->m_strTraceName) == 0 ? 0 : 1;
-    view->PrintReportPage(&dc, &info, view->PrintedDocumentTrace(kind));
+    view->PrintReportPage(&dc, &info, view->PrintedDocumentTrace(doc->m_nTraceFileKind));
     view->PrintReportFooter(&dc, &info);
   }
 

@@ -24,8 +24,7 @@ protected:
   int Draw() {
     dc = RecordingPage();
     int cursor = 0;
-    const int kind = TraceKindFromName(doc->m_strTraceName) == 0 ? 0 : 1;
-    view->PrintReportGraph(dc.get(), &info.m_rectDraw, &cursor, view->PrintedDocumentTrace(kind));
+    view->PrintReportGraph(dc.get(), &info.m_rectDraw, &cursor, view->PrintedDocumentTrace(doc->m_nTraceFileKind));
     return cursor;
   }
   int DrawBatch() {

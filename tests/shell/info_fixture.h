@@ -128,9 +128,9 @@ protected:
   // as the open path does.
   void Open(const std::string& path) {
     ASSERT_NE(OpenByName(path), 0) << path;
-    doc->PrepareTraceDisplay(EventRowsKind(path));
+    doc->PrepareTraceDisplay(doc->m_nTraceFileKind);
     g_nOpenTraceCount = 1;
-    g_nFileKind = EventRowsKind(path);
+    g_nFileKind = doc->m_nTraceFileKind;
     for (plat::View* v : Views()) v->OnInitialUpdate();
   }
 

@@ -700,6 +700,7 @@ TEST_F(InfoViews, ATrcTraceKeepsTheLastReadouts) {
   doc->UpdateAllViews(nullptr);
   const double dist = gxd->m_dDistAB, loss = gxd->m_d2ptLoss;
   doc->m_strTraceName = Path("x.trc");
+  doc->m_nTraceFileKind = 1;
   SetMarkers(10, 20);
   g_dMarkerBDist = 9.0;
   doc->UpdateAllViews(nullptr);

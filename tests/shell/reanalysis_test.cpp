@@ -441,7 +441,11 @@ TEST_F(Reanalysis, ATraceThatCannotBeAnalysedIsLeftAlone) {
     std::function<void()> spoil;
   } cases[] = {
       {"space", [&] { doc->m_strTraceName = "space"; }},
-      {"trc", [&] { doc->m_strTraceName = Path("a.trc"); }},
+      {"trc",
+       [&] {
+         doc->m_strTraceName = Path("a.trc");
+         doc->m_nTraceFileKind = 1;
+       }},
       {"ten samples", [&] { doc->m_sorRecord.data.groups[0].pointCount = 10; }},
       {"DS 0", [&] { doc->m_sorRecord.fxd.dataSpacing[0] = 0; }},
   };
