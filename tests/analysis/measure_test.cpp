@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/measure.h"
+#include "document/trace_kind.h"
 #include "support/scripted_boxes.h"
 
 namespace {
@@ -178,9 +179,9 @@ TEST(GetPositionDistance, TrcTakesTheNearestStoredDistance) {
   EXPECT_EQ(doc->GetPosition_Distance(0.5f), 0);
 }
 
-TEST(GetPositionDistance, OtherNamesNameItselfExceptWhilePainting) {
+TEST(GetPositionDistance, AnotherKindNamesItselfExceptWhilePainting) {
   auto doc = LinearSorDoc(1001, 10.0);
-  doc->m_strTraceName = "space";
+  doc->m_nTraceFileKind = 2;
   ScriptedMessageBoxes boxes;
   boxes.AcceptOk();
   EXPECT_EQ(doc->GetPosition_Distance(1.0f), 0);
@@ -235,10 +236,11 @@ TEST(CalcSpliceLoss, DifferenceOfTheTwoFitsAtTheMarker) {
 namespace {
 
 // A flat 10 dB backscatter with a peak `height` dB above it at sample 300,
-// under marker A's reflectance window.
+// under marker A's reflectance window, read from a file called name.
 std::unique_ptr<COtdrDoc> PeakDoc(const std::string& name, double height) {
   auto doc = LinearSorDoc(1001, 10.0, 10.0, 0.0);
   doc->m_strTraceName = name;
+  doc->m_nTraceFileKind = TraceKindOfFile(name);
   doc->m_sorRecord.fxd.pulseWidth[0] = 1000;
   doc->m_sorRecord.fxd.backscatter = 800;  // K = 80 - 30 - 10 log10(1) = 50
   doc->m_sorRecord.user.ReflAdjust = 1500;
@@ -269,7 +271,7 @@ TEST(CalcReflectance, FromPeakHeightBackscatterAndAdjustment) {
       {"a.SOR", 1000, peak - 50.0 + 1.5},
       {"a.sor", 100, peak - 60.0 + 1.5},  // 0.1 us: the pulse term is +10 dB
       {"a.trc", 1000, peak - 50.0},       // no adjustment outside .sor
-      {"a.dat", 1000, peak},              // no backscatter term either
+      {"a.dat", 1000, peak - 50.0 + 1.5}, // read as SR-4731: a .sor trace
   };
   for (const auto& c : cases) {
     auto doc = PeakDoc(c.name, 5.0);
@@ -308,11 +310,11 @@ TEST(CalcReflectance, FlatPeakAndUnmeasurableCases) {
   EXPECT_EQ(noTrcPulse->CalcReflectance(0), kNoValue);
 
   // Marker B's group is entries 3..5.
-  auto b = PeakDoc("a.dat", 5.0);
+  auto b = PeakDoc("a.sor", 5.0);
   for (int j = 0; j < 3; ++j) b->m_reflMarkers[3 + j] = b->m_reflMarkers[j];
   b->m_reflMarkers[0].nIndex = b->m_reflMarkers[1].nIndex;
   EXPECT_EQ(b->CalcReflectance(0), kNoValue);
-  EXPECT_NEAR(b->CalcReflectance(1), 10.0 * std::log10(9.0), 1e-4);
+  EXPECT_NEAR(b->CalcReflectance(1), 10.0 * std::log10(9.0) - 48.5, 1e-4);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "document/app_globals.h"
+#include "document/trace_kind.h"
 #include "document/trace_record.h"
 #include "platform/fileio.h"
 #include "platform/numeric.h"
@@ -84,9 +85,11 @@ protected:
     if (!oldCwd_.empty()) (void)::chdir(oldCwd_.c_str());
   }
 
+  // A trace as the openers read a file called name.
   void SetUpTrace(const std::string& name) {
     COtdrDoc& d = *doc;
     d.m_strTraceName = name;
+    d.m_nTraceFileKind = TraceKindOfFile(name);
     SorGenParams& g = d.m_sorRecord.gen;
     std::strcpy(g.CableID, "C1");
     std::strcpy(g.FiberID, "\xB9\xE2\xCF\xCB");  // GBK
@@ -222,16 +225,13 @@ TEST_F(AsciiExport, AValueTheEventTableShowsAsMissingIsNeverWrittenAsANumber) {
   EXPECT_NE(t.find("    5    -.---      -1.000        1.000          0.625           3.000\n"), std::string::npos);
 }
 
-TEST_F(AsciiExport, TraceKindComesFromTheNameInAnyCase) {
-  // An upper-case name is still a .sor trace: field lines and data lines.
-  SetUpTrace(Path("X.SOR"));
-  EXPECT_EQ(Text(), Golden(" "));
-
-  // A name of neither kind: no field lines, a bare data heading.
-  SetUpTrace(Path("x.dat"));
-  const std::string t = Text();
-  EXPECT_NE(t.find("Measure Date   = 2024-03-07 09:05:01\n\n[Parameters]"), std::string::npos);
-  EXPECT_TRUE(t.ends_with("[TraceData]\n"));
+TEST_F(AsciiExport, TraceKindIsTheOneTheFileWasReadAs) {
+  // Every name but one ending in "trc" as spelled is read as SR-4731: a
+  // .sor trace's field lines and data lines, whatever the name says.
+  for (const char* name : {"X.SOR", "x.dat", "X.TRC"}) {
+    SetUpTrace(Path(name));
+    EXPECT_EQ(Text(), Golden(" ")) << name;
+  }
 }
 
 TEST_F(AsciiExport, TrcTraceTakesItsTextsAndStoredPoints) {
