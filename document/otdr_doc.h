@@ -226,7 +226,9 @@ public:
   // of an earlier file survives in blocks this file lacks. Every failure
   // shows exactly one message (a "No" to the checksum question none) and
   // returns 0. The path "space" reads nothing and succeeds. `kind` is the
-  // caller's idea of the file kind and decides nothing.
+  // caller's idea of the file kind and decides nothing: the file is read
+  // as TraceKindOfFile(path), which an open into the document's own
+  // records keeps in m_nTraceFileKind.
   //
   // The interactive opener asks about a wrong checksum (once per File Open
   // or Add Trace, see m_bCrcAccepted) and on success makes the file the

@@ -2,7 +2,7 @@
 // A trace's kind: 0 for an SR-4731 trace, 1 for a .trc trace. There is one
 // rule, the one the openers choose their reader by (TraceKindOfFile); the
 // kind they read a trace as is kept with it (COtdrDoc::m_nTraceFileKind,
-// TraceRecord::m_nTraceKind, the batch records' g_nBatchLoadedKind), and
+// TraceRecord::m_nTraceKind, the batch records' g_nBatchReadKind), and
 // every window, page, export and command asks that, never the name.
 
 #include <string_view>
