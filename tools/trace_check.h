@@ -228,8 +228,10 @@ void JudgeRange(Tally& t, const std::string& where, const std::string& text, con
 void JudgeTable(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& u, const std::string& where);
 // Loss Prev. and Cum.Loss of the Event Table (any unit) against the
 // samples, as JudgeTable judges them; for a table right after an edit and
-// after its save reopens, f the saved file.
-void JudgeLosses(Tally& t, const SorFields& f, const WindowTexts& w, const std::string& where);
+// after its save reopens, f the saved file, and typedLossRow the row whose
+// loss was typed by hand.
+void JudgeLosses(Tally& t, const SorFields& f, const WindowTexts& w, const std::string& where,
+                 std::optional<size_t> typedLossRow = std::nullopt);
 // The kept edit's Cum.Loss and Loss Prev. against the reopened file's, to
 // the stored thousandths.
 void JudgeReopenedLosses(Tally& t, const WindowTexts& kept, const WindowTexts& reopened, const std::string& where);

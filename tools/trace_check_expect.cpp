@@ -519,7 +519,8 @@ void JudgeTable(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& 
   if (u.factor == 1.0) JudgeLosses(t, f, w, where);
 }
 
-void JudgeLosses(Tally& t, const SorFields& f, const WindowTexts& w, const std::string& where) {
+void JudgeLosses(Tally& t, const SorFields& f, const WindowTexts& w, const std::string& where,
+                 std::optional<size_t> typedLossRow) {
   const std::vector<SorEvent>& ev = f.key.events;
   if (w.table.size() != ev.size() || ev.empty() || !f.groupIndex) return;
   const int cLoss = Column(w, "Ins"), cCum = Column(w, "Cum"), cLossPrev = Column(w, "Loss Prev");
@@ -579,7 +580,10 @@ void JudgeLosses(Tally& t, const SorFields& f, const WindowTexts& w, const std::
       const bool stepBetween = std::any_of(f.openedEventTimes.begin(), f.openedEventTimes.end(), [&](int32_t time) {
         return time > std::min(ev[r - 1].time, ev[r].time) && time < std::max(ev[r - 1].time, ev[r].time);
       });
-      if (e.attenuation > 0 && e.attenuation < 10000 && !stepBetween)
+      // Nor after a loss typed by hand: the step the typed figure leaves out
+      // (or counts twice) falls to the Loss Prev. after it.
+      const bool afterTyped = typedLossRow && *typedLossRow + 1 == r;
+      if (e.attenuation > 0 && e.attenuation < 10000 && !stepBetween && !afterTyped)
         expected.push_back(e.attenuation / 1000.0 * lengthKm);
       const bool noCum = NoValue(cell(cCum)) || NoValue(w.table[r - 1][static_cast<size_t>(std::max(cCum, 0))]);
       if (!expected.empty() && !(noCum && !v) && !unshownStep) {

@@ -542,8 +542,10 @@ void CheckKeeps(Harness& h, const std::string& path, const SorFields& original, 
       if (e == kModifyLoss || e == kDelete || e == kAdd || e == kReanalysis) {
         SorFields judged = written;
         for (const SorEvent& o : original.key.events) judged.openedEventTimes.push_back(o.time);
-        JudgeLosses(g_tally, judged, before, rightAfter);
-        JudgeLosses(g_tally, judged, after, where + ": Event Table");
+        const std::optional<size_t> typed =
+            e == kModifyLoss && lossTaken ? std::optional<size_t>(static_cast<size_t>(row)) : std::nullopt;
+        JudgeLosses(g_tally, judged, before, rightAfter, typed);
+        JudgeLosses(g_tally, judged, after, where + ": Event Table", typed);
       }
       // A loss typed by hand decides the next row's Loss Prev., whatever the
       // samples show.

@@ -456,6 +456,30 @@ TEST(TraceCheckJudging, ADeletedEventsStepCountsInTheNextLossPrev) {
   EXPECT_EQ(Fields(without), std::vector<std::string>{"row 2 Loss Prev."});
 }
 
+TEST(TraceCheckJudging, ALossTypedByHandLeavesTheRestOfItsStepToTheNextLossPrev) {
+  // A splice stepping 0.5 dB, its loss typed as 0.321, and the End 60
+  // samples (0.123 km, 0.024 dB of fibre) behind it: the End's Loss Prev.
+  // carries the other 0.179 dB. Too short a section for the samples'
+  // difference, it is not judged by the fibre alone after the typed loss.
+  const std::vector<uint16_t> samples = SamplesOf(4000, [](int i) {
+    double v = 10000 + 0.4 * (i - 950);
+    if (i >= 3000) v += 500;
+    if (i >= 3060 && i <= 3065) v -= 8000;
+    if (i > 3065) return 40000.0;
+    return v;
+  });
+  const SorFields f = LinkOf(samples, {{950, "0F9999", 0, 0}, {3000, "0F9999", 321, 0}, {3060, "1E9999", 0, -14000}});
+  const WindowTexts w = Table({{"1", "Start", "", "-.---", "-.---", "-.---", "-.---", "", "", "-.---", ""},
+                               {"2", "Splice", "", "-.---", "0.321", "0.196", "0.820", "", "", "0.820", ""},
+                               {"3", "End", "", "-14.000", "-.---", "0.196", "1.344", "", "", "0.203", ""}});
+  Tally typed;
+  JudgeLosses(typed, f, w, "Modify Event loss, Save As, reopened: Event Table", 1);
+  EXPECT_TRUE(typed.wrong.empty()) << typed.wrong.front().field << " " << typed.wrong.front().expected;
+  Tally stored;
+  JudgeLosses(stored, f, w, "Event Table [km]");
+  EXPECT_EQ(Fields(stored), std::vector<std::string>{"row 3 Loss Prev."});
+}
+
 TEST(TraceCheckJudging, ARowPastTheEndShowsNoLossPrev) {
   // An event 1 km behind the End, where the samples still show fibre: by
   // the program's rule it has no Loss Prev.
