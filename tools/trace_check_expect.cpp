@@ -203,33 +203,31 @@ std::optional<SectionLine> LaunchLine(const SorFields& f) {
   if (!next) return std::nullopt;
   const double end = SampleOfTime(f, *next);
   if (FillerBetween(f, launch, end)) return std::nullopt;
+  // A line fitted only on the stretch's far part (the samples bend before
+  // it) says little of the level at the zero point, three times its width
+  // away; nor does one too uncertain.
+  const auto trusted = [&](const std::optional<SectionLine>& line) {
+    return line && line->uncertainty <= 0.1 &&
+           line->first - launch <= 1.5 * static_cast<double>(line->last - line->first + 1);
+  };
   // The level at the zero point is read from the part of the stretch
   // nearest it that keeps one slope: the whole stretch, else its near half,
   // quarter, eighth or sixteenth, their halves within 0.05 dB (a long first
   // stretch may bend, and a line fitted past the bend misses the zero
   // point; a step the table does not list, an event deleted, lifts it).
   // Failing those, the far part, as any section is fitted.
-  std::optional<SectionLine> line;
-  {
-    const long n = static_cast<long>(f.samples.size());
-    const auto [clear, to] = ClearSpan(f, launch, end);
-    for (double share : {1.0, 0.5, 0.25, 0.125, 0.0625}) {
-      const long a = std::max(0L, static_cast<long>(std::ceil(clear)));
-      const long b = std::min(n - 1, static_cast<long>(std::floor(clear + (to - clear) * share)));
-      Fit all;
-      if (FitWindow(f, a, b, 0.05, 0.0, all) == Window::kLine) {
-        line = LineOf(all, a, b, launch, static_cast<double>(b));
-        break;
-      }
-    }
+  const long n = static_cast<long>(f.samples.size());
+  const auto [clear, to] = ClearSpan(f, launch, end);
+  for (double share : {1.0, 0.5, 0.25, 0.125, 0.0625}) {
+    const long a = std::max(0L, static_cast<long>(std::ceil(clear)));
+    const long b = std::min(n - 1, static_cast<long>(std::floor(clear + (to - clear) * share)));
+    Fit all;
+    if (FitWindow(f, a, b, 0.05, 0.0, all) != Window::kLine) continue;
+    const std::optional<SectionLine> line = LineOf(all, a, b, launch, static_cast<double>(b));
+    if (trusted(line)) return line;
   }
-  if (!line) line = FitSection(f, launch, end);
-  if (!line || line->uncertainty > 0.1) return std::nullopt;
-  // A line fitted only on the stretch's last quarter (the samples bend
-  // before it) says little of the level at the zero point, three times
-  // its width away.
-  if (line->first - launch > 1.5 * static_cast<double>(line->last - line->first + 1)) return std::nullopt;
-  return line;
+  const std::optional<SectionLine> far = FitSection(f, launch, end);
+  return trusted(far) ? far : std::nullopt;
 }
 
 namespace {
