@@ -94,6 +94,10 @@ struct SorFields {
   // The first DataPts group's samples and its scale factor as stored.
   std::vector<uint16_t> samples;
   uint32_t scaleFactor = 1000;
+  // For an edited table judged on the saved file: the times of the opened
+  // file's events, where the samples may step though the edit left no
+  // event (a deleted one). The first stretch ends at the first of them too.
+  std::vector<int32_t> openedEventTimes;
 
   const SorBlock* Block(const std::string& name) const;
   // (points - 1) x sample spacing, in km.
@@ -192,6 +196,15 @@ std::optional<SamplesLoss> SamplesCumLoss(const SorFields& f, size_t row);
 // line of the section before it at the event (the launch's at the zero
 // point); none where a line is not clean.
 std::optional<SamplesLoss> SamplesLevelDifference(const SorFields& f, size_t row);
+// Where the section before key event row holds no clean line: the range
+// of the samples' levels over it (from the previous event to a pulse past
+// this one) less the launch, widened to the line of the nearest clean
+// stretch before it taken at the event; none without a launch line.
+struct SamplesRange {
+  double low = 0, high = 0;
+  double slack = 0;  // dB: 0.05 and the launch line's uncertainty
+};
+std::optional<SamplesRange> SamplesCumLossRange(const SorFields& f, size_t row);
 // The level drop from the launch to the end event; none without an end or
 // a clean line.
 std::optional<double> SamplesDrop(const SorFields& f);
@@ -213,6 +226,12 @@ void JudgeRange(Tally& t, const std::string& where, const std::string& text, con
 // The Event Table in unit u: locations and distances, stored figures,
 // Loss Prev. and every Cum.Loss against the samples.
 void JudgeTable(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& u, const std::string& where);
+// Loss Prev. and Cum.Loss of the Event Table (any unit) against the
+// samples, as JudgeTable judges them; for a table right after an edit and
+// after its save reopens, f the saved file, and typedLossRow the row whose
+// loss was typed by hand.
+void JudgeLosses(Tally& t, const SorFields& f, const WindowTexts& w, const std::string& where,
+                 std::optional<size_t> typedLossRow = std::nullopt);
 // The kept edit's Cum.Loss and Loss Prev. against the reopened file's, to
 // the stored thousandths.
 void JudgeReopenedLosses(Tally& t, const WindowTexts& kept, const WindowTexts& reopened, const std::string& where);

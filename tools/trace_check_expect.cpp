@@ -104,53 +104,44 @@ double PulseSamples(const SorFields& f) {
   return f.spacing ? f.pulseWidth * 5e4 / f.spacing : 0.0;
 }
 
-std::optional<SectionLine> FitSection(const SorFields& f, double fromEvent, double toEvent) {
+namespace {
+
+// A filler run anywhere between the events says the stretch is not all
+// fibre.
+bool FillerBetween(const SorFields& f, double fromEvent, double toEvent) {
   const long n = static_cast<long>(f.samples.size());
-  const double pulse = PulseSamples(f);
-  // Clear of the earlier event's dead zone and of the later event's rise;
-  // the first quarter of what is left is dropped too, for the tails of a
-  // launch echo or a receiver's recovery.
-  const double clear = fromEvent + 2 * pulse + 10, to = toEvent - std::max(5.0, pulse / 4);
-  // The first quarter of what is left is dropped too, then half, then
-  // three quarters while the samples still bend there.
-  // A filler run anywhere between the events says the stretch is not
-  // all fibre.
-  {
-    const long from = std::max(0L, static_cast<long>(std::ceil(fromEvent))),
-               upTo = std::min(n - 1, static_cast<long>(std::floor(toEvent)));
-    if (upTo > from && LongestRun(f, from, upTo) >= 100) return std::nullopt;
-  }
-  long a = 0, b = 0;
-  Fit all;
-  bool found = false;
-  for (double share : {0.25, 0.5, 0.75}) {
-    const double from = clear + (to - clear) * share;
-    a = std::max(0L, static_cast<long>(std::ceil(from)));
-    b = std::min(n - 1, static_cast<long>(std::floor(to)));
-    if (b - a + 1 < 20) return std::nullopt;
-    // A filler run or clipped samples are not fibre.
-    if (LongestRun(f, a, b) >= 100) return std::nullopt;
-    bool clipped = false;
-    for (long i = a; i <= b; ++i)
-      clipped = clipped || f.samples[static_cast<size_t>(i)] == 0 || f.samples[static_cast<size_t>(i)] == 0xFFFF;
-    if (clipped) continue;
-    Fit first, second;
-    const long mid = (a + b) / 2;
-    if (!LeastSquares(f, a, b, all) || !LeastSquares(f, a, mid, first) || !LeastSquares(f, mid + 1, b, second))
-      return std::nullopt;
-    // Noise near the end is no line; nor is a bend (a receiver's
-    // recovery) or a step the file does not list: the two halves must
-    // meet where they join and keep one slope.
-    if (all.rms > 0.2) return std::nullopt;
-    // Within 0.05 dB and a tenth of the window's own loss.
-    const double half = static_cast<double>(b - a) / 2, bend = 0.05 + 0.1 * std::fabs(all.b) * (b - a);
-    if (std::fabs(first.At(static_cast<double>(mid)) - second.At(static_cast<double>(mid))) <= bend &&
-        std::fabs(first.b - second.b) * half <= bend) {
-      found = true;
-      break;
-    }
-  }
-  if (!found) return std::nullopt;
+  const long from = std::max(0L, static_cast<long>(std::ceil(fromEvent))),
+             upTo = std::min(n - 1, static_cast<long>(std::floor(toEvent)));
+  return upTo > from && LongestRun(f, from, upTo) >= 100;
+}
+
+enum class Window { kLine, kBends, kNone };
+
+// Whether the samples [a, b] hold one clean line (all): kNone where they
+// never could (too few, a filler run, noise), kBends where they are no line
+// here (clipped, a bend or a step). The two halves must meet where they
+// join and keep one slope within bendBase and bendShare of the window's
+// own loss.
+Window FitWindow(const SorFields& f, long a, long b, double bendBase, double bendShare, Fit& all) {
+  if (b - a + 1 < 20) return Window::kNone;
+  if (LongestRun(f, a, b) >= 100) return Window::kNone;
+  for (long i = a; i <= b; ++i)
+    if (f.samples[static_cast<size_t>(i)] == 0 || f.samples[static_cast<size_t>(i)] == 0xFFFF) return Window::kBends;
+  Fit first, second;
+  const long mid = (a + b) / 2;
+  if (!LeastSquares(f, a, b, all) || !LeastSquares(f, a, mid, first) || !LeastSquares(f, mid + 1, b, second))
+    return Window::kNone;
+  // Noise near the end is no line; nor is a bend (a receiver's recovery)
+  // or a step the file does not list.
+  if (all.rms > 0.2) return Window::kNone;
+  const double half = static_cast<double>(b - a) / 2, bend = bendBase + bendShare * std::fabs(all.b) * (b - a);
+  return std::fabs(first.At(static_cast<double>(mid)) - second.At(static_cast<double>(mid))) <= bend &&
+                 std::fabs(first.b - second.b) * half <= bend
+             ? Window::kLine
+             : Window::kBends;
+}
+
+SectionLine LineOf(const Fit& all, long a, long b, double fromEvent, double toEvent) {
   SectionLine line;
   line.level0 = all.a;
   line.slope = all.b;
@@ -166,6 +157,35 @@ std::optional<SectionLine> FitSection(const SorFields& f, double fromEvent, doub
   return line;
 }
 
+// Clear of the earlier event's dead zone (two pulses and 10 samples) and
+// of the later event's rise.
+std::pair<double, double> ClearSpan(const SorFields& f, double fromEvent, double toEvent) {
+  const double pulse = PulseSamples(f);
+  return {fromEvent + 2 * pulse + 10, toEvent - std::max(5.0, pulse / 4)};
+}
+
+}  // namespace
+
+std::optional<SectionLine> FitSection(const SorFields& f, double fromEvent, double toEvent) {
+  const long n = static_cast<long>(f.samples.size());
+  const auto [clear, to] = ClearSpan(f, fromEvent, toEvent);
+  if (FillerBetween(f, fromEvent, toEvent)) return std::nullopt;
+  // The first quarter of what is left is dropped, for the tails of a
+  // launch echo or a receiver's recovery; then half, then three quarters
+  // while the samples still bend there. The halves may differ by 0.05 dB
+  // and a tenth of the window's own loss.
+  for (double share : {0.25, 0.5, 0.75}) {
+    const double from = clear + (to - clear) * share;
+    const long a = std::max(0L, static_cast<long>(std::ceil(from)));
+    const long b = std::min(n - 1, static_cast<long>(std::floor(to)));
+    Fit all;
+    const Window w = FitWindow(f, a, b, 0.05, 0.1, all);
+    if (w == Window::kNone) return std::nullopt;
+    if (w == Window::kLine) return LineOf(all, a, b, fromEvent, toEvent);
+  }
+  return std::nullopt;
+}
+
 std::optional<SectionLine> LaunchLine(const SorFields& f) {
   const std::vector<SorEvent>& ev = f.key.events;
   if (f.samples.empty() || ev.empty()) return std::nullopt;
@@ -175,17 +195,64 @@ std::optional<SectionLine> LaunchLine(const SorFields& f) {
   if (launch < -2 * PulseSamples(f) - 10) return std::nullopt;
   // The first stretch runs from the zero point to the first event past it,
   // whether or not an event stands at the zero point.
-  size_t next = 0;
-  while (next < ev.size() && ev[next].time <= 0) ++next;
-  if (next == ev.size()) return std::nullopt;
-  std::optional<SectionLine> line = FitSection(f, launch, SampleOfTime(f, ev[next].time));
-  if (!line || line->uncertainty > 0.1) return std::nullopt;
-  // A line fitted only on the stretch's last quarter (the samples bend
-  // before it) says little of the level at the zero point, three times
-  // its width away.
-  if (line->first - launch > 1.5 * static_cast<double>(line->last - line->first + 1)) return std::nullopt;
+  std::optional<int32_t> next;
+  for (const SorEvent& e : ev)
+    if (e.time > 0 && (!next || e.time < *next)) next = e.time;
+  for (const int32_t time : f.openedEventTimes)
+    if (time > 0 && (!next || time < *next)) next = time;
+  if (!next) return std::nullopt;
+  const double end = SampleOfTime(f, *next);
+  if (FillerBetween(f, launch, end)) return std::nullopt;
+  // A line fitted only on the stretch's far part (the samples bend before
+  // it) says little of the level at the zero point, three times its width
+  // away; nor does one too uncertain.
+  const auto trusted = [&](const std::optional<SectionLine>& line) {
+    return line && line->uncertainty <= 0.1 &&
+           line->first - launch <= 1.5 * static_cast<double>(line->last - line->first + 1);
+  };
+  // The level at the zero point is read from the part of the stretch
+  // nearest it that keeps one slope: the whole stretch, else its near half,
+  // quarter, eighth or sixteenth, their halves within 0.05 dB (a long first
+  // stretch may bend, and a line fitted past the bend misses the zero
+  // point; a step the table does not list, an event deleted, lifts it).
+  // Failing those, the far part, as any section is fitted.
+  const long n = static_cast<long>(f.samples.size());
+  const auto [clear, to] = ClearSpan(f, launch, end);
+  for (double share : {1.0, 0.5, 0.25, 0.125, 0.0625}) {
+    const long a = std::max(0L, static_cast<long>(std::ceil(clear)));
+    const long b = std::min(n - 1, static_cast<long>(std::floor(clear + (to - clear) * share)));
+    Fit all;
+    if (FitWindow(f, a, b, 0.05, 0.0, all) != Window::kLine) continue;
+    const std::optional<SectionLine> line = LineOf(all, a, b, launch, static_cast<double>(b));
+    if (trusted(line)) return line;
+  }
+  const std::optional<SectionLine> far = FitSection(f, launch, end);
+  return trusted(far) ? far : std::nullopt;
+}
+
+namespace {
+
+// The line of the section in front of key event row (past the zero
+// point): from the previous event, or from the zero point for the first
+// event past it. The first stretch's far part gives its event's level
+// (the launch line may be its near part, and the stretch may bend); the
+// launch line only where it spans the whole stretch (one too short for a
+// far part).
+std::optional<SectionLine> LineBefore(const SorFields& f, size_t row) {
+  const std::vector<SorEvent>& ev = f.key.events;
+  const double launch = SampleOfTime(f, 0), at = SampleOfTime(f, ev[row].time);
+  const bool first = row == 0 || ev[row - 1].time <= 0;
+  const double from = first ? launch : SampleOfTime(f, ev[row - 1].time);
+  if (from >= at) return std::nullopt;
+  std::optional<SectionLine> line = FitSection(f, from, at);
+  if (!line && first) {
+    const std::optional<SectionLine> whole = LaunchLine(f);
+    if (whole && static_cast<double>(whole->last) >= std::floor(ClearSpan(f, launch, at).second) - 1) line = whole;
+  }
   return line;
 }
+
+}  // namespace
 
 std::optional<SamplesLoss> SamplesCumLoss(const SorFields& f, size_t row) {
   const std::vector<SorEvent>& ev = f.key.events;
@@ -193,17 +260,16 @@ std::optional<SamplesLoss> SamplesCumLoss(const SorFields& f, size_t row) {
   const std::optional<SectionLine> first = LaunchLine(f);
   if (!first) return std::nullopt;
   const double launch = SampleOfTime(f, 0), at = SampleOfTime(f, ev[row].time);
-  const double from = row == 0 || ev[row - 1].time <= 0 ? launch : SampleOfTime(f, ev[row - 1].time);
-  if (from >= at) return std::nullopt;
-  const std::optional<SectionLine> section = from == launch ? first : FitSection(f, from, at);
+  const std::optional<SectionLine> section = LineBefore(f, row);
   if (!section || section->uncertainty > 0.1) return std::nullopt;
   const double drop = section->At(at) - first->At(launch);
   // A link gains nothing: a rise from the launch says the lines are not
   // the fibre's (a filler, another trace behind the end).
   if (drop < -0.5) return std::nullopt;
+  const bool same = section->first == first->first && section->last == first->last;
   SamplesLoss out;
   out.value = drop;
-  out.uncertainty = first->uncertainty + (from == launch ? 0.0 : section->uncertainty);
+  out.uncertainty = first->uncertainty + (same ? 0.0 : section->uncertainty);
   out.sectionUncertainty = section->uncertainty;
   out.sectionSamples = section->last - section->first + 1;
   return out;
@@ -215,23 +281,57 @@ std::optional<SamplesLoss> SamplesLevelDifference(const SorFields& f, size_t row
   // Each event's level is the line of the section before it, at the
   // event; the launch's own level is the first stretch's at the zero point.
   const auto levelAt = [&](size_t r) -> std::optional<std::pair<double, const SectionLine>> {
-    const double at = r == 0 && ev[0].time <= 0 ? SampleOfTime(f, 0) : SampleOfTime(f, ev[r].time);
-    const bool launch = ev[r].time <= 0 || r == 0 || ev[r - 1].time <= 0;
-    std::optional<SectionLine> line = launch ? LaunchLine(f) : FitSection(f, SampleOfTime(f, ev[r - 1].time), at);
     if (ev[r].time <= 0) {
+      const std::optional<SectionLine> line = LaunchLine(f);
       if (!line) return std::nullopt;
       return std::make_pair(line->At(SampleOfTime(f, 0)), *line);
     }
+    const std::optional<SectionLine> line = LineBefore(f, r);
     if (!line || line->uncertainty > 0.1) return std::nullopt;
-    return std::make_pair(line->At(at), *line);
+    return std::make_pair(line->At(SampleOfTime(f, ev[r].time)), *line);
   };
   const auto here = levelAt(row), before = levelAt(row - 1);
   if (!here || !before) return std::nullopt;
   SamplesLoss out;
   out.value = here->first - before->first;
-  out.sectionUncertainty = here->second.uncertainty + (ev[row - 1].time <= 0 ? 0.0 : before->second.uncertainty);
+  const bool same = here->second.first == before->second.first && here->second.last == before->second.last;
+  out.sectionUncertainty = here->second.uncertainty + (same ? 0.0 : before->second.uncertainty);
   out.uncertainty = out.sectionUncertainty;
   out.sectionSamples = here->second.last - here->second.first + 1;
+  return out;
+}
+
+std::optional<SamplesRange> SamplesCumLossRange(const SorFields& f, size_t row) {
+  const std::vector<SorEvent>& ev = f.key.events;
+  if (row >= ev.size() || ev[row].time <= 0 || f.samples.empty()) return std::nullopt;
+  const std::optional<SectionLine> first = LaunchLine(f);
+  if (!first) return std::nullopt;
+  const long n = static_cast<long>(f.samples.size());
+  const double launch = SampleOfTime(f, 0), at = SampleOfTime(f, ev[row].time);
+  const double from = row == 0 || ev[row - 1].time <= 0 ? launch : SampleOfTime(f, ev[row - 1].time);
+  // From the previous event to a pulse and 3 samples past this one (its
+  // stored time may stand a little before its rise).
+  const long a = std::max(0L, static_cast<long>(std::floor(from)));
+  const long b = std::min(n - 1, static_cast<long>(std::ceil(at + PulseSamples(f) + 3)));
+  if (a > b || at >= static_cast<double>(n)) return std::nullopt;
+  const double zero = first->At(launch);
+  SamplesRange out;
+  out.low = out.high = Level(f, a) - zero;
+  for (long i = a; i <= b; ++i) {
+    out.low = std::min(out.low, Level(f, i) - zero);
+    out.high = std::max(out.high, Level(f, i) - zero);
+  }
+  // The line of the nearest clean stretch before, at the event: the
+  // launch line when no later one is clean.
+  std::optional<SectionLine> before = first;
+  for (size_t k = row; k-- > 0 && ev[k].time > 0;)
+    if (const std::optional<SectionLine> line = LineBefore(f, k); line && line->uncertainty <= 0.1) {
+      before = line;
+      break;
+    }
+  out.low = std::min(out.low, before->At(at) - zero);
+  out.high = std::max(out.high, before->At(at) - zero);
+  out.slack = 0.05 + first->uncertainty;
   return out;
 }
 
@@ -311,8 +411,7 @@ void JudgeTable(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& 
   const std::vector<SorEvent>& ev = f.key.events;
   if (w.table.size() != ev.size() || ev.empty() || !f.groupIndex) return;
   const int cLoc = Column(w, "Location"), cRefl = Column(w, "Refl"), cLoss = Column(w, "Ins"), cAttn = Column(w, "Attn"),
-            cCum = Column(w, "Cum"), cPrev = Column(w, "Dist.Prev"), cEnd = Column(w, "Dist.End"),
-            cLossPrev = Column(w, "Loss Prev");
+            cPrev = Column(w, "Dist.Prev"), cEnd = Column(w, "Dist.End");
   size_t endRow = ev.size();
   for (size_t i = 0; i < ev.size(); ++i)
     if (IsEnd(ev[i])) {
@@ -413,8 +512,36 @@ void JudgeTable(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& 
         stored(cAttn, "Attn.", r == 0 ? std::nullopt : std::optional<double>(e.attenuation / 1000.0 / u.factor));
       }
     }
+  }
+  // dB figures read alike in every unit: judged once.
+  if (u.factor == 1.0) JudgeLosses(t, f, w, where);
+}
 
-    if (u.factor != 1.0) continue;  // dB figures read alike in every unit: judged once
+void JudgeLosses(Tally& t, const SorFields& f, const WindowTexts& w, const std::string& where,
+                 std::optional<size_t> typedLossRow) {
+  const std::vector<SorEvent>& ev = f.key.events;
+  if (w.table.size() != ev.size() || ev.empty() || !f.groupIndex) return;
+  const int cLoss = Column(w, "Ins"), cCum = Column(w, "Cum"), cLossPrev = Column(w, "Loss Prev");
+  size_t endRow = ev.size();
+  for (size_t i = 0; i < ev.size(); ++i)
+    if (IsEnd(ev[i])) {
+      endRow = i;
+      break;
+    }
+  const double extentKm = f.ExtentKm();
+  const auto km = [&](size_t r) { return f.KmOfTime(static_cast<int32_t>(ev[r].time)); };
+  const auto onTrace = [&](size_t r) {
+    const double k = km(r);
+    return static_cast<int32_t>(ev[r].time) != INT32_MIN && k <= extentKm * 1.0001 && k >= -extentKm;
+  };
+  size_t firstPast = 0;  // the first event past the zero point
+  while (firstPast < ev.size() && ev[firstPast].time <= 0) ++firstPast;
+  for (size_t r = 0; r < ev.size(); ++r) {
+    const std::vector<std::string>& row = w.table[r];
+    const auto cell = [&](int c) { return c >= 0 && c < static_cast<int>(row.size()) ? Trim(row[static_cast<size_t>(c)]) : std::string(); };
+    const std::string id = "row " + std::to_string(r + 1) + " ";
+    const SorEvent& e = ev[r];
+    const bool end = r == endRow;
 
     // Loss Prev.: the samples' level difference between the two events
     // (each the line of the section before it, at the event) less the
@@ -425,7 +552,12 @@ void JudgeTable(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& 
     // carries that event's own step: it is judged only where the samples
     // show no step there. "-.---" passes where the Cum.Loss it follows has
     // no value.
-    if (r > 0 && cLossPrev >= 0 && onTrace(r) && onTrace(r - 1)) {
+    // A row past the End has none: what lies behind the End is taken as
+    // no fibre of the link.
+    if (r > endRow && cLossPrev >= 0 && endRow < ev.size())
+      t.Check(NoValue(cell(cLossPrev)), "Loss Prev. shown past the End", where, id + "Loss Prev.", cell(cLossPrev),
+              "-.---");
+    else if (r > 0 && cLossPrev >= 0 && onTrace(r) && onTrace(r - 1)) {
       const std::string shown = cell(cLossPrev);
       const std::optional<double> v = FirstNumber(shown);
       const double lengthKm = std::fabs(km(r) - km(r - 1));
@@ -441,7 +573,16 @@ void JudgeTable(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& 
         expected.push_back(difference->value - prevLoss.value_or(0.0));
         slack = difference->sectionUncertainty;
       }
-      if (e.attenuation > 0 && e.attenuation < 10000) expected.push_back(e.attenuation / 1000.0 * lengthKm);
+      // The stored attenuation gives the fibre alone: not over an event the
+      // opened file had and the edit took away (its step lies between).
+      const bool stepBetween = std::any_of(f.openedEventTimes.begin(), f.openedEventTimes.end(), [&](int32_t time) {
+        return time > std::min(ev[r - 1].time, ev[r].time) && time < std::max(ev[r - 1].time, ev[r].time);
+      });
+      // Nor after a loss typed by hand: the step the typed figure leaves out
+      // (or counts twice) falls to the Loss Prev. after it.
+      const bool afterTyped = typedLossRow && *typedLossRow + 1 == r;
+      if (e.attenuation > 0 && e.attenuation < 10000 && !stepBetween && !afterTyped)
+        expected.push_back(e.attenuation / 1000.0 * lengthKm);
       const bool noCum = NoValue(cell(cCum)) || NoValue(w.table[r - 1][static_cast<size_t>(std::max(cCum, 0))]);
       if (!expected.empty() && !(noCum && !v) && !unshownStep) {
         bool ok = false;
@@ -449,15 +590,18 @@ void JudgeTable(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& 
         std::string says = Fmt(expected[0], 3);
         if (expected.size() > 1) says += " or " + Fmt(expected[1], 3);
         t.Check(ok, "Loss Prev. differs from the samples between the events", where, id + "Loss Prev.", shown,
-                says + " (" + Fmt(lengthKm * u.factor, 5) + " " + u.name + " of fibre)");
+                says + " (" + Fmt(lengthKm, 5) + " km of fibre)");
       }
     }
 
     // Cum.Loss: the line of the section before the event, at the event,
     // less the launch line at the zero point, within 0.05 dB and both
     // lines' uncertainty, where both lines are clean. "-.---" on the End
-    // row is listed where the samples show the drop.
-    if (r > 0 && cCum >= 0 && onTrace(r)) {
+    // row, and on the first event past the zero point, is listed where the
+    // samples show the drop. Where the section is no clean line, a figure
+    // outside the range the samples show over it (and the line of the
+    // nearest clean stretch before it) is listed, up to the End.
+    if (cCum >= 0 && onTrace(r) && e.time > 0) {
       const std::string shown = cell(cCum);
       const std::optional<SamplesLoss> drop = SamplesCumLoss(f, r);
       const std::optional<double> v = FirstNumber(shown);
@@ -468,6 +612,15 @@ void JudgeTable(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& 
       else if (drop && end)
         t.Check(false, "End row Cum.Loss missing where the samples show the drop", where, id + "Cum.Loss", shown,
                 Fmt(drop->value, 3) + " (samples, launch to end)");
+      else if (drop && r == firstPast)
+        t.Check(false, "first event's Cum.Loss missing where the samples show the drop", where, id + "Cum.Loss", shown,
+                Fmt(drop->value, 3) + " (samples, launch to the event)");
+      else if (!drop && v && r <= endRow)
+        if (const std::optional<SamplesRange> range = SamplesCumLossRange(f, r))
+          t.Check(*v >= range->low - range->slack && *v <= range->high + range->slack,
+                  "Cum.Loss outside the samples' range over its section", where, id + "Cum.Loss", shown,
+                  Fmt(range->low, 3) + " .. " + Fmt(range->high, 3) + " +- " + Fmt(range->slack, 3) +
+                      " (samples from the previous event to this one, less the launch)");
     }
   }
 }
@@ -677,7 +830,8 @@ void JudgeDrawnMarks(Tally& t, const SorFields& f, const std::vector<DrawnMark>&
 void JudgeCumLossToA(Tally& t, const SorFields& f, size_t row, const std::map<std::string, std::string>& marker,
                      const std::string& where) {
   const auto it = marker.find("Cum.Loss to A");
-  if (it == marker.end() || row == 0) return;
+  // A row at or before the zero point has no loss from it (none is given).
+  if (it == marker.end()) return;
   const std::optional<SamplesLoss> drop = SamplesCumLoss(f, row);
   const std::optional<double> v = FirstNumber(it->second);
   if (!drop || !v) return;

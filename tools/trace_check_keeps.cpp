@@ -535,10 +535,22 @@ void CheckKeeps(Harness& h, const std::string& path, const SorFields& original, 
       const WindowTexts after = h.ReadWindows();
       CompareWindows(e, saveAs, ownBlock, where, before, after);
       JudgeReopenedLosses(g_tally, before, after, where + ": Event Table");
+      // After an edit that moves the losses, both tables against the
+      // samples, as an opened file's: the two read alike when both carry
+      // the same wrong figure.
+      const std::string rightAfter = std::string(kEditNames[e]) + ", " + how + ", right after the edit: Event Table";
+      if (e == kModifyLoss || e == kDelete || e == kAdd || e == kReanalysis) {
+        SorFields judged = written;
+        for (const SorEvent& o : original.key.events) judged.openedEventTimes.push_back(o.time);
+        const std::optional<size_t> typed =
+            e == kModifyLoss && lossTaken ? std::optional<size_t>(static_cast<size_t>(row)) : std::nullopt;
+        JudgeLosses(g_tally, judged, before, rightAfter, typed);
+        JudgeLosses(g_tally, judged, after, where + ": Event Table", typed);
+      }
       // A loss typed by hand decides the next row's Loss Prev., whatever the
       // samples show.
       if (e != kModifyLoss) {
-        JudgeLossPrevNotNegative(g_tally, written, before, std::string(kEditNames[e]) + ", right after the edit: Event Table");
+        JudgeLossPrevNotNegative(g_tally, written, before, rightAfter);
         JudgeLossPrevNotNegative(g_tally, written, after, where + ": Event Table");
       }
       if (e == kReanalysis) CompareTableWithKey(where, before, written);

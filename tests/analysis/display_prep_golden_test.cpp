@@ -10,6 +10,7 @@
 
 #include "analysis/display_prep.h"
 #include "document/app_globals.h"
+#include "support/trace_folder.h"
 #include "support/trace_generator.h"
 
 namespace {
@@ -22,29 +23,8 @@ uint64_t Fnv(uint64_t h, const void* data, size_t size) {
   return h;
 }
 
-tracegen::TraceRecipe Recipe(int which) {
-  tracegen::TraceRecipe cfg;
-  cfg.launchLevelDb = 15.0;
-  cfg.noiseSigmaDb = 0.5;
-  cfg.events = {{EventKind::Reflective, 0.0, 0.0, -40.0}};
-  if (which == 0) {
-    cfg.pulseNs = 300;
-    cfg.points = 16000;
-    cfg.events.push_back({EventKind::Reflective, 4.0, 0.5, -45.0});
-    cfg.events.push_back({EventKind::NonReflective, 9.0, 0.3});
-    cfg.events.push_back({EventKind::FiberEnd, 20.0, 0.0, -30.0});
-  } else {
-    cfg.pulseNs = 1000;
-    cfg.points = 64000;
-    cfg.dataSpacing = 2 * 979333;
-    cfg.events.push_back({EventKind::NonReflective, 0.3, 0.2});  // close to the launch
-    cfg.events.push_back({EventKind::Gain, 30.0, 0.1});
-    cfg.events.push_back({EventKind::Reflective, 55.0, 0.6, -50.0});
-    cfg.events.push_back({EventKind::FiberEnd, 90.0, 0.0, -20.0});
-    cfg.events.push_back({EventKind::Ghost, 110.0, 0.0, -45.0});
-  }
-  return cfg;
-}
+// The links are the ones trace_check also runs over in CI.
+tracegen::TraceRecipe Recipe(int which) { return tracegen::GoldenLinkPlan(which); }
 
 }  // namespace
 

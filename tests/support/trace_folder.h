@@ -32,4 +32,17 @@ bool WriteSampleLink(const std::string& path);
 // A file named like a trace whose bytes are no .sor file.
 bool WriteInvalidTrace(const std::string& path);
 
+// The two links whose prepared levels and table the golden test pins: 0 a
+// 20 km link at 300 ns (a connector, a splice), 1 a 90 km link at 1000 ns
+// with a splice 0.3 km behind the launch, a gain, a connector and a ghost
+// behind the end.
+TraceRecipe GoldenLinkPlan(int which);
+
+// The project's own traces that trace_check runs over in CI, written into
+// folder (created if missing): the sample link, both golden links, a link
+// measured through a launch fibre (a user offset, the first sample before
+// the front panel) and a 1000 ns link with a splice 0.5 km behind the
+// launch. Each file name says which. False when a file cannot be written.
+bool WriteCheckedTraces(const std::string& folder);
+
 }  // namespace tracegen

@@ -316,6 +316,211 @@ TEST(TraceCheckJudging, EveryCumLossIsTheSamplesDropFromTheLaunch) {
   }
 }
 
+// A link in the frame of Link() (the zero point at sample 950, 100 ns,
+// 2.0422 m a sample) from its own samples and key events, each event given
+// as its sample.
+struct PlannedEvent {
+  int sample;
+  std::string code;
+  int16_t loss;
+  int32_t reflectance;
+};
+SorFields LinkOf(const std::vector<uint16_t>& samples, const std::vector<PlannedEvent>& events, int pulseNs = 100) {
+  sorfix::GenParams gen;
+  gen.userOffset = kUserOffset;
+  sorfix::FxdParams fxd;
+  fxd.acquisitionOffset = kAcquisitionOffset;
+  fxd.dataSpacing = {1000000};
+  fxd.pointsPerPulse = {static_cast<uint32_t>(samples.size())};
+  fxd.pulseWidths = {static_cast<uint16_t>(pulseNs)};
+  fxd.acquisitionRange = 600000;
+  sorfix::KeyEvents key;
+  for (const PlannedEvent& p : events) {
+    sorfix::KeyEventPlan e;
+    e.number = static_cast<uint16_t>(key.events.size() + 1);
+    e.code = p.code;
+    e.propagationTime = static_cast<uint32_t>(p.sample * 100 - kUserOffset + kAcquisitionOffset);
+    e.loss = p.loss;
+    e.reflectance = p.reflectance;
+    e.attenuation = 196;
+    key.events.push_back(e);
+  }
+  key.endToEndLoss = 0;
+  sorfix::DataPts data;
+  data.groups = {{samples, 1000, std::nullopt}};
+  return Read(sorfix::Builder().Gen(gen).Fxd(fxd).Data(data).Key(key).Build());
+}
+
+// The samples of a link: level (in thousandths of a dB) at sample i, the
+// front panel's clipped echo and a little noise added.
+template <typename LevelAt>
+std::vector<uint16_t> SamplesOf(int points, LevelAt level) {
+  std::vector<uint16_t> s(static_cast<size_t>(points));
+  for (int i = 0; i < points; ++i) {
+    const int noise = (i * 7919) % 7 - 3;
+    s[static_cast<size_t>(i)] = static_cast<uint16_t>(i < 20 ? 1500 : level(i) + noise);
+  }
+  return s;
+}
+
+TEST(TraceCheckJudging, ACumLossReadOnAReflectionsEdgeIsListed) {
+  // After a reanalysis the program fits a 2-sample window on the trailing
+  // edge of a 5 dB reflection (samples 3142-3150) and extrapolates it to
+  // the event, 1.6 dB above anything the samples show there; the
+  // section in front of that event is the reflection, no clean line. The
+  // next row's Loss Prev. then shows a gain over fibre.
+  const std::vector<uint16_t> samples = SamplesOf(6000, [](int i) {
+    double v = 10000 + 0.4 * (i - 950);
+    if (i >= 2500) v += 100;   // the splice
+    if (i >= 3100) v += 10;    // the engine's small event
+    if (i >= 3151) v += 300;   // the connector's loss behind its echo
+    if (i >= 4600) v += 40;
+    if (i >= 3142 && i <= 3150) v -= 5000;
+    if (i >= 5500 && i <= 5505) v -= 8000;
+    if (i > 5505) return 40000.0;
+    return v;
+  });
+  const SorFields f = LinkOf(samples, {{950, "0F9999", 0, 0},
+                                       {2500, "0F9999", 100, 0},
+                                       {3100, "0F9999", 10, 0},
+                                       {3151, "1F9999", 300, -40000},
+                                       {4600, "0F9999", 40, 0},
+                                       {5500, "1E9999", 0, -14000}});
+  // Cum.Loss: 0.620, 0.960, 0.990 (the level before the connector's
+  // step), 1.870, 2.270.
+  const auto table = [](const std::string& connectorCum, const std::string& nextLossPrev) {
+    return Table({{"1", "Start", "", "-.---", "-.---", "-.---", "-.---", "", "", "-.---", ""},
+                  {"2", "Splice", "", "-.---", "0.100", "0.196", "0.620", "", "", "0.620", ""},
+                  {"3", "Splice", "", "-.---", "0.010", "0.196", "0.960", "", "", "0.240", ""},
+                  {"4", "Refl.", "", "-40.000", "0.300", "0.196", connectorCum, "", "", "0.020", ""},
+                  {"5", "Splice", "", "-.---", "0.040", "0.196", "1.870", "", "", nextLossPrev, ""},
+                  {"6", "End", "", "-14.000", "-.---", "0.196", "2.270", "", "", "0.360", ""}});
+  };
+  Tally right;
+  JudgeLosses(right, f, table("0.990", "0.580"), "Trace Reanalysis, Save As, reopened: Event Table");
+  EXPECT_TRUE(right.wrong.empty()) << right.wrong.front().field << " " << right.wrong.front().shown << " / "
+                                   << right.wrong.front().expected;
+  Tally wrong;
+  JudgeLosses(wrong, f, table("2.915", "-1.345"), "Trace Reanalysis, Save As, reopened: Event Table");
+  EXPECT_EQ(Fields(wrong), (std::vector<std::string>{"row 4 Cum.Loss", "row 5 Loss Prev."}));
+  ASSERT_EQ(wrong.wrong.size(), 2u);
+  EXPECT_EQ(wrong.wrong[0].kind, "Cum.Loss outside the samples' range over its section");
+}
+
+TEST(TraceCheckJudging, ALaunchIsReadWhereTheFirstStretchBeginsBeforeItBends) {
+  // 4.8 km of first stretch losing 0.176 dB/km for its first 2000 samples
+  // and 0.215 dB/km after: a line fitted on its far part meets the zero
+  // point 0.12 dB low. The splice's Cum.Loss is the true drop, 1.952.
+  const std::vector<uint16_t> samples = SamplesOf(7000, [](int i) {
+    const int d = i - 950;
+    double v = 10000 + (d < 2000 ? 0.36 * d : 720 + 0.44 * (d - 2000));
+    if (i >= 5750) v += 100;
+    if (i >= 6500 && i <= 6505) v -= 8000;
+    if (i > 6505) return 40000.0;
+    return v;
+  });
+  const SorFields f = LinkOf(samples, {{950, "0F9999", 0, 0}, {5750, "0F9999", 100, 0}, {6500, "1E9999", 0, -14000}});
+  const struct {
+    std::string splice;
+    bool listed;
+  } cases[] = {{"1.952", false}, {"1.902", false}, {"2.064", true}, {"1.832", true}};
+  for (const auto& c : cases) {
+    Tally t;
+    JudgeLosses(t, f,
+                Table({{"1", "Start", "", "-.---", "-.---", "-.---", "-.---", "", "", "-.---", ""},
+                       {"2", "Splice", "", "-.---", "0.100", "0.196", c.splice, "", "", c.splice, ""},
+                       {"3", "End", "", "-14.000", "-.---", "0.196", "2.382", "", "", "0.330", ""}}),
+                "Event Table [km]");
+    const std::vector<std::string> fields = Fields(t);
+    EXPECT_EQ(std::count(fields.begin(), fields.end(), "row 2 Cum.Loss"), c.listed ? 1 : 0) << c.splice;
+  }
+}
+
+TEST(TraceCheckJudging, ADeletedEventsStepCountsInTheNextLossPrev) {
+  // The connector deleted: the End's Loss Prev. spans its 0.5 dB step as
+  // well as the fibre (2.120), which the stored attenuation alone (1.621)
+  // does not give. Judged with the opened file's events, nothing is
+  // listed; without them, the step would be taken for a wrong figure.
+  SorFields f = Link();
+  for (const SorEvent& e : f.key.events) f.openedEventTimes.push_back(e.time);
+  f.key.events.erase(f.key.events.begin() + 1);
+  const WindowTexts w =
+      Table({{"1", "Start", "0.00000", "-.---", "-.---", "-.---", "-.---", "-.---", "8.27084", "-.---", ""},
+             {"2", "End", "8.27084", "-14.000", "-.---", "0.196", "2.120", "8.27084", "-.---", "2.120", ""}});
+  Tally t;
+  JudgeLosses(t, f, w, "Delete Event, Save As, reopened: Event Table");
+  EXPECT_TRUE(t.wrong.empty()) << t.wrong.front().field << " " << t.wrong.front().expected;
+  f.openedEventTimes.clear();
+  Tally without;
+  JudgeLosses(without, f, w, "Event Table [km]");
+  EXPECT_EQ(Fields(without), std::vector<std::string>{"row 2 Loss Prev."});
+}
+
+TEST(TraceCheckJudging, ALossTypedByHandLeavesTheRestOfItsStepToTheNextLossPrev) {
+  // A splice stepping 0.5 dB, its loss typed as 0.321, and the End 60
+  // samples (0.123 km, 0.024 dB of fibre) behind it: the End's Loss Prev.
+  // carries the other 0.179 dB. Too short a section for the samples'
+  // difference, it is not judged by the fibre alone after the typed loss.
+  const std::vector<uint16_t> samples = SamplesOf(4000, [](int i) {
+    double v = 10000 + 0.4 * (i - 950);
+    if (i >= 3000) v += 500;
+    if (i >= 3060 && i <= 3065) v -= 8000;
+    if (i > 3065) return 40000.0;
+    return v;
+  });
+  const SorFields f = LinkOf(samples, {{950, "0F9999", 0, 0}, {3000, "0F9999", 321, 0}, {3060, "1E9999", 0, -14000}});
+  const WindowTexts w = Table({{"1", "Start", "", "-.---", "-.---", "-.---", "-.---", "", "", "-.---", ""},
+                               {"2", "Splice", "", "-.---", "0.321", "0.196", "0.820", "", "", "0.820", ""},
+                               {"3", "End", "", "-14.000", "-.---", "0.196", "1.344", "", "", "0.203", ""}});
+  Tally typed;
+  JudgeLosses(typed, f, w, "Modify Event loss, Save As, reopened: Event Table", 1);
+  EXPECT_TRUE(typed.wrong.empty()) << typed.wrong.front().field << " " << typed.wrong.front().expected;
+  Tally stored;
+  JudgeLosses(stored, f, w, "Event Table [km]");
+  EXPECT_EQ(Fields(stored), std::vector<std::string>{"row 3 Loss Prev."});
+}
+
+TEST(TraceCheckJudging, ARowPastTheEndShowsNoLossPrev) {
+  // An event 1 km behind the End, where the samples still show fibre: by
+  // the program's rule it has no Loss Prev.
+  SorFields f = Link();
+  SorEvent past = f.key.events[2];
+  past.code = "1F9999";
+  past.time += 500 * 100;
+  f.key.events.push_back(past);
+  for (const auto& [shown, listed] : {std::pair<std::string, bool>{"-.---", false}, {"0.196", true}}) {
+    std::vector<std::vector<std::string>> rows = RightRows();
+    rows.push_back({"4", "Refl.", "9.29194", "-14.000", "-.---", "0.196", "-.---", "1.02110", "-.---", shown, ""});
+    Tally t;
+    JudgeLosses(t, f, Table(rows), "Event Table [km]");
+    EXPECT_EQ(Fields(t), listed ? std::vector<std::string>{"row 4 Loss Prev."} : std::vector<std::string>{}) << shown;
+  }
+}
+
+TEST(TraceCheckJudging, AFirstEventPastTheZeroPointHasItsCumLoss) {
+  // No event at the zero point: the connector is row 1, 2050 samples of
+  // fibre (0.820 dB) in. "-.---" there is listed, as a wrong figure is, and
+  // Cum.Loss to A after a click on it is judged too.
+  SorFields f = Link();
+  f.key.events.erase(f.key.events.begin());
+  const struct {
+    std::string connector;
+    bool listed;
+  } cases[] = {{"0.820", false}, {"-.---", true}, {"1.120", true}};
+  for (const auto& c : cases) {
+    std::vector<std::vector<std::string>> rows = RightRows();
+    rows.erase(rows.begin());
+    rows[0][6] = c.connector;
+    Tally t;
+    JudgeLosses(t, f, Table(rows), "Event Table [km]");
+    EXPECT_EQ(Fields(t), c.listed ? std::vector<std::string>{"row 1 Cum.Loss"} : std::vector<std::string>{})
+        << c.connector;
+    Tally a;
+    JudgeCumLossToA(a, f, 0, {{"Cum.Loss to A", c.connector + " dB"}}, "Marker Information");
+    EXPECT_EQ(a.wrong.size(), c.connector == "1.120" ? 1u : 0u) << c.connector;
+  }
+}
+
 TEST(TraceCheckJudging, LossPrevIsTheSamplesLevelDifferenceLessTheShownLoss) {
   // The connector stores 0.3 dB where the samples step 0.5 dB: row 3's
   // Loss Prev. carries the other 0.2 dB (1.000), not the bare fibre's
