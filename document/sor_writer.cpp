@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "document/sor_checksum.h"
 #include "document/sor_reader.h"
@@ -457,10 +458,58 @@ uint32_t BuildSorImage(const SorRecord& rec, uint8_t* fileBuf) {
   return pos + kCrcBytes;
 }
 
-bool WriteSorFile(const SorRecord& rec, const std::string& path, uint8_t* fileBuf) {
+bool SorImageReadsBack(const SorRecord& rec, const uint8_t* image, uint32_t length) {
+  if (!SorChecksumOk(image, length) || !SorHasMapBlock(image, length)) return false;
+  // A cleared record, as the openers read into: nothing the reader missed
+  // can come from the record written.
+  auto back = std::make_unique<SorRecord>();
+  SorReadFlags flags;
+  flags.quiet = true;
+  if (!ReadSorImage(image, length, *back, flags)) return false;
+  auto want = std::make_unique<uint8_t[]>(kSorFileBufSize);
+  auto got = std::make_unique<uint8_t[]>(kSorFileBufSize);
+  const uint32_t n = BuildSorImage(rec, want.get());
+  return n != 0 && BuildSorImage(*back, got.get()) == n && std::memcmp(want.get(), got.get(), n) == 0;
+}
+
+bool WriteSorFile(const SorRecord& rec, const std::string& path, uint8_t* fileBuf, WriteRefusal* why) {
+  const auto refuse = [why](WriteRefusal r) {
+    if (why) *why = r;
+    return false;
+  };
   const uint32_t length = BuildSorImage(rec, fileBuf);
-  if (length == 0) return false;
-  return plat::WriteWholeFile(path, fileBuf, length);
+  if (length == 0) return refuse(WriteRefusal::kNotWritten);
+  PassToBuiltImageHook(fileBuf, length);
+  if (!SorImageReadsBack(rec, fileBuf, length)) return refuse(WriteRefusal::kNotReadBack);
+  if (!plat::WriteWholeFile(path, fileBuf, length)) return refuse(WriteRefusal::kNotWritten);
+  if (why) *why = WriteRefusal::kNone;
+  return true;
+}
+
+bool SorRewriteMisleadsReader(const SorRecord& rec) {
+  if (!rec.kept.fromFile) return false;
+  const int entries = SorBlockEntryCount(rec.map);
+  const auto standard = [](const char* name) {
+    return std::any_of(std::begin(kStandard), std::end(kStandard),
+                       [name](const auto& s) { return IsName(name, s.name); });
+  };
+  for (int i = 0; i < entries; ++i) {
+    const MapEntry& e = rec.map.entries[i];
+    if (e.size == 0 || !standard(e.name)) continue;
+    const uint8_t* tail = nullptr;
+    uint32_t tailLength = 0;
+    const bool padded = rec.kept.fate[i] == kEntryRead && KeptBytes(rec, i, tail, tailLength) && tailLength > 0;
+    for (int j = i + 1; j < entries; ++j) {
+      const MapEntry& later = rec.map.entries[j];
+      if (later.size == 0) continue;
+      if (IsName(later.name, e.name)) return true;
+      if (!padded) continue;
+      // A name as the reader meets it: its text and the zero byte after it.
+      const size_t n = ::strnlen(later.name, sizeof later.name - 1) + 1;
+      if (std::search(tail, tail + tailLength, later.name, later.name + n) != tail + tailLength) return true;
+    }
+  }
+  return false;
 }
 
 void SaveCumulativeLosses(SorRecord& rec, const EventRow* rows, int count) {

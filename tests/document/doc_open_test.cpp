@@ -341,6 +341,11 @@ TEST_F(DocOpen, TheBlockCheckJudgesOnlyEntriesThatAreBlocks) {
       {"long-texts.sor", sorfix::Builder().Gen(sorfix::InstrumentGen()).Sup(sorfix::InstrumentSup()).Fxd().Key().Data(),
        false},
       {"huge-comment.sor", sorfix::Builder().Gen(HugeComment()).Fxd().Key().Data(), true},
+      // A standard block listed twice is written once, and padding that
+      // holds a later block's name could be taken for that block.
+      {"fxd-twice.sor", sorfix::FxdListedTwice(), true},
+      {"padded-name.sor",
+       sorfix::Builder().Gen().Sup().Fxd().Padding({0, 0, 'D', 'a', 't', 'a', 'P', 't', 's', 0}).Key().Data(), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
