@@ -258,7 +258,7 @@ public:
   // True when rewriting the file of rec from rec would lose bytes of it:
   // unread standard blocks, a block not found where the Map put it, a
   // header text, block or padding there was no room to keep, a standard
-  // block listed twice, padding that holds a later block's name
+  // block listed twice, padding that starts with the next block's name
   // (SorRewriteMisleadsReader). Every other block travels through the
   // rewrite as the file held it.
   // Meaningful for a record cleared before the read.

@@ -488,26 +488,40 @@ bool WriteSorFile(const SorRecord& rec, const std::string& path, uint8_t* fileBu
 
 bool SorRewriteMisleadsReader(const SorRecord& rec) {
   if (!rec.kept.fromFile) return false;
+  // A standard block listed twice, with bytes both times, is written once.
   const int entries = SorBlockEntryCount(rec.map);
-  const auto standard = [](const char* name) {
-    return std::any_of(std::begin(kStandard), std::end(kStandard),
-                       [name](const auto& s) { return IsName(name, s.name); });
-  };
   for (int i = 0; i < entries; ++i) {
     const MapEntry& e = rec.map.entries[i];
-    if (e.size == 0 || !standard(e.name)) continue;
+    const bool standard = std::any_of(std::begin(kStandard), std::end(kStandard),
+                                      [&e](const auto& s) { return IsName(e.name, s.name); });
+    if (e.size == 0 || !standard) continue;
+    for (int j = i + 1; j < entries; ++j)
+      if (rec.map.entries[j].size > 0 && IsName(rec.map.entries[j].name, e.name)) return true;
+  }
+  // Padding goes back right behind its block's fields, where the reader
+  // looks for the next block's name (its text and zero byte) before it
+  // follows the Map: padding that starts with the name of the block written
+  // next would be read as that block. Further in, such a name is data
+  // (instruments pad FxdParams with a copy of DataPts' head).
+  Plan plan;
+  if (!PlanFromFile(rec, plan)) return false;  // the writer refuses the record whole
+  for (int b = 0; b < plan.count; ++b) {
+    const Planned& p = plan.entries[b];
     const uint8_t* tail = nullptr;
-    uint32_t tailLength = 0;
-    const bool padded = rec.kept.fate[i] == kEntryRead && KeptBytes(rec, i, tail, tailLength) && tailLength > 0;
-    for (int j = i + 1; j < entries; ++j) {
-      const MapEntry& later = rec.map.entries[j];
-      if (later.size == 0) continue;
-      if (IsName(later.name, e.name)) return true;
-      if (!padded) continue;
-      // A name as the reader meets it: its text and the zero byte after it.
-      const size_t n = ::strnlen(later.name, sizeof later.name - 1) + 1;
-      if (std::search(tail, tail + tailLength, later.name, later.name + n) != tail + tailLength) return true;
+    uint32_t length = 0;
+    if (p.source < 0 || p.part == Part::kKept || p.part == Part::kEmpty || p.part == Part::kUser ||
+        rec.kept.fate[p.source] != kEntryRead || !KeptBytes(rec, p.source, tail, length) || length == 0)
+      continue;
+    const char* next = kBlockCksum;
+    for (int c = b + 1; c < plan.count; ++c) {
+      const Planned& q = plan.entries[c];
+      // Entries without bytes are passed over by the reader.
+      if (q.part == Part::kEmpty || (q.part == Part::kKept && rec.map.entries[q.source].size == 0)) continue;
+      next = q.name;
+      break;
     }
+    const size_t n = ::strnlen(next, sizeof(MapEntry::name) - 1) + 1;
+    if (length >= n && std::memcmp(tail, next, n) == 0) return true;
   }
   return false;
 }

@@ -43,8 +43,8 @@ bool WriteSorFile(const SorRecord& rec, const std::string& path, uint8_t* fileBu
 
 // True when a rewrite from rec would put back a file that the reader takes
 // apart otherwise: a standard block the Map lists twice is written once, and
-// padding kept behind a standard block's fields that holds the name of a
-// block listed after it would be read as that block.
+// padding kept behind a standard block's fields that starts with the name
+// of the block written next would be read as that block.
 bool SorRewriteMisleadsReader(const SorRecord& rec);
 
 void SaveCumulativeLosses(SorRecord& rec, const EventRow* rows, int count);
