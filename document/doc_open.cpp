@@ -214,6 +214,9 @@ bool COtdrDoc::WouldLoseBlocks(const SorRecord& rec) {
   // A header text too long to be kept, or a block or padding there was no
   // room to keep, would be dropped.
   if (rec.source.unkeptTexts > 0 || rec.kept.unkept > 0) return true;
+  // A standard block listed twice, or padding that starts with the name of
+  // the block written after it, would come back as another file.
+  if (SorRewriteMisleadsReader(rec)) return true;
   uint8_t user[kUserNameSizeLong + 64];
   const int32_t userWritten = BuildUserNameBlock(user, sizeof user, rec);
   const int entries = SorBlockEntryCount(rec.map);

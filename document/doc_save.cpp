@@ -37,8 +37,15 @@ std::string LowerFileName(const std::string& path) {
   return path.substr(0, start) + plat::AsciiLower(std::string_view(path).substr(start));
 }
 
-bool ReportWriteFailure() {
-  plat::MessageBox(g_uiText[kTextCreateFileFailed], plat::MB_OK | plat::MB_ICONEXCLAMATION);
+// The file written from the trace would not be taken back as this trace:
+// writing it would lose the trace, so nothing was replaced.
+constexpr char kNotReadBackMessage[] =
+    "The trace was not saved: written to a file, it would not read back as the same trace.\n"
+    "No file was changed, and the trace keeps its edits.";
+
+bool ReportWriteFailure(WriteRefusal why) {
+  const std::string text = why == WriteRefusal::kNotReadBack ? kNotReadBackMessage : g_uiText[kTextCreateFileFailed];
+  plat::MessageBox(text, plat::MB_OK | plat::MB_ICONEXCLAMATION);
   return false;
 }
 
@@ -104,8 +111,9 @@ bool COtdrDoc::DoFileSave() {
       plat::MessageBox(kChangedOnDiskQuestion, plat::MB_YESNO | plat::MB_ICONEXCLAMATION) != plat::IDYES)
     return DoFileSaveAs();
   bool written;
+  WriteRefusal why = WriteRefusal::kNone;
   if (trcInPlace) {
-    written = WriteTrcFile(m_trcRecord, m_strSavePath);
+    written = WriteTrcFile(m_trcRecord, m_strSavePath, &why);
   } else {
     if (m_bSourceBlocksAtRisk) {
       if (plat::MessageBox(kUnreadBlocksQuestion, plat::MB_YESNO | plat::MB_ICONEXCLAMATION) == plat::IDYES)
@@ -117,9 +125,9 @@ bool COtdrDoc::DoFileSave() {
     m_sorRecord.user.markerB = m_nMarkerB;
     SaveCumulativeLosses(m_sorRecord, m_events, m_nEventCount);
     ApplyAnalysisToSorRecord(m_sorRecord, m_summary, m_bReanalysed != 0, 0, m_events, m_nEventCount);
-    written = WriteSorFile(m_sorRecord, m_strSavePath);
+    written = WriteSorFile(m_sorRecord, m_strSavePath, &why);
   }
-  if (!written) return ReportWriteFailure();
+  if (!written) return ReportWriteFailure(why);
   StampSource(m_strSavePath);
   SetModifiedFlag(false);
   return true;
@@ -138,13 +146,14 @@ bool COtdrDoc::DoFileSaveAs() {
 
   m_strSavePath = LowerFileName(chosen);
   bool written;
+  WriteRefusal why = WriteRefusal::kNone;
   if (m_nTraceFileKind == 1) {
     // A .trc trace has nothing in its SorRecord: it is saved as what it is,
     // and a ".sor" typed (or offered by the filter) gives way to ".trc".
     if (plat::EndsWith(m_strSavePath, ".sor")) m_strSavePath.resize(m_strSavePath.size() - 4);
     if (!plat::EndsWith(m_strSavePath, ".trc")) m_strSavePath += ".trc";
     if (!plat::MayReplace(chosen, m_strSavePath)) return false;
-    written = WriteTrcFile(m_trcRecord, m_strSavePath);
+    written = WriteTrcFile(m_trcRecord, m_strSavePath, &why);
   } else {
     if (!plat::EndsWith(m_strSavePath, ".sor")) m_strSavePath += ".sor";
     if (!plat::MayReplace(chosen, m_strSavePath)) return false;
@@ -152,9 +161,9 @@ bool COtdrDoc::DoFileSaveAs() {
     m_sorRecord.user.markerA = m_nMarkerA;
     m_sorRecord.user.markerB = m_nMarkerB;
     SaveCumulativeLosses(m_sorRecord, m_events, m_nEventCount);
-    written = WriteSorFile(m_sorRecord, m_strSavePath);
+    written = WriteSorFile(m_sorRecord, m_strSavePath, &why);
   }
-  if (!written) return ReportWriteFailure();
+  if (!written) return ReportWriteFailure(why);
 
   // The new file holds all that the record holds.
   m_bSourceBlocksAtRisk = 0;

@@ -100,14 +100,14 @@ uint32_t COtdrDoc::FindStandardBlock(const uint8_t* bytes, int stage) {
 
 void COtdrDoc::SanitizeHeaderText(char* text) { ::SanitizeHeaderText(text); }
 
-bool COtdrDoc::WriteSorFile(const SorRecord& rec, const std::string& path) {
-  return ::WriteSorFile(rec, path, m_fileBuf);
+bool COtdrDoc::WriteSorFile(const SorRecord& rec, const std::string& path, WriteRefusal* why) {
+  return ::WriteSorFile(rec, path, m_fileBuf, why);
 }
 
 int COtdrDoc::ReadTrcFile(const uint8_t* bytes, TrcRecord& rec) { return ReadTrcImage(bytes, m_nFileLength, rec); }
 
-bool COtdrDoc::WriteTrcFile(TrcRecord& rec, const std::string& path) {
-  return ::WriteTrcFile(rec, m_dAcqRange, path, m_fileBuf);
+bool COtdrDoc::WriteTrcFile(TrcRecord& rec, const std::string& path, WriteRefusal* why) {
+  return ::WriteTrcFile(rec, m_dAcqRange, path, m_fileBuf, why);
 }
 
 // The close path goes on only when the save really happened.

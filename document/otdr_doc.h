@@ -18,6 +18,7 @@
 #include "document/sor_record.h"
 #include "document/trace_display.h"
 #include "document/trc_record.h"
+#include "document/write_check.h"
 #include "platform/document.h"
 #include "platform/serial_port.h"
 #include "platform/worker_thread.h"
@@ -206,9 +207,9 @@ public:
   uint32_t SkipToCksum(const uint8_t* bytes, uint32_t& pos);
   uint32_t FindStandardBlock(const uint8_t* bytes, int stage);
   static void SanitizeHeaderText(char* text);
-  bool WriteSorFile(const SorRecord& rec, const std::string& path);
+  bool WriteSorFile(const SorRecord& rec, const std::string& path, WriteRefusal* why = nullptr);
   int ReadTrcFile(const uint8_t* bytes, TrcRecord& rec);
-  bool WriteTrcFile(TrcRecord& rec, const std::string& path);
+  bool WriteTrcFile(TrcRecord& rec, const std::string& path, WriteRefusal* why = nullptr);
 
   // Framework overrides.
   bool OnSaveDocument(const std::string& path) override;
@@ -258,8 +259,10 @@ public:
   static bool HasUnreadStandardBlocks(const SorRecord& rec);
   // True when rewriting the file of rec from rec would lose bytes of it:
   // unread standard blocks, a block not found where the Map put it, a
-  // header text, block or padding there was no room to keep. Every other
-  // block travels through the rewrite as the file held it.
+  // header text, block or padding there was no room to keep, a standard
+  // block listed twice, padding that starts with the next block's name
+  // (SorRewriteMisleadsReader). Every other block travels through the
+  // rewrite as the file held it.
   // Meaningful for a record cleared before the read.
   static bool WouldLoseBlocks(const SorRecord& rec);
 

@@ -26,13 +26,6 @@ constexpr uint32_t kUserCumPartBytes = 4 * (2 + kSorCumLossSlots);
 // Block names and map entry names hold at most 29 characters.
 constexpr size_t kNameCap = sizeof(MapEntry::name);
 
-void Show(const std::string& text) { plat::MessageBox(text, plat::MB_OK | plat::MB_ICONEXCLAMATION); }
-
-bool Refuse(int entry) {
-  Show(g_uiText[entry]);
-  return false;
-}
-
 bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 template <size_t N>
@@ -81,6 +74,13 @@ private:
   void Keep(int i, SorEntryFate fate, size_t from, size_t to);
   Outcome ReadCksum(const char* name);
 
+  void Show(const std::string& text) {
+    if (!flags_.quiet) plat::MessageBox(text, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  }
+  bool Refuse(int entry) {
+    Show(g_uiText[entry]);
+    return false;
+  }
   // A read ran past the end of the image.
   bool Intact() { return r_.ok() || Refuse(kTextReadFailed); }
 

@@ -12,6 +12,9 @@ struct SorReadFlags {
   // Set (never cleared) when the file holds the block of the instrument
   // family that stores averaging times under 180 in whole seconds.
   bool avgTimeInSeconds = false;
+  // Refuses without a message box: a writer reading back its own image
+  // tells the user itself why nothing was saved.
+  bool quiet = false;
 };
 
 // How many of map.entries are blocks of the file: the entries up to and
@@ -31,7 +34,8 @@ bool SorKeepsSecondsBlock(const SorRecord& rec);
 
 // Fills the fields of the blocks that the image holds; the rest of the
 // record keeps what it held. Shows its own message (caption "OTDR", OK,
-// exclamation) and returns false on a refusal; true once "Cksum" is reached.
+// exclamation; none when flags.quiet) and returns false on a refusal; true
+// once "Cksum" is reached.
 bool ReadSorImage(const uint8_t* bytes, uint32_t length, SorRecord& rec, SorReadFlags& flags);
 
 // Cleans a header text in place: printable ASCII and GB2312 pairs (lead

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "document/sor_checksum.h"
 #include "document/sor_reader.h"
@@ -457,10 +458,72 @@ uint32_t BuildSorImage(const SorRecord& rec, uint8_t* fileBuf) {
   return pos + kCrcBytes;
 }
 
-bool WriteSorFile(const SorRecord& rec, const std::string& path, uint8_t* fileBuf) {
+bool SorImageReadsBack(const SorRecord& rec, const uint8_t* image, uint32_t length) {
+  if (!SorChecksumOk(image, length) || !SorHasMapBlock(image, length)) return false;
+  // A cleared record, as the openers read into: nothing the reader missed
+  // can come from the record written.
+  auto back = std::make_unique<SorRecord>();
+  SorReadFlags flags;
+  flags.quiet = true;
+  if (!ReadSorImage(image, length, *back, flags)) return false;
+  auto want = std::make_unique<uint8_t[]>(kSorFileBufSize);
+  auto got = std::make_unique<uint8_t[]>(kSorFileBufSize);
+  const uint32_t n = BuildSorImage(rec, want.get());
+  return n != 0 && BuildSorImage(*back, got.get()) == n && std::memcmp(want.get(), got.get(), n) == 0;
+}
+
+bool WriteSorFile(const SorRecord& rec, const std::string& path, uint8_t* fileBuf, WriteRefusal* why) {
+  const auto refuse = [why](WriteRefusal r) {
+    if (why) *why = r;
+    return false;
+  };
   const uint32_t length = BuildSorImage(rec, fileBuf);
-  if (length == 0) return false;
-  return plat::WriteWholeFile(path, fileBuf, length);
+  if (length == 0) return refuse(WriteRefusal::kNotWritten);
+  PassToBuiltImageHook(fileBuf, length);
+  if (!SorImageReadsBack(rec, fileBuf, length)) return refuse(WriteRefusal::kNotReadBack);
+  if (!plat::WriteWholeFile(path, fileBuf, length)) return refuse(WriteRefusal::kNotWritten);
+  if (why) *why = WriteRefusal::kNone;
+  return true;
+}
+
+bool SorRewriteMisleadsReader(const SorRecord& rec) {
+  if (!rec.kept.fromFile) return false;
+  // A standard block listed twice, with bytes both times, is written once.
+  const int entries = SorBlockEntryCount(rec.map);
+  for (int i = 0; i < entries; ++i) {
+    const MapEntry& e = rec.map.entries[i];
+    const bool standard = std::any_of(std::begin(kStandard), std::end(kStandard),
+                                      [&e](const auto& s) { return IsName(e.name, s.name); });
+    if (e.size == 0 || !standard) continue;
+    for (int j = i + 1; j < entries; ++j)
+      if (rec.map.entries[j].size > 0 && IsName(rec.map.entries[j].name, e.name)) return true;
+  }
+  // Padding goes back right behind its block's fields, where the reader
+  // looks for the next block's name (its text and zero byte) before it
+  // follows the Map: padding that starts with the name of the block written
+  // next would be read as that block. Further in, such a name is data
+  // (instruments pad FxdParams with a copy of DataPts' head).
+  Plan plan;
+  if (!PlanFromFile(rec, plan)) return false;  // the writer refuses the record whole
+  for (int b = 0; b < plan.count; ++b) {
+    const Planned& p = plan.entries[b];
+    const uint8_t* tail = nullptr;
+    uint32_t length = 0;
+    if (p.source < 0 || p.part == Part::kKept || p.part == Part::kEmpty || p.part == Part::kUser ||
+        rec.kept.fate[p.source] != kEntryRead || !KeptBytes(rec, p.source, tail, length) || length == 0)
+      continue;
+    const char* next = kBlockCksum;
+    for (int c = b + 1; c < plan.count; ++c) {
+      const Planned& q = plan.entries[c];
+      // Entries without bytes are passed over by the reader.
+      if (q.part == Part::kEmpty || (q.part == Part::kKept && rec.map.entries[q.source].size == 0)) continue;
+      next = q.name;
+      break;
+    }
+    const size_t n = ::strnlen(next, sizeof(MapEntry::name) - 1) + 1;
+    if (length >= n && std::memcmp(tail, next, n) == 0) return true;
+  }
+  return false;
 }
 
 void SaveCumulativeLosses(SorRecord& rec, const EventRow* rows, int count) {

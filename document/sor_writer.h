@@ -7,6 +7,7 @@
 
 #include "document/event_records.h"
 #include "document/sor_record.h"
+#include "document/write_check.h"
 
 // Block builders: each writes its block (name, zero byte, fields in file
 // order) at the start of buf and returns the bytes written, or -1 when the
@@ -28,10 +29,23 @@ int32_t BuildCksumBlock(uint8_t* buf, uint32_t cap);  // 6: "Cksum" and its zero
 // left in fileBuf then).
 uint32_t BuildSorImage(const SorRecord& rec, uint8_t* fileBuf);
 
-// Builds the image into fileBuf and writes it to path. False when the
-// record does not fit or the file cannot be written; an existing file at
-// path is then left as it was.
-bool WriteSorFile(const SorRecord& rec, const std::string& path, uint8_t* fileBuf);
+// True when the opener takes image back (checksum, Map, reader, no message
+// box shown) as rec: the record read builds the image that rec builds, byte
+// for byte, so every field the builders write, and every block and padding
+// carried, reads back as rec holds it.
+bool SorImageReadsBack(const SorRecord& rec, const uint8_t* image, uint32_t length);
+
+// Builds the image into fileBuf and writes it to path once it reads back.
+// False when the record does not fit, the image would not read back or the
+// file cannot be written (why says which); an existing file at path is
+// then left as it was.
+bool WriteSorFile(const SorRecord& rec, const std::string& path, uint8_t* fileBuf, WriteRefusal* why = nullptr);
+
+// True when a rewrite from rec would put back a file that the reader takes
+// apart otherwise: a standard block the Map lists twice is written once, and
+// padding kept behind a standard block's fields that starts with the name
+// of the block written next would be read as that block.
+bool SorRewriteMisleadsReader(const SorRecord& rec);
 
 void SaveCumulativeLosses(SorRecord& rec, const EventRow* rows, int count);
 int32_t RoundToThousandths(float v);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "document/sor_reader.h"
 #include "document/sor_record.h"
@@ -233,7 +234,7 @@ void WriteTrcPoints(plat::ByteWriter& out, const TrcRecord& rec) {
 
 }  // namespace
 
-int ReadTrcImage(const uint8_t* bytes, uint32_t length, TrcRecord& rec) {
+int ReadTrcImage(const uint8_t* bytes, uint32_t length, TrcRecord& rec, bool quiet) {
   plat::ByteReader in(bytes, length);
   ReadStatus status = ReadStatus::Malformed;
   if (in.LooksAt(kTrcMagic, kTrcMagicBytes) && in.Skip(kTrcMagicBytes)) status = ReadTrcHeader(in, rec);
@@ -242,6 +243,8 @@ int ReadTrcImage(const uint8_t* bytes, uint32_t length, TrcRecord& rec) {
   if (status == ReadStatus::Ok) status = ReadTrcEvents(in, rec);
   if (status == ReadStatus::Ok) status = ReadTrcPoints(in, rec);
 
+  if (status == ReadStatus::Ok) return 1;
+  if (quiet) return 0;
   const unsigned box = plat::MB_OK | plat::MB_ICONEXCLAMATION;
   switch (status) {
     case ReadStatus::Ok:
@@ -278,11 +281,39 @@ uint32_t BuildTrcImage(TrcRecord& rec, double docAcqRange, uint8_t* fileBuf) {
   return static_cast<uint32_t>(size);
 }
 
-bool WriteTrcFile(TrcRecord& rec, double docAcqRange, const std::string& path, uint8_t* fileBuf) {
+bool TrcImageReadsBack(const TrcRecord& rec, double docAcqRange, const uint8_t* image, uint32_t length) {
+  // What a reading should give, as an image of its own: the record with its
+  // texts cleaned the way the reader cleans them.
+  auto expected = std::make_unique<TrcRecord>(rec);
+  for (auto text : kTrcFileTextOrder) {
+    char* t = (*expected).*text;
+    t[kTrcTextFileBytes] = '\0';
+    SanitizeHeaderText(t);
+  }
+  // A cleared record: nothing the reader missed can come from rec.
+  auto back = std::make_unique<TrcRecord>();
+  if (ReadTrcImage(image, length, *back, true) != 1) return false;
+  auto want = std::make_unique<uint8_t[]>(kSorFileBufSize);
+  auto got = std::make_unique<uint8_t[]>(kSorFileBufSize);
+  const uint32_t n = BuildTrcImage(*expected, docAcqRange, want.get());
+  // Rebuilt with the range it read, so that the range is compared too.
+  const uint32_t m = BuildTrcImage(*back, back->acqRange, got.get());
+  return n == length && m == n && std::memcmp(want.get(), got.get(), n) == 0;
+}
+
+bool WriteTrcFile(TrcRecord& rec, double docAcqRange, const std::string& path, uint8_t* fileBuf, WriteRefusal* why) {
+  const auto refuse = [why](WriteRefusal r) {
+    if (why) *why = r;
+    return false;
+  };
   const uint32_t size = BuildTrcImage(rec, docAcqRange, fileBuf);
-  if (size == 0) return false;
+  if (size == 0) return refuse(WriteRefusal::kNotWritten);
+  PassToBuiltImageHook(fileBuf, size);
+  if (!TrcImageReadsBack(rec, docAcqRange, fileBuf, size)) return refuse(WriteRefusal::kNotReadBack);
   // Written beside the target and renamed over it: a longer old file leaves
   // no tail behind, and a FIFO, a device or a read-only file is refused
   // without being opened.
-  return plat::WriteWholeFile(path, fileBuf, size);
+  if (!plat::WriteWholeFile(path, fileBuf, size)) return refuse(WriteRefusal::kNotWritten);
+  if (why) *why = WriteRefusal::kNone;
+  return true;
 }

@@ -14,11 +14,13 @@
 #include <string>
 
 #include "document/trc_record.h"
+#include "document/write_check.h"
 
 // Parses the image into rec. Fields that the image does not carry keep what
 // rec held; with a parameter version below 2 only the first byte of each
 // text is cleared. Texts read are cleaned like the .sor header texts.
-// Returns 1, or 0 after one message box (caption "OTDR", OK, exclamation):
+// Returns 1, or 0 after one message box (caption "OTDR", OK, exclamation;
+// none when quiet):
 //  - not "SP", or a value or an entry that would lie past the image's end:
 //    "Format of file wrong!";
 //  - an event count outside 0..1000: "Event number more than " and " 1000";
@@ -26,7 +28,7 @@
 // A refused or cut-off section leaves its count 0, so no count beyond the
 // record's capacity, and none that promises entries that were not read,
 // reaches a later user; the values read before the failure stay.
-int ReadTrcImage(const uint8_t* bytes, uint32_t length, TrcRecord& rec);
+int ReadTrcImage(const uint8_t* bytes, uint32_t length, TrcRecord& rec, bool quiet = false);
 
 // Builds the image of rec into fileBuf (kSorFileBufSize bytes) and returns
 // its length. When any text is not empty the record's parameter version
@@ -37,9 +39,15 @@ int ReadTrcImage(const uint8_t* bytes, uint32_t length, TrcRecord& rec);
 // buffer or a count lies outside the record's capacity.
 uint32_t BuildTrcImage(TrcRecord& rec, double docAcqRange, uint8_t* fileBuf);
 
+// True when the reader takes image (built from rec with docAcqRange) back,
+// with no message box, as rec: every value the image carries equal, the
+// range the one written, and each text as the reader cleans it.
+bool TrcImageReadsBack(const TrcRecord& rec, double docAcqRange, const uint8_t* image, uint32_t length);
+
 // Builds the image into fileBuf and writes it to path through a temporary
 // file renamed over it, so the file holds the image and nothing else. False,
-// with an existing file left as it was, when the image is refused, the
-// target is not a regular file the user may write, or a write fails. Shows
-// no message.
-bool WriteTrcFile(TrcRecord& rec, double docAcqRange, const std::string& path, uint8_t* fileBuf);
+// with an existing file left as it was, when the image is refused or would
+// not read back, the target is not a regular file the user may write, or a
+// write fails (why says which). Shows no message.
+bool WriteTrcFile(TrcRecord& rec, double docAcqRange, const std::string& path, uint8_t* fileBuf,
+                  WriteRefusal* why = nullptr);

@@ -233,7 +233,7 @@ void BatchEditFiles(COtdrDoc& doc, const BatchEditRequest& request) {
   // The batch records are shared with batch printing: whatever they held
   // for it is gone after this run.
   g_strBatchLoadedFile.clear();
-  std::vector<std::string> unread, leftAlone, unwritten;
+  std::vector<std::string> unread, leftAlone, notReadBack, unwritten;
   int64_t number = request.startFiberNumber;
   for (const std::string& name : request.names) {
     // Read and written exactly as listed: on a file system that tells
@@ -273,13 +273,20 @@ void BatchEditFiles(COtdrDoc& doc, const BatchEditRequest& request) {
     // The writer replaces the file only once the new one is whole. A full
     // disk or a vanished folder fails every file alike: they are named
     // together at the end rather than in a box each.
-    if (!doc.WriteSorFile(g_batchSorRecord, path)) unwritten.push_back(name);
+    // An image that would not read back as the edited trace replaces
+    // nothing either.
+    WriteRefusal why = WriteRefusal::kNone;
+    if (!doc.WriteSorFile(g_batchSorRecord, path, &why))
+      (why == WriteRefusal::kNotReadBack ? notReadBack : unwritten).push_back(name);
   }
   std::string text;
   AppendSummary(text, unread, " file was left unchanged: it could not be read.\n",
                 " files were left unchanged: they could not be read.\n");
   AppendSummary(text, leftAlone, " file was left unchanged: rewriting it would lose some of its data blocks.\n",
                 " files were left unchanged: rewriting them would lose some of their data blocks.\n");
+  AppendSummary(text, notReadBack,
+                " file was left unchanged: rewritten, it would not read back as the same trace.\n",
+                " files were left unchanged: rewritten, they would not read back as the same traces.\n");
   AppendSummary(text, unwritten, " file was left unchanged: it could not be written.\n",
                 " files were left unchanged: they could not be written.\n");
   if (!text.empty()) plat::MessageBox(text, plat::MB_OK | plat::MB_ICONEXCLAMATION);

@@ -341,6 +341,16 @@ TEST_F(DocOpen, TheBlockCheckJudgesOnlyEntriesThatAreBlocks) {
       {"long-texts.sor", sorfix::Builder().Gen(sorfix::InstrumentGen()).Sup(sorfix::InstrumentSup()).Fxd().Key().Data(),
        false},
       {"huge-comment.sor", sorfix::Builder().Gen(HugeComment()).Fxd().Key().Data(), true},
+      // A standard block listed twice is written once, its padding (the
+      // start of KeyEvents) right before KeyEvents. Padding that holds
+      // another block's name where the reader does not look for it is data,
+      // as instruments pad FxdParams.
+      {"fxd-twice.sor", sorfix::FxdListedTwice(), true},
+      {"padded-name.sor",
+       sorfix::Builder().Gen().Sup().Fxd().Padding({'D', 'a', 't', 'a', 'P', 't', 's', 0, 0, 0}).Key().Data(), false},
+      {"padded-copy.sor",
+       sorfix::Builder().Gen().Sup().Fxd().Padding({0xa5, 0xa5, 'D', 'a', 't', 'a', 'P', 't', 's', 0}).Key().Data(),
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "document/otdr_doc.h"
 #include "document/sor_checksum.h"
 #include "document/sor_reader.h"
 #include "document/sor_writer.h"
@@ -89,6 +90,8 @@ std::vector<Seed> Seeds() {
                                .Size(149)
                                .MapCount(7)));
   seeds.push_back(MakeSeed(sorfix::InstrumentLayout()));
+  // Its rewrite would not read back: Save asks about it first.
+  seeds.push_back(MakeSeed(sorfix::FxdListedTwice()));
   return seeds;
 }
 
@@ -130,14 +133,15 @@ protected:
   void TearDown() override { plat::SetMessageBoxHandler(std::move(previous_)); }
 
   // Runs the three entry points over an exact-size copy; true when the
-  // reader accepted the image.
-  bool Run(const Bytes& image) {
+  // reader accepted the image. Quiet, the reader shows no box.
+  bool Run(const Bytes& image, bool quiet = false) {
     const auto n = static_cast<uint32_t>(image.size());
     std::unique_ptr<uint8_t[]> exact(new uint8_t[n]);
     if (n) std::memcpy(exact.get(), image.data(), n);
     SorChecksumOk(exact.get(), n);
     SorHasMapBlock(exact.get(), n);
     SorReadFlags flags;
+    flags.quiet = quiet;
     return ReadSorImage(exact.get(), n, *rec_, flags);
   }
 
@@ -231,8 +235,11 @@ TEST_F(BoundedInput, EveryTruncation) {
       bool ok = Run(cut);
       ExpectRecordBounded(*rec_);
       // The checksum's value is the last thing read, so every cut image is
-      // refused, and a refusal always tells the user, once.
+      // refused, and a refusal always tells the user, once; a writer's
+      // quiet reading back is refused without a box.
       ASSERT_FALSE(ok) << n;
+      ASSERT_EQ(boxes_, before + 1) << n;
+      ASSERT_FALSE(Run(cut, true)) << n;
       ASSERT_EQ(boxes_, before + 1) << n;
       if (HasFatalFailure()) return;
     }
@@ -244,6 +251,7 @@ TEST_F(BoundedInput, SeededRandomMutations) {
   std::mt19937 rng(20240611);
   int accepted = 0;
   int roundTrips = 0;
+  int refused = 0;
   constexpr int kRuns = 120000;
   for (int i = 0; i < kRuns; ++i) {
     const Seed& seed = seeds[rng() % seeds.size()];
@@ -255,10 +263,20 @@ TEST_F(BoundedInput, SeededRandomMutations) {
     ExpectRecordBounded(*rec_);
     if (ok && accepted % 8 == 0) {
       // Written again and read back, the record carries the same blocks,
-      // and a second rewrite gives the same file.
+      // and a second rewrite gives the same file. The writer's own check
+      // agrees, shows no box, and refuses only a file Save asks about
+      // first.
       const uint32_t n = BuildSorImage(*rec_, out_.data());
       if (n > 0) {
         const Bytes first(out_.begin(), out_.begin() + n);
+        const long shown = boxes_;
+        const bool readsBack = SorImageReadsBack(*rec_, first.data(), n);
+        ASSERT_EQ(boxes_, shown) << "run " << i;
+        if (!readsBack) {
+          ASSERT_TRUE(COtdrDoc::WouldLoseBlocks(*rec_)) << "run " << i;
+          ++refused;
+          continue;
+        }
         std::memset(again_.get(), 0, sizeof(SorRecord));
         SorReadFlags flags;
         ASSERT_TRUE(ReadSorImage(first.data(), n, *again_, flags)) << "run " << i;
@@ -278,4 +296,5 @@ TEST_F(BoundedInput, SeededRandomMutations) {
   EXPECT_GT(accepted, kRuns / 20);
   EXPECT_LT(accepted, kRuns);
   EXPECT_GT(roundTrips, accepted / 10);
+  EXPECT_GT(refused, 0);
 }

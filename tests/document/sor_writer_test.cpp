@@ -891,3 +891,27 @@ TEST(SorImage, StandardBlocksTheFileLackedComeBeforeTheKeptOnes) {
   EXPECT_EQ(sorfix::ListedBlock(out, "MakerAfter"), sorfix::ListedBlock(file, "MakerAfter"));
   ReadBack(out.data(), static_cast<uint32_t>(out.size()));
 }
+
+namespace {
+
+// Padding goes back right behind its block's fields, where the reader looks
+// for the next block's name: padding that starts with the name of the block
+// written next would be read as that block. Read from a file that lists
+// FxdParams twice, then with the second listing emptied so that only the
+// padding tells, then without the padding.
+TEST(SorRewriteMisleadsReader, ABlockListedTwiceOrPaddingThatStartsWithTheNextName) {
+  const sorfix::Bytes file = sorfix::FxdListedTwice().Build();
+  auto rec = ReadBack(file.data(), static_cast<uint32_t>(file.size()));
+  ASSERT_STREQ(rec->map.entries[3].name, "FxdParams");
+  EXPECT_TRUE(SorRewriteMisleadsReader(*rec));
+  rec->map.entries[3].size = 0;
+  EXPECT_TRUE(SorRewriteMisleadsReader(*rec));
+  Image image = Build(*rec);
+  EXPECT_FALSE(SorImageReadsBack(*rec, image.bytes.data(), image.length));
+  rec->kept.length[2] = 0;
+  EXPECT_FALSE(SorRewriteMisleadsReader(*rec));
+  image = Build(*rec);
+  EXPECT_TRUE(SorImageReadsBack(*rec, image.bytes.data(), image.length));
+}
+
+}  // namespace

@@ -26,6 +26,7 @@
 #include "document/batch_edit_link.h"
 #include "document/otdr_doc.h"
 #include "document/sor_reader.h"
+#include "document/write_check.h"
 #include "graphview/display_globals.h"
 #include "picker_fixture.h"
 #include "platform/command.h"
@@ -102,6 +103,7 @@ protected:
   }
   ~BatchEdit() override {
     plat::SetWriteFailureHook(previousHook_);
+    SetBuiltImageHook(nullptr);
     g_runBatchEdit = nullptr;
   }
 
@@ -211,6 +213,34 @@ TEST_F(BatchEdit, InstrumentsFilesAreEditedAndKeepEveryOtherBlock) {
   auto after = ReadBack(path);
   EXPECT_EQ(Text(after->gen.operatorName), "Lee");
   EXPECT_EQ(Text(after->gen.CableID), "CABLE-I");
+}
+
+// A file is rewritten only when the copy reads back as the edited trace. A
+// file listing FxdParams twice (its copy would not open) is left alone as
+// one whose blocks a rewrite would lose; one whose image a hook spoils
+// before it is read back is named apart. Both stay byte for byte.
+TEST_F(BatchEdit, FilesWhoseCopyWouldNotReadBackAreLeftAndNamed) {
+  Write("good.sor", FileWith(Gen("G", 651)));
+  Write("spoilt.sor", FileWith(Gen("S", 651)));
+  Write("twice.sor", sorfix::FxdListedTwice(Gen("T", 651)));
+  const sorfix::Bytes spoilt = Bytes(Path("spoilt.sor"));
+  const sorfix::Bytes twice = Bytes(Path("twice.sor"));
+  SetBuiltImageHook([](uint8_t* image, uint32_t length) {
+    const std::string cable = "CABLE-S";
+    if (std::search(image, image + length, cable.begin(), cable.end()) != image + length)
+      sorfix::SpoilPulseWidthCount(image, length);
+  });
+  boxes.AcceptOk();
+  InstallBatchEdit();
+  dialogs.Next().Click(D::IDC_ADD_ALL).Click(D::IDC_CHANGE_OPERATOR).Type(D::IDC_OPERATOR, "Lee").Ok();
+  doc->OnCmdMsg(ID_FILE_BATCH_EDIT);
+  EXPECT_EQ(boxes.texts(),
+            (std::vector<std::string>{
+                "1 file was left unchanged: rewriting it would lose some of its data blocks.\n\ntwice.sor\n\n"
+                "1 file was left unchanged: rewritten, it would not read back as the same trace.\n\nspoilt.sor"}));
+  EXPECT_EQ(Bytes(Path("spoilt.sor")), spoilt);
+  EXPECT_EQ(Bytes(Path("twice.sor")), twice);
+  EXPECT_EQ(Text(ReadBack(Path("good.sor"))->gen.operatorName), "Lee");
 }
 
 TEST_F(BatchEdit, ANameThatIsNotUtf8IsRewrittenUnderItsOwnBytes) {

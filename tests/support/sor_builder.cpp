@@ -282,6 +282,45 @@ Builder InstrumentLayout(const GenParams& g, const SupParams& s, const FxdParams
   return b;
 }
 
+Builder FxdListedTwice(const GenParams& g, const FxdParams& f, const KeyEvents& k) {
+  const Bytes fxd = FxdParamsBlock(f);
+  const Bytes key = KeyEventsBlock(k);
+  const size_t covered = 2 * fxd.size();
+  if (key.size() <= covered) ADD_FAILURE() << "sorfix::FxdListedTwice: KeyEvents too short";
+  const Bytes head(key.begin(), key.begin() + static_cast<long>(std::min(covered, key.size())));
+  Builder b;
+  b.Gen(g).Sup().Fxd(f).Padding(head).Fxd(f).Size(static_cast<uint32_t>(fxd.size() + head.size())).Key(k).Data().Lnk();
+  // 8 entries with the checksum's; the Map counted too.
+  b.MapCount(9);
+  return b;
+}
+
+size_t FxdParamsAt(const uint8_t* image, uint32_t length) {
+  static constexpr char kName[] = "FxdParams";
+  const uint32_t mapSize = length < 10 ? length : image[6] | image[7] << 8 | image[8] << 16 | uint32_t{image[9]} << 24;
+  const uint8_t* end = image + length;
+  const uint8_t* at = std::search(image + std::min(mapSize, length), end, kName, kName + sizeof kName);
+  if (at != end) return static_cast<size_t>(at - image);
+  ADD_FAILURE() << "sorfix::FxdParamsAt: no FxdParams";
+  return 0;
+}
+
+void RightChecksum(uint8_t* image, uint32_t length) {
+  if (length < 8) return;
+  const uint16_t crc = SorCrc16(image, length - 8);
+  image[length - 2] = static_cast<uint8_t>(crc);
+  image[length - 1] = static_cast<uint8_t>(crc >> 8);
+}
+
+void SpoilPulseWidthCount(uint8_t* image, uint32_t length) {
+  // After the name, date, unit, wavelength and two offsets.
+  const size_t count = FxdParamsAt(image, length) + sizeof "FxdParams" + 4 + 2 + 2 + 4 + 4;
+  if (count + 2 > length) return;
+  image[count] = 0xFF;
+  image[count + 1] = 0x7F;
+  RightChecksum(image, length);
+}
+
 DataPts Ramp(int n) {
   DataPts d;
   DataGroup g;

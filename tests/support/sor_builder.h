@@ -281,6 +281,26 @@ private:
 Builder InstrumentLayout(const GenParams& g = {}, const SupParams& s = {}, const FxdParams& f = {},
                          const KeyEvents& k = MakeEvents(3), const DataPts& d = Ramp(500));
 
+// FxdParams listed twice, as a file seen in the field holds it: the Map
+// size of FxdParams is three times the block, covering it and the start of
+// KeyEvents behind it, and those bytes stand a second time right after
+// them under a second FxdParams entry, where KeyEvents then goes on whole.
+// GenParams and SupParams before, DataPts and an empty LnkParams after, the
+// Map counted in its own count, the checksum right. k's block must be
+// longer than twice f's.
+Builder FxdListedTwice(const GenParams& g = {}, const FxdParams& f = {}, const KeyEvents& k = MakeEvents(6));
+
+// Where an image's first FxdParams block after the Map starts; fails the
+// running test and gives 0 when it holds none.
+size_t FxdParamsAt(const uint8_t* image, uint32_t length);
+// Makes an image's checksum (over the bytes before "Cksum") right again
+// after a test changed its bytes.
+void RightChecksum(uint8_t* image, uint32_t length);
+
+// Sets the pulse-width count of an image's FxdParams to one no reader
+// takes, checksum right: an image refused for its contents alone.
+void SpoilPulseWidthCount(uint8_t* image, uint32_t length);
+
 // A fresh folder under the system's temp folder, removed with its contents
 // when the object goes.
 class TempDir {
