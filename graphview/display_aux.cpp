@@ -8,6 +8,7 @@
 
 #include "analysis/measure.h"
 #include "document/app_globals.h"
+#include "document/event_cell_text.h"
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
 #include "platform/numeric.h"
@@ -210,30 +211,15 @@ std::string* COtdrDisplayView::FormatEventLoss(std::string* out, int sample, boo
   const COtdrDoc* doc = GetDocument();
   const std::string& name = g_bBatchMode ? g_strBatchLoadedFile : (doc ? doc->m_strTraceName : std::string());
   double value = kNoValueD;
-  if (TraceKindFromName(name) == 0) {
-    const SorRecord& sor = g_batchSorRecord;
-    const double km = COtdrDoc::GetDistance_Position(sample, 0, sor, g_batchTrcRecord, g_batchValues.m_dRange);
-    const int count = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
-    int nearest = -1;
-    double best = 1000.0;
-    for (int i = 0; i < count; ++i) {
-      const double d = std::fabs(
-          EventRowSampleKm(COtdrDoc::EventTimeToDistance(static_cast<int>(sor.key.events[i].propagationTime), 0, sor),
-                           0, sor) -
-          km);
-      if (d < best) {
-        best = d;
-        nearest = i;
-      }
-    }
-    if (nearest >= 0) {
-      const KeyEvent& key = sor.key.events[nearest];
-      if (wantLoss) {
-        if (key.eventCode[1] != 'E' && key.eventCode[1] != 'D' && nearest != 0) value = key.eventLoss / 1000.0;
-      } else if (key.eventCode[0] != '0') {
-        value = key.reflectance / 1000.0;
-      }
-    }
+  // The print trace's key event nearest the sample, shown as its row of the
+  // print trace's table shows it.
+  const int k = NearestKeyEvent(sample, TraceKindFromName(name), g_batchSorRecord, g_batchTrcRecord,
+                                g_batchValues.m_dRange);
+  if (k >= 0 && k < std::clamp(g_batchValues.m_nEventCount, 0, kMaxEventRows)) {
+    const EventRow& row = g_batchValues.m_events[k];
+    const KeyEvent& e = g_batchSorRecord.key.events[k];
+    if (wantLoss && EventLossShown(row)) value = e.eventLoss / 1000.0;
+    if (!wantLoss && EventReflectanceShown(row)) value = -std::fabs(e.reflectance / 1000.0);
   }
   // Without a matching event (or for a .trc print trace) the placeholder
   // shows.
