@@ -497,3 +497,13 @@ int NearestKeyEvent(int sample, int kind, const SorRecord& sor, const TrcRecord&
   }
   return nearest;
 }
+
+int KeyEventAtSample(int sample, const SorRecord& sor, int n) {
+  if (n < 1) return -1;
+  const int count = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
+  for (int i = 0; i < count; ++i) {
+    const int at = COtdrDoc::TimeToSampleIndex(static_cast<int>(sor.key.events[i].propagationTime), 0, sor);
+    if (std::clamp(at, 0, n - 1) == sample) return i;
+  }
+  return -1;
+}

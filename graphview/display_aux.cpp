@@ -191,17 +191,23 @@ double COtdrDisplayView::LsaLoss(int i1, int i2) {
 
 float COtdrDisplayView::LsaEventAttenuation(int i1, int i2) {
   return LsaEventAttenuationIn(i1, i2, &g_batchSorRecord, std::min(g_batchValues.m_nPoints, kMaxLevels),
-                               g_batchValues.m_dLevel, g_batchValues.m_dRange);
+                               g_batchValues.m_dLevel, g_batchValues.m_dRange, g_batchValues.m_events,
+                               g_batchValues.m_nEventCount);
 }
 
 float COtdrDisplayView::LsaEventAttenuationIn(int i1, int i2, const SorRecord* record, int count,
-                                              const double* levels, double range) {
+                                              const double* levels, double range, const EventRow* rows,
+                                              int rowCount) {
   const COtdrDoc* doc = GetDocument();
   if (!doc || !record || !levels || count <= 0 || record->key.eventCount < 1) return kNoValue;
   // The launch level the Marker Information window measures from, of the
   // trace's own first event, so that window, page and cell print one figure
   // whichever event the table has selected.
   const int at = std::clamp(doc->m_nActiveMarker == 1 ? i2 : i1, 0, count - 1);
+  // On an event's mark, the figure its row shows, as Marker Information.
+  const int k = KeyEventAtSample(at, *record, count);
+  if (rows && k >= 0 && k < std::clamp(rowCount, 0, kMaxEventRows))
+    return EventCumLossShown(rows[k], k) ? rows[k].fCumLoss : kNoValue;
   const double loss = MarkerCumulativeLoss(at, 0, *record, g_batchTrcRecord, count, levels, range);
   return loss == kNoValueD ? kNoValue : static_cast<float>(loss);
 }

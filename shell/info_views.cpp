@@ -266,12 +266,7 @@ void COtdrGxdView::OnUpdate(plat::View*, long hint) {
   // A marker standing on an event's mark (where a click on its row puts it,
   // and where a save keeps it) reads that event as the click does: the
   // samples there are the event's own echo or step, no fibre to measure.
-  const int active = doc->m_nActiveMarker == 0 ? doc->m_nMarkerA : doc->m_nMarkerB;
-  int onEvent = NearestKeyEvent(active, 0, sor, trc, range);
-  if (onEvent >= 0 &&
-      ClampSample(COtdrDoc::TimeToSampleIndex(static_cast<int>(sor.key.events[onEvent].propagationTime), 0, sor), n) !=
-          active)
-    onEvent = -1;
+  int onEvent = KeyEventAtSample(doc->m_nActiveMarker == 0 ? doc->m_nMarkerA : doc->m_nMarkerB, sor, n);
   if (onEvent >= rowCount) onEvent = -1;
 
   // 7. Insertion loss and reflectance at the active marker.

@@ -293,4 +293,18 @@ TEST_F(GraphPrintTrace, CumulativeLossFitsTheLaunchBehindTheFirstEvent) {
   EXPECT_EQ(view->LsaEventAttenuation(300, 900), 1e10f);
 }
 
+// A marker on an event's mark prints the event's row, as the table shows it
+// (here restored from the program's own block), not the level there.
+TEST_F(GraphPrintTrace, CumulativeLossOnAnEventsMarkIsItsRows) {
+  g_batchSorRecord.key.events[1].propagationTime = 2 * 300;  // sample 300
+  PrepareRows();
+  g_batchValues.m_events[1].fCumLoss = 1.234f;
+  EXPECT_FLOAT_EQ(view->LsaEventAttenuation(300, 900), 1.234f);
+  doc->m_nActiveMarker = 1;
+  EXPECT_NEAR(view->LsaEventAttenuation(300, 900), 9.0, 0.01);  // B stands on no event
+  g_batchValues.m_events[1].fCumLoss = kNoValue;
+  doc->m_nActiveMarker = 0;
+  EXPECT_EQ(view->LsaEventAttenuation(300, 900), kNoValue);
+}
+
 }  // namespace
