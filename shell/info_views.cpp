@@ -205,7 +205,10 @@ void COtdrGxdView::OnUpdate(plat::View*, long hint) {
   const TrcRecord& trc = doc->m_trcRecord;
   const int n = std::clamp(doc->m_nPoints, 0, kMaxLevels);
   const double range = doc->m_dRange;
-  auto dist = [&](int i) { return static_cast<double>(COtdrDoc::GetDistance_Position(i, 0, sor, trc, range)); };
+  // A marker's distance as the trace graph and a row click keep it, in
+  // double: in float a 100 km trace's A-B moved in its fifth decimal when
+  // the window next measured from the shared distances.
+  auto dist = [&](int i) { return n > 1 ? i * range / (n - 1) : 0.0; };
   const int keyCount = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
   const int rowCount = std::clamp(doc->m_nEventCount, 0, kMaxEventRows);
   const int cur = doc->m_nCurEvent;

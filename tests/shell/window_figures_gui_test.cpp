@@ -37,6 +37,7 @@
 #include "shell/modify_event_dlg.h"
 #include "shell/table_view.h"
 #include "support/trace_folder.h"
+#include "support/trace_generator.h"
 
 namespace {
 
@@ -305,19 +306,30 @@ TEST_F(WindowFigures, ARowClickOnTheSampleTraceShowsTheRowsFigures) {
 // saved file is opened again: a marker on an event's mark reads that event,
 // not the samples of its echo; A put on the start by its row stays there;
 // and a click on the start in one trace leaves the next trace's markers
-// where that file keeps them.
+// where that file keeps them. Also on a 250 km trace, where A-B reads to
+// the fifth decimal of a km beyond 100 km.
 TEST_F(WindowFigures, MarkerInformationReadsTheSameAfterSaveAsAndReopen) {
-  const std::string sample = Path("sample.sor");
+  const std::string sample = Path("sample.sor"), longLink = Path("long.sor");
   ASSERT_TRUE(tracegen::WriteSampleLink(sample));
+  tracegen::TraceRecipe cfg;
+  cfg.points = 64000;
+  cfg.dataSpacing = 2 * 979333;
+  cfg.events = {{tracegen::EventKind::Reflective, 0.0, 0.0, -40.0},
+                {tracegen::EventKind::NonReflective, 0.3, 0.2},
+                {tracegen::EventKind::FiberEnd, 200.0, 0.0, -20.0}};
+  ASSERT_TRUE(tracegen::WriteSor(tracegen::Generate(cfg), longLink));
   const struct {
+    const std::string& file;
     const char* name;
     int row;
     int command;
-  } edits[] = {{"Add Event, A on the start", 0, ID_EVENT_ADD}, {"an untouched Modify of row 2", 1, ID_EDIT_MODIFY_EVENT}};
+  } edits[] = {{sample, "Add Event, A on the start", 0, ID_EVENT_ADD},
+               {sample, "an untouched Modify of row 2", 1, ID_EDIT_MODIFY_EVENT},
+               {longLink, "an untouched Modify of row 2 on the long trace", 1, ID_EDIT_MODIFY_EVENT}};
   int saved = 0;
   for (const auto& e : edits) {
     SCOPED_TRACE(e.name);
-    ASSERT_NO_FATAL_FAILURE(FileOpen(sample));
+    ASSERT_NO_FATAL_FAILURE(FileOpen(e.file));
     ShowWindows();
     ASSERT_NO_FATAL_FAILURE(ClickRow(e.row));
     OkWhenShown([&e](QWidget* w) {
