@@ -75,7 +75,10 @@ MeasureTime MeasureTimeFromStamp(uint32_t stamp) {
 }
 
 void DefaultMarkers(int n, int savedA, int savedB, int& a, int& b) {
-  if (savedA < 1 || savedB < 0) {
+  // A at sample 0 is a place (a click on the start's row puts it there, and
+  // Save keeps it); only the pair 0, 0 is taken for none, as a block that
+  // never held markers stores it.
+  if (savedA < 0 || savedB < 0 || (savedA == 0 && savedB == 0)) {
     a = n / 5;
     b = 2 * a;
   } else if (int64_t{savedA} + kMarkerWindow < n && int64_t{savedB} + kMarkerWindow <= n) {

@@ -32,7 +32,7 @@ inline bool IsReflectiveEventCode(char first) { return first == '1' || first == 
 MeasureTime MeasureTimeFromStamp(uint32_t stamp);
 
 // Default markers A and B of a trace of n points (the FxdParams count) with
-// the pair saved in the file (savedA < 1 or savedB < 0: none saved). A saved
+// the pair saved in the file (either below 0, or both 0: none saved). A saved
 // pair is taken when both lie more than 500 samples before n (B may touch
 // n - 500); otherwise A is a third of the way in and B lies left of it.
 void DefaultMarkers(int n, int savedA, int savedB, int& a, int& b);

@@ -480,3 +480,30 @@ float COtdrDoc::RoundDecimals(float v, int d) {
   for (int j = 0; j < d; ++j) v /= 10.0f;
   return v;
 }
+
+int NearestKeyEvent(int sample, int kind, const SorRecord& sor, const TrcRecord& trc, double range) {
+  if (kind != 0) return -1;
+  const double km = COtdrDoc::GetDistance_Position(sample, 0, sor, trc, range);
+  const int count = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
+  int nearest = -1;
+  double best = 1000.0;
+  for (int i = 0; i < count; ++i) {
+    const double at = COtdrDoc::EventTimeToDistance(static_cast<int>(sor.key.events[i].propagationTime), 0, sor);
+    const double d = std::fabs(EventRowSampleKm(at, 0, sor) - km);
+    if (d < best) {
+      best = d;
+      nearest = i;
+    }
+  }
+  return nearest;
+}
+
+int KeyEventAtSample(int sample, const SorRecord& sor, int n) {
+  if (n < 1) return -1;
+  const int count = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
+  for (int i = 0; i < count; ++i) {
+    const int at = COtdrDoc::TimeToSampleIndex(static_cast<int>(sor.key.events[i].propagationTime), 0, sor);
+    if (std::clamp(at, 0, n - 1) == sample) return i;
+  }
+  return -1;
+}

@@ -108,3 +108,16 @@ double FAbsF(float v);
 // The names the trace graph uses for the same services.
 float GetDistance_Position(int kind, const SorRecord& sor, const TrcRecord& trc, double range, int index);
 float RoundToDecimals(float x, int n);
+
+// The key event nearest a sample, by where its mark stands on the samples
+// (its stored time in the samples' frame): the one event Marker Information
+// and the pages' readouts at a marker speak of. Of two equally near the
+// first wins; -1 for a trace other than a .sor (kind 0), or with no key
+// events. Its figures are shown by the Event Table's own cell rule.
+int NearestKeyEvent(int sample, int kind, const SorRecord& sor, const TrcRecord& trc, double range);
+
+// The key event whose mark stands on the sample (its stored time in the
+// samples' frame, where a click on its row puts a marker, of n samples);
+// the first such, or -1. A marker there reads that event's figures as its
+// row shows them, not the samples of the event's own echo or step.
+int KeyEventAtSample(int sample, const SorRecord& sor, int n);

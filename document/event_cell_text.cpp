@@ -59,6 +59,16 @@ bool EventLocationOnTrace(const EventCellInput& in) {
   return !Missing(at) && std::fabs(at) <= Reach(in);
 }
 
+bool EventReflectanceShown(const EventRow& r) {
+  return r.nType != kEventNonReflective && !Missing(r.fReflectance) && std::fabs(r.fReflectance) >= 1e-6f;
+}
+
+bool EventLossShown(const EventRow& r) {
+  return r.nType != kEventStart && r.nType != kEventEnd && !Missing(r.fLoss) && std::fabs(r.fLoss) >= 1e-6f;
+}
+
+bool EventCumLossShown(const EventRow& r, int index) { return index != 0 && !Missing(r.fCumLoss); }
+
 void EventHeadings(const std::string& unit, std::string h[11]) {
   const std::string len = "[" + unit + "]";
   h[0] = g_uiText[kTextColumnNo];
@@ -86,12 +96,8 @@ void EventCellTexts(const EventCellInput& in, std::string c[11]) {
   c[0] = Format("%d", r.nIndex + 1);
   c[1] = EventTypeText(r.nType);
   c[2] = placed ? FormatKmValue(r.fLocation * in.factor) : none;
-  c[3] = (r.nType == kEventNonReflective || Missing(r.fReflectance) || std::fabs(r.fReflectance) < 1e-6f)
-             ? none
-             : FormatDbValue(r.fReflectance);
-  c[4] = (r.nType == kEventStart || r.nType == kEventEnd || Missing(r.fLoss) || std::fabs(r.fLoss) < 1e-6f)
-             ? none
-             : FormatDbValue(r.fLoss);
+  c[3] = EventReflectanceShown(r) ? FormatDbValue(r.fReflectance) : none;
+  c[4] = EventLossShown(r) ? FormatDbValue(r.fLoss) : none;
   if (first || (in.kind >= 0 && Missing(r.fAttenuation))) {
     c[5] = none;
   } else if (in.kind == 0) {
@@ -103,7 +109,7 @@ void EventCellTexts(const EventCellInput& in, std::string c[11]) {
   } else {
     c[5] = "";
   }
-  c[6] = (first || Missing(r.fCumLoss)) ? none : FormatDbValue(r.fCumLoss);
+  c[6] = EventCumLossShown(r, in.index) ? FormatDbValue(r.fCumLoss) : none;
   c[7] = (first || !apart(r.fDistPrev)) ? none : FormatKmValue(r.fDistPrev * in.factor);
   c[8] = (in.index == in.endEvent || !apart(r.fDistEnd)) ? none : FormatKmValue(r.fDistEnd * in.factor);
   // A row without a cumulative loss has no loss from the previous one.

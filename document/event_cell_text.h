@@ -31,6 +31,11 @@ struct EventCellInput {
   int points = 0;
 };
 void EventCellTexts(const EventCellInput& in, std::string cells[11]);
+// Whether a row's Refl., Ins.Loss and Cum.Loss cells show a figure: what
+// the table shows "-.---" for has no value at a marker either.
+bool EventReflectanceShown(const EventRow& r);
+bool EventLossShown(const EventRow& r);
+bool EventCumLossShown(const EventRow& r, int index);
 // The eleven headings for a unit name.
 void EventHeadings(const std::string& unit, std::string headings[11]);
 

@@ -8,6 +8,7 @@
 
 #include "analysis/measure.h"
 #include "document/app_globals.h"
+#include "document/event_cell_text.h"
 #include "document/otdr_doc.h"
 #include "graphview/otdr_display_view.h"
 #include "platform/numeric.h"
@@ -190,17 +191,23 @@ double COtdrDisplayView::LsaLoss(int i1, int i2) {
 
 float COtdrDisplayView::LsaEventAttenuation(int i1, int i2) {
   return LsaEventAttenuationIn(i1, i2, &g_batchSorRecord, std::min(g_batchValues.m_nPoints, kMaxLevels),
-                               g_batchValues.m_dLevel, g_batchValues.m_dRange);
+                               g_batchValues.m_dLevel, g_batchValues.m_dRange, g_batchValues.m_events,
+                               g_batchValues.m_nEventCount);
 }
 
 float COtdrDisplayView::LsaEventAttenuationIn(int i1, int i2, const SorRecord* record, int count,
-                                              const double* levels, double range) {
+                                              const double* levels, double range, const EventRow* rows,
+                                              int rowCount) {
   const COtdrDoc* doc = GetDocument();
   if (!doc || !record || !levels || count <= 0 || record->key.eventCount < 1) return kNoValue;
   // The launch level the Marker Information window measures from, of the
   // trace's own first event, so that window, page and cell print one figure
   // whichever event the table has selected.
   const int at = std::clamp(doc->m_nActiveMarker == 1 ? i2 : i1, 0, count - 1);
+  // On an event's mark, the figure its row shows, as Marker Information.
+  const int k = KeyEventAtSample(at, *record, count);
+  if (rows && k >= 0 && k < std::clamp(rowCount, 0, kMaxEventRows))
+    return EventCumLossShown(rows[k], k) ? rows[k].fCumLoss : kNoValue;
   const double loss = MarkerCumulativeLoss(at, 0, *record, g_batchTrcRecord, count, levels, range);
   return loss == kNoValueD ? kNoValue : static_cast<float>(loss);
 }
@@ -209,30 +216,15 @@ std::string* COtdrDisplayView::FormatEventLoss(std::string* out, int sample, boo
   if (!out) return out;
   const COtdrDoc* doc = GetDocument();
   double value = kNoValueD;
-  if (PrintTraceKind(doc) == 0) {
-    const SorRecord& sor = g_batchSorRecord;
-    const double km = COtdrDoc::GetDistance_Position(sample, 0, sor, g_batchTrcRecord, g_batchValues.m_dRange);
-    const int count = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
-    int nearest = -1;
-    double best = 1000.0;
-    for (int i = 0; i < count; ++i) {
-      const double d = std::fabs(
-          EventRowSampleKm(COtdrDoc::EventTimeToDistance(static_cast<int>(sor.key.events[i].propagationTime), 0, sor),
-                           0, sor) -
-          km);
-      if (d < best) {
-        best = d;
-        nearest = i;
-      }
-    }
-    if (nearest >= 0) {
-      const KeyEvent& key = sor.key.events[nearest];
-      if (wantLoss) {
-        if (key.eventCode[1] != 'E' && key.eventCode[1] != 'D' && nearest != 0) value = key.eventLoss / 1000.0;
-      } else if (key.eventCode[0] != '0') {
-        value = key.reflectance / 1000.0;
-      }
-    }
+  // The print trace's key event nearest the sample, shown as its row of the
+  // print trace's table shows it.
+  const int k = NearestKeyEvent(sample, PrintTraceKind(doc), g_batchSorRecord, g_batchTrcRecord,
+                                g_batchValues.m_dRange);
+  if (k >= 0 && k < std::clamp(g_batchValues.m_nEventCount, 0, kMaxEventRows)) {
+    const EventRow& row = g_batchValues.m_events[k];
+    const KeyEvent& e = g_batchSorRecord.key.events[k];
+    if (wantLoss && EventLossShown(row)) value = e.eventLoss / 1000.0;
+    if (!wantLoss && EventReflectanceShown(row)) value = -std::fabs(e.reflectance / 1000.0);
   }
   // Without a matching event (or for a .trc print trace) the placeholder
   // shows.

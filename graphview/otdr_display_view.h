@@ -190,8 +190,10 @@ public:
   float LsaEventAttenuation(int i1, int i2);
   // "Cum.Loss to" the active marker as the Marker Information window
   // measures it: the level at the marker less the launch level of sor's
-  // trace (range in km); kNoValue when there is none.
-  float LsaEventAttenuationIn(int i1, int i2, const SorRecord* sor, int count, const double* data, double range);
+  // trace (range in km), or on a key event's mark that event's figure in
+  // rows, the trace's table; kNoValue when there is none.
+  float LsaEventAttenuationIn(int i1, int i2, const SorRecord* sor, int count, const double* data, double range,
+                              const EventRow* rows, int rowCount);
   // The label and value of the current trace's Ins. Loss (wantLoss) or
   // Reflectance readout: "at #n" with event n's own value when the active
   // marker sits on event n, else the Marker Information window's label

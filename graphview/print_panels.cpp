@@ -109,7 +109,8 @@ void COtdrDisplayView::PrintMarkerValues(int panel, const PrintedTrace& trace) {
                                                  : plat::Format("%.3f", lsa / span / factor);
   t.strValues[13] = g_uiText[kTextReadoutLsaAttenuation] + lsaText + " dB/" + unit;
   // The cell's own key events, never the file the batch records held before.
-  const float cumulative = LsaEventAttenuationIn(markerA, markerB, sor, count, levels, range);
+  const float cumulative =
+      LsaEventAttenuationIn(markerA, markerB, sor, count, levels, range, trace.events, trace.eventCount);
   t.strValues[6] = g_uiText[kTextReadoutCumLossTo] + (m_nPrintActiveMarker == 0 ? "A: " : "B: ") +
                    (cumulative == kNoValue ? std::string("  --.--- dB") : plat::Format("%.3f dB", cumulative));
   const bool none = summary.fFiberLength == 0.0f;

@@ -121,6 +121,7 @@ plat::Document* COtdrApp::OpenDocumentFile(const std::string& rawPath) {
   const int takeMarkersBefore = g_bTakeFileMarkers;
   const double markerABefore = g_dMarkerADist;
   const double markerBBefore = g_dMarkerBDist;
+  const int markerAAtStartBefore = g_bMarkerAAtStart;
   const int markerEditedBefore = g_bMarkerEdited;
   std::unique_ptr<TraceRecord> replaced;
   int replacedPos = -1;
@@ -132,6 +133,9 @@ plat::Document* COtdrApp::OpenDocumentFile(const std::string& rawPath) {
       g_bTakeFileMarkers = 1;
       g_dMarkerADist = 0.0;
       g_dMarkerBDist = 0.0;
+      // A row click that put A at the start of the last trace no longer
+      // holds: the new trace's stored markers are taken over.
+      g_bMarkerAAtStart = 0;
       g_bMarkerEdited = 0;
     }
     if (g_nTraceSlot > kTraceSlots - 1) g_nTraceSlot = 0;
@@ -183,6 +187,7 @@ plat::Document* COtdrApp::OpenDocumentFile(const std::string& rawPath) {
       g_bTakeFileMarkers = takeMarkersBefore;
       g_dMarkerADist = markerABefore;
       g_dMarkerBDist = markerBBefore;
+      g_bMarkerAAtStart = markerAAtStartBefore;
       g_bMarkerEdited = markerEditedBefore;
     } else if (g_bReopenTrace) {
       DropListedTrace(path);

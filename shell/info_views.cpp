@@ -6,6 +6,7 @@
 #include "analysis/measure.h"
 #include "analysis/trace_units.h"
 #include "document/app_globals.h"
+#include "document/event_cell_text.h"
 #include "document/otdr_doc.h"
 #include "platform/frames.h"
 #include "platform/numeric.h"
@@ -142,32 +143,17 @@ void COtdrGxdView::GetEventLossRefl(int sample, double* refl, double* insLoss, i
   const COtdrDoc* doc = GetDocument();
   if (doc == nullptr) return;
   const SorRecord& sor = doc->m_sorRecord;
-  const int kind = doc->m_nTraceFileKind;
-  const int count = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
-  if (k < 0) {
-    const double d = COtdrDoc::GetDistance_Position(sample, 0, sor, doc->m_trcRecord, doc->m_dRange);
-    double best = 1000.0;
-    for (int i = 0; i < count; ++i) {
-      // The event's place on the samples, where its mark stands.
-      const double diff = std::fabs(
-          EventRowSampleKm(COtdrDoc::EventTimeToDistance(static_cast<int>(sor.key.events[i].propagationTime), 0, sor),
-                           kind, sor) -
-          d);
-      if (diff < best) {
-        best = diff;
-        k = i;
-      }
-    }
-  }
+  if (k < 0) k = NearestKeyEvent(sample, doc->m_nTraceFileKind, sor, doc->m_trcRecord, doc->m_dRange);
+  const int count = std::min<int>(std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents),
+                                  std::clamp(doc->m_nEventCount, 0, kMaxEventRows));
   if (k < 0 || k >= count) return;
+  // The event's stored figures where its Event Table row shows them: what
+  // the table shows no figure for (a start, an end, a stored 0) has none
+  // here either.
+  const EventRow& row = doc->m_events[k];
   const KeyEvent& e = sor.key.events[k];
-  // No insertion loss at the start, the table's start being the event at
-  // time 0: a first key event past it (a first connector) has its loss.
-  // A stored 0 is no measurement: the Event Table shows none there, and the
-  // window shows what the clicked row does.
-  if (e.eventCode[1] != 'E' && e.eventCode[1] != 'D' && e.propagationTime != 0 && e.eventLoss != 0)
-    *insLoss = e.eventLoss / 1000.0;
-  if (e.eventCode[0] != '0' && e.reflectance != 0) *refl = e.reflectance / 1000.0;
+  if (EventLossShown(row)) *insLoss = e.eventLoss / 1000.0;
+  if (EventReflectanceShown(row)) *refl = -std::fabs(e.reflectance / 1000.0);
 }
 
 float COtdrGxdView::Compute2ptORL(const COtdrDoc* doc, int points, const EventRow* events, int count,
@@ -219,7 +205,10 @@ void COtdrGxdView::OnUpdate(plat::View*, long hint) {
   const TrcRecord& trc = doc->m_trcRecord;
   const int n = std::clamp(doc->m_nPoints, 0, kMaxLevels);
   const double range = doc->m_dRange;
-  auto dist = [&](int i) { return static_cast<double>(COtdrDoc::GetDistance_Position(i, 0, sor, trc, range)); };
+  // A marker's distance as the trace graph and a row click keep it, in
+  // double: in float a 100 km trace's A-B moved in its fifth decimal when
+  // the window next measured from the shared distances.
+  auto dist = [&](int i) { return n > 1 ? i * range / (n - 1) : 0.0; };
   const int keyCount = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
   const int rowCount = std::clamp(doc->m_nEventCount, 0, kMaxEventRows);
   const int cur = doc->m_nCurEvent;
@@ -277,8 +266,16 @@ void COtdrGxdView::OnUpdate(plat::View*, long hint) {
   m_d2ptAttn = m_dDistAB == 0.0 ? 0.0 : m_d2ptLoss / m_dDistAB;
   m_dLsaAttn = m_dDistAB == 0.0 ? 0.0 : m_dLsaLoss == kNoValueD ? kNoValueD : m_dLsaLoss / m_dDistAB;
 
+  // A marker standing on an event's mark (where a click on its row puts it,
+  // and where a save keeps it) reads that event as the click does: the
+  // samples there are the event's own echo or step, no fibre to measure.
+  int onEvent = KeyEventAtSample(doc->m_nActiveMarker == 0 ? doc->m_nMarkerA : doc->m_nMarkerB, sor, n);
+  if (onEvent >= rowCount) onEvent = -1;
+
   // 7. Insertion loss and reflectance at the active marker.
-  if (hint == 1) {
+  if (hint != 1 && onEvent >= 0 && doc->m_nAuxMarkerMode == 0) {
+    GetEventLossRefl(0, &m_dRefl, &m_dInsLoss, onEvent);
+  } else if (hint == 1) {
     if (curKey) {
       GetEventLossRefl(0, &m_dRefl, &m_dInsLoss, cur);
     } else {
@@ -303,8 +300,12 @@ void COtdrGxdView::OnUpdate(plat::View*, long hint) {
   }
 
   // 8. Cumulative loss to the active marker.
+  // On an event, the figure its row shows in the Event Table.
+  const auto rowCumLoss = [&](int i) {
+    return EventCumLossShown(doc->m_events[i], i) ? static_cast<double>(doc->m_events[i].fCumLoss) : 1e10;
+  };
   if (hint == 1) {
-    m_dCumLoss = curRow ? COtdrDoc::CalcMarkerLoss(cur, 0, sor, trc, n, doc->m_dLevel, range) : 1e10;
+    m_dCumLoss = curRow ? rowCumLoss(cur) : 1e10;
   } else {
     // The one launch fit the Event Table, the printed page and the Multi
     // Trace cell measure from, so all of them show one figure. A trace read
@@ -315,7 +316,9 @@ void COtdrGxdView::OnUpdate(plat::View*, long hint) {
       g_dMarkerADistPrev = n > 1 ? a * range / (n - 1) : 0.0;
       g_dMarkerBDistPrev = n > 1 ? b * range / (n - 1) : 0.0;
     }
-    m_dCumLoss = n > 0 ? MarkerCumulativeLoss(ClampSample(sample, n), 0, sor, trc, n, doc->m_dLevel, range) : 1e10;
+    m_dCumLoss = onEvent >= 0 ? rowCumLoss(onEvent)
+                 : n > 0      ? MarkerCumulativeLoss(ClampSample(sample, n), 0, sor, trc, n, doc->m_dLevel, range)
+                              : 1e10;
   }
   Invalidate();
 }

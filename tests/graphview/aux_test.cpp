@@ -218,6 +218,14 @@ protected:
     AddKeyEvent(2, 2.0, "1E9999", 1000, -14000);
     AddKeyEvent(3, 3.0, "1F9999", 32500, -45000);
     sor.key.eventCount = 4;
+    PrepareRows();
+  }
+
+  // The print trace's table, prepared from its key events.
+  static void PrepareRows() {
+    TraceDisplayData& v = g_batchValues;
+    COtdrDoc::BuildEventTable(0, g_batchSorRecord, g_batchTrcRecord, v.m_events, v.m_nEventCount, v.m_nEndEvent,
+                              v.m_nPoints, v.m_dLevel, v.m_dRange);
   }
 
   static void AddKeyEvent(int i, double km, const char* code, int16_t loss, int32_t refl) {
@@ -246,6 +254,19 @@ TEST_F(GraphPrintTrace, EventLossAndReflectanceOfTheNearestKeyEvent) {
   EXPECT_EQ(Loss(300, true), "  -.--- dB");      // 32.5 dB is beyond the range shown
 }
 
+// The page reads the nearest event as the Event Table shows its row: a
+// first key event past the zero point has its loss, a stored 0 is no figure.
+TEST_F(GraphPrintTrace, TheNearestEventReadsAsItsRowDoes) {
+  AddKeyEvent(0, 0.0, "1F9999", 320, -50000);
+  g_batchSorRecord.key.events[0].propagationTime = 5000;  // 0.102 km, sample 10
+  AddKeyEvent(1, 1.0, "1F9999", 0, 0);
+  PrepareRows();
+  EXPECT_EQ(Loss(10, true), "  0.320 dB");
+  EXPECT_EQ(Loss(10, false), "-50.000 dB");
+  EXPECT_EQ(Loss(98, true), "  -.--- dB");
+  EXPECT_EQ(Loss(98, false), "  --.--- dB");
+}
+
 TEST_F(GraphPrintTrace, LsaLossIsTheRiseOfTheFittedLine) {
   EXPECT_NEAR(view->LsaLoss(500, 100), 4.0, 1e-4);
   EXPECT_NEAR(view->LsaLoss(100, 500), 4.0, 1e-4);
@@ -270,6 +291,20 @@ TEST_F(GraphPrintTrace, CumulativeLossFitsTheLaunchBehindTheFirstEvent) {
 
   e.markerLocations[2] = e.markerLocations[3] = 2 * 5000;  // a launch past the trace
   EXPECT_EQ(view->LsaEventAttenuation(300, 900), 1e10f);
+}
+
+// A marker on an event's mark prints the event's row, as the table shows it
+// (here restored from the program's own block), not the level there.
+TEST_F(GraphPrintTrace, CumulativeLossOnAnEventsMarkIsItsRows) {
+  g_batchSorRecord.key.events[1].propagationTime = 2 * 300;  // sample 300
+  PrepareRows();
+  g_batchValues.m_events[1].fCumLoss = 1.234f;
+  EXPECT_FLOAT_EQ(view->LsaEventAttenuation(300, 900), 1.234f);
+  doc->m_nActiveMarker = 1;
+  EXPECT_NEAR(view->LsaEventAttenuation(300, 900), 9.0, 0.01);  // B stands on no event
+  g_batchValues.m_events[1].fCumLoss = kNoValue;
+  doc->m_nActiveMarker = 0;
+  EXPECT_EQ(view->LsaEventAttenuation(300, 900), kNoValue);
 }
 
 }  // namespace

@@ -573,10 +573,8 @@ TEST_F(InfoViews, TheMarkerWindowReadsLevelsAsTheDocumentAtAFactorOver32767) {
 // table stands in for the marker its click selected.
 TEST_F(InfoViews, TheMarkerWindowsABDistanceTakesTheChosenEventsPlace) {
   OpenTable();
-  auto dist = [&](int i) {
-    return static_cast<double>(
-        COtdrDoc::GetDistance_Position(i, 0, doc->m_sorRecord, doc->m_trcRecord, doc->m_dRange));
-  };
+  // A marker's distance as the shared marker distances hold it, in double.
+  auto dist = [&](int i) { return i * doc->m_dRange / (doc->m_nPoints - 1); };
   const double e = doc->m_events[2].fLocation;
   const double d1 = dist(1000), d4 = dist(4000);
   ASSERT_GT(e, d1);

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,9 +31,13 @@
 #include "shell/app_fixture.h"
 #include "shell/child_frame.h"
 #include "shell/info_frames.h"
+#include "shell/info_texts.h"
 #include "shell/info_views.h"
 #include "shell/main_frame.h"
+#include "shell/modify_event_dlg.h"
 #include "shell/table_view.h"
+#include "support/trace_folder.h"
+#include "support/trace_generator.h"
 
 namespace {
 
@@ -171,6 +179,31 @@ protected:
   }
   std::vector<std::string> MarkerInfo() const { return Values(app->m_pMarkerInfoFrame); }
   std::vector<std::string> FiberInfo() const { return Values(app->m_pTotalFiberFrame); }
+  // Types into the modal dialog's fields, then presses OK, once the dialog
+  // runs its own loop.
+  static void OkWhenShown(std::function<void(QWidget*)> fill = {}) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [fill] {
+          QWidget* w = QApplication::activeModalWidget();
+          if (w == nullptr) {
+            ADD_FAILURE() << "no modal dialog up";
+            return;
+          }
+          if (fill) fill(w);
+          for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == "OK") b->click();
+          if (QApplication::activeModalWidget() == w) {
+            ADD_FAILURE() << "OK was refused";
+            w->close();
+          }
+        },
+        Qt::QueuedConnection);
+  }
+  static void Type(QWidget* dialog, int id, const std::string& text) {
+    for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+      if (e->property("lumaControlId").toInt() == id && e->isEnabled()) e->setText(QString::fromStdString(text));
+  }
   void ScriptPopup(int answer) {
     oldPopup_ = plat::SetPopupMenuHandler([answer](const plat::PopupMenuRequest&) { return answer; });
   }
@@ -240,6 +273,118 @@ TEST_F(WindowFigures, AClickedRowsFiguresStayThroughAReturn) {
         EXPECT_EQ(Table()->GetSelectionMark(), row);
       }
     }
+  }
+}
+
+// On the sample trace, which keeps its cumulative losses in the program's
+// own block, a click on a row shows the row's own figures, the
+// cumulative loss among them, not a level read on the event's echo.
+TEST_F(WindowFigures, ARowClickOnTheSampleTraceShowsTheRowsFigures) {
+  const std::string sample = Path("sample.sor");
+  ASSERT_TRUE(tracegen::WriteSampleLink(sample));
+  ASSERT_NO_FATAL_FAILURE(FileOpen(sample));
+  ShowWindows();
+  ASSERT_EQ(Table()->GetItemCount(), 6);
+  for (int row = 0; row < 6; ++row) {
+    SCOPED_TRACE(row);
+    ASSERT_NO_FATAL_FAILURE(ClickRow(row));
+    const std::vector<std::string> v = MarkerInfo();
+    ASSERT_EQ(v.size(), 8u);
+    const std::pair<int, size_t> cells[] = {{3, 5}, {4, 4}, {6, 7}};  // table column, window line
+    for (const auto& [column, line] : cells) {
+      const std::string cell = Table()->GetItemText(row, column);
+      if (cell == "-.---") {
+        EXPECT_NE(v[line].find("-.---"), std::string::npos) << v[line];
+      } else {
+        EXPECT_NEAR(std::stod(v[line]), std::stod(cell), 1e-9) << column;
+      }
+    }
+  }
+}
+
+// What Marker Information shows after an edit is what it shows once the
+// saved file is opened again: a marker on an event's mark reads that event,
+// not the samples of its echo; A put on the start by its row stays there;
+// and a click on the start in one trace leaves the next trace's markers
+// where that file keeps them. Also on a 250 km trace, where A-B reads to
+// the fifth decimal of a km beyond 100 km.
+TEST_F(WindowFigures, MarkerInformationReadsTheSameAfterSaveAsAndReopen) {
+  const std::string sample = Path("sample.sor"), longLink = Path("long.sor");
+  ASSERT_TRUE(tracegen::WriteSampleLink(sample));
+  tracegen::TraceRecipe cfg;
+  cfg.points = 64000;
+  cfg.dataSpacing = 2 * 979333;
+  cfg.events = {{tracegen::EventKind::Reflective, 0.0, 0.0, -40.0},
+                {tracegen::EventKind::NonReflective, 0.3, 0.2},
+                {tracegen::EventKind::FiberEnd, 200.0, 0.0, -20.0}};
+  ASSERT_TRUE(tracegen::WriteSor(tracegen::Generate(cfg), longLink));
+  const struct {
+    const std::string& file;
+    const char* name;
+    int row;
+    int command;
+  } edits[] = {{sample, "Add Event, A on the start", 0, ID_EVENT_ADD},
+               {sample, "an untouched Modify of row 2", 1, ID_EDIT_MODIFY_EVENT},
+               {longLink, "an untouched Modify of row 2 on the long trace", 1, ID_EDIT_MODIFY_EVENT}};
+  int saved = 0;
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.name);
+    ASSERT_NO_FATAL_FAILURE(FileOpen(e.file));
+    ShowWindows();
+    ASSERT_NO_FATAL_FAILURE(ClickRow(e.row));
+    OkWhenShown([&e](QWidget* w) {
+      if (e.command != ID_EVENT_ADD) return;
+      Type(w, CModifyEventDlg::kIdLocation, "0.4");
+      Type(w, CModifyEventDlg::kIdLoss, "0.123");
+      Type(w, CModifyEventDlg::kIdAttenuation, "0.200");
+    });
+    ASSERT_TRUE(plat::CommandRouter::Execute(e.command));
+    Settle();
+    const std::vector<std::string> before = MarkerInfo();
+    ASSERT_EQ(before.size(), 8u);
+    const std::string copy = Path("saved" + std::to_string(saved++) + ".sor");
+    dialogs.Choose(copy);
+    ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE_AS));
+    ASSERT_NO_FATAL_FAILURE(FileOpen(copy));
+    Settle();
+    EXPECT_EQ(MarkerInfo(), before);
+  }
+}
+
+// The event at a marker reads as its Event Table row in Marker Information,
+// by the nearest-event search and on the open trace's page: a first key
+// event past the zero point shows its loss, one storing 0 no figure.
+TEST_F(WindowFigures, TheEventAtAMarkerReadsAsItsRowEverywhere) {
+  const std::vector<EventPlan> plans = {{5000, "1F9999", 320, -45123},
+                                        {static_cast<int32_t>(TimeOf(1.5)), "1F9999", 0, 0},
+                                        {static_cast<int32_t>(TimeOf(8.0)), "1E9999", 0, -14501}};
+  ASSERT_NO_FATAL_FAILURE(FileOpen(WriteSor("first.sor", Trace(plans))));
+  ShowWindows();
+  const struct {
+    int row;
+    const char *loss, *refl;
+  } cases[] = {{0, "0.320", "-45.123"}, {1, "-.---", "-.---"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    ASSERT_NO_FATAL_FAILURE(ClickRow(c.row));
+    EXPECT_EQ(Table()->GetItemText(c.row, 4), c.loss);
+    EXPECT_EQ(Table()->GetItemText(c.row, 3), c.refl);
+    const std::vector<std::string> v = MarkerInfo();
+    ASSERT_EQ(v.size(), 8u);
+    EXPECT_NE(v[4].find(c.loss), std::string::npos) << v[4];
+    EXPECT_NE(v[5].find(c.refl), std::string::npos) << v[5];
+    double refl = 0.0, loss = 0.0;
+    auto* info = dynamic_cast<COtdrGxdView*>(app->m_pMarkerInfoFrame->GetActiveView());
+    ASSERT_NE(info, nullptr);
+    info->GetEventLossRefl(doc().m_nMarkerA, &refl, &loss, -1);
+    EXPECT_EQ(MarkerInsLossText(loss), v[4]);
+    EXPECT_EQ(MarkerReflText(refl), v[5]);
+    // The page prints the event's cell, or the window's line.
+    std::string label, value;
+    g_pDisplayView->MarkerEventReadout(true, &label, &value);
+    EXPECT_EQ(value.substr(value.find_first_not_of(' ')), std::string(c.loss) + " dB") << label;
+    g_pDisplayView->MarkerEventReadout(false, &label, &value);
+    EXPECT_NE(value.find(std::string(c.refl) + " dB"), std::string::npos) << label << value;
   }
 }
 
