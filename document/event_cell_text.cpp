@@ -103,7 +103,8 @@ void EventCellTexts(const EventCellInput& in, std::string c[11]) {
   } else {
     c[5] = "";
   }
-  c[6] = (first || Missing(r.fCumLoss)) ? none : FormatDbValue(r.fCumLoss);
+  // A first event past the zero point has its cumulative loss.
+  c[6] = Missing(r.fCumLoss) ? none : FormatDbValue(r.fCumLoss);
   c[7] = (first || !apart(r.fDistPrev)) ? none : FormatKmValue(r.fDistPrev * in.factor);
   c[8] = (in.index == in.endEvent || !apart(r.fDistEnd)) ? none : FormatKmValue(r.fDistEnd * in.factor);
   // A row without a cumulative loss has no loss from the previous one.

@@ -505,7 +505,7 @@ void RestoreCumulativeLosses(SorRecord& rec, EventRow* rows, int count) {
   for (int k = 1; k < std::min(n, restore + 1); ++k) {
     pastEnd = pastEnd || rows[k - 1].nType == kEventEnd;
     rows[k].fLossPrev =
-        LossSincePrevious(rows[k - 1], rows[k], k == 1 && rec.key.events[0].propagationTime == 0, pastEnd);
+        LossSincePrevious(rows[k - 1], rows[k], rec.key.events[k - 1].propagationTime == 0, pastEnd);
   }
 }
 
