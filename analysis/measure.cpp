@@ -383,6 +383,9 @@ double StretchLineAt(const double* level, int n, int s0, int s1, int x) {
   return line.ok ? COtdrDoc::LeastSquaresValue(line.a, line.b, x, n, level) : kNoValueD;
 }
 
+// The stored time of an event without one.
+constexpr uint32_t kUndefinedEventTime = 0x80000000u;
+
 // An event's echo on the trace, in samples: the pulse's length in the fibre
 // over the round trip (pulse ns x 10 time units of 100 ps, halved; a sample
 // is DS / 10000 units), rounded up. 0 without a pulse width or spacing.
@@ -491,13 +494,18 @@ double MarkerLossFromLaunch(int i, double launch, const SorRecord& sor, int n, c
   const KeyEvent& ev = sor.key.events[i];
   if (static_cast<int32_t>(ev.propagationTime) <= 0) return kNoValueD;
   // The fibre's level in front of event i, at the event: read only from the
-  // stretch of fibre between the previous event (or the zero point, where
-  // that event lies before it or there is none) and this one, clear of the
+  // stretch of fibre between the previous event with a time (or the zero
+  // point, where that event lies before it or there is none) and this one, clear of the
   // previous event's echo and of this one's, which rises up to a pulse
   // before its sample.
   const int origin = std::clamp(COtdrDoc::TimeToSampleIndex(0, 0, sor), 0, n - 1);
   const int at = EventSample(sor, i);
-  const int before = i == 0 ? origin : std::max(EventSample(sor, i - 1), origin);
+  int before = origin;
+  for (int j = i - 1; j >= 0; --j)
+    if (sor.key.events[j].propagationTime != kUndefinedEventTime) {
+      before = std::max(EventSample(sor, j), origin);
+      break;
+    }
   const int echo = EchoSamples(sor);
   const int s0 = before + echo, s1 = at - echo;
   const StretchLine line = FitStretch(level, n, s0, s1);

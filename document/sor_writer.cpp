@@ -493,6 +493,12 @@ void RestoreCumulativeLosses(SorRecord& rec, EventRow* rows, int count) {
   rows[0].fLevel = level0;
   const int restore = std::min(n, stored);
   for (int k = 1; k < restore; ++k) {
+    // None, as written for a row without one: the thousandths of the
+    // no-value mark come out as -214748364, which no loss reaches.
+    if (u.cumLoss[k] <= -214748364) {
+      rows[k].fCumLoss = kNoValue;
+      continue;
+    }
     const float cum = static_cast<float>(u.cumLoss[k] / 1000.0);
     rows[k].fCumLoss = cum;
     rows[k].fLevel = level0 - cum;

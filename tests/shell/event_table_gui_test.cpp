@@ -335,6 +335,7 @@ TEST_F(EventTableGui, AReanalysedEndWithoutCumLossWritesNoTotal) {
   ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE_AS));
   ASSERT_NO_FATAL_FAILURE(OpenFile(copy));
   EXPECT_EQ(doc().m_sorRecord.key.endToEndLoss, 0);
+  EXPECT_EQ(table->GetItemText(end, kCumLossColumn), "-.---") << "the program's own block keeps no value as none";
 }
 
 // A file measured through a launch fibre, reanalysed: its table starts at
