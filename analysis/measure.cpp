@@ -477,7 +477,12 @@ double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, cons
       if (a - lo <= EchoReachSamples(sor)) a = FirstSampleOnLine(level, n, a, b);
       const uint16_t factor = sor.data.groups[0].scaleFactor;
       const double scale = factor == 0 ? 1.0 : factor / 1000.0;
-      if (TrustedLaunchWindow(level, n, a, b, origin, lo + EchoSamples(sor), hi, scale))
+      // As a section's, the window's line must stay on the stretch's own
+      // line within its scatter: a window in the start's recovery read a
+      // launch 1.8 dB low.
+      const StretchLine line = FitStretch(level, n, lo + EchoSamples(sor), hi);
+      if (TrustedLaunchWindow(level, n, a, b, origin, lo + EchoSamples(sor), hi, scale) &&
+          (!line.ok || WindowOnStretch(level, n, a, b, line)))
         launch = COtdrDoc::LeastSquaresValue(a, b, origin, n, level);
     }
   }
@@ -552,7 +557,8 @@ double COtdrDoc::CalcMarkerLoss(int i, int kind, const SorRecord& sor, const Trc
   }
   if (kind != 0) return kNoValueD;
   const int count = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
-  if (i < 0 || i >= count) return kNoValueD;
+  // As the table: a trace of one event has no launch to count from.
+  if (i < 0 || i >= count || count < 2) return kNoValueD;
   return MarkerLossFromLaunch(i, MarkerLaunchLevel(sor, trc, n, level, range), sor, n, level);
 }
 

@@ -853,34 +853,44 @@ TEST_F(EventTableGui, EveryLevelIsReadFromFibreBeforeAndAfterAReanalysis) {
   expectFromFibre("saved as and opened");
 }
 
-// A long pulse whose start echo covers the first 40 samples and whose
-// receiver recovers over the next ones, with the start's launch window
-// beginning 37 samples past the zero point, on the echo's tail: the launch
-// is the fibre's line, and every Cum.Loss and Cum.Loss to A after a click
-// on the row lies within 0.03 dB of the drop (0.0004 dB a sample, 0.5 dB at
-// each event).
+// A long pulse whose start echo covers the first 40 samples, the receiver
+// recovering over the next ones: with the start's launch window beginning
+// 37 samples past the zero point, on the echo's tail, and with a short
+// window wholly inside a slower recovery, the launch is the fibre's line,
+// and every Cum.Loss and Cum.Loss to A after a click on the row lies within
+// 0.03 dB of the drop (0.0004 dB a sample, 0.5 dB at each event).
 TEST_F(EventTableGui, ALongPulsesStartEchoStaysOutOfTheLaunch) {
-  Link link;
-  link.pulseNs = 780;  // 40 samples of echo at 2 m
-  link.shape = [](std::vector<uint16_t>& s, sorfix::KeyEvents& k) {
-    k.events[0].markers[2] = TimeOfSample(37);
-    for (int i = 0; i < 300; ++i) {
-      const double up = i < 40 ? 8.0 : 0.3 * std::exp(-(i - 40) / 20.0);
-      s[static_cast<size_t>(i)] = static_cast<uint16_t>(s[static_cast<size_t>(i)] - std::lround(up * 1000.0));
+  const struct {
+    const char* what;
+    int ml3, ml4;
+    double recoveryDb, recoverySamples;
+  } cases[] = {{"window on the echo's tail", 37, 1125, 0.3, 20.0}, {"window in the recovery", 57, 80, 0.6, 60.0}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Link link;
+    link.pulseNs = 780;  // 40 samples of echo at 2 m
+    link.shape = [&c](std::vector<uint16_t>& s, sorfix::KeyEvents& k) {
+      k.events[0].markers[2] = TimeOfSample(c.ml3);
+      k.events[0].markers[3] = TimeOfSample(c.ml4);
+      for (int i = 0; i < 600; ++i) {
+        const double up = i < 40 ? 8.0 : c.recoveryDb * std::exp(-(i - 40) / c.recoverySamples);
+        s[static_cast<size_t>(i)] = static_cast<uint16_t>(s[static_cast<size_t>(i)] - std::lround(up * 1000.0));
+      }
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("longpulse" + std::to_string(n++) + ".sor", InstrumentFile(link))));
+    ASSERT_EQ(table->GetItemCount(), 4);
+    const double drop[] = {0.6, 1.7, 3.4};
+    for (int r = 1; r < 4; ++r) {
+      const std::string cum = table->GetItemText(r, kCumLossColumn);
+      ASSERT_NE(cum, "-.---") << "row " << r + 1;
+      EXPECT_NEAR(std::stod(cum), drop[r - 1], 0.03) << "row " << r + 1;
+      table->ClickItem(r);
+      QApplication::processEvents();
+      COtdrGxdView* info = MarkerInfo();
+      ASSERT_NE(info, nullptr);
+      EXPECT_NEAR(info->m_dCumLoss, drop[r - 1], 0.03) << "Cum.Loss to A at row " << r + 1;
     }
-  };
-  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("longpulse.sor", InstrumentFile(link))));
-  ASSERT_EQ(table->GetItemCount(), 4);
-  const double drop[] = {0.6, 1.7, 3.4};
-  for (int r = 1; r < 4; ++r) {
-    const std::string cum = table->GetItemText(r, kCumLossColumn);
-    ASSERT_NE(cum, "-.---") << "row " << r + 1;
-    EXPECT_NEAR(std::stod(cum), drop[r - 1], 0.03) << "row " << r + 1;
-    table->ClickItem(r);
-    QApplication::processEvents();
-    COtdrGxdView* info = MarkerInfo();
-    ASSERT_NE(info, nullptr);
-    EXPECT_NEAR(info->m_dCumLoss, drop[r - 1], 0.03) << "Cum.Loss to A at row " << r + 1;
   }
 }
 
