@@ -313,11 +313,12 @@ void COtdrDoc::BuildEventTable(int kind, const SorRecord& sor, const TrcRecord& 
       const bool none = (w == 1550 || w == 1330) && ev.attenuation <= 0;
       row.fAttenuation = none ? 0.0f : static_cast<float>(ev.attenuation / 1000.0);
     }
-    // Every event is measured against the one launch level.
-    row.fCumLoss = static_cast<float>(i < 1 ? kNoValueD : MarkerLossFromLaunch(i, launch, sor, points, level));
+    // Every event past the zero point is measured against the one launch
+    // level, the first among them; a row at or before it has none.
+    row.fCumLoss = static_cast<float>(MarkerLossFromLaunch(i, launch, sor, points, level));
     if (i >= 1) {
       pastEnd = pastEnd || rows[i - 1].nType == kEventEnd;
-      row.fLossPrev = LossSincePrevious(rows[i - 1], row, i == 1 && sor.key.events[0].propagationTime == 0, pastEnd);
+      row.fLossPrev = LossSincePrevious(rows[i - 1], row, sor.key.events[i - 1].propagationTime == 0, pastEnd);
       row.fDistPrev = defined(i) && defined(i - 1) ? static_cast<float>(std::fabs(at - location(i - 1))) : kNoValue;
     }
     row.fDistEnd = defined(i) && endDefined ? static_cast<float>(std::fabs(endLocation - at)) : kNoValue;

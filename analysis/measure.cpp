@@ -346,17 +346,78 @@ bool TrustedLaunchWindow(const double* level, int n, int a, int b, int origin, i
   return true;
 }
 
-// The fibre's own line over the stretch [s0, s1] between two events, taken
-// at x: fillers are cut from its ends, it starts where the samples join the
-// line of its later half (past an event's echo and a clipped or recovering
-// receiver), and it must keep kLaunchFitSamples samples; otherwise there is
-// no level to give.
-double StretchLineAt(const double* level, int n, int s0, int s1, int x) {
+// The fibre's own line over the stretch [s0, s1] between two events: fillers
+// are cut from its ends, it starts where the samples join the line of its
+// later half (past an event's echo and a clipped or recovering receiver),
+// and it must keep kLaunchFitSamples samples; otherwise there is no line
+// (ok false). rms is the samples' scatter about it.
+struct StretchLine {
+  bool ok = false;
+  int a = 0, b = 0;
+  double rms = 0.0;
+};
+
+StretchLine FitStretch(const double* level, int n, int s0, int s1) {
+  StretchLine line;
   int a = s0, b = s1;
-  if (!FitWindowOnFibre(level, n, s0, s1, a, b) || a == b) return kNoValueD;
+  if (!FitWindowOnFibre(level, n, s0, s1, a, b) || a == b) return line;
   a = FirstSampleOnLine(level, n, a, b);
-  if (b - a + 1 < kLaunchFitSamples) return kNoValueD;
-  return COtdrDoc::LeastSquaresValue(a, b, x, n, level);
+  if (b - a + 1 < kLaunchFitSamples) return line;
+  const double at0 = COtdrDoc::LeastSquaresValue(a, b, a, n, level);
+  const double at1 = COtdrDoc::LeastSquaresValue(a, b, a + 1, n, level);
+  if (at0 == kNoValueD || at1 == kNoValueD) return line;
+  double squares = 0.0;
+  for (int i = a; i <= b; ++i) {
+    const double off = level[i] - (at0 + (i - a) * (at1 - at0));
+    squares += off * off;
+  }
+  line.ok = true;
+  line.a = a;
+  line.b = b;
+  line.rms = std::sqrt(squares / (b - a + 1));
+  return line;
+}
+
+double StretchLineAt(const double* level, int n, int s0, int s1, int x) {
+  const StretchLine line = FitStretch(level, n, s0, s1);
+  return line.ok ? COtdrDoc::LeastSquaresValue(line.a, line.b, x, n, level) : kNoValueD;
+}
+
+// The stored time of an event without one.
+constexpr uint32_t kUndefinedEventTime = 0x80000000u;
+
+// An event's echo on the trace, in samples: the pulse's length in the fibre
+// over the round trip (pulse ns x 10 time units of 100 ps, halved; a sample
+// is DS / 10000 units), rounded up. 0 without a pulse width or spacing.
+int EchoSamples(const SorRecord& sor) {
+  const double perSample = sor.fxd.dataSpacing[0] / 10000.0;
+  if (!(perSample > 0.0)) return 0;
+  return static_cast<int>(std::min(std::ceil(sor.fxd.pulseWidth[0] * 5.0 / perSample), 1e6));
+}
+
+// How far past an event its echo and the receiver's recovery may reach: a
+// pulse length in time (pulse ns x 10 units, twice the echo's length on the
+// trace, the reach the reanalysis places a start within) and 2 samples.
+int EchoReachSamples(const SorRecord& sor) {
+  const double perSample = sor.fxd.dataSpacing[0] / 10000.0;
+  if (!(perSample > 0.0)) return 2;
+  return static_cast<int>(std::min(sor.fxd.pulseWidth[0] * 10.0 / perSample, 1e6)) + 2;
+}
+
+// A section window's line stays on the stretch's within the fibre's scatter
+// (kOnStretchRms times the stretch's rms about its line, at least
+// kOnStretchDb) at both of the window's ends.
+constexpr double kOnStretchRms = 3.0;
+constexpr double kOnStretchDb = 0.02;
+
+bool WindowOnStretch(const double* level, int n, int a, int b, const StretchLine& line) {
+  const double tolerance = std::max(kOnStretchDb, kOnStretchRms * line.rms);
+  for (const int x : {a, b}) {
+    const double own = COtdrDoc::LeastSquaresValue(a, b, x, n, level);
+    const double fibre = COtdrDoc::LeastSquaresValue(line.a, line.b, x, n, level);
+    if (own == kNoValueD || fibre == kNoValueD || std::fabs(own - fibre) > tolerance) return false;
+  }
+  return true;
 }
 
 // The launch level from the first stretch of fibre itself: from the zero
@@ -366,8 +427,11 @@ double LaunchFromStretch(const SorRecord& sor, const double* level, int n, int o
   const int count = KeyEventTotal(sor);
   int next = 0;
   while (next < count && EventSample(sor, next) <= origin + 1) ++next;
-  const int s1 = (next < count ? EventSample(sor, next) : n - 1) - 1;
-  return StretchLineAt(level, n, origin, s1, origin);
+  // It starts past the echo at the zero point and ends where that event's
+  // echo may begin to rise.
+  const int echo = EchoSamples(sor);
+  const int s1 = next < count ? EventSample(sor, next) - std::max(1, echo) : n - 2;
+  return StretchLineAt(level, n, origin + echo, s1, origin);
 }
 
 }  // namespace
@@ -390,7 +454,8 @@ double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, cons
   int a = COtdrDoc::TimeToSampleIndex(first.markerLocations[2], 0, sor);
   int b = COtdrDoc::TimeToSampleIndex(first.markerLocations[3], 0, sor);
   const int lo = EventSample(sor, 0);
-  const int hi = count >= 2 ? EventSample(sor, 1) : n - 1;
+  // The window ends where the next event's echo may begin to rise.
+  const int hi = count >= 2 ? EventSample(sor, 1) - std::max(1, EchoSamples(sor)) : n - 2;
   const bool startAtZero = lo == origin;
   const bool emptyWindow = a == b && a == origin;
   double launch = kNoValueD;
@@ -406,13 +471,18 @@ double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, cons
       else if (nm == 1550)
         launch -= 0.22 * along;
     } else {
-      // A window that starts right behind the start event starts on its
-      // reflection: it is taken from where the samples reach the line of
-      // the window's later half, the fibre's own.
-      if (a - lo <= 10) a = FirstSampleOnLine(level, n, a, b);
+      // A window that starts within the start event's echo and the
+      // receiver's recovery is taken from where the samples reach the line
+      // of the window's later half, the fibre's own.
+      if (a - lo <= EchoReachSamples(sor)) a = FirstSampleOnLine(level, n, a, b);
       const uint16_t factor = sor.data.groups[0].scaleFactor;
       const double scale = factor == 0 ? 1.0 : factor / 1000.0;
-      if (TrustedLaunchWindow(level, n, a, b, origin, lo, hi - 1, scale))
+      // As a section's, the window's line must stay on the stretch's own
+      // line within its scatter: a window in the start's recovery read a
+      // launch 1.8 dB low.
+      const StretchLine line = FitStretch(level, n, lo + EchoSamples(sor), hi);
+      if (TrustedLaunchWindow(level, n, a, b, origin, lo + EchoSamples(sor), hi, scale) &&
+          (!line.ok || WindowOnStretch(level, n, a, b, line)))
         launch = COtdrDoc::LeastSquaresValue(a, b, origin, n, level);
     }
   }
@@ -423,29 +493,46 @@ double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, cons
 }
 
 double MarkerLossFromLaunch(int i, double launch, const SorRecord& sor, int n, const double* level) {
-  if (launch == kNoValueD || i < 1 || i >= KeyEventTotal(sor)) return kNoValueD;
-  // Fibre level in front of event i, at the event, from the stretch of
-  // fibre after the previous event.
+  if (launch == kNoValueD || n < 1 || i < 0 || i >= KeyEventTotal(sor)) return kNoValueD;
+  // An event at or before the zero point has no fibre between the launch
+  // and itself, whatever its place in the list.
   const KeyEvent& ev = sor.key.events[i];
+  if (static_cast<int32_t>(ev.propagationTime) <= 0) return kNoValueD;
+  // The fibre's level in front of event i, at the event: read only from the
+  // stretch of fibre between the previous event with a time (or the zero
+  // point, where that event lies before it or there is none) and this one, clear of the
+  // previous event's echo and of this one's, which rises up to a pulse
+  // before its sample.
+  const int origin = std::clamp(COtdrDoc::TimeToSampleIndex(0, 0, sor), 0, n - 1);
+  const int at = EventSample(sor, i);
+  int before = origin;
+  for (int j = i - 1; j >= 0; --j)
+    if (sor.key.events[j].propagationTime != kUndefinedEventTime) {
+      before = std::max(EventSample(sor, j), origin);
+      break;
+    }
+  const int echo = EchoSamples(sor);
+  const int s0 = before + echo, s1 = at - echo;
+  const StretchLine line = FitStretch(level, n, s0, s1);
+  // The file's own window, where it holds enough of that fibre: clipped to
+  // the stretch, begun where the samples join the stretch's line, at least
+  // kLaunchFitSamples samples, and on the stretch's line. A 2-sample window
+  // on a reflection's edge, or one ending on the event's rise, extrapolated
+  // to the event, read a gain of several dB over fibre. A file that stores
+  // no marker times gives every event the window of the zero point alone,
+  // which says nothing of the fibre in front of it.
+  double fibre = kNoValueD;
   int c = COtdrDoc::TimeToSampleIndex(ev.markerLocations[0], 0, sor);
   int e2 = COtdrDoc::TimeToSampleIndex(ev.markerLocations[1], 0, sor);
-  const int at = EventSample(sor, i);
-  const int before = EventSample(sor, i - 1);
-  // A file that stores no marker times gives every event the window of the
-  // zero point alone, which says nothing of the fibre in front of this event
-  // (the level there is the launch's, and a cumulative loss read there is
-  // about 0): the stretch's own line is taken instead, as for the launch.
-  if (ev.markerLocations[0] == 0 && ev.markerLocations[1] == 0 && at > before) {
-    const double line = StretchLineAt(level, n, before, at - 1, at);
-    return line == kNoValueD ? kNoValueD : line - launch;
-  }
   if (c > sor.data.pointCount) c = sor.data.pointCount - 1;
-  if (!FitWindowOnFibre(level, n, before, at, c, e2)) return kNoValueD;
-  // A window that starts right behind the previous event starts on its
-  // echo: it is taken from where the samples reach the line of its later
-  // half, as the launch window is.
-  if (e2 > c && c - before <= 10) c = FirstSampleOnLine(level, n, c, e2);
-  const double fibre = c == e2 ? level[c] : COtdrDoc::LeastSquaresValue(c, e2, at, n, level);
+  const bool stored = ev.markerLocations[0] != 0 || ev.markerLocations[1] != 0;
+  if (stored && FitWindowOnFibre(level, n, s0, s1, c, e2)) {
+    c = line.ok ? std::max(c, line.a) : FirstSampleOnLine(level, n, c, e2);
+    if (e2 - c + 1 >= kLaunchFitSamples && (!line.ok || WindowOnStretch(level, n, c, e2, line)))
+      fibre = COtdrDoc::LeastSquaresValue(c, e2, at, n, level);
+  }
+  // Otherwise the stretch's own line; none where the stretch has none.
+  if (fibre == kNoValueD && line.ok) fibre = COtdrDoc::LeastSquaresValue(line.a, line.b, at, n, level);
   if (fibre == kNoValueD) return kNoValueD;
   return fibre - launch;
 }
@@ -470,7 +557,8 @@ double COtdrDoc::CalcMarkerLoss(int i, int kind, const SorRecord& sor, const Trc
   }
   if (kind != 0) return kNoValueD;
   const int count = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
-  if (i < 1 || i >= count) return kNoValueD;  // event 0 is the launch itself
+  // As the table: a trace of one event has no launch to count from.
+  if (i < 0 || i >= count || count < 2) return kNoValueD;
   return MarkerLossFromLaunch(i, MarkerLaunchLevel(sor, trc, n, level, range), sor, n, level);
 }
 

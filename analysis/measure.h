@@ -86,11 +86,14 @@ public:
 // CalcMarkerLoss of a .sor trace in its two parts, for a caller that
 // measures every event against one launch level: the launch level (kNoValueD
 // when it cannot be found), and event i's cumulative loss from it
-// (1 <= i < the key-event count; kNoValueD when undefined). The fit windows
-// the file gives are kept on the fibre: clipped to the samples between the
-// event's neighbouring events, with a flat run of one repeated sample (a
-// filler before the backscatter, a clipped stretch) cut from their ends; a
-// window with nothing else left, or with a flat run inside, gives no value.
+// (0 <= i < the key-event count; kNoValueD for an event at or before the
+// zero point, or where the stretch in front of it holds no fibre to fit).
+// Levels are read only from fibre: the stretch between two events less an
+// echo (a pulse) at each end, begun where its samples join its line; the
+// file's fit window is kept only inside that stretch, with 20 samples or
+// more on the stretch's line, else the stretch's own line is taken; a
+// flat run of one repeated sample (a filler before the backscatter, a
+// clipped stretch) is cut from a window's ends.
 double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, const double* level, double range);
 double MarkerLossFromLaunch(int i, double launch, const SorRecord& sor, int n, const double* level);
 

@@ -253,10 +253,12 @@ int RunReanalysis(COtdrDoc& doc, const ReanalysisSettings& s) {
   RowsAsStored(doc, events);
   // The end-to-end loss is the End row's cumulative loss: the one figure
   // the table, Total Fiber Information and the saved file all give, counted
-  // from the start at the zero point.
+  // from the start at the zero point. Where the End row has none, 0, the
+  // value Total Loss shows as none: the engine's total counts from its first
+  // sample, through a launch fibre, which the table leaves out.
   if (endFound) {
     const float endCum = doc.m_events[doc.m_nEndEvent].fCumLoss;
-    key.endToEndLoss = endCum == kNoValue ? g_analysisParams.nTotalLoss : StoredUnits(endCum, 1000.0);
+    key.endToEndLoss = endCum == kNoValue ? 0 : StoredUnits(endCum, 1000.0);
   }
   // In the file's own backscatter mode: mode 100 stores the coefficient
   // without the 30 dB offset the engine's value carries.

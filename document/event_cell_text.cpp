@@ -67,7 +67,7 @@ bool EventLossShown(const EventRow& r) {
   return r.nType != kEventStart && r.nType != kEventEnd && !Missing(r.fLoss) && std::fabs(r.fLoss) >= 1e-6f;
 }
 
-bool EventCumLossShown(const EventRow& r, int index) { return index != 0 && !Missing(r.fCumLoss); }
+bool EventCumLossShown(const EventRow& r) { return !Missing(r.fCumLoss); }
 
 void EventHeadings(const std::string& unit, std::string h[11]) {
   const std::string len = "[" + unit + "]";
@@ -109,7 +109,9 @@ void EventCellTexts(const EventCellInput& in, std::string c[11]) {
   } else {
     c[5] = "";
   }
-  c[6] = EventCumLossShown(r, in.index) ? FormatDbValue(r.fCumLoss) : none;
+  // A first event past the zero point has its cumulative loss; a row at or
+  // before it has none, decided when the rows are built.
+  c[6] = EventCumLossShown(r) ? FormatDbValue(r.fCumLoss) : none;
   c[7] = (first || !apart(r.fDistPrev)) ? none : FormatKmValue(r.fDistPrev * in.factor);
   c[8] = (in.index == in.endEvent || !apart(r.fDistEnd)) ? none : FormatKmValue(r.fDistEnd * in.factor);
   // A row without a cumulative loss has no loss from the previous one.

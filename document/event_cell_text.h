@@ -35,7 +35,7 @@ void EventCellTexts(const EventCellInput& in, std::string cells[11]);
 // the table shows "-.---" for has no value at a marker either.
 bool EventReflectanceShown(const EventRow& r);
 bool EventLossShown(const EventRow& r);
-bool EventCumLossShown(const EventRow& r, int index);
+bool EventCumLossShown(const EventRow& r);
 // The eleven headings for a unit name.
 void EventHeadings(const std::string& unit, std::string headings[11]);
 

@@ -28,7 +28,7 @@ struct EventRow {
   float fReflectance;  // dB, negative for reflective events
   float fLoss;         // dB
   float fAttenuation;  // dB/km of the section before the event
-  float fCumLoss;      // dB; kNoValue = none (always for row 0)
+  float fCumLoss;      // dB; kNoValue = none (always at or before the zero point)
   float fDistPrev;     // km
   float fDistEnd;      // km, never negative
   int32_t nSpare1;     // unused, 0
@@ -40,9 +40,10 @@ static_assert(sizeof(EventRow) == 14 * 4);
 
 // Loss Prev. of a row: its cumulative loss less the previous row's and less
 // the previous event's own loss. The cumulative losses are counted from the
-// launch, so a row after a start at time 0 (the launch itself) has lost its
-// own cumulative loss since the start; after any other row without a
-// cumulative loss the stretch has no value. Past the End row (pastEnd: the
+// launch, so a row after an event at time 0 (the launch itself, whatever its
+// place in the list) has lost its own cumulative loss since it, and that
+// event's stored loss, shown as none, is not taken off; after any other row
+// without a cumulative loss the stretch has no value. Past the End row (pastEnd: the
 // row stands after it) there is no fibre: ghosts and events in the noise
 // have no loss since the previous one, whose own step the file leaves at 0.
 inline float LossSincePrevious(const EventRow& prev, const EventRow& row, bool prevIsLaunchAtZero,

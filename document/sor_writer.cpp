@@ -556,6 +556,12 @@ void RestoreCumulativeLosses(SorRecord& rec, EventRow* rows, int count) {
   rows[0].fLevel = level0;
   const int restore = std::min(n, stored);
   for (int k = 1; k < restore; ++k) {
+    // None, as written for a row without one: the thousandths of the
+    // no-value mark come out as -214748364, which no loss reaches.
+    if (u.cumLoss[k] <= -214748364) {
+      rows[k].fCumLoss = kNoValue;
+      continue;
+    }
     const float cum = static_cast<float>(u.cumLoss[k] / 1000.0);
     rows[k].fCumLoss = cum;
     rows[k].fLevel = level0 - cum;
@@ -568,7 +574,7 @@ void RestoreCumulativeLosses(SorRecord& rec, EventRow* rows, int count) {
   for (int k = 1; k < std::min(n, restore + 1); ++k) {
     pastEnd = pastEnd || rows[k - 1].nType == kEventEnd;
     rows[k].fLossPrev =
-        LossSincePrevious(rows[k - 1], rows[k], k == 1 && rec.key.events[0].propagationTime == 0, pastEnd);
+        LossSincePrevious(rows[k - 1], rows[k], rec.key.events[k - 1].propagationTime == 0, pastEnd);
   }
 }
 

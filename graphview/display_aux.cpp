@@ -207,7 +207,7 @@ float COtdrDisplayView::LsaEventAttenuationIn(int i1, int i2, const SorRecord* r
   // On an event's mark, the figure its row shows, as Marker Information.
   const int k = KeyEventAtSample(at, *record, count);
   if (rows && k >= 0 && k < std::clamp(rowCount, 0, kMaxEventRows))
-    return EventCumLossShown(rows[k], k) ? rows[k].fCumLoss : kNoValue;
+    return EventCumLossShown(rows[k]) ? rows[k].fCumLoss : kNoValue;
   const double loss = MarkerCumulativeLoss(at, 0, *record, g_batchTrcRecord, count, levels, range);
   return loss == kNoValueD ? kNoValue : static_cast<float>(loss);
 }

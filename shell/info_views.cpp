@@ -302,7 +302,7 @@ void COtdrGxdView::OnUpdate(plat::View*, long hint) {
   // 8. Cumulative loss to the active marker.
   // On an event, the figure its row shows in the Event Table.
   const auto rowCumLoss = [&](int i) {
-    return EventCumLossShown(doc->m_events[i], i) ? static_cast<double>(doc->m_events[i].fCumLoss) : 1e10;
+    return EventCumLossShown(doc->m_events[i]) ? static_cast<double>(doc->m_events[i].fCumLoss) : 1e10;
   };
   if (hint == 1) {
     m_dCumLoss = curRow ? rowCumLoss(cur) : 1e10;

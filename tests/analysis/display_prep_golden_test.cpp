@@ -28,6 +28,37 @@ tracegen::TraceRecipe Recipe(int which) { return tracegen::GoldenLinkPlan(which)
 
 }  // namespace
 
+// Every row up to the End reads the generator's own drop from the zero
+// point to its event (the fibre's attenuation and the steps before it), in
+// the samples' scale, within the noise, at the scale factors instruments
+// write: the hashes below pin right figures.
+TEST(DisplayPrepGolden, EveryCumLossIsTheGeneratorsDrop) {
+  for (const int recipe : {0, 1}) {
+    for (const uint16_t factor : {1000, 1470, 2000}) {
+      SCOPED_TRACE(testing::Message() << "recipe " << recipe << " factor " << factor);
+      const tracegen::TraceRecipe cfg = Recipe(recipe);
+      const tracegen::GeneratedTrace trace = tracegen::Generate(cfg);
+      auto doc = std::make_unique<COtdrDoc>();
+      doc->m_sorRecord = *trace.record;
+      doc->m_sorRecord.data.groups[0].scaleFactor = factor;
+      doc->m_strTraceName = "/tmp/gen.sor";
+      g_dMarkerADist = g_dMarkerBDist = 0.0;
+      doc->PrepareTraceDisplay(0);
+      const int end = doc->m_nEndEvent;
+      ASSERT_EQ(end, static_cast<int>(trace.events.size()) - (recipe == 1 ? 2 : 1));
+      const double scale = factor / 1000.0;
+      double drop = 0.0;
+      for (int r = 1; r <= end; ++r) {
+        const tracegen::TrueEvent& prev = trace.events[static_cast<size_t>(r - 1)];
+        drop += (r > 1 ? prev.lossDb : 0.0) +
+                cfg.attenuationDbKm * (trace.events[static_cast<size_t>(r)].locationKm - prev.locationKm);
+        ASSERT_NE(doc->m_events[r].fCumLoss, kNoValue) << "row " << r + 1;
+        EXPECT_NEAR(doc->m_events[r].fCumLoss, drop * scale, 0.05 * scale) << "row " << r + 1;
+      }
+    }
+  }
+}
+
 TEST(DisplayPrepGolden, LevelsAndEventTableStayBitIdentical) {
   struct Case {
     int recipe;
@@ -37,22 +68,22 @@ TEST(DisplayPrepGolden, LevelsAndEventTableStayBitIdentical) {
       // Hashes of the values the preparation gave before it was made faster
       // (at 40000 and 65535: of the values whose highest level is checked
       // against a plain search below). Recipe 1's ghost past the End has
-      // no Loss Prev. since rows after the End have none. Section windows
-      // that start on the previous event's echo are fitted past it: recipe
-      // 0's connector at 4 km reads 0.799 dB (0.2 dB/km, was 0.928), its
-      // splice 2.312 (2.3, was 2.392); recipe 1's splice 0.3 km behind the
-      // launch 0.913 (was 2.913). The levels did not move.
-      {0, 1000, 0x839ec29d2eb2f4bull, 0x1d2d41df6616bfd4ull},
-      {0, 1470, 0xe0e5e030f1c0b206ull, 0xdf4c0de49eb8c876ull},
-      {0, 2000, 0xf8fabd136f94fa1bull, 0xc5e9cb9e0c5b9645ull},
-      {1, 1000, 0x7625b8fef80f966ull, 0xfa6b63095ddbe17cull},
-      {1, 1470, 0xba2a14ff75ff7310ull, 0x3a06f14d4cc9814dull},
-      {1, 2000, 0xfea9bd65a3a110f6ull, 0x36d56e56f61a2d2dull},
+      // no Loss Prev. since rows after the End have none. The table hashes
+      // were taken once EveryCumLossIsTheGeneratorsDrop passed: every level
+      // is read from fibre clear of the echoes, a pulse's reach from each
+      // event (recipe 1's 1000 ns start echo had put the launch 0.84 dB
+      // low). The levels did not move.
+      {0, 1000, 0x839ec29d2eb2f4bull, 0x2d7bf563e7502f30ull},
+      {0, 1470, 0xe0e5e030f1c0b206ull, 0x361a6441a0c29fa2ull},
+      {0, 2000, 0xf8fabd136f94fa1bull, 0x6dc5a7d485765dc7ull},
+      {1, 1000, 0x7625b8fef80f966ull, 0x2409a694b45ccf23ull},
+      {1, 1470, 0xba2a14ff75ff7310ull, 0x93f99f7a21ae7089ull},
+      {1, 2000, 0xfea9bd65a3a110f6ull, 0x461744542ec0942bull},
       // Factors of 32768 and more, read unsigned as every other factor.
-      {0, 40000, 0x1e506668b87a8fa0ull, 0xfe13e5ecbc6ed855ull},
-      {0, 65535, 0xc7cbcef5e154c083ull, 0xadf9126b13aab86cull},
-      {1, 40000, 0x812cb61e5920effdull, 0x49cdb65c1dbab64eull},
-      {1, 65535, 0x20f3da06d9baa45ull, 0x1a4f5276db8e0a87ull},
+      {0, 40000, 0x1e506668b87a8fa0ull, 0x9cac1fc1fce20273ull},
+      {0, 65535, 0xc7cbcef5e154c083ull, 0xe1be28f2cabd6449ull},
+      {1, 40000, 0x812cb61e5920effdull, 0xe90e23d0cae188a3ull},
+      {1, 65535, 0x20f3da06d9baa45ull, 0xbdeb064c213caa7full},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "recipe " << c.recipe << " factor " << c.factor);

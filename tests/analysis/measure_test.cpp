@@ -360,7 +360,8 @@ TEST(CalcMarkerLoss, FittedLaunchToFittedSection) {
 
 TEST(CalcMarkerLoss, OneSampleLaunchTakesTheLevelCorrectedByWavelength) {
   // Launch at sample 8 (level 5.016, 0.08 km in): 1310 nm takes 0.32 dB/km
-  // off, 1550 nm 0.22 dB/km, others nothing. Event 1 reads level[500] = 6.0.
+  // off, 1550 nm 0.22 dB/km, others nothing. Event 1's one-sample window is
+  // too short a fit: it reads the stretch's line at its sample, 6.2.
   struct Case {
     int wavelength;
     double launch;
@@ -372,7 +373,7 @@ TEST(CalcMarkerLoss, OneSampleLaunchTakesTheLevelCorrectedByWavelength) {
     doc->m_sorRecord.key.events[0].markerLocations[2] = 8;
     doc->m_sorRecord.key.events[0].markerLocations[3] = 8;
     doc->m_sorRecord.key.events[1].markerLocations[0] = 500;
-    EXPECT_NEAR(CumLoss(*doc, 1), 6.0 - c.launch, 1e-6) << c.wavelength;
+    EXPECT_NEAR(CumLoss(*doc, 1), 6.2 - c.launch, 1e-6) << c.wavelength;
   }
 
   // A launch level whose fourth decimal is 5 or more gains 0.001 dB.
@@ -381,7 +382,7 @@ TEST(CalcMarkerLoss, OneSampleLaunchTakesTheLevelCorrectedByWavelength) {
   doc->m_sorRecord.key.events[0].markerLocations[3] = 5;
   doc->m_dLevel[5] = 5.0006;
   doc->m_sorRecord.key.events[1].markerLocations[0] = 500;
-  EXPECT_NEAR(CumLoss(*doc, 1), 6.0 - 5.0016, 1e-9);
+  EXPECT_NEAR(CumLoss(*doc, 1), 6.2 - 5.0016, 1e-4);
 }
 
 TEST(CalcMarkerLoss, ALaunchWindowOffTheFibreTakesTheFirstStretch) {
@@ -402,18 +403,26 @@ TEST(CalcMarkerLoss, ALaunchWindowOffTheFibreTakesTheFirstStretch) {
   });
 }
 
-TEST(CalcMarkerLoss, ASectionOffTheTraceHasNoValue) {
-  auto check = [](const char* why, void (*change)(SorRecord&)) {
+// A section window off the trace, or too short to fit, leaves the stretch's
+// own line (the same 1.2 dB); a stretch too short for a line has no value.
+TEST(CalcMarkerLoss, ASectionWindowOffTheFibreTakesTheStretchsLine) {
+  const struct {
+    const char* why;
+    int32_t from, to, at;
+    double cum;
+  } cases[] = {{"section at the point count", 1001, 1001, 600, 1.2},
+               {"section before the data", -7, -7, 600, 1.2},
+               {"a stretch of 15 samples", 5, 10, 15, kNoValueD}};
+  for (const auto& c : cases) {
     auto doc = CumLossDoc();
-    change(doc->m_sorRecord);
-    EXPECT_EQ(CumLoss(*doc, 1), kNoValueD) << why;
-  };
-  check("section at the point count", [](SorRecord& s) {
-    s.key.events[1].markerLocations[0] = 1001;
-    s.key.events[1].markerLocations[1] = 1001;
-  });
-  check("section before the data", [](SorRecord& s) {
-    s.key.events[1].markerLocations[0] = -7;
-    s.key.events[1].markerLocations[1] = -7;
-  });
+    KeyEvent& e = doc->m_sorRecord.key.events[1];
+    e.markerLocations[0] = c.from;
+    e.markerLocations[1] = c.to;
+    e.propagationTime = static_cast<uint32_t>(c.at);
+    if (c.cum == kNoValueD) {
+      EXPECT_EQ(CumLoss(*doc, 1), kNoValueD) << c.why;
+    } else {
+      EXPECT_NEAR(CumLoss(*doc, 1), c.cum, 1e-9) << c.why;
+    }
+  }
 }

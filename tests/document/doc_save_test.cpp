@@ -506,6 +506,7 @@ TEST_F(DocSaveAs, TheCopyKeepsTheAveragingTimeOfAFileThatCountsSeconds) {
       {"seconds.sor", true, 10},
       {"seconds-179.sor", true, 179},
       {"seconds-180.sor", true, 180},
+      {"seconds-0.sor", true, 0},  // a stored 0 ("Unlimited") stays 0
       {"tenths.sor", false, 30},
   };
   for (const auto& c : cases) {

@@ -106,6 +106,7 @@ TEST_F(ReportTable, CellsAndPlaceholders) {
   EventRow rows[6] = {Row(0, kEventStart, 0.0f),          Row(1, kEventReflective, 1.5f),
                       Row(2, kEventNonReflective, 2.125f), Row(3, kEventEnd, 3.75f),
                       Row(4, 7, 4.0f),                     Row(5, kEventReflective, 5.0f)};
+  rows[0].fCumLoss = kNoValue;  // the start at the zero point has none
   rows[1].nOrigin = kOriginUserAdded;
   rows[2].nOrigin = kOriginUserMoved;
   rows[5].fCumLoss = kNoValue;

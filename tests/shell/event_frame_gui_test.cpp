@@ -17,11 +17,13 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "analysis/measure.h"
+#include "platform/numeric.h"
 #include "platform/recording_dc.h"
 #include "platform/resource_image.h"
 #include "document/app_globals.h"
@@ -38,6 +40,7 @@
 #include "shell/table_view.h"
 #include "support/pdf_reader.h"
 #include "support/scripted_printing.h"
+#include "support/scripted_select_files.h"
 #include "support/sor_builder.h"
 #include "support/trace_generator.h"
 
@@ -279,9 +282,10 @@ TEST_F(EventFrameGui, AddEventProposesTheMarkersPlaceAsTheTableCountsIt) {
 
 // Total Fiber Information over the span that Total Length measures: a 62 m
 // fibre measured through a 1 km launch fibre stores its end-to-end loss
-// (0.318 dB) from the front panel, through the launch fibre. Total Loss is
-// the End row's Cum.Loss, from the zero point, and Total Attn. is Total
-// Loss / Total Length, in the window and on the Normal page.
+// (0.318 dB) from the front panel, through the launch fibre. Total Loss and
+// the End row's Cum.Loss are the 62 m fibre's own loss, from the zero
+// point, and Total Attn. is Total Loss / Total Length, in the window and on
+// the Normal page.
 TEST_F(EventFrameGui, TotalLossSpansTheLengthFromTheZeroPoint) {
   tracegen::TraceRecipe cfg;
   cfg.launchLevelDb = 12.0;
@@ -301,8 +305,12 @@ TEST_F(EventFrameGui, TotalLossSpansTheLengthFromTheZeroPoint) {
   const double length = FiberFigure("Total Length:");
   const double loss = FiberFigure("Total Loss:");
   const double attn = FiberFigure("Total Attn.:");
+  // 0.2 dB/km from the launch fibre's end, where the connector's loss is
+  // already behind the zero point.
+  const double fibre = cfg.attenuationDbKm * (trace.events[2].locationKm - trace.events[1].locationKm);
   EXPECT_NEAR(length, 0.062, 0.001);
-  EXPECT_NEAR(loss, std::stod(endCum), 0.0011);
+  EXPECT_NEAR(loss, fibre, 0.003);
+  EXPECT_NEAR(std::stod(endCum), fibre, 0.003);
   EXPECT_NEAR(attn * length, loss, 0.0011) << attn << " dB/km";
 
   app->GetOtdrMainFrame()->MDIActivate(app->m_pTraceFrame);
@@ -318,6 +326,115 @@ TEST_F(EventFrameGui, TotalLossSpansTheLengthFromTheZeroPoint) {
     const size_t at = page.find(label);
     ASSERT_NE(at, std::string::npos) << page;
     EXPECT_NEAR(std::stod(page.substr(at + std::strlen(label))), figure, 0.0005) << label;
+  }
+}
+
+
+// A file whose first row is an echo inside the launch fibre (time -750) and
+// whose second is the Start at the zero point, storing a gain of 0.052 dB,
+// with the End 62 m on (time 3059); 0.5 m a sample, the fibre falling
+// 0.00035 dB a sample, 0.06 dB less behind the Start's echo. The Start has
+// no cumulative loss and the End's Loss Prev. is its own Cum.Loss (the
+// Start's stored gain, shown as none, is not taken off), in the window,
+// after a click on the Start in Marker Information, on the Normal page and
+// on the batch page.
+TEST_F(EventFrameGui, AStartAtTheZeroPointBelowTheFirstRowHasNoCumulativeLoss) {
+  constexpr double kUnits = 24.4833;  // time units a sample
+  constexpr int kZero = 2000;         // the zero point's sample
+  const auto timeOf = [](int sample) { return static_cast<int32_t>(std::lround(sample * kUnits)); };
+  sorfix::GenParams gen;
+  gen.userOffset = timeOf(kZero);
+  gen.userOffsetDistance = 0;
+  sorfix::FxdParams f;
+  f.groupIndex = 146800;
+  f.dataSpacing = {244833};
+  f.pulseWidths = {30};
+  f.actualWavelength = 15500;
+  f.acquisitionOffset = f.acquisitionOffsetDistance = 0;
+  f.distanceUnit = "mt";
+  f.pointsPerPulse = {4000};
+  f.acquisitionRange = static_cast<uint32_t>(timeOf(3999) - timeOf(kZero));
+  sorfix::KeyEvents k;
+  const int32_t times[] = {-750, 0, 3059};
+  const int16_t losses[] = {-432, -52, 354};
+  for (int i = 0; i < 3; ++i) {
+    sorfix::KeyEventPlan e;
+    e.number = static_cast<uint16_t>(i + 1);
+    e.propagationTime = static_cast<uint32_t>(times[i]);
+    e.loss = losses[i];
+    e.code = i == 2 ? "1E9999" : "1F9999";
+    k.events.push_back(e);
+  }
+  // The Start's section window lies between the echo and the zero point,
+  // the End's on the fibre behind the Start.
+  k.events[1].markers = {timeOf(1975) - gen.userOffset, timeOf(1998) - gen.userOffset, 0, timeOf(2100) - gen.userOffset, 0};
+  k.events[2].markers = {timeOf(2010) - gen.userOffset, timeOf(2110) - gen.userOffset, 0, 0, 0};
+  k.endToEndMarkers = {-gen.userOffset, 3059};
+  k.endToEndLoss = 5097;
+  const int end = kZero + 125;
+  std::vector<uint16_t> samples;
+  for (int i = 0; i < 4000; ++i) {
+    double level = 10.0 + 0.00035 * i;
+    if (i >= 1969 && i < 1975) level -= 3.0;
+    if (i >= kZero && i < kZero + 6) level -= 2.0;
+    if (i >= kZero + 6) level -= 0.06;
+    if (i >= end) level = i < end + 6 ? level - 4.0 : 30.0 + (i % 5) * 0.1;
+    samples.push_back(static_cast<uint16_t>(std::lround(level * 1000.0)));
+  }
+  sorfix::DataPts d;
+  sorfix::DataGroup g;
+  g.samples = samples;
+  d.groups.push_back(g);
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("zerostart.sor", sorfix::Builder().Gen(gen).Sup().Fxd(f).Data(d).Key(k).Lnk())));
+  ASSERT_EQ(table->GetItemCount(), 3);
+  ASSERT_EQ(doc().m_nEndEvent, 2);
+  EXPECT_EQ(table->GetItemText(1, 1), "Start");
+  EXPECT_EQ(table->GetItemText(1, 6), "-.---");
+  const std::string endCum = table->GetItemText(2, 6);
+  ASSERT_NE(endCum, "-.---");
+  EXPECT_NEAR(std::stod(endCum), 0.00035 * 125, 0.01);
+  EXPECT_EQ(table->GetItemText(2, 9), endCum);
+
+  table->ClickItem(1);
+  QApplication::processEvents();
+  COtdrGxdView* info = MarkerInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->m_dCumLoss, kNoValueD) << "Cum.Loss to A on the Start";
+
+  app->GetOtdrMainFrame()->MDIActivate(app->m_pTraceFrame);
+  QApplication::processEvents();
+  ScriptedPrinting printing;
+  doc().m_printOptions.nLayout = 0;
+  doc().m_printOptions.bEventTable = 1;
+  printing.PrintTo(Path("normal.pdf"));
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_PRINT));
+  ScriptedSelectFiles pick;
+  pick.Choose(dir.path(), {"zerostart.sor"});
+  printing.PrintTo(Path("batch.pdf"));
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_BATCH_PRINT));
+  for (const char* name : {"normal.pdf", "batch.pdf"}) {
+    SCOPED_TRACE(name);
+    PdfFile pdf(Path(name));
+    ASSERT_TRUE(pdf.ok());
+    // The table's rows as printed: No., Type, Location, Refl., Ins.Loss,
+    // Attn., Cum.Loss, Dist.Prev., Dist.End, Loss Prev.
+    const std::string page = pdf.PageText(0);
+    const auto row = [&page](const std::string& number, const std::string& type) {
+      std::istringstream lines(page);
+      for (std::string text; std::getline(lines, text);) {
+        std::istringstream line(text);
+        std::vector<std::string> cells;
+        for (std::string cell; line >> cell;) cells.push_back(cell);
+        if (cells.size() >= 2 && cells[0] == number && cells[1] == type) return cells;
+      }
+      return std::vector<std::string>();
+    };
+    const std::vector<std::string> start = row("2", "Start"), endRow = row("3", "End");
+    ASSERT_GE(start.size(), 10u) << page;
+    ASSERT_GE(endRow.size(), 10u) << page;
+    EXPECT_EQ(start[6], "-.---");
+    EXPECT_EQ(endRow[6], plat::Format("%.3f", std::stod(endCum)));
+    EXPECT_EQ(endRow[9], endRow[6]);
   }
 }
 

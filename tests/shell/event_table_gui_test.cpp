@@ -16,8 +16,10 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "analysis/engine_records.h"
 #include "analysis/measure.h"
 #include "document/acquisition_range.h"
 #include "document/app_globals.h"
@@ -309,6 +311,33 @@ TEST_F(EventTableGui, AReanalysedTableReadsAsTheSavedFileReopens) {
   }
 }
 
+// A reanalysis whose End row has no Cum.Loss (the End 40 m behind a
+// connector, closer than the fibre a level needs): the end-to-end loss
+// written is what the table shows, none (0), not the engine's own total
+// counted from its first sample, also in the copy Save As writes.
+TEST_F(EventTableGui, AReanalysedEndWithoutCumLossWritesNoTotal) {
+  tracegen::TraceRecipe cfg = EchoesBehindTheEnd();
+  cfg.events = {{EventKind::Reflective, 0.0, 0.0, -40.0},
+                {EventKind::Reflective, 3.0, 0.5, -40.0},
+                {EventKind::FiberEnd, 3.04, 0.0, -30.0}};
+  const std::string path = Path("closeend.sor");
+  ASSERT_TRUE(tracegen::WriteSor(tracegen::Generate(cfg), path));
+  ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+  PressOkWhenShown([](QWidget*) {});
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_OTDR_REANALYSIS));
+  const int end = doc().m_nEndEvent;
+  ASSERT_NE(end, kNoEndEvent);
+  ASSERT_EQ(table->GetItemText(end, kCumLossColumn), "-.---");
+  ASSERT_NE(g_analysisParams.nTotalLoss, 0) << "the engine counted a total";
+  EXPECT_EQ(doc().m_sorRecord.key.endToEndLoss, 0);
+  const std::string copy = Path("closeend-copy.sor");
+  dialogs.Choose(copy);
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE_AS));
+  ASSERT_NO_FATAL_FAILURE(OpenFile(copy));
+  EXPECT_EQ(doc().m_sorRecord.key.endToEndLoss, 0);
+  EXPECT_EQ(table->GetItemText(end, kCumLossColumn), "-.---") << "the program's own block keeps no value as none";
+}
+
 // A file measured through a launch fibre, reanalysed: its table starts at
 // the zero point as the instrument's does. The launch fibre's far end is
 // the Start at 0.00000, the front panel inside the launch fibre is no row,
@@ -436,6 +465,7 @@ struct Link {
   std::function<void(std::vector<uint16_t>&, sorfix::KeyEvents&)> shape;
   uint32_t spacing = kSpacing;
   int points = 8000;
+  uint16_t pulseNs = 100;
 };
 
 sorfix::Builder InstrumentFile(const Link& link) {
@@ -444,6 +474,7 @@ sorfix::Builder InstrumentFile(const Link& link) {
   sorfix::FxdParams f;
   f.groupIndex = 146800;
   f.dataSpacing = {link.spacing};
+  f.pulseWidths = {link.pulseNs};
   f.actualWavelength = 15500;
   f.acquisitionOffset = f.acquisitionOffsetDistance = 0;
   f.distanceUnit = "mt";
@@ -533,7 +564,8 @@ TEST_F(EventTableGui, TheFirstSectionOverAFillerHasNoAttenuation) {
 
 // Loss Prev. of row 2: after a start at time 0, the launch, it is the
 // row's own cumulative loss whatever loss the start stores; after a first
-// event away from 0, which has no cumulative loss, it has no value.
+// event away from 0, which has its own cumulative loss, it is the
+// difference less that event's stored loss.
 TEST_F(EventTableGui, LossPrevOfTheSecondRowCountsFromTheLaunchOnly) {
   const struct {
     const char* what;
@@ -553,7 +585,15 @@ TEST_F(EventTableGui, LossPrevOfTheSecondRowCountsFromTheLaunchOnly) {
     ASSERT_EQ(table->GetItemCount(), 4);
     const std::string cum = table->GetItemText(1, kCumLossColumn);
     ASSERT_NE(cum, "-.---");
-    EXPECT_EQ(table->GetItemText(1, kLossPrevColumn), c.at[0] == 0 ? cum : "-.---");
+    if (c.at[0] == 0) {
+      EXPECT_EQ(table->GetItemText(0, kCumLossColumn), "-.---");
+      EXPECT_EQ(table->GetItemText(1, kLossPrevColumn), cum);
+    } else {
+      const std::string first = table->GetItemText(0, kCumLossColumn);
+      ASSERT_NE(first, "-.---");
+      EXPECT_NEAR(std::stod(first), 0.0004 * c.at[0], 0.02);
+      EXPECT_NEAR(std::stod(table->GetItemText(1, kLossPrevColumn)), std::stod(cum) - std::stod(first) - 0.159, 0.0015);
+    }
     // Further rows subtract the previous row's losses: 0.5 dB at the
     // event and about 0.3 dB of fibre.
     EXPECT_NEAR(std::stod(table->GetItemText(2, kLossPrevColumn)), 0.2 * (c.at[2] - c.at[1]) * 0.002, 0.02);
@@ -609,9 +649,10 @@ Link SpliceFirst(int ml3, int ml4) {
 // window behind its own loss, with no window (the receiver still
 // recovering over the first samples), and on the first file once a Start
 // is added at 0 through Add Event (its window is the zero point alone),
-// also after a save. Every row's Cum.Loss, the End row's among them, and
-// Cum.Loss to A after a click on each row lie within 0.03 dB of the
-// fibre's drop to the event.
+// also after a save. Every row's Cum.Loss past the zero point, the first
+// splice's and the End row's among them, and Cum.Loss to A after a click
+// on each row lie within 0.03 dB of the fibre's drop to the event; the
+// row after the splice loses the fibre between them.
 TEST_F(EventTableGui, EveryCumulativeLossCountsFromTheFibresLineAtTheZeroPoint) {
   const struct {
     const char* what;
@@ -636,7 +677,13 @@ TEST_F(EventTableGui, EveryCumulativeLossCountsFromTheFibresLineAtTheZeroPoint) 
     }
     auto expectFromTheZeroPoint = [&] {
       ASSERT_EQ(doc().m_nEndEvent, splice + 3);
-      for (int r = 1; r < table->GetItemCount(); ++r) {
+      if (c.addStart) {
+        EXPECT_EQ(table->GetItemText(0, kCumLossColumn), "-.---");
+      }
+      const std::string prev = table->GetItemText(splice + 1, kLossPrevColumn);
+      ASSERT_NE(prev, "-.---");
+      EXPECT_NEAR(std::stod(prev), kDbPerSample * (kSpliceFirstAt[1] - kSpliceFirstAt[0]), 0.03);
+      for (int r = splice; r < table->GetItemCount(); ++r) {
         const size_t e = static_cast<size_t>(r - splice);
         double drop = kDbPerSample * kSpliceFirstAt[e];
         for (size_t j = 0; j < e; ++j) drop += kSpliceFirstLoss[j];
@@ -713,6 +760,138 @@ TEST_F(EventTableGui, ASectionWindowOnThePreviousEchoIsFittedPastIt) {
   ASSERT_NE(cum, "-.---");
   EXPECT_NEAR(std::stod(cum), 1.7, 0.03);
   EXPECT_NEAR(std::stod(table->GetItemText(2, kLossPrevColumn)), 0.6, 0.03);
+}
+
+// A connector whose 5 dB echo rises 3 samples before its event's sample
+// and fades over 4 samples past it (0.5 dB behind it), a 0.3 dB splice 200
+// m further, a 0.5 dB splice and the End: 0.0004 dB a sample, a 200 ns
+// pulse. The connector's stored section window ends on its rise, the
+// splice's is 2 samples on the echo's trailing edge.
+const std::vector<int> kEchoLinkAt = {0, 1500, 1600, 3000, 6000};
+
+double EchoLinkDrop(int sample) {
+  double drop = 0.0004 * sample;
+  if (sample > 1510) drop += 0.5;
+  if (sample > 1600) drop += 0.3;
+  if (sample > 3000) drop += 0.5;
+  return drop;
+}
+
+// The fibre's drop at a row placed on that sample, from the line in front
+// of it: a row within 3 samples of an event does not yet count its loss.
+double FibreDropInFront(int sample) {
+  double drop = 0.0004 * sample;
+  for (const auto& [at, loss] : {std::pair{1500, 0.5}, std::pair{1600, 0.3}, std::pair{3000, 0.5}})
+    if (sample > at + 3) drop += loss;
+  return drop;
+}
+
+Link EchoLink() {
+  Link link;
+  link.at = kEchoLinkAt;
+  link.pulseNs = 200;
+  link.shape = [](std::vector<uint16_t>& s, sorfix::KeyEvents& k) {
+    k.events[1].markers[0] = TimeOfSample(1000);
+    k.events[1].markers[1] = TimeOfSample(1500);
+    k.events[2].markers[0] = TimeOfSample(1507);
+    k.events[2].markers[1] = TimeOfSample(1508);
+    k.events[2].code = "0F9999";
+    k.events[2].loss = 300;
+    const double echo[] = {1.5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 3, 1.5, 0.6, 0.2};  // from sample 1497
+    for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+      double level = 10.0 + EchoLinkDrop(i);
+      if (i >= 1497 && i < 1511) level -= echo[i - 1497];
+      if (i >= 6000) level = i < 6008 ? level - 4.0 : 30.0 + (i % 7) * 0.1;
+      s[static_cast<size_t>(i)] = static_cast<uint16_t>(std::lround(level * 1000.0));
+    }
+  };
+  return link;
+}
+
+// Every level is read from fibre: on the opened file whose windows lie on
+// the connector's echo, after Trace Reanalysis (whose engine stores its own
+// windows), and after Save As and opening the copy. Every Cum.Loss up to
+// the End lies within 0.05 dB of the fibre's drop to its row, every event
+// of the link has one, and no Loss Prev. gains over fibre.
+TEST_F(EventTableGui, EveryLevelIsReadFromFibreBeforeAndAfterAReanalysis) {
+  const std::string path = WriteSor("echolink.sor", InstrumentFile(EchoLink()));
+  ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+  const auto expectFromFibre = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const int end = doc().m_nEndEvent;
+    ASSERT_NE(end, kNoEndEvent);
+    const auto cells = Cells();
+    for (int r = 1; r <= end; ++r) {
+      const auto& row = cells[static_cast<size_t>(r)];
+      const int sample = static_cast<int>(std::lround(std::stod(row[2]) / 0.002));
+      bool atEvent = false;
+      for (int e : kEchoLinkAt) atEvent = atEvent || std::abs(sample - e) <= 2;
+      if (atEvent) {
+        ASSERT_NE(row[kCumLossColumn], "-.---") << "row " << r + 1;
+      }
+      if (row[kCumLossColumn] != "-.---") {
+        EXPECT_NEAR(std::stod(row[kCumLossColumn]), FibreDropInFront(sample), 0.05) << "row " << r + 1;
+      }
+      if (row[kLossPrevColumn] != "-.---") {
+        EXPECT_GE(std::stod(row[kLossPrevColumn]), -0.01) << "row " << r + 1;
+      }
+    }
+  };
+  expectFromFibre("opened");
+  PressOkWhenShown([](QWidget* w) {
+    Type(w, CAnalysisDlg::kIdIor, "1.46800");
+    Type(w, CAnalysisDlg::kIdNonRefl, "0.200");
+  });
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_OTDR_REANALYSIS));
+  expectFromFibre("reanalysed");
+  const auto shown = Cells();
+  const std::string copy = Path("echolink-copy.sor");
+  dialogs.Choose(copy);
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE_AS));
+  ASSERT_NO_FATAL_FAILURE(OpenFile(copy));
+  ExpectSameCells(Cells(), shown);
+  expectFromFibre("saved as and opened");
+}
+
+// A long pulse whose start echo covers the first 40 samples, the receiver
+// recovering over the next ones: with the start's launch window beginning
+// 37 samples past the zero point, on the echo's tail, and with a short
+// window wholly inside a slower recovery, the launch is the fibre's line,
+// and every Cum.Loss and Cum.Loss to A after a click on the row lies within
+// 0.03 dB of the drop (0.0004 dB a sample, 0.5 dB at each event).
+TEST_F(EventTableGui, ALongPulsesStartEchoStaysOutOfTheLaunch) {
+  const struct {
+    const char* what;
+    int ml3, ml4;
+    double recoveryDb, recoverySamples;
+  } cases[] = {{"window on the echo's tail", 37, 1125, 0.3, 20.0}, {"window in the recovery", 57, 80, 0.6, 60.0}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Link link;
+    link.pulseNs = 780;  // 40 samples of echo at 2 m
+    link.shape = [&c](std::vector<uint16_t>& s, sorfix::KeyEvents& k) {
+      k.events[0].markers[2] = TimeOfSample(c.ml3);
+      k.events[0].markers[3] = TimeOfSample(c.ml4);
+      for (int i = 0; i < 600; ++i) {
+        const double up = i < 40 ? 8.0 : c.recoveryDb * std::exp(-(i - 40) / c.recoverySamples);
+        s[static_cast<size_t>(i)] = static_cast<uint16_t>(s[static_cast<size_t>(i)] - std::lround(up * 1000.0));
+      }
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("longpulse" + std::to_string(n++) + ".sor", InstrumentFile(link))));
+    ASSERT_EQ(table->GetItemCount(), 4);
+    const double drop[] = {0.6, 1.7, 3.4};
+    for (int r = 1; r < 4; ++r) {
+      const std::string cum = table->GetItemText(r, kCumLossColumn);
+      ASSERT_NE(cum, "-.---") << "row " << r + 1;
+      EXPECT_NEAR(std::stod(cum), drop[r - 1], 0.03) << "row " << r + 1;
+      table->ClickItem(r);
+      QApplication::processEvents();
+      COtdrGxdView* info = MarkerInfo();
+      ASSERT_NE(info, nullptr);
+      EXPECT_NEAR(info->m_dCumLoss, drop[r - 1], 0.03) << "Cum.Loss to A at row " << r + 1;
+    }
+  }
 }
 
 // ---- Loss Prev. past the End ----

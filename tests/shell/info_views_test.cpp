@@ -104,9 +104,10 @@ TEST_F(InfoViews, ATableCellWithoutAValueShowsThePlaceholderNeverAFigure) {
     EXPECT_EQ(table->GetItemText(2, 2), "-.---");
     EXPECT_EQ(table->GetItemText(2, 7), "-.---");
     EXPECT_EQ(table->GetItemText(2, 8), "-.---");
-    // The event on the last sample: no cumulative loss, no loss from the
-    // previous event.
-    EXPECT_EQ(table->GetItemText(3, 6), "-.---");
+    // The event on the last sample, whose fit window lies past the data,
+    // takes the stretch's own line from the event before the undefined one;
+    // no loss from the previous event, which has no cumulative loss.
+    EXPECT_NE(table->GetItemText(3, 6), "-.---");
     EXPECT_EQ(table->GetItemText(3, 9), "-.---");
     EXPECT_NE(table->GetItemText(3, 2), "-.---");
   }
