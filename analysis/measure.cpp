@@ -378,11 +378,6 @@ StretchLine FitStretch(const double* level, int n, int s0, int s1) {
   return line;
 }
 
-double StretchLineAt(const double* level, int n, int s0, int s1, int x) {
-  const StretchLine line = FitStretch(level, n, s0, s1);
-  return line.ok ? COtdrDoc::LeastSquaresValue(line.a, line.b, x, n, level) : kNoValueD;
-}
-
 // The stored time of an event without one.
 constexpr uint32_t kUndefinedEventTime = 0x80000000u;
 
@@ -420,6 +415,28 @@ bool WindowOnStretch(const double* level, int n, int a, int b, const StretchLine
   return true;
 }
 
+// The line of the part of the stretch [s0, s1] nearest its start that keeps
+// one line. The stretch's own line starts where the samples join its later
+// half; where fibre before that join runs parallel to it, a step lies
+// between (an event the table no longer lists, after a Delete), and the
+// fibre in front of the step is the one nearest s0. A receiver's recovery
+// or a bend is no step: its offset from the later line changes along it.
+StretchLine NearestStretch(const double* level, int n, int s0, int s1, int echo) {
+  StretchLine line = FitStretch(level, n, s0, s1);
+  for (int k = 0; k < 8 && line.ok; ++k) {
+    const StretchLine near = FitStretch(level, n, s0, line.a - std::max(1, echo));
+    if (!near.ok) break;
+    const auto offset = [&](int x) {
+      return COtdrDoc::LeastSquaresValue(near.a, near.b, x, n, level) -
+             COtdrDoc::LeastSquaresValue(line.a, line.b, x, n, level);
+    };
+    const double tolerance = std::max(kOnStretchDb, kOnStretchRms * std::max(near.rms, line.rms));
+    if (std::fabs(offset(near.a) - offset(near.b)) > tolerance) break;
+    line = near;
+  }
+  return line;
+}
+
 // The launch level from the first stretch of fibre itself: from the zero
 // point to the first key event past it (a first connector or splice, or the
 // second event after a start at the zero point).
@@ -431,7 +448,8 @@ double LaunchFromStretch(const SorRecord& sor, const double* level, int n, int o
   // echo may begin to rise.
   const int echo = EchoSamples(sor);
   const int s1 = next < count ? EventSample(sor, next) - std::max(1, echo) : n - 2;
-  return StretchLineAt(level, n, origin + echo, s1, origin);
+  const StretchLine line = NearestStretch(level, n, origin + echo, s1, echo);
+  return line.ok ? COtdrDoc::LeastSquaresValue(line.a, line.b, origin, n, level) : kNoValueD;
 }
 
 }  // namespace
@@ -455,7 +473,11 @@ double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, cons
   int b = COtdrDoc::TimeToSampleIndex(first.markerLocations[3], 0, sor);
   const int lo = EventSample(sor, 0);
   // The window ends where the next event's echo may begin to rise.
-  const int hi = count >= 2 ? EventSample(sor, 1) - std::max(1, EchoSamples(sor)) : n - 2;
+  int hi = count >= 2 ? EventSample(sor, 1) - std::max(1, EchoSamples(sor)) : n - 2;
+  // The fibre nearest the zero point: past a step the table lists no event
+  // for, the level is the launch's less that step.
+  const StretchLine line = NearestStretch(level, n, lo + EchoSamples(sor), hi, EchoSamples(sor));
+  if (line.ok) hi = line.b;
   const bool startAtZero = lo == origin;
   const bool emptyWindow = a == b && a == origin;
   double launch = kNoValueD;
@@ -480,7 +502,6 @@ double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, cons
       // As a section's, the window's line must stay on the stretch's own
       // line within its scatter: a window in the start's recovery read a
       // launch 1.8 dB low.
-      const StretchLine line = FitStretch(level, n, lo + EchoSamples(sor), hi);
       if (TrustedLaunchWindow(level, n, a, b, origin, lo + EchoSamples(sor), hi, scale) &&
           (!line.ok || WindowOnStretch(level, n, a, b, line)))
         launch = COtdrDoc::LeastSquaresValue(a, b, origin, n, level);

@@ -738,6 +738,34 @@ TEST_F(EventTableGui, AFileWithoutMarkerTimesCountsEachLossFromTheFibresLine) {
   expectRows({0.6, 3.4}, {0.6, 2.3});
 }
 
+// A Delete of the first event past the Start leaves its drop in the samples:
+// the launch is still the fibre's line at the zero point, in front of that
+// drop, not the line behind it (which read every Cum.Loss 0.5 dB low), and
+// so after a save. 0.0004 dB a sample and 0.5 dB at each event.
+TEST_F(EventTableGui, ADeletedFirstEventsDropStaysInEveryCumLoss) {
+  const std::string path = WriteSor("deletefirst.sor", InstrumentFile(Link{}));
+  ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+  ASSERT_EQ(table->GetItemCount(), 4);
+  table->ClickItem(1);
+  boxes.Answer(plat::IDYES);  // "Delete the Event ?"
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_EDIT_DELETE_EVENT));
+  const auto expectRows = [&] {
+    ASSERT_EQ(table->GetItemCount(), 3);
+    const double cum[] = {1.7, 3.4}, prev[] = {1.7, 1.2};
+    for (int r = 0; r < 2; ++r) {
+      const std::string c = table->GetItemText(r + 1, kCumLossColumn), p = table->GetItemText(r + 1, kLossPrevColumn);
+      ASSERT_NE(c, "-.---") << "row " << r + 2;
+      ASSERT_NE(p, "-.---") << "row " << r + 2;
+      EXPECT_NEAR(std::stod(c), cum[r], 0.03) << "row " << r + 2;
+      EXPECT_NEAR(std::stod(p), prev[r], 0.03) << "row " << r + 2;
+    }
+  };
+  expectRows();
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE));
+  ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+  expectRows();
+}
+
 // A section window that starts on the previous event, whose echo and the
 // receiver's recovery lie over the window's first samples (a window an
 // editing program stored from one event to the next): the event's Cum.Loss
