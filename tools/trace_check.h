@@ -108,6 +108,12 @@ struct SorFields {
   double SamplesPerTime() const { return 10000.0 / spacing; }
 };
 bool ReadSorFields(const std::vector<uint8_t>& bytes, SorFields& f);
+// Whether the file holds this program's own UserName values (markers and
+// cumulative losses a save keeps): a UserName block with a version of 200
+// or more and the program's mark, as the reader takes it. An entry the Map
+// lists empty, as the writer lists it for a record without those values,
+// holds none.
+bool HoldsOwnBlock(const SorFields& f);
 // Empty when this tool reads the file whole (so the program should too),
 // else why not.
 std::string WhyNotWhole(const SorFields& f, bool readable, size_t fileSize);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/sor_record.h"
 #include "tools/trace_check.h"
 
 namespace tracecheck {
@@ -142,6 +143,18 @@ struct Cursor {
 };
 
 }  // namespace
+
+bool HoldsOwnBlock(const SorFields& f) {
+  const SorBlock* b = f.Block("UserName");
+  constexpr size_t kName = sizeof "UserName";  // the name and its zero byte
+  if (!b || b->bytes.size() < kName + 8) return false;
+  const auto word = [&](size_t at) {
+    uint32_t v = 0;
+    for (size_t k = 0; k < 4; ++k) v |= static_cast<uint32_t>(b->bytes[at + k]) << (8 * k);
+    return v;
+  };
+  return static_cast<int32_t>(word(kName)) >= 200 && word(kName + 4) == kUserNameMagic;
+}
 
 bool ReadSorFields(const std::vector<uint8_t>& bytes, SorFields& f) {
   f = SorFields{};

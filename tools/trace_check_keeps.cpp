@@ -457,7 +457,7 @@ void CompareFields(Edit e, bool refused, int row, bool lossTaken, const std::str
 void CheckKeeps(Harness& h, const std::string& path, const SorFields& original, const std::string& scratch) {
   const std::string keep = scratch + "/keep";
   fs::create_directories(keep);
-  const bool ownBlock = original.Block("UserName") != nullptr;
+  const bool ownBlock = HoldsOwnBlock(original);
   int n = 0;
   for (int ei = kNone; ei <= kReanalysis; ++ei) {
     const Edit e = static_cast<Edit>(ei);

@@ -701,5 +701,32 @@ TEST(TraceCheckJudging, OnlyWholeWordValuesCountAsHugeFigures) {
   for (const auto& c : cases) EXPECT_EQ(!HugeFigures(c.text).empty(), c.huge) << c.text;
 }
 
+// Markers and cumulative losses travel through a save only in the
+// program's own UserName values: a UserName entry the Map lists empty (the
+// writer lists one for any record without them, the generated traces among
+// them) keeps none, so the check expects none to survive; a block with the
+// program's mark does.
+TEST(TraceCheckJudging, OnlyAUserNameBlockWithTheProgramsValuesKeepsMarkers) {
+  sorfix::UserName foreign;
+  foreign.magic = 12345;
+  sorfix::UserName old;
+  old.ver = 150;
+  const struct {
+    const char* what;
+    sorfix::Builder file;
+    bool own;
+  } cases[] = {
+      {"no UserName", sorfix::Builder().Gen().Fxd().Key().Data(), false},
+      {"listed empty", sorfix::Builder().Gen().Fxd().Key().Data().Listed("UserName", 0), false},
+      {"another program's mark", sorfix::Builder().Gen().Fxd().Key().Data().User(foreign), false},
+      {"a version before 200", sorfix::Builder().Gen().Fxd().Key().Data().User(old), false},
+      {"the program's own", sorfix::Builder().Gen().Fxd().Key().Data().User(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(HoldsOwnBlock(Read(c.file.Build())), c.own);
+  }
+}
+
 }  // namespace
 }  // namespace tracecheck
