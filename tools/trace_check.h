@@ -277,6 +277,20 @@ std::vector<DrawnMark> MarksInStrokes(const plat::RecordingDc& page, const plat:
 void JudgeDrawnMarks(Tally& t, const SorFields& f, const std::vector<DrawnMark>& marks, const std::string& where);
 bool KeyEventsChanged(const SorKey& a, const SorKey& b);
 
+// What a save keeps out on purpose, so a reopened window need not read as
+// before it: the markers and cumulative losses of a file without the
+// program's own block, a re-analysis's thresholds after Save As, and, after
+// a Delete of the row the marker was clicked on, the Ins.Loss and Refl. at
+// the marker, measured with the handles that row's fit windows gave it: no
+// file keeps handles, and once the event is gone the reopened trace
+// measures there with its default windows.
+struct SaveKeeps {
+  bool ownBlock = true;
+  bool deletedClickedRow = false;
+  bool reanalysisSaveAs = false;
+};
+bool KeptOutOfASave(const SaveKeeps& k, const std::string& window, const std::string& field);
+
 void CheckRangeText(const std::string& where, const std::string& text, const SorFields& f, const Unit& u);
 void CheckReads(Harness& h, const SorFields& f, bool isSor, std::vector<WindowTexts>& byUnit);
 // Prints and exports of the current trace against its windows w (in km),

@@ -878,4 +878,13 @@ bool KeyEventsChanged(const SorKey& a, const SorKey& b) {
   return false;
 }
 
+bool KeptOutOfASave(const SaveKeeps& k, const std::string& window, const std::string& field) {
+  const auto has = [&](const char* part) { return field.find(part) != std::string::npos; };
+  if (!k.ownBlock && window == "Marker Information") return true;
+  if (!k.ownBlock && has("Cum.Loss")) return true;
+  if (k.reanalysisSaveAs && window == "Parameters" && has("Threshold")) return true;
+  if (k.deletedClickedRow && window == "Marker Information" && (has("Ins.Loss at") || has("Refl. at"))) return true;
+  return false;
+}
+
 }  // namespace tracecheck

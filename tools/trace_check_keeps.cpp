@@ -351,10 +351,11 @@ bool ApplyEdit(Harness& h, Edit e, int row, bool refused, WindowTexts* preWindow
 
 // The window texts a save keeps out on purpose.
 bool KeptOut(Edit e, bool saveAs, bool ownBlock, const std::string& window, const std::string& field) {
-  if (!ownBlock && window == "Marker Information") return true;
-  if (!ownBlock && field.find("Cum.Loss") != std::string::npos) return true;
-  if (e == kReanalysis && saveAs && window == "Parameters" && field.find("Threshold") != std::string::npos) return true;
-  return false;
+  SaveKeeps k;
+  k.ownBlock = ownBlock;
+  k.deletedClickedRow = e == kDelete;  // the row is clicked, then deleted
+  k.reanalysisSaveAs = e == kReanalysis && saveAs;
+  return KeptOutOfASave(k, window, field);
 }
 
 void CompareWindows(Edit e, bool saveAs, bool ownBlock, const std::string& where, const WindowTexts& before,

@@ -728,5 +728,34 @@ TEST(TraceCheckJudging, OnlyAUserNameBlockWithTheProgramsValuesKeepsMarkers) {
   }
 }
 
+// After a Delete of the clicked row, the marker's Ins.Loss and Refl. were
+// measured with that gone event's fit windows, which no file keeps: they
+// are not asked of the reopened trace. Every other readout is, and with the
+// program's own block the markers and Cum.Loss are.
+TEST(TraceCheckJudging, ASaveKeepsOutOnlyWhatNoFileHolds) {
+  const SaveKeeps deleted{true, true, false}, modified{true, false, false}, foreign{false, false, false},
+      reanalysed{true, false, true};
+  const struct {
+    SaveKeeps k;
+    const char* window;
+    const char* field;
+    bool out;
+  } cases[] = {
+      {deleted, "Marker Information", "Ins.Loss at A", true},
+      {deleted, "Marker Information", "Refl. at A", true},
+      {deleted, "Marker Information", "Cum.Loss to A", false},
+      {deleted, "Marker Information", "A-B", false},
+      {deleted, "Event Table", "Ins.Loss[dB]", false},
+      {modified, "Marker Information", "Ins.Loss at A", false},
+      {foreign, "Marker Information", "A-B", true},
+      {foreign, "Event Table", "Cum.Loss[dB]", true},
+      {foreign, "Total Fiber Information", "Total Loss", false},
+      {reanalysed, "Parameters", "Threshold", true},
+      {modified, "Parameters", "Threshold", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(KeptOutOfASave(c.k, c.window, c.field), c.out) << c.window << " | " << c.field;
+}
+
 }  // namespace
 }  // namespace tracecheck
