@@ -276,6 +276,9 @@ std::vector<DrawnMark> MarksInStrokes(const plat::RecordingDc& page, const plat:
 // Each reflective event's reflection has a drawn mark on it.
 void JudgeDrawnMarks(Tally& t, const SorFields& f, const std::vector<DrawnMark>& marks, const std::string& where);
 bool KeyEventsChanged(const SorKey& a, const SorKey& b);
+// The row of the saved file's event that the opened file did not have (an
+// Add Event's, whose loss was typed by hand), if there is one.
+std::optional<size_t> AddedRow(const SorKey& opened, const SorKey& saved);
 
 // What a save keeps out on purpose, so a reopened window need not read as
 // before it: the markers and cumulative losses of a file without the

@@ -887,4 +887,12 @@ bool KeptOutOfASave(const SaveKeeps& k, const std::string& window, const std::st
   return false;
 }
 
+std::optional<size_t> AddedRow(const SorKey& opened, const SorKey& saved) {
+  for (size_t r = 0; r < saved.events.size(); ++r)
+    if (std::none_of(opened.events.begin(), opened.events.end(),
+                     [&](const SorEvent& o) { return o.time == saved.events[r].time; }))
+      return r;
+  return std::nullopt;
+}
+
 }  // namespace tracecheck

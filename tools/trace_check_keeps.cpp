@@ -543,8 +543,11 @@ void CheckKeeps(Harness& h, const std::string& path, const SorFields& original, 
       if (e == kModifyLoss || e == kDelete || e == kAdd || e == kReanalysis) {
         SorFields judged = written;
         for (const SorEvent& o : original.key.events) judged.openedEventTimes.push_back(o.time);
+        // A loss typed by hand: Modify's, or the added event's.
         const std::optional<size_t> typed =
-            e == kModifyLoss && lossTaken ? std::optional<size_t>(static_cast<size_t>(row)) : std::nullopt;
+            e == kModifyLoss && lossTaken ? std::optional<size_t>(static_cast<size_t>(row))
+            : e == kAdd                   ? AddedRow(original.key, written.key)
+                                          : std::nullopt;
         JudgeLosses(g_tally, judged, before, rightAfter, typed);
         JudgeLosses(g_tally, judged, after, where + ": Event Table", typed);
       }

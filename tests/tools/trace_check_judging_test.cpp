@@ -480,6 +480,34 @@ TEST(TraceCheckJudging, ALossTypedByHandLeavesTheRestOfItsStepToTheNextLossPrev)
   EXPECT_EQ(Fields(stored), std::vector<std::string>{"row 3 Loss Prev."});
 }
 
+TEST(TraceCheckJudging, AnAddedEventsTypedLossLeavesTheNextLossPrevToTheSamples) {
+  // An event added where the samples show no step, its loss typed as
+  // 0.123, and the End 60 samples (0.024 dB of fibre) behind it: the End's
+  // Loss Prev. is the fibre less the typed loss, -0.099. The added row is
+  // found as the saved file's event the opened file lacked; judged as a loss
+  // typed by hand nothing is listed, by the fibre alone the row is.
+  const std::vector<uint16_t> samples = SamplesOf(4000, [](int i) {
+    double v = 10000 + 0.4 * (i - 950);
+    if (i >= 3060 && i <= 3065) v -= 8000;
+    if (i > 3065) return 40000.0;
+    return v;
+  });
+  const SorFields opened = LinkOf(samples, {{950, "0F9999", 0, 0}, {3060, "1E9999", 0, -14000}});
+  const SorFields saved = LinkOf(samples, {{950, "0F9999", 0, 0}, {3000, "0A9999", 123, 0}, {3060, "1E9999", 0, -14000}});
+  const std::optional<size_t> added = AddedRow(opened.key, saved.key);
+  ASSERT_EQ(added, std::optional<size_t>(1));
+  EXPECT_EQ(AddedRow(saved.key, saved.key), std::nullopt);
+  const WindowTexts w = Table({{"1", "Start", "", "-.---", "-.---", "-.---", "-.---", "", "", "-.---", ""},
+                               {"2", "Splice", "", "-.---", "0.123", "0.196", "0.820", "", "", "0.820", ""},
+                               {"3", "End", "", "-14.000", "-.---", "0.196", "0.844", "", "", "-0.099", ""}});
+  Tally typed;
+  JudgeLosses(typed, saved, w, "Add Event, Save As, reopened: Event Table", added);
+  EXPECT_TRUE(typed.wrong.empty()) << typed.wrong.front().field << " " << typed.wrong.front().expected;
+  Tally fibre;
+  JudgeLosses(fibre, saved, w, "Add Event, Save As, reopened: Event Table");
+  EXPECT_EQ(Fields(fibre), std::vector<std::string>{"row 3 Loss Prev."});
+}
+
 TEST(TraceCheckJudging, ARowPastTheEndShowsNoLossPrev) {
   // An event 1 km behind the End, where the samples still show fibre: by
   // the program's rule it has no Loss Prev.
