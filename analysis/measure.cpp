@@ -272,10 +272,13 @@ bool FitWindowOnFibre(const double* level, int n, int lo, int hi, int& a, int& b
 // half-dB test alone took them in and lifted the launch by as much. A
 // point-by-point test against a line fails the other way on real fibre,
 // whose level wanders by a few hundredths over hundreds of samples.
+// steady, when given, tells whether such a start was found (not the
+// fallback).
 constexpr double kCoarseDb = 0.5;
 constexpr double kSteadyDb = 0.005;
 
-int FirstSampleOnLine(const double* level, int n, int a, int b) {
+int FirstSampleOnLine(const double* level, int n, int a, int b, bool* steady = nullptr) {
+  if (steady) *steady = false;
   b = std::min(b, n - 1);
   const int mid = a + (b - a) / 2;
   if (a < 0 || b - mid < 2) return a;
@@ -307,7 +310,10 @@ int FirstSampleOnLine(const double* level, int n, int a, int b) {
   const int step = std::max(2, (b - a) / 16);
   for (int i = from; i + 2 * step <= mid; ++i) {
     const double l0 = levelAtStart(i), l1 = levelAtStart(i + step), l2 = levelAtStart(i + 2 * step);
-    if (std::fabs(l0 - l1) <= tolerance && std::fabs(l1 - l2) <= tolerance) return i;
+    if (std::fabs(l0 - l1) <= tolerance && std::fabs(l1 - l2) <= tolerance) {
+      if (steady) *steady = true;
+      return i;
+    }
   }
   return from + 2 * step > mid ? from : mid;
 }
@@ -357,11 +363,12 @@ struct StretchLine {
   double rms = 0.0;
 };
 
-StretchLine FitStretch(const double* level, int n, int s0, int s1) {
+StretchLine FitStretch(const double* level, int n, int s0, int s1, bool* steady = nullptr) {
   StretchLine line;
   int a = s0, b = s1;
+  if (steady) *steady = false;
   if (!FitWindowOnFibre(level, n, s0, s1, a, b) || a == b) return line;
-  a = FirstSampleOnLine(level, n, a, b);
+  a = FirstSampleOnLine(level, n, a, b, steady);
   if (b - a + 1 < kLaunchFitSamples) return line;
   const double at0 = COtdrDoc::LeastSquaresValue(a, b, a, n, level);
   const double at1 = COtdrDoc::LeastSquaresValue(a, b, a + 1, n, level);
@@ -421,8 +428,19 @@ bool WindowOnStretch(const double* level, int n, int a, int b, const StretchLine
 // between (an event the table no longer lists, after a Delete), and the
 // fibre in front of the step is the one nearest s0. A receiver's recovery
 // or a bend is no step: its offset from the later line changes along it.
+//
+// Where no start of the stretch gives a steady level, the samples still bend
+// at the stretch's middle (a receiver recovering over most of it): the
+// search goes on over what lies past there, until a start is steady or too
+// few samples are left, before any nearer part is sought.
 StretchLine NearestStretch(const double* level, int n, int s0, int s1, int echo) {
-  StretchLine line = FitStretch(level, n, s0, s1);
+  StretchLine line;
+  for (int from = s0;;) {
+    bool steady = false;
+    line = FitStretch(level, n, from, s1, &steady);
+    if (!line.ok || steady || line.a <= from) break;
+    from = line.a;
+  }
   for (int k = 0; k < 8 && line.ok; ++k) {
     const StretchLine near = FitStretch(level, n, s0, line.a - std::max(1, echo));
     if (!near.ok) break;
@@ -449,7 +467,10 @@ double LaunchFromStretch(const SorRecord& sor, const double* level, int n, int o
   const int echo = EchoSamples(sor);
   const int s1 = next < count ? EventSample(sor, next) - std::max(1, echo) : n - 2;
   const StretchLine line = NearestStretch(level, n, origin + echo, s1, echo);
-  return line.ok ? COtdrDoc::LeastSquaresValue(line.a, line.b, origin, n, level) : kNoValueD;
+  // As the file's window: a line far from the zero point against its own
+  // length (the fibre left past a long recovery) does not reach it.
+  if (!line.ok || line.a - origin > kLaunchReach * (line.b - line.a)) return kNoValueD;
+  return COtdrDoc::LeastSquaresValue(line.a, line.b, origin, n, level);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "shell/info_frames.h"
 #include "shell/info_views.h"
 #include "shell/main_frame.h"
+#include "shell/modify_event_dlg.h"
 #include "shell/table_view.h"
 #include "support/trace_generator.h"
 
@@ -920,6 +921,74 @@ TEST_F(EventTableGui, ALongPulsesStartEchoStaysOutOfTheLaunch) {
       EXPECT_NEAR(info->m_dCumLoss, drop[r - 1], 0.03) << "Cum.Loss to A at row " << r + 1;
     }
   }
+}
+
+// A short-pulse trace shaped like an instrument's 30 m patch: 0.64 m a
+// sample, the receiver clipped by the front reflection up to sample 70 (the
+// start's window lies there) and recovering from 10.5 dB below the fibre
+// over a 38-sample decay, a tail of a tenth of a dB still at sample 250,
+// the fibre losing 0.35 dB/km, the End at sample 480 and the noise past it.
+// Opened, the launch is read from the fibre past the recovery. After Add
+// Event half way along, the first stretch is nearly all recovery: its
+// launch, extrapolated from the recovery's bend, read 3 dB low and the
+// End's Loss Prev. -0.733 dB. A launch is then either on the fibre's line
+// or not given; no Loss Prev. falls below the fibre's, also after a save.
+TEST_F(EventTableGui, ALaunchIsNotReadFromAReceiversRecoveryAfterAddEvent) {
+  constexpr uint32_t kSpacing64cm = 62502;
+  constexpr int kEnd = 480;
+  constexpr double kFibreDb = 0.35 * 0.00064;  // a sample
+  Link link;
+  link.at = {0, kEnd};
+  link.spacing = kSpacing64cm;
+  link.points = 1200;
+  link.pulseNs = 30;
+  link.shape = [](std::vector<uint16_t>& s, sorfix::KeyEvents& k) {
+    k.events[0].markers = {0, 0, TimeAt(40, kSpacing64cm), TimeAt(80, kSpacing64cm), 0};
+    uint32_t noise = 12345;
+    for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+      noise = noise * 1103515245u + 12345u;
+      const int r = static_cast<int>((noise >> 16) % 401) - 200;  // -200 .. 200
+      double level = 60.0 + r / 1000.0;
+      if (i < 70)
+        level = 41.86;
+      else if (i <= kEnd)
+        level = 52.35 + kFibreDb * i - 10.5 * std::exp(-(i - 70) / 38.0) + r / 70000.0;
+      else if (i < kEnd + 10)
+        level = 47.0;
+      s[static_cast<size_t>(i)] = static_cast<uint16_t>(std::lround(level * 1000.0));
+    }
+  };
+  const std::string path = WriteSor("recovery.sor", InstrumentFile(link));
+  ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+  ASSERT_EQ(table->GetItemCount(), 2);
+  const std::string end = table->GetItemText(1, kCumLossColumn);
+  ASSERT_NE(end, "-.---");
+  EXPECT_NEAR(std::stod(end), kFibreDb * kEnd, 0.1);
+
+  const double half = std::stod(table->GetItemText(1, 2)) / 2;
+  table->ClickItem(0);
+  PressOkWhenShown([half](QWidget* w) { Type(w, CModifyEventDlg::kIdLocation, std::to_string(half)); });
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_EVENT_ADD));
+  ASSERT_EQ(table->GetItemCount(), 3);
+  const auto expectNoGain = [&] {
+    const double drop[] = {0.0, kFibreDb * kEnd / 2, kFibreDb * kEnd};
+    for (int r = 1; r < 3; ++r) {
+      SCOPED_TRACE(r + 1);
+      const std::string cum = table->GetItemText(r, kCumLossColumn), prev = table->GetItemText(r, kLossPrevColumn);
+      if (cum != "-.---") {
+        EXPECT_NEAR(std::stod(cum), drop[r], 0.1);
+      }
+      if (prev != "-.---") {
+        EXPECT_GE(std::stod(prev), -0.01);
+      }
+    }
+  };
+  expectNoGain();
+  const auto cells = Cells();
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE));
+  ASSERT_NO_FATAL_FAILURE(OpenFile(path));
+  EXPECT_EQ(Cells(), cells);
+  expectNoGain();
 }
 
 // ---- Loss Prev. past the End ----
