@@ -52,6 +52,23 @@ int Column(const WindowTexts& w, const char* start) {
 }
 
 bool IsEnd(const SorEvent& e) { return e.code.size() > 1 && (e.code[1] == 'E' || e.code[1] == 'D'); }
+
+// The End event's row, or the event count where the file has none.
+size_t EndRow(const std::vector<SorEvent>& ev) {
+  size_t r = 0;
+  while (r < ev.size() && !IsEnd(ev[r])) ++r;
+  return r;
+}
+
+// Row r's location in km, as the Event Table shows it.
+double RowKm(const SorFields& f, size_t r) { return f.KmOfTime(static_cast<int32_t>(f.key.events[r].time)); }
+
+// Row r has a stored time that puts it on the trace (or a trace's length
+// before it): only such a row has a location and distances to judge.
+bool RowOnTrace(const SorFields& f, size_t r) {
+  const double k = RowKm(f, r), extentKm = f.ExtentKm();
+  return static_cast<int32_t>(f.key.events[r].time) != INT32_MIN && k <= extentKm * 1.0001 && k >= -extentKm;
+}
 bool IsReflective(const SorEvent& e) { return !e.code.empty() && (e.code[0] == '1' || e.code[0] == '2'); }
 
 double Level(const SorFields& f, long i) { return f.samples[static_cast<size_t>(i)] * f.scaleFactor / 1e6; }
@@ -412,18 +429,9 @@ void JudgeTable(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& 
   if (w.table.size() != ev.size() || ev.empty() || !f.groupIndex) return;
   const int cLoc = Column(w, "Location"), cRefl = Column(w, "Refl"), cLoss = Column(w, "Ins"), cAttn = Column(w, "Attn"),
             cPrev = Column(w, "Dist.Prev"), cEnd = Column(w, "Dist.End");
-  size_t endRow = ev.size();
-  for (size_t i = 0; i < ev.size(); ++i)
-    if (IsEnd(ev[i])) {
-      endRow = i;
-      break;
-    }
-  const double extentKm = f.ExtentKm();
-  const auto km = [&](size_t r) { return f.KmOfTime(static_cast<int32_t>(ev[r].time)); };
-  const auto onTrace = [&](size_t r) {
-    const double k = km(r);
-    return static_cast<int32_t>(ev[r].time) != INT32_MIN && k <= extentKm * 1.0001 && k >= -extentKm;
-  };
+  const size_t endRow = EndRow(ev);
+  const auto km = [&](size_t r) { return RowKm(f, r); };
+  const auto onTrace = [&](size_t r) { return RowOnTrace(f, r); };
   for (size_t r = 0; r < ev.size(); ++r) {
     const std::vector<std::string>& row = w.table[r];
     const auto cell = [&](int c) { return c >= 0 && c < static_cast<int>(row.size()) ? Trim(row[static_cast<size_t>(c)]) : std::string(); };
@@ -522,18 +530,9 @@ void JudgeLosses(Tally& t, const SorFields& f, const WindowTexts& w, const std::
   const std::vector<SorEvent>& ev = f.key.events;
   if (w.table.size() != ev.size() || ev.empty() || !f.groupIndex) return;
   const int cLoss = Column(w, "Ins"), cCum = Column(w, "Cum"), cLossPrev = Column(w, "Loss Prev");
-  size_t endRow = ev.size();
-  for (size_t i = 0; i < ev.size(); ++i)
-    if (IsEnd(ev[i])) {
-      endRow = i;
-      break;
-    }
-  const double extentKm = f.ExtentKm();
-  const auto km = [&](size_t r) { return f.KmOfTime(static_cast<int32_t>(ev[r].time)); };
-  const auto onTrace = [&](size_t r) {
-    const double k = km(r);
-    return static_cast<int32_t>(ev[r].time) != INT32_MIN && k <= extentKm * 1.0001 && k >= -extentKm;
-  };
+  const size_t endRow = EndRow(ev);
+  const auto km = [&](size_t r) { return RowKm(f, r); };
+  const auto onTrace = [&](size_t r) { return RowOnTrace(f, r); };
   size_t firstPast = 0;  // the first event past the zero point
   while (firstPast < ev.size() && ev[firstPast].time <= 0) ++firstPast;
   for (size_t r = 0; r < ev.size(); ++r) {
@@ -695,12 +694,7 @@ void JudgeFiberSummary(Tally& t, const SorFields& f, const WindowTexts& w, const
   // One span: the stored loss the summary shows and the table's fit of the
   // End row differ by a few hundredths at most.
   const int cCum = Column(w, "Cum");
-  size_t endRow = f.key.events.size();
-  for (size_t i = 0; i < f.key.events.size(); ++i)
-    if (IsEnd(f.key.events[i])) {
-      endRow = i;
-      break;
-    }
+  const size_t endRow = EndRow(f.key.events);
   // Where the instrument's end-to-end markers start before the zero point
   // its stored loss spans the launch fibre too: the summary must give the
   // End row's span. Elsewhere the stored loss spans the table's own and
