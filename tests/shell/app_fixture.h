@@ -18,8 +18,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMetaObject>
+#include <QPointer>
+#include <QPushButton>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +31,7 @@
 
 #include "document/app_globals.h"
 #include "document/otdr_doc.h"
+#include "platform/msgbox.h"
 #include "platform/timer.h"
 #include "shell/info_frames.h"
 #include "shell/main_frame.h"
@@ -75,6 +80,42 @@ protected:
   }
 
   static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+  // Clicks the button with that control id, whatever its caption.
+  static void PressButton(QWidget* dialog, int id) {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+      if (b->property("lumaControlId").toInt() == id) {
+        b->click();
+        return;
+      }
+    ADD_FAILURE() << "no button " << id;
+  }
+  // Presses OK on the next modal dialog once it runs its own loop, after
+  // fill has typed into it; a dialog that refuses OK fails the test and is
+  // cancelled.
+  static void PressOkWhenShown(std::function<void(QWidget*)> fill = {}) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [fill] {
+          QWidget* w = QApplication::activeModalWidget();
+          if (w == nullptr) {
+            ADD_FAILURE() << "no modal dialog up";
+            return;
+          }
+          if (fill) fill(w);
+          PressButton(w, plat::IDOK);
+          QMetaObject::invokeMethod(
+              qApp,
+              [dialog = QPointer<QWidget>(w)] {
+                if (dialog && QApplication::activeModalWidget() == dialog) {
+                  ADD_FAILURE() << "OK was refused";
+                  PressButton(dialog, plat::IDCANCEL);
+                }
+              },
+              Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+  }
 
   std::string Path(const std::string& name) const { return dir.path() + "/" + name; }
   std::string WriteSor(const std::string& name, const sorfix::Builder& b = sorfix::Builder::Typical()) const {

@@ -28,63 +28,6 @@
 
 namespace {
 
-constexpr int32_t kGi = 146800;
-constexpr uint32_t kDs = 979333;  // about 2 m per sample
-constexpr int kPoints = 5000;
-
-int32_t TimeOf(double km) { return static_cast<int32_t>(std::lround(km * kGi / 2.99792458)); }
-
-// An instrument's file: no block of the program's own (so no stored
-// markers), key events with their figures and fit windows, a fibre falling
-// 0.2 dB/km with a step at each lossy event, the noise floor past the end.
-sorfix::Builder InstrumentTrace() {
-  struct Plan {
-    double km;
-    const char* code;
-    int16_t loss;
-    int32_t reflectance;
-  };
-  const Plan plans[] = {{0.0, "1F9999", 0, -45123},
-                        {1.5, "1F9999", 92, -55701},
-                        {3.0, "0F9999", 187, 0},
-                        {5.5, "1F9999", 459, -32003},
-                        {8.0, "1E9999", 0, -14501}};
-  sorfix::FxdParams f;
-  f.groupIndex = kGi;
-  f.dataSpacing = {kDs};
-  f.pointsPerPulse = {kPoints};
-  f.actualWavelength = 15500;
-  f.acquisitionRange = 489569;
-  f.distanceUnit = "mt";
-  sorfix::KeyEvents k;
-  for (const Plan& p : plans) {
-    sorfix::KeyEventPlan e;
-    e.number = static_cast<uint16_t>(k.events.size() + 1);
-    const int32_t t = TimeOf(p.km);
-    e.propagationTime = static_cast<uint32_t>(t);
-    e.loss = p.loss;
-    e.reflectance = p.reflectance;
-    e.code = p.code;
-    e.markers = {t - 3000, t - 200, t + 300, t + 3000, t};
-    k.events.push_back(e);
-  }
-  k.endToEndMarkers = {0, TimeOf(8.0)};
-  k.endToEndLoss = 1873;
-  k.opticalReturnLoss = 31456;
-  const double kmPerSample = 2.99792458 / kGi * kDs / 10000.0;
-  sorfix::DataGroup g;
-  for (int i = 0; i < kPoints; ++i) {
-    const double km = i * kmPerSample;
-    double level = 5000 + 200 * km;
-    for (const Plan& p : plans)
-      if (p.km > 0 && km >= p.km) level += p.loss;
-    g.samples.push_back(static_cast<uint16_t>(km >= 8.0 ? 30000 : level));
-  }
-  sorfix::DataPts d;
-  d.groups.push_back(g);
-  return sorfix::Builder().Gen().Sup().Fxd(f).Data(d).Key(k).Lnk();
-}
-
 // What a person sees of the open trace.
 struct Seen {
   std::vector<std::string> parameters, markerInfo, fiberInfo, table, markerLabels;
@@ -186,7 +129,7 @@ protected:
 };
 
 TEST_F(TraceKindGui, TheSameFileUnderAnyNameShowsTheSameTrace) {
-  const sorfix::Builder trace = InstrumentTrace();
+  const sorfix::Builder trace = sorfix::StepTrace(sorfix::FiveStepEvents());
   const std::string sor = WriteSor("a.sor", trace);
   ASSERT_NO_FATAL_FAILURE(OpenFresh(sor));
   const Seen opened = Look();

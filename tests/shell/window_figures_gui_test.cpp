@@ -8,14 +8,11 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMetaObject>
-#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,79 +38,8 @@
 
 namespace {
 
-constexpr int32_t kGi = 146800;
-constexpr uint32_t kDs = 979333;  // about 2 m per sample
-constexpr int kPoints = 5000;
-
-uint32_t TimeOf(double km) { return static_cast<uint32_t>(std::lround(km * kGi / 2.99792458)); }
-
-struct EventPlan {
-  int32_t time;
-  const char* code;
-  int16_t loss;
-  int32_t reflectance;
-};
-
-// A trace as instruments write one: a fibre falling 0.2 dB/km with a step
-// at each event, key events with their stored figures and fit windows, no
-// block of the program's own, markers A and B apart, the given user offset.
-sorfix::Builder Trace(const std::vector<EventPlan>& plans, int32_t userOffset = 0, int32_t endToEnd = 0) {
-  sorfix::GenParams gen;
-  gen.userOffset = userOffset;
-  gen.userOffsetDistance = 0;
-  sorfix::FxdParams f;
-  f.groupIndex = kGi;
-  f.dataSpacing = {kDs};
-  f.pointsPerPulse = {kPoints};
-  f.actualWavelength = 15500;
-  f.acquisitionRange = 489569;
-  f.acquisitionRangeDistance = 100000;
-  f.distanceUnit = "mt";
-  f.acquisitionOffset = 0;
-  f.acquisitionOffsetDistance = 0;
-  sorfix::KeyEvents k;
-  for (size_t i = 0; i < plans.size(); ++i) {
-    sorfix::KeyEventPlan e;
-    e.number = static_cast<uint16_t>(i);
-    e.propagationTime = static_cast<uint32_t>(plans[i].time);
-    e.loss = plans[i].loss;
-    e.reflectance = plans[i].reflectance;
-    e.code = plans[i].code;
-    const int32_t t = plans[i].time;
-    e.markers = {t - 3000, t - 200, t + 300, t + 3000, t};
-    k.events.push_back(e);
-  }
-  k.endToEndMarkers = {0, endToEnd != 0 ? endToEnd : plans.back().time};
-  k.endToEndLoss = 1873;
-  k.opticalReturnLoss = 31456;
-  // Levels in thousandths of a dB below the top: 0.2 dB/km, a step of each
-  // event's loss behind it, the noise floor after the end.
-  const double kmPerSample = 2.99792458 / kGi * kDs / 10000.0;
-  sorfix::DataGroup g;
-  for (int i = 0; i < kPoints; ++i) {
-    const double km = i * kmPerSample;
-    double level = 5000 + 200 * km;
-    bool past = false;
-    for (const EventPlan& p : plans) {
-      const double at = p.time * 2.99792458 / kGi;
-      if (at <= 0 || km < at) continue;
-      if (p.code[1] == 'E') past = true;
-      level += p.loss;
-    }
-    g.samples.push_back(static_cast<uint16_t>(past ? 30000 : level));
-  }
-  sorfix::DataPts d;
-  d.groups.push_back(g);
-  return sorfix::Builder().Gen(gen).Sup().Fxd(f).Data(d).Key(k).Lnk();
-}
-
-std::vector<EventPlan> FiveEvents() {
-  return {{0, "1F9999", 0, -45123},
-          {static_cast<int32_t>(TimeOf(1.5)), "1F9999", 92, -55701},
-          {static_cast<int32_t>(TimeOf(3.0)), "0F9999", 187, 0},
-          {static_cast<int32_t>(TimeOf(5.5)), "1F9999", 459, -32003},
-          {static_cast<int32_t>(TimeOf(8.0)), "1E9999", 0, -14501}};
-}
+using sorfix::StepEvent;
+using sorfix::StepTimeOf;
 
 class WindowFigures : public shelltest::AppTest {
 protected:
@@ -179,27 +105,6 @@ protected:
   }
   std::vector<std::string> MarkerInfo() const { return Values(app->m_pMarkerInfoFrame); }
   std::vector<std::string> FiberInfo() const { return Values(app->m_pTotalFiberFrame); }
-  // Types into the modal dialog's fields, then presses OK, once the dialog
-  // runs its own loop.
-  static void OkWhenShown(std::function<void(QWidget*)> fill = {}) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [fill] {
-          QWidget* w = QApplication::activeModalWidget();
-          if (w == nullptr) {
-            ADD_FAILURE() << "no modal dialog up";
-            return;
-          }
-          if (fill) fill(w);
-          for (QPushButton* b : w->findChildren<QPushButton*>())
-            if (b->text() == "OK") b->click();
-          if (QApplication::activeModalWidget() == w) {
-            ADD_FAILURE() << "OK was refused";
-            w->close();
-          }
-        },
-        Qt::QueuedConnection);
-  }
   static void Type(QWidget* dialog, int id, const std::string& text) {
     for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
       if (e->property("lumaControlId").toInt() == id && e->isEnabled()) e->setText(QString::fromStdString(text));
@@ -215,7 +120,7 @@ private:
 // "Cum.Loss to A" after a Trace button reads at marker A, the marker it
 // names, as before the switch; the Normal page's copy of the line with it.
 TEST_F(WindowFigures, ATraceButtonKeepsCumLossAtTheMarkerTheLineNames) {
-  sorfix::Builder first = Trace(FiveEvents());
+  sorfix::Builder first = sorfix::StepTrace(sorfix::FiveStepEvents());
   const std::string a = WriteSor("a.sor", first), b = WriteSor("b.sor", first);
   ASSERT_NO_FATAL_FAILURE(FileOpen(a));
   ASSERT_NO_FATAL_FAILURE(AddTrace(b));
@@ -246,7 +151,7 @@ TEST_F(WindowFigures, ATraceButtonKeepsCumLossAtTheMarkerTheLineNames) {
 TEST_F(WindowFigures, AClickedRowsFiguresStayThroughAReturn) {
   for (int32_t offset : {0, 49250}) {
     SCOPED_TRACE(offset);
-    ASSERT_NO_FATAL_FAILURE(FileOpen(WriteSor("o" + std::to_string(offset) + ".sor", Trace(FiveEvents(), offset))));
+    ASSERT_NO_FATAL_FAILURE(FileOpen(WriteSor("o" + std::to_string(offset) + ".sor", sorfix::StepTrace(sorfix::FiveStepEvents(), offset))));
     ShowWindows();
     Key(Qt::Key_Return);
     for (int row : {1, 3, 2}) {
@@ -332,7 +237,7 @@ TEST_F(WindowFigures, MarkerInformationReadsTheSameAfterSaveAsAndReopen) {
     ASSERT_NO_FATAL_FAILURE(FileOpen(e.file));
     ShowWindows();
     ASSERT_NO_FATAL_FAILURE(ClickRow(e.row));
-    OkWhenShown([&e](QWidget* w) {
+    PressOkWhenShown([&e](QWidget* w) {
       if (e.command != ID_EVENT_ADD) return;
       Type(w, CModifyEventDlg::kIdLocation, "0.4");
       Type(w, CModifyEventDlg::kIdLoss, "0.123");
@@ -355,10 +260,10 @@ TEST_F(WindowFigures, MarkerInformationReadsTheSameAfterSaveAsAndReopen) {
 // by the nearest-event search and on the open trace's page: a first key
 // event past the zero point shows its loss, one storing 0 no figure.
 TEST_F(WindowFigures, TheEventAtAMarkerReadsAsItsRowEverywhere) {
-  const std::vector<EventPlan> plans = {{5000, "1F9999", 320, -45123},
-                                        {static_cast<int32_t>(TimeOf(1.5)), "1F9999", 0, 0},
-                                        {static_cast<int32_t>(TimeOf(8.0)), "1E9999", 0, -14501}};
-  ASSERT_NO_FATAL_FAILURE(FileOpen(WriteSor("first.sor", Trace(plans))));
+  const std::vector<StepEvent> plans = {{5000, "1F9999", 320, -45123},
+                                        {StepTimeOf(1.5), "1F9999", 0, 0},
+                                        {StepTimeOf(8.0), "1E9999", 0, -14501}};
+  ASSERT_NO_FATAL_FAILURE(FileOpen(WriteSor("first.sor", sorfix::StepTrace(plans))));
   ShowWindows();
   const struct {
     int row;
@@ -392,11 +297,11 @@ TEST_F(WindowFigures, TheEventAtAMarkerReadsAsItsRowEverywhere) {
 // event lies before the start (at -750, 100 ps units), so the summary has no
 // values until it goes and the event at time 0 becomes the first.
 TEST_F(WindowFigures, DeleteRecomputesTheSummaryAsTheSavedFileShowsIt) {
-  const std::vector<EventPlan> plans = {{-750, "1F9999", 0, -38211},
+  const std::vector<StepEvent> plans = {{-750, "1F9999", 0, -38211},
                                         {0, "1F9999", 0, -45123},
-                                        {static_cast<int32_t>(TimeOf(1.5)), "0F9999", 120, 0},
-                                        {static_cast<int32_t>(TimeOf(5.0)), "1E9999", 0, -14501}};
-  ASSERT_NO_FATAL_FAILURE(FileOpen(WriteSor("neg.sor", Trace(plans))));
+                                        {StepTimeOf(1.5), "0F9999", 120, 0},
+                                        {StepTimeOf(5.0), "1E9999", 0, -14501}};
+  ASSERT_NO_FATAL_FAILURE(FileOpen(WriteSor("neg.sor", sorfix::StepTrace(plans))));
   ShowWindows();
   ASSERT_EQ(Table()->GetItemCount(), 4);
   const std::vector<std::string> before = FiberInfo();
@@ -425,8 +330,8 @@ TEST_F(WindowFigures, DeleteRecomputesTheSummaryAsTheSavedFileShowsIt) {
 // its Trace button brings back what was saved, and the old file is in no
 // slot.
 TEST_F(WindowFigures, SaveAsMovesTheTracesSlotToTheNewFile) {
-  const std::string a = WriteSor("a.sor", Trace(FiveEvents()));
-  const std::string b = WriteSor("b.sor", Trace(FiveEvents(), 0));
+  const std::string a = WriteSor("a.sor", sorfix::StepTrace(sorfix::FiveStepEvents()));
+  const std::string b = WriteSor("b.sor", sorfix::StepTrace(sorfix::FiveStepEvents(), 0));
   ASSERT_NO_FATAL_FAILURE(FileOpen(a));
   ASSERT_NO_FATAL_FAILURE(AddTrace(b));
   ShowWindows();

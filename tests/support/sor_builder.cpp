@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -293,6 +294,71 @@ Builder FxdListedTwice(const GenParams& g, const FxdParams& f, const KeyEvents& 
   // 8 entries with the checksum's; the Map counted too.
   b.MapCount(9);
   return b;
+}
+
+namespace {
+constexpr int32_t kStepGi = 146800;
+constexpr uint32_t kStepDs = 979333;  // about 2 m per sample
+constexpr int kStepPoints = 5000;
+}  // namespace
+
+int32_t StepTimeOf(double km) { return static_cast<int32_t>(std::lround(km * kStepGi / 2.99792458)); }
+
+Builder StepTrace(const std::vector<StepEvent>& events, int32_t userOffset, int32_t endToEnd) {
+  GenParams gen;
+  gen.userOffset = userOffset;
+  gen.userOffsetDistance = 0;
+  FxdParams f;
+  f.groupIndex = kStepGi;
+  f.dataSpacing = {kStepDs};
+  f.pointsPerPulse = {kStepPoints};
+  f.actualWavelength = 15500;
+  f.acquisitionRange = 489569;
+  f.acquisitionRangeDistance = 100000;
+  f.distanceUnit = "mt";
+  f.acquisitionOffset = 0;
+  f.acquisitionOffsetDistance = 0;
+  KeyEvents k;
+  for (size_t i = 0; i < events.size(); ++i) {
+    KeyEventPlan e;
+    e.number = static_cast<uint16_t>(i);
+    e.propagationTime = static_cast<uint32_t>(events[i].time);
+    e.loss = events[i].loss;
+    e.reflectance = events[i].reflectance;
+    e.code = events[i].code;
+    const int32_t t = events[i].time;
+    e.markers = {t - 3000, t - 200, t + 300, t + 3000, t};
+    k.events.push_back(e);
+  }
+  k.endToEndMarkers = {0, endToEnd != 0 ? endToEnd : (events.empty() ? 0 : events.back().time)};
+  k.endToEndLoss = 1873;
+  k.opticalReturnLoss = 31456;
+  // Levels in thousandths of a dB below the top.
+  const double kmPerSample = 2.99792458 / kStepGi * kStepDs / 10000.0;
+  DataGroup g;
+  for (int i = 0; i < kStepPoints; ++i) {
+    const double km = i * kmPerSample;
+    double level = 5000 + 200 * km;
+    bool past = false;
+    for (const StepEvent& p : events) {
+      const double at = p.time * 2.99792458 / kStepGi;
+      if (at <= 0 || km < at) continue;
+      if (p.code[1] == 'E') past = true;
+      level += p.loss;
+    }
+    g.samples.push_back(static_cast<uint16_t>(past ? 30000 : level));
+  }
+  DataPts d;
+  d.groups.push_back(g);
+  return Builder().Gen(gen).Sup().Fxd(f).Data(d).Key(k).Lnk();
+}
+
+std::vector<StepEvent> FiveStepEvents() {
+  return {{0, "1F9999", 0, -45123},
+          {StepTimeOf(1.5), "1F9999", 92, -55701},
+          {StepTimeOf(3.0), "0F9999", 187, 0},
+          {StepTimeOf(5.5), "1F9999", 459, -32003},
+          {StepTimeOf(8.0), "1E9999", 0, -14501}};
 }
 
 size_t FxdParamsAt(const uint8_t* image, uint32_t length) {

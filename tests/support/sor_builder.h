@@ -290,6 +290,30 @@ Builder InstrumentLayout(const GenParams& g = {}, const SupParams& s = {}, const
 // longer than twice f's.
 Builder FxdListedTwice(const GenParams& g = {}, const FxdParams& f = {}, const KeyEvents& k = MakeEvents(6));
 
+// One key event of a StepTrace: its stored time (100 ps units), code, loss
+// and reflectance (thousandths of a dB).
+struct StepEvent {
+  int32_t time;
+  const char* code;
+  int16_t loss;
+  int32_t reflectance;
+};
+
+// The stored time of a place km along the fibre of a StepTrace.
+int32_t StepTimeOf(double km);
+
+// A trace as instruments write one, about 2 m a sample over 5000 samples at
+// 1550 nm: a fibre falling 0.2 dB/km with a step of each event's loss at
+// the event, the noise floor past the end event; key events with their
+// stored figures and fit windows, no block of the program's own, the given
+// user offset; the end-to-end markers from 0 to endToEnd (the last event
+// when 0).
+Builder StepTrace(const std::vector<StepEvent>& events, int32_t userOffset = 0, int32_t endToEnd = 0);
+
+// A start at 0, reflective events at 1.5 and 5.5 km, a splice at 3 km and
+// the end at 8 km.
+std::vector<StepEvent> FiveStepEvents();
+
 // Where an image's first FxdParams block after the Map starts; fails the
 // running test and gives 0 when it holds none.
 size_t FxdParamsAt(const uint8_t* image, uint32_t length);
