@@ -504,15 +504,20 @@ double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, cons
   double launch = kNoValueD;
   if (startAtZero && !emptyWindow && FitWindowOnFibre(level, n, lo, hi, a, b)) {
     if (a == b) {
-      launch = level[a];
-      const int w = sor.fxd.actualWavelength;  // 0.1 nm
-      const int nm = w / 100 * 10 + (w % 100 >= 50 ? 10 : 0);
-      const float along = COtdrDoc::GetDistance_Position(a, 0, sor, trc, range) -
-                          COtdrDoc::GetDistance_Position(origin, 0, sor, trc, range);
-      if (nm == 1310)
-        launch -= 0.32 * along;
-      else if (nm == 1550)
-        launch -= 0.22 * along;
+      // One sample gives a level only on the fibre's line: a window in an
+      // instrument's filler moves to the first sample past it, which can be
+      // the front reflection's peak or the receiver's recovery after it.
+      if (!line.ok || a >= line.a) {
+        launch = level[a];
+        const int w = sor.fxd.actualWavelength;  // 0.1 nm
+        const int nm = w / 100 * 10 + (w % 100 >= 50 ? 10 : 0);
+        const float along = COtdrDoc::GetDistance_Position(a, 0, sor, trc, range) -
+                            COtdrDoc::GetDistance_Position(origin, 0, sor, trc, range);
+        if (nm == 1310)
+          launch -= 0.32 * along;
+        else if (nm == 1550)
+          launch -= 0.22 * along;
+      }
     } else {
       // A window that starts within the start event's echo and the
       // receiver's recovery is taken from where the samples reach the line
