@@ -442,8 +442,28 @@ StretchLine NearestStretch(const double* level, int n, int s0, int s1, int echo)
     from = line.a;
   }
   for (int k = 0; k < 8 && line.ok; ++k) {
-    const StretchLine near = FitStretch(level, n, s0, line.a - std::max(1, echo));
-    if (!near.ok) break;
+    // The part in front must itself keep one line, its scatter within
+    // kOnStretchRms times the line's (at least kOnStretchDb): an event's
+    // echo inside it (a Delete took that event away) scatters its samples
+    // by dB, and that scatter made any offset pass the test below. Such a
+    // part ends an echo before the sample furthest off its line, where
+    // that lies in its later half.
+    const double oneLine = kOnStretchRms * std::max(line.rms, kOnStretchDb);
+    StretchLine near = FitStretch(level, n, s0, line.a - std::max(1, echo));
+    for (int cut = 0; cut < 4 && near.ok && near.rms > oneLine; ++cut) {
+      const double at0 = COtdrDoc::LeastSquaresValue(near.a, near.b, near.a, n, level);
+      const double at1 = COtdrDoc::LeastSquaresValue(near.a, near.b, near.a + 1, n, level);
+      int worst = near.a;
+      for (int i = near.a; i <= near.b; ++i)
+        if (std::fabs(level[i] - (at0 + (i - near.a) * (at1 - at0))) >
+            std::fabs(level[worst] - (at0 + (worst - near.a) * (at1 - at0))))
+          worst = i;
+      // Off at its start it is a recovery, which FitStretch has begun past
+      // as far as it could: not fibre to read.
+      if (worst - near.a < (near.b - near.a) / 2) break;
+      near = FitStretch(level, n, s0, worst - std::max(1, echo));
+    }
+    if (!near.ok || near.rms > oneLine) break;
     const auto offset = [&](int x) {
       return COtdrDoc::LeastSquaresValue(near.a, near.b, x, n, level) -
              COtdrDoc::LeastSquaresValue(line.a, line.b, x, n, level);

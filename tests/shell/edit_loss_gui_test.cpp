@@ -159,4 +159,57 @@ TEST_F(EditLossGui, NoLaunchFromAReflectionPastAFillerAfterADelete) {
   expectNoLaunch("saved as and opened");
 }
 
+// A 25 ns trace whose start stores its launch window over the whole
+// fibre, and whose first event past it is a connector 1.3 km in, 0.73 dB
+// lost, with a saturating echo the receiver takes 70 m to recover from: Delete of that connector leaves its echo
+// and step inside the first stretch. The launch is the fibre's line in
+// front of them, not a line over the echo (whose scatter of dB made any
+// part pass as the stretch nearest the zero point, and which put every
+// Cum.Loss 0.2 dB high), before and after Save As. 0.0006 dB a sample.
+TEST_F(EditLossGui, TheLaunchStaysInFrontOfADeletedConnectorsEcho) {
+  Trace t;
+  t.at = {0, 639, 1801, 2617, 3270};
+  t.loss = {0, 729, 17, 32, 0};
+  t.pulseNs = 25;  // an echo of 2 samples
+  t.shapeKey = [](sorfix::KeyEvents& k) {
+    k.events[0].markers = {0, 0, TimeOfSample(39), TimeOfSample(3270), 0};
+    k.events[1].code = "2F9999";
+  };
+  const auto drop = [](int i) {
+    double db = 0.0006 * i;
+    if (i >= 641) db += 0.73;
+    if (i >= 1801) db += 0.017;
+    if (i >= 2617) db += 0.032;
+    return db;
+  };
+  // Each echo clips the receiver, which takes 30 samples to come back and
+  // overshoots the fibre by 0.05 dB for a further 50.
+  const auto recovery = [](int i, int from) {
+    if (i < from) return 0.0;
+    if (i < from + 4) return 1.0;
+    if (i < from + 34) return 1.0 - (i - from - 4) / 30.0;
+    return -0.05 * std::exp(-(i - from - 34) / 40.0) / 15.0;
+  };
+  t.level = [drop, recovery](int i) {
+    if (i >= 3270) return 45.0 + (i % 5) * 0.1;
+    const double fibre = 15.0 + drop(i);
+    return fibre - fibre * (i < 639 ? recovery(i, -4) : recovery(i, 641)) + Scatter(i);
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("connector.sor", TraceFile(t))));
+  ASSERT_EQ(table->GetItemCount(), 5);
+  ASSERT_NO_FATAL_FAILURE(DeleteRow(1));
+  const auto expectFromTheLaunch = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(table->GetItemCount(), 4);
+    for (int r = 1; r < 4; ++r) {
+      const std::string cum = table->GetItemText(r, kCumLossColumn);
+      ASSERT_NE(cum, "-.---") << "row " << r + 1;
+      EXPECT_NEAR(std::stod(cum), drop(t.at[static_cast<size_t>(r) + 1] - 1), 0.03) << "row " << r + 1;
+    }
+  };
+  expectFromTheLaunch("deleted");
+  ASSERT_NO_FATAL_FAILURE(SaveAsAndReopen("connector-copy.sor"));
+  expectFromTheLaunch("saved as and opened");
+}
+
 }  // namespace
