@@ -442,8 +442,28 @@ StretchLine NearestStretch(const double* level, int n, int s0, int s1, int echo)
     from = line.a;
   }
   for (int k = 0; k < 8 && line.ok; ++k) {
-    const StretchLine near = FitStretch(level, n, s0, line.a - std::max(1, echo));
-    if (!near.ok) break;
+    // The part in front must itself keep one line, its scatter within
+    // kOnStretchRms times the line's (at least kOnStretchDb): an event's
+    // echo inside it (a Delete took that event away) scatters its samples
+    // by dB, and that scatter made any offset pass the test below. Such a
+    // part ends an echo before the sample furthest off its line, where
+    // that lies in its later half.
+    const double oneLine = kOnStretchRms * std::max(line.rms, kOnStretchDb);
+    StretchLine near = FitStretch(level, n, s0, line.a - std::max(1, echo));
+    for (int cut = 0; cut < 4 && near.ok && near.rms > oneLine; ++cut) {
+      const double at0 = COtdrDoc::LeastSquaresValue(near.a, near.b, near.a, n, level);
+      const double at1 = COtdrDoc::LeastSquaresValue(near.a, near.b, near.a + 1, n, level);
+      int worst = near.a;
+      for (int i = near.a; i <= near.b; ++i)
+        if (std::fabs(level[i] - (at0 + (i - near.a) * (at1 - at0))) >
+            std::fabs(level[worst] - (at0 + (worst - near.a) * (at1 - at0))))
+          worst = i;
+      // Off at its start it is a recovery, which FitStretch has begun past
+      // as far as it could: not fibre to read.
+      if (worst - near.a < (near.b - near.a) / 2) break;
+      near = FitStretch(level, n, s0, worst - std::max(1, echo));
+    }
+    if (!near.ok || near.rms > oneLine) break;
     const auto offset = [&](int x) {
       return COtdrDoc::LeastSquaresValue(near.a, near.b, x, n, level) -
              COtdrDoc::LeastSquaresValue(line.a, line.b, x, n, level);
@@ -504,15 +524,20 @@ double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, cons
   double launch = kNoValueD;
   if (startAtZero && !emptyWindow && FitWindowOnFibre(level, n, lo, hi, a, b)) {
     if (a == b) {
-      launch = level[a];
-      const int w = sor.fxd.actualWavelength;  // 0.1 nm
-      const int nm = w / 100 * 10 + (w % 100 >= 50 ? 10 : 0);
-      const float along = COtdrDoc::GetDistance_Position(a, 0, sor, trc, range) -
-                          COtdrDoc::GetDistance_Position(origin, 0, sor, trc, range);
-      if (nm == 1310)
-        launch -= 0.32 * along;
-      else if (nm == 1550)
-        launch -= 0.22 * along;
+      // One sample gives a level only on the fibre's line: a window in an
+      // instrument's filler moves to the first sample past it, which can be
+      // the front reflection's peak or the receiver's recovery after it.
+      if (!line.ok || a >= line.a) {
+        launch = level[a];
+        const int w = sor.fxd.actualWavelength;  // 0.1 nm
+        const int nm = w / 100 * 10 + (w % 100 >= 50 ? 10 : 0);
+        const float along = COtdrDoc::GetDistance_Position(a, 0, sor, trc, range) -
+                            COtdrDoc::GetDistance_Position(origin, 0, sor, trc, range);
+        if (nm == 1310)
+          launch -= 0.32 * along;
+        else if (nm == 1550)
+          launch -= 0.22 * along;
+      }
     } else {
       // A window that starts within the start event's echo and the
       // receiver's recovery is taken from where the samples reach the line

@@ -1,0 +1,215 @@
+// The losses from the launch after a person edits the events: a row
+// clicked and Delete Event, or Add Event through its dialog, then Save As
+// and the copy opened again. Every Cum.Loss and Loss Prev. is read from the
+// samples, whatever events the table still lists.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "document/app_globals.h"
+#include "platform/command_router.h"
+#include "resources/command_ids.h"
+#include "shell/app_fixture.h"
+#include "shell/table_view.h"
+
+namespace {
+
+constexpr int kCumLossColumn = 6;
+constexpr int kLossPrevColumn = 9;
+
+// 2 m a sample at group index 1.468.
+constexpr uint32_t kSpacing = 979333;
+int32_t TimeOfSample(int s) { return static_cast<int32_t>(std::lround(s * (kSpacing / 10000.0))); }
+
+// A little scatter on the fibre: +-0.01 dB from a fixed sequence.
+double Scatter(int i) {
+  const uint32_t x = static_cast<uint32_t>(i) * 2654435761u;
+  return (static_cast<int>((x >> 16) % 21) - 10) / 1000.0;
+}
+
+// A trace as an instrument stores one: each key event's section window
+// runs from the previous event to it and its own window from it to the
+// next; the samples are the level in dB that level(i) gives.
+struct Trace {
+  std::vector<int> at;            // the key events' samples; the first is the start, the last the End
+  std::vector<int16_t> loss;      // each event's stored loss, 0.001 dB
+  std::function<double(int)> level;
+  int points = 8000;
+  uint16_t pulseNs = 150;  // an echo of 8 samples
+  std::function<void(sorfix::KeyEvents&)> shapeKey;
+};
+
+sorfix::Builder TraceFile(const Trace& t) {
+  sorfix::GenParams gen;
+  gen.userOffset = gen.userOffsetDistance = 0;
+  sorfix::FxdParams f;
+  f.groupIndex = 146800;
+  f.dataSpacing = {kSpacing};
+  f.pulseWidths = {t.pulseNs};
+  f.actualWavelength = 15500;
+  f.acquisitionOffset = f.acquisitionOffsetDistance = 0;
+  f.distanceUnit = "mt";
+  f.pointsPerPulse = {static_cast<uint32_t>(t.points)};
+  f.acquisitionRange = static_cast<uint32_t>(TimeOfSample(t.points - 1));
+  sorfix::KeyEvents k;
+  const size_t last = t.at.size() - 1;
+  for (size_t i = 0; i <= last; ++i) {
+    sorfix::KeyEventPlan e;
+    e.number = static_cast<uint16_t>(i);
+    const int s = t.at[i];
+    e.propagationTime = static_cast<uint32_t>(TimeOfSample(s));
+    e.attenuation = 200;
+    e.loss = t.loss[i];
+    e.reflectance = -55000;
+    e.code = i == last ? "0E9999" : "0F9999";
+    const int before = i == 0 ? 0 : t.at[i - 1];
+    const int after = i == last ? t.points - 1 : t.at[i + 1];
+    e.markers = {TimeOfSample(before), TimeOfSample(s), TimeOfSample(s + 2), TimeOfSample(after), TimeOfSample(s)};
+    k.events.push_back(e);
+  }
+  k.endToEndMarkers = {0, TimeOfSample(t.at.back())};
+  if (t.shapeKey) t.shapeKey(k);
+  std::vector<uint16_t> samples;
+  for (int i = 0; i < t.points; ++i) samples.push_back(static_cast<uint16_t>(std::lround(t.level(i) * 1000.0)));
+  sorfix::DataPts d;
+  sorfix::DataGroup g;
+  g.samples = samples;
+  d.groups.push_back(g);
+  return sorfix::Builder().Gen(gen).Sup().Fxd(f).Data(d).Key(k).Lnk();
+}
+
+class EditLossGui : public shelltest::EventTableAppTest {
+protected:
+  std::vector<std::vector<std::string>> Cells() const {
+    std::vector<std::vector<std::string>> out;
+    for (int r = 0; r < table->GetItemCount(); ++r) {
+      out.emplace_back();
+      for (int c = 0; c < 11; ++c) out.back().push_back(table->GetItemText(r, c));
+    }
+    return out;
+  }
+  // A click on the row, Delete Event and Yes to its question.
+  void DeleteRow(int row) {
+    table->ClickItem(row);
+    QApplication::processEvents();
+    boxes.Answer(plat::IDYES);  // "Delete the Event ?"
+    ASSERT_TRUE(plat::CommandRouter::Execute(ID_EDIT_DELETE_EVENT));
+    QApplication::processEvents();
+  }
+  // Save As into a copy and a new run of the program opening it: the table
+  // reads as before the save.
+  void SaveAsAndReopen(const std::string& name) {
+    const auto shown = Cells();
+    const std::string copy = Path(name);
+    dialogs.Choose(copy);
+    ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE_AS));
+    ASSERT_NO_FATAL_FAILURE(OpenFile(copy));
+    EXPECT_EQ(Cells(), shown);
+  }
+};
+
+// A trace whose samples start with an instrument's filler, 1 km of one
+// repeated value, then the front reflection, the receiver's recovery from
+// it and the fibre from 1.17 km on; the start's launch window is one
+// sample in the filler and a first event stands in it. Opened, the first
+// stretch holds no fibre and no loss has a launch to count from. Delete
+// of that event stretches the first stretch to the next event, 1.24 km
+// in: the one-sample window, moved past the filler, landed on the front
+// reflection's peak, and that event's Cum.Loss read a gain of 6 dB, the
+// next row's Loss Prev. 6.3 dB over fibre that loses 2.7. The stretch
+// still holds no fibre at the zero point: the losses keep no value, also
+// after Save As.
+TEST_F(EditLossGui, NoLaunchFromAReflectionPastAFillerAfterADelete) {
+  Trace t;
+  t.at = {0, 245, 617, 4516, 6000};
+  t.loss = {0, 340, -78, 157, 0};
+  t.pulseNs = 1000;  // an echo of 52 samples
+  t.shapeKey = [](sorfix::KeyEvents& k) {
+    k.events[0].markers = {50, 50, 50, 50, 0};
+    k.events[1].code = "1F9999";
+  };
+  t.level = [](int i) {
+    if (i < 526) return 48.0;
+    if (i < 578) return 13.8 - 0.008 * (i - 526) + 5.6 * std::exp(-(i - 526) / 3.0);
+    if (i < 587) return 13.4 + 3.15 * (i - 578) / 9.0;
+    if (i < 6000) return 16.55 + 0.0007 * (i - 587) + (i >= 4516 ? 0.157 : 0.0) + Scatter(i);
+    return 45.0 + (i % 5) * 0.1;
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("filler.sor", TraceFile(t))));
+  ASSERT_EQ(table->GetItemCount(), 5);
+  const auto expectNoLaunch = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int r = 1; r < table->GetItemCount(); ++r) {
+      EXPECT_EQ(table->GetItemText(r, kCumLossColumn), "-.---") << "row " << r + 1;
+      EXPECT_EQ(table->GetItemText(r, kLossPrevColumn), "-.---") << "row " << r + 1;
+    }
+  };
+  expectNoLaunch("opened");
+  ASSERT_NO_FATAL_FAILURE(DeleteRow(1));
+  ASSERT_EQ(table->GetItemCount(), 4);
+  expectNoLaunch("deleted");
+  ASSERT_NO_FATAL_FAILURE(SaveAsAndReopen("filler-copy.sor"));
+  expectNoLaunch("saved as and opened");
+}
+
+// A 25 ns trace whose start stores its launch window over the whole
+// fibre, and whose first event past it is a connector 1.3 km in, 0.73 dB
+// lost, with a saturating echo the receiver takes 70 m to recover from: Delete of that connector leaves its echo
+// and step inside the first stretch. The launch is the fibre's line in
+// front of them, not a line over the echo (whose scatter of dB made any
+// part pass as the stretch nearest the zero point, and which put every
+// Cum.Loss 0.2 dB high), before and after Save As. 0.0006 dB a sample.
+TEST_F(EditLossGui, TheLaunchStaysInFrontOfADeletedConnectorsEcho) {
+  Trace t;
+  t.at = {0, 639, 1801, 2617, 3270};
+  t.loss = {0, 729, 17, 32, 0};
+  t.pulseNs = 25;  // an echo of 2 samples
+  t.shapeKey = [](sorfix::KeyEvents& k) {
+    k.events[0].markers = {0, 0, TimeOfSample(39), TimeOfSample(3270), 0};
+    k.events[1].code = "2F9999";
+  };
+  const auto drop = [](int i) {
+    double db = 0.0006 * i;
+    if (i >= 641) db += 0.73;
+    if (i >= 1801) db += 0.017;
+    if (i >= 2617) db += 0.032;
+    return db;
+  };
+  // Each echo clips the receiver, which takes 30 samples to come back and
+  // overshoots the fibre by 0.05 dB for a further 50.
+  const auto recovery = [](int i, int from) {
+    if (i < from) return 0.0;
+    if (i < from + 4) return 1.0;
+    if (i < from + 34) return 1.0 - (i - from - 4) / 30.0;
+    return -0.05 * std::exp(-(i - from - 34) / 40.0) / 15.0;
+  };
+  t.level = [drop, recovery](int i) {
+    if (i >= 3270) return 45.0 + (i % 5) * 0.1;
+    const double fibre = 15.0 + drop(i);
+    return fibre - fibre * (i < 639 ? recovery(i, -4) : recovery(i, 641)) + Scatter(i);
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("connector.sor", TraceFile(t))));
+  ASSERT_EQ(table->GetItemCount(), 5);
+  ASSERT_NO_FATAL_FAILURE(DeleteRow(1));
+  const auto expectFromTheLaunch = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(table->GetItemCount(), 4);
+    for (int r = 1; r < 4; ++r) {
+      const std::string cum = table->GetItemText(r, kCumLossColumn);
+      ASSERT_NE(cum, "-.---") << "row " << r + 1;
+      EXPECT_NEAR(std::stod(cum), drop(t.at[static_cast<size_t>(r) + 1] - 1), 0.03) << "row " << r + 1;
+    }
+  };
+  expectFromTheLaunch("deleted");
+  ASSERT_NO_FATAL_FAILURE(SaveAsAndReopen("connector-copy.sor"));
+  expectFromTheLaunch("saved as and opened");
+}
+
+}  // namespace
