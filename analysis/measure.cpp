@@ -422,6 +422,65 @@ bool WindowOnStretch(const double* level, int n, int a, int b, const StretchLine
   return true;
 }
 
+// The nearest step inside a stretch's line, from sample start on: where the
+// samples' mean offsets from the line over two blocks either side of a gap
+// of an echo's length first differ by more than kStepDb and four times a
+// block mean's scatter, the largest such jump within a block from there.
+// The first sample of the gap, where the step begins to rise; -1 where
+// there is none. A receiver's recovery can move neighbouring blocks as far
+// apart: the caller starts past it and tells the two by the fibre either
+// side.
+constexpr double kStepDb = 0.1;
+
+int StepInStretch(const double* level, int n, const StretchLine& line, int echo, int start) {
+  const int gap = std::max(1, echo);
+  const int block = std::max(kLaunchFitSamples, (line.b - line.a) / 32);
+  if (line.b - line.a + 1 < 2 * block + gap) return -1;
+  const double at0 = COtdrDoc::LeastSquaresValue(line.a, line.b, line.a, n, level);
+  const double at1 = COtdrDoc::LeastSquaresValue(line.a, line.b, line.a + 1, n, level);
+  if (at0 == kNoValueD || at1 == kNoValueD) return -1;
+  // sums[j]: the offsets of the samples line.a .. line.a + j - 1.
+  std::vector<double> sums(static_cast<size_t>(line.b - line.a + 2), 0.0);
+  for (int i = line.a; i <= line.b; ++i)
+    sums[static_cast<size_t>(i - line.a + 1)] =
+        sums[static_cast<size_t>(i - line.a)] + level[i] - (at0 + (i - line.a) * (at1 - at0));
+  const auto mean = [&](int from) {
+    return (sums[static_cast<size_t>(from - line.a + block)] - sums[static_cast<size_t>(from - line.a)]) / block;
+  };
+  const double threshold = std::max(kStepDb, 4.0 * line.rms / std::sqrt(static_cast<double>(block)));
+  int step = -1;
+  double largest = threshold;
+  const int first = std::max(line.a, start) + block;
+  for (int i = first; i + gap + block - 1 <= line.b && (step < 0 || i < step + block); ++i) {
+    const double jump = std::fabs(mean(i + gap) - mean(i - block));
+    if (jump > largest) {
+      largest = jump;
+      step = i;
+    }
+  }
+  return step;
+}
+
+// The lines of fibre either side of a step at sample at stand apart there
+// by more than kStepDb and the fibre's scatter, and run parallel: their
+// slopes differ by no more than kOnStretchRms standard errors, or their
+// offset changes along the nearer line by no more than kOnStretchDb or a
+// quarter of the step (real fibre's slope wanders more than its noise
+// says). A receiver's recovery falls steeply towards the fibre's line,
+// by as much as it stands off it, and passes for no step.
+bool StepBetween(const double* level, int n, const StretchLine& near, const StretchLine& far, int at) {
+  const auto line = [&](const StretchLine& l, int x) { return COtdrDoc::LeastSquaresValue(l.a, l.b, x, n, level); };
+  const auto slopeError = [](const StretchLine& l) {
+    const double count = l.b - l.a + 1;
+    return l.rms * std::sqrt(12.0 / (count * count * count));
+  };
+  const double step = std::fabs(line(near, at) - line(far, at));
+  if (step <= std::max(kStepDb, kOnStretchRms * std::max(near.rms, far.rms))) return false;
+  const double slopes = std::fabs((line(near, 1) - line(near, 0)) - (line(far, 1) - line(far, 0)));
+  return slopes <= kOnStretchRms * std::hypot(slopeError(near), slopeError(far)) ||
+         slopes * (near.b - near.a) <= std::max(kOnStretchDb, step / 4.0);
+}
+
 // The line of the part of the stretch [s0, s1] nearest its start that keeps
 // one line. The stretch's own line starts where the samples join its later
 // half; where fibre before that join runs parallel to it, a step lies
@@ -470,6 +529,23 @@ StretchLine NearestStretch(const double* level, int n, int s0, int s1, int echo)
     };
     const double tolerance = std::max(kOnStretchDb, kOnStretchRms * std::max(near.rms, line.rms));
     if (std::fabs(offset(near.a) - offset(near.b)) > tolerance) break;
+    line = near;
+  }
+  // A line drawn across a step the table does not list (one below the
+  // thresholds, a gain the analysis leaves out) meets neither fibre: the
+  // part in front of the nearest such step is the fibre nearest s0, where
+  // the fibre behind the step (up to the next one) runs parallel to it. A
+  // receiver still recovering bends away from the fibre instead; steps are
+  // sought only past a pulse length in time of recovery.
+  const int recovered = s0 + 2 * echo;
+  for (int k = 0; k < 8 && line.ok; ++k) {
+    const int step = StepInStretch(level, n, line, echo, recovered);
+    if (step < 0) break;
+    const StretchLine near = FitStretch(level, n, line.a, step - 1);
+    StretchLine far = FitStretch(level, n, step + std::max(1, echo), line.b);
+    const int next = far.ok ? StepInStretch(level, n, far, echo, far.a) : -1;
+    if (next >= 0) far = FitStretch(level, n, far.a, next - 1);
+    if (!near.ok || !far.ok || !StepBetween(level, n, near, far, step)) break;
     line = near;
   }
   return line;

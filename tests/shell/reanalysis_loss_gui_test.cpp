@@ -1,0 +1,211 @@
+// The Event Table's losses after Trace Reanalysis, run through its command
+// with the real dialog up in its own event loop, then saved under another
+// name and opened again: every figure follows the samples.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPointer>
+#include <QPushButton>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/engine_records.h"
+#include "platform/command_router.h"
+#include "resources/command_ids.h"
+#include "shell/analysis_dlg.h"
+#include "shell/app_fixture.h"
+#include "shell/table_view.h"
+#include "support/sor_builder.h"
+
+namespace {
+
+constexpr int kDistanceColumn = 2;
+constexpr int kCumLossColumn = 6;
+constexpr int kLossPrevColumn = 9;
+
+// 2 m a sample at group index 1.468.
+constexpr uint32_t kSpacing = 979333;
+int32_t TimeOfSample(double s) { return static_cast<int32_t>(std::lround(s * (kSpacing / 10000.0))); }
+
+class ReanalysisLossGui : public shelltest::EventTableAppTest {
+protected:
+  // Types into the next modal dialog once it runs its own loop, then
+  // presses OK.
+  void PressOkWhenShown(std::function<void(QWidget*)> fill) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [fill] {
+          QWidget* w = QApplication::activeModalWidget();
+          if (w == nullptr) {
+            ADD_FAILURE() << "no modal dialog up";
+            return;
+          }
+          fill(w);
+          Press(w, plat::IDOK);
+          QMetaObject::invokeMethod(
+              qApp,
+              [dialog = QPointer<QWidget>(w)] {
+                if (dialog && QApplication::activeModalWidget() == dialog) {
+                  ADD_FAILURE() << "OK was refused";
+                  Press(dialog, plat::IDCANCEL);
+                }
+              },
+              Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+  }
+  static void Type(QWidget* dialog, int id, const std::string& text) {
+    for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+      if (e->property("lumaControlId").toInt() == id) {
+        e->setFocus();
+        e->setText(QString::fromStdString(text));
+        return;
+      }
+    ADD_FAILURE() << "no field " << id;
+  }
+  static void Press(QWidget* dialog, int id) {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+      if (b->property("lumaControlId").toInt() == id) {
+        b->click();
+        return;
+      }
+    ADD_FAILURE() << "no button " << id;
+  }
+  std::vector<std::vector<std::string>> Cells() const {
+    std::vector<std::vector<std::string>> out;
+    for (int r = 0; r < table->GetItemCount(); ++r) {
+      out.emplace_back();
+      for (int c = 0; c < 11; ++c) out.back().push_back(table->GetItemText(r, c));
+    }
+    return out;
+  }
+};
+
+// A step in the fibre the table does not list, as sample index and dB.
+struct Step {
+  int at;
+  double db;
+};
+
+// The zero point, the far end of a launch fibre, as a sample index.
+constexpr int kZero = 300;
+
+// An instrument's link measured through a launch fibre (the user offset
+// puts the zero point at sample 300), 2 m a sample, 0.0004 dB a sample, a
+// 100 ns pulse: a reflective connector with a 1 dB loss at sample 3000 and
+// the End at 6000 behind it, the noise floor past the End, and the steps
+// given in the first stretch. The instrument's own table lists the start at
+// the zero point, the steps, the connector and the End, each with its
+// windows on the fibre either side.
+sorfix::Builder ShortLink(const std::vector<Step>& steps) {
+  constexpr int kPoints = 8000, kConnector = 3000, kEnd = 6000;
+  sorfix::GenParams gen;
+  gen.userOffset = TimeOfSample(kZero);
+  gen.userOffsetDistance = 0;
+  sorfix::FxdParams f;
+  f.groupIndex = 146800;
+  f.dataSpacing = {kSpacing};
+  f.pulseWidths = {100};
+  f.actualWavelength = 15500;
+  f.acquisitionOffset = f.acquisitionOffsetDistance = 0;
+  f.distanceUnit = "mt";
+  f.pointsPerPulse = {static_cast<uint32_t>(kPoints)};
+  f.acquisitionRange = static_cast<uint32_t>(TimeOfSample(kPoints - 1));
+  std::vector<int> at = {kZero};
+  for (const Step& s : steps) at.push_back(s.at);
+  at.push_back(kConnector);
+  at.push_back(kEnd);
+  sorfix::KeyEvents k;
+  for (size_t i = 0; i < at.size(); ++i) {
+    sorfix::KeyEventPlan e;
+    e.number = static_cast<uint16_t>(i);
+    const int s = at[i];
+    const bool last = i + 1 == at.size();
+    e.propagationTime = static_cast<uint32_t>(TimeOfSample(s - kZero));
+    e.attenuation = 200;
+    e.loss = static_cast<int16_t>(i == 0 || last ? 0 : i <= steps.size() ? std::lround(steps[i - 1].db * 1000) : 1000);
+    e.reflectance = i == 0 || i == steps.size() + 1 ? -40000 : last ? -30000 : 0;
+    e.code = last ? "1E9999" : i == 0 || i == steps.size() + 1 ? "1F9999" : "0F9999";
+    const int before = i == 0 ? 0 : at[i - 1];
+    const int after = last ? kPoints - 1 : at[i + 1];
+    const auto time = [](int sample) { return TimeOfSample(sample - kZero); };
+    e.markers = {time(before + (s - before) / 4), time(s - 20), time(s + 20), time(s + (after - s) * 3 / 4), 0};
+    k.events.push_back(e);
+  }
+  k.endToEndMarkers = {0, TimeOfSample(kEnd - kZero)};
+  std::vector<uint16_t> samples;
+  uint32_t noise = 4321;
+  for (int i = 0; i < kPoints; ++i) {
+    noise = noise * 1103515245u + 12345u;
+    double level = 10.0 + 0.0004 * i + static_cast<int>((noise >> 16) % 41 - 20) / 1000.0;
+    for (const Step& s : steps)
+      if (i >= s.at) level += s.db;
+    if (i > kConnector) level += 1.0;
+    if (i >= kConnector - 2 && i < kConnector + 8) level -= 4.0;
+    if (i >= kEnd) level = i < kEnd + 8 ? level - 6.0 : 30.0 + (i % 7) * 0.1;
+    samples.push_back(static_cast<uint16_t>(std::lround(level * 1000.0)));
+  }
+  sorfix::DataPts d;
+  sorfix::DataGroup g;
+  g.samples = samples;
+  d.groups.push_back(g);
+  return sorfix::Builder().Gen(gen).Sup().Fxd(f).Data(d).Key(k).Lnk();
+}
+
+// A gain and a loss in the first stretch, each below the reanalysis's
+// threshold, as a splice between fibres of unlike mode fields shows them:
+// the reanalysed table lists neither, and a line drawn across both put the
+// launch 0.085 dB below the fibre at the zero point, every Cum.Loss as much
+// too high. The launch is the fibre nearest the zero point, in front of the
+// steps, whether or not the table lists them: opened, reanalysed, and saved
+// and opened again, every Cum.Loss lies within 0.05 dB of the drop from the
+// zero point to its row, and no Loss Prev. gains over fibre.
+TEST_F(ReanalysisLossGui, UnlistedStepsInTheFirstStretchStayOutOfTheLaunch) {
+  const std::vector<Step> steps = {{1300, -0.20}, {2000, 0.30}};
+  const auto dropTo = [&](int sample) {
+    double drop = 0.0004 * (sample - kZero);
+    for (const Step& s : steps)
+      if (sample > s.at + 3) drop += s.db;
+    if (sample > 3003) drop += 1.0;
+    return drop;
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("gainer.sor", ShortLink(steps))));
+  const auto expectFromFibre = [&](const char* when, int rows) {
+    SCOPED_TRACE(when);
+    const int end = doc().m_nEndEvent;
+    ASSERT_NE(end, kNoEndEvent);
+    ASSERT_EQ(end + 1, rows);
+    const auto cells = Cells();
+    for (int r = 1; r <= end; ++r) {
+      const auto& row = cells[static_cast<size_t>(r)];
+      const int sample = kZero + static_cast<int>(std::lround(std::stod(row[kDistanceColumn]) / 0.002));
+      ASSERT_NE(row[kCumLossColumn], "-.---") << "row " << r + 1;
+      EXPECT_NEAR(std::stod(row[kCumLossColumn]), dropTo(sample), 0.05) << "row " << r + 1;
+      if (row[kLossPrevColumn] != "-.---") {
+        EXPECT_GE(std::stod(row[kLossPrevColumn]), -0.01) << "row " << r + 1;
+      }
+    }
+  };
+  expectFromFibre("opened", 5);
+  PressOkWhenShown([](QWidget* w) {
+    Type(w, CAnalysisDlg::kIdIor, "1.46800");
+    Type(w, CAnalysisDlg::kIdNonRefl, "0.500");
+  });
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_OTDR_REANALYSIS));
+  expectFromFibre("reanalysed", 3);
+  const auto shown = Cells();
+  const std::string copy = Path("gainer-copy.sor");
+  dialogs.Choose(copy);
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_FILE_SAVE_AS));
+  ASSERT_NO_FATAL_FAILURE(OpenFile(copy));
+  EXPECT_EQ(Cells(), shown);
+  expectFromFibre("saved as and opened", 3);
+}
+
+}  // namespace
