@@ -599,8 +599,9 @@ double COtdrDoc::CalcMarkerLoss(int i, int kind, const SorRecord& sor, const Trc
   }
   if (kind != 0) return kNoValueD;
   const int count = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
-  // As the table: a trace of one event has no launch to count from.
-  if (i < 0 || i >= count || count < 2) return kNoValueD;
+  // As the table: a lone End past the zero point still has the fibre in
+  // front of it.
+  if (i < 0 || i >= count) return kNoValueD;
   return MarkerLossFromLaunch(i, MarkerLaunchLevel(sor, trc, n, level, range), sor, n, level);
 }
 

@@ -709,6 +709,42 @@ TEST_F(EventTableGui, EveryCumulativeLossCountsFromTheFibresLineAtTheZeroPoint) 
   }
 }
 
+// A trace whose one key event is its End, 1.7 km in: the receiver recovers
+// from 65 dB onto the fibre's line over the first samples, the fibre falls
+// 0.0007 dB a sample (0.35 dB/km at 2 m a sample) up to the End at sample
+// 849, and noise lies behind it. The End's Cum.Loss, in the table and as
+// Cum.Loss to A after a click on its row, is the fibre's drop from the zero
+// point: there is fibre in front of it even with no other event listed.
+TEST_F(EventTableGui, AnEndThatIsTheOnlyEventCountsTheFibreFromTheZeroPoint) {
+  constexpr int kEnd = 849;
+  constexpr double kDbPerSample2m = 0.0007;
+  Link link;
+  link.at = {kEnd};
+  link.points = 1500;
+  link.shape = [](std::vector<uint16_t>& s, sorfix::KeyEvents& k) {
+    k.events[0].code = "0E9999";
+    k.events[0].loss = 20274;
+    uint32_t noise = 777;
+    for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+      noise = noise * 1103515245u + 12345u;
+      const int r = static_cast<int>((noise >> 16) % 401) - 200;
+      const double level = i <= kEnd ? 28.7 + kDbPerSample2m * i + 36.8 * std::exp(-i / 3.0) + r / 70000.0
+                                     : 49.0 + r / 100.0;
+      s[static_cast<size_t>(i)] = static_cast<uint16_t>(std::lround(level * 1000.0));
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("endonly.sor", InstrumentFile(link))));
+  ASSERT_EQ(table->GetItemCount(), 1);
+  const std::string cum = table->GetItemText(0, kCumLossColumn);
+  ASSERT_NE(cum, "-.---");
+  EXPECT_NEAR(std::stod(cum), kDbPerSample2m * kEnd, 0.03);
+  table->ClickItem(0);
+  QApplication::processEvents();
+  COtdrGxdView* info = MarkerInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_NEAR(info->m_dCumLoss, kDbPerSample2m * kEnd, 0.03);
+}
+
 // A file that stores no marker times (every window the zero point alone):
 // each Cum.Loss is the fibre's own line in front of the event less the
 // launch, never the level at the zero point, before and after a Delete of
