@@ -455,6 +455,49 @@ StretchLine NearestStretch(const double* level, int n, int s0, int s1, int echo)
   return line;
 }
 
+// How far the two halves of the line [a, b] bend apart: the difference of
+// their slopes over half the window, in dB.
+double HalvesBend(const double* level, int n, int a, int b) {
+  const int mid = a + (b - a) / 2;
+  const auto slope = [&](int x0, int x1) {
+    return COtdrDoc::LeastSquaresValue(x0, x1, x0 + 1, n, level) - COtdrDoc::LeastSquaresValue(x0, x1, x0, n, level);
+  };
+  return std::fabs(slope(a, mid) - slope(mid + 1, b)) * (b - a) / 2.0;
+}
+
+// A receiver's recovery can leave a tail a few tenths of a dB below the
+// fibre fading over hundreds of samples, too slowly for the steady-start
+// test against the fibre's scatter: a line taken over it bends, and its
+// level at the zero point lies low by a tenth of a dB or more. Such a bend
+// lies at the line's start, below the fibre: moved on by a sixteenth, the
+// line bends by at most kTailShare as much and meets the zero point
+// higher. The launch's line then starts past it, where the halves keep one
+// slope within kBendDb, up to the stretch's middle. Fibre whose slope
+// wanders bends alike wherever the line starts, and a stretch holding a
+// step or a bend of its own meets the zero point lower from further on:
+// its line stands.
+constexpr double kBendDb = 0.05;
+constexpr double kTailShare = 0.75;
+
+StretchLine PastTheTail(const double* level, int n, int origin, const StretchLine& line) {
+  const int step = std::max(1, (line.b - line.a) / 16);
+  StretchLine part = line;
+  double bend = HalvesBend(level, n, part.a, part.b);
+  while (bend > kBendDb) {
+    if (part.a + step > line.a + 8 * step) return line;
+    const StretchLine next = FitStretch(level, n, part.a + step, line.b);
+    if (!next.ok) return line;
+    const double nextBend = HalvesBend(level, n, next.a, next.b);
+    if (nextBend > kTailShare * bend ||
+        COtdrDoc::LeastSquaresValue(next.a, next.b, origin, n, level) <=
+            COtdrDoc::LeastSquaresValue(part.a, part.b, origin, n, level))
+      return line;
+    part = next;
+    bend = nextBend;
+  }
+  return part;
+}
+
 // The launch level from the first stretch of fibre itself: from the zero
 // point to the first key event past it (a first connector or splice, or the
 // second event after a start at the zero point).
@@ -466,7 +509,8 @@ double LaunchFromStretch(const SorRecord& sor, const double* level, int n, int o
   // echo may begin to rise.
   const int echo = EchoSamples(sor);
   const int s1 = next < count ? EventSample(sor, next) - std::max(1, echo) : n - 2;
-  const StretchLine line = NearestStretch(level, n, origin + echo, s1, echo);
+  StretchLine line = NearestStretch(level, n, origin + echo, s1, echo);
+  if (line.ok) line = PastTheTail(level, n, origin, line);
   // As the file's window: a line far from the zero point against its own
   // length (the fibre left past a long recovery) does not reach it.
   if (!line.ok || line.a - origin > kLaunchReach * (line.b - line.a)) return kNoValueD;

@@ -745,6 +745,55 @@ TEST_F(EventTableGui, AnEndThatIsTheOnlyEventCountsTheFibreFromTheZeroPoint) {
   EXPECT_NEAR(info->m_dCumLoss, kDbPerSample2m * kEnd, 0.03);
 }
 
+// A short-pulse trace shaped like an instrument's 1 km link whose first key
+// event is a connector past the zero point: 0.425 m a sample, a 10 ns
+// pulse, the receiver clipped over the first 10 samples and recovering
+// over a hundred, and then still a tenth of a dB below the fibre at
+// sample 250 (100 m), fading over a hundred samples more, the
+// fibre losing 0.12 dB a thousand samples with a few hundredths of scatter,
+// 0.4 dB at the connector (sample 2374) and the End at 2900. The launch is
+// read from the fibre past the recovery's tail: the connector's Cum.Loss,
+// in the table and as Cum.Loss to A after a click, and the End's are the
+// fibre's drop from the zero point.
+TEST_F(EventTableGui, TheLaunchBehindAFirstConnectorIsReadPastTheRecoverysTail) {
+  constexpr int kConnector = 2374, kEnd = 2900;
+  constexpr double kFibreDb = 0.00012;  // a sample
+  Link link;
+  link.at = {kConnector, kEnd};
+  link.spacing = 208333;
+  link.points = 3300;
+  link.pulseNs = 10;
+  link.shape = [](std::vector<uint16_t>& s, sorfix::KeyEvents&) {
+    uint32_t noise = 4242;
+    for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+      noise = noise * 1103515245u + 12345u;
+      const int r = static_cast<int>((noise >> 16) % 1001) - 500;  // -500 .. 500
+      double level = 40.0 + r / 5000.0;
+      if (i <= kEnd)
+        level = 14.93 + kFibreDb * i - 1.2 * std::exp(-i / 110.0) + r / 10000.0 + (i > kConnector ? 0.4 : 0.0);
+      if (i < 10)
+        level = 0.6;
+      else if (i < 300)
+        level -= 14.4 * std::exp(-(i - 10) / 22.0);
+      s[static_cast<size_t>(i)] = static_cast<uint16_t>(std::lround(level * 1000.0));
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("tail.sor", InstrumentFile(link))));
+  ASSERT_EQ(table->GetItemCount(), 2);
+  const double drop[] = {kFibreDb * kConnector, kFibreDb * kEnd + 0.4};
+  for (int r = 0; r < 2; ++r) {
+    SCOPED_TRACE(r + 1);
+    const std::string cum = table->GetItemText(r, kCumLossColumn);
+    ASSERT_NE(cum, "-.---");
+    EXPECT_NEAR(std::stod(cum), drop[r], 0.03);
+    table->ClickItem(r);
+    QApplication::processEvents();
+    COtdrGxdView* info = MarkerInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_NEAR(info->m_dCumLoss, drop[r], 0.03);
+  }
+}
+
 // A file that stores no marker times (every window the zero point alone):
 // each Cum.Loss is the fibre's own line in front of the event less the
 // launch, never the level at the zero point, before and after a Delete of
