@@ -470,8 +470,8 @@ double HalvesBend(const double* level, int n, int a, int b) {
 // test against the fibre's scatter: a line taken over it bends, and its
 // level at the zero point lies low by a tenth of a dB or more. Such a bend
 // lies at the line's start, below the fibre: moved on by a sixteenth, the
-// line bends by at most kTailShare as much and meets the zero point
-// higher. The launch's line then starts past it, where the halves keep one
+// line bends by at most kTailShare as much (or within kBendDb) and meets
+// the zero point higher. The launch's line then starts past it, where the halves keep one
 // slope within kBendDb, up to the stretch's middle. Fibre whose slope
 // wanders bends alike wherever the line starts, and a stretch holding a
 // step or a bend of its own meets the zero point lower from further on:
@@ -488,7 +488,7 @@ StretchLine PastTheTail(const double* level, int n, int origin, const StretchLin
     const StretchLine next = FitStretch(level, n, part.a + step, line.b);
     if (!next.ok) return line;
     const double nextBend = HalvesBend(level, n, next.a, next.b);
-    if (nextBend > kTailShare * bend ||
+    if ((nextBend > kBendDb && nextBend > kTailShare * bend) ||
         COtdrDoc::LeastSquaresValue(next.a, next.b, origin, n, level) <=
             COtdrDoc::LeastSquaresValue(part.a, part.b, origin, n, level))
       return line;
