@@ -578,6 +578,26 @@ double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, cons
   return launch;
 }
 
+namespace {
+
+constexpr double kNoiseRmsDb = 0.2;
+
+// The samples' scatter about the line, as the rms of normal noise: the
+// median distance from it (x 1.4826), so that the few samples of a
+// reflection the table no longer lists (after a Delete) do not count.
+double TypicalScatter(const double* level, int n, const StretchLine& line) {
+  std::vector<double> off;
+  off.reserve(static_cast<size_t>(line.b - line.a + 1));
+  const double at0 = COtdrDoc::LeastSquaresValue(line.a, line.b, line.a, n, level);
+  const double at1 = COtdrDoc::LeastSquaresValue(line.a, line.b, line.a + 1, n, level);
+  for (int i = line.a; i <= line.b; ++i) off.push_back(std::fabs(level[i] - (at0 + (i - line.a) * (at1 - at0))));
+  const auto mid = off.begin() + static_cast<std::ptrdiff_t>(off.size() / 2);
+  std::nth_element(off.begin(), mid, off.end());
+  return 1.4826 * *mid;
+}
+
+}  // namespace
+
 double MarkerLossFromLaunch(int i, double launch, const SorRecord& sor, int n, const double* level) {
   if (launch == kNoValueD || n < 1 || i < 0 || i >= KeyEventTotal(sor)) return kNoValueD;
   // An event at or before the zero point has no fibre between the launch
@@ -600,6 +620,13 @@ double MarkerLossFromLaunch(int i, double launch, const SorRecord& sor, int n, c
   const int echo = EchoSamples(sor);
   const int s0 = before + echo, s1 = at - echo;
   const StretchLine line = FitStretch(level, n, s0, s1);
+  // Samples scattered by more than kNoiseRmsDb about their line (at a scale
+  // factor of 1000, in proportion at any other) are the receiver's noise,
+  // not fibre: an End stored past where the signal sinks into it has no
+  // level in front of it, from its window or any line.
+  const uint16_t factor = sor.data.groups[0].scaleFactor;
+  if (line.ok && TypicalScatter(level, n, line) > kNoiseRmsDb * (factor == 0 ? 1.0 : factor / 1000.0))
+    return kNoValueD;
   // The file's own window, where it holds enough of that fibre: clipped to
   // the stretch, begun where the samples join the stretch's line, at least
   // kLaunchFitSamples samples, and on the stretch's line. A 2-sample window

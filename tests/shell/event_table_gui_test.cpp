@@ -794,6 +794,57 @@ TEST_F(EventTableGui, TheLaunchBehindAFirstConnectorIsReadPastTheRecoverysTail) 
   }
 }
 
+// A long-pulse trace shaped like an instrument's 37 km link: 32.8 m a
+// sample, a 20 us pulse (63 samples of echo), the launch clipped over the
+// first 63 samples, fibre losing 0.0105 dB a sample, a 1 dB splice at
+// sample 235 and a 3 dB loss at 494, the signal sinking into the
+// receiver's noise (half a dB of scatter) from sample 650, and the End
+// stored at 1147, far into that noise. The splice and the loss read their
+// drops from the fibre; in front of the End lies no fibre, only noise: its
+// Cum.Loss and Loss Prev. have no value, in the table and as Cum.Loss to A
+// after a click on its row, where a line through the noise read a level.
+TEST_F(EventTableGui, AnEndInTheNoiseHasNoLevelToReadALossFrom) {
+  constexpr uint32_t kSpacing33m = 16000000;
+  constexpr double kFibreDb = 0.0105;  // a sample
+  Link link;
+  link.at = {235, 494, 1147};
+  link.spacing = kSpacing33m;
+  link.points = 1300;
+  link.pulseNs = 20000;
+  link.shape = [](std::vector<uint16_t>& s, sorfix::KeyEvents& k) {
+    k.events[0].code = "0F9999";
+    k.events[0].loss = 1000;
+    k.events[1].code = "0F9999";
+    k.events[1].loss = 3000;
+    uint32_t noise = 99;
+    for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+      noise = noise * 1103515245u + 12345u;
+      const int r = static_cast<int>((noise >> 16) % 2001) - 1000;  // -1000 .. 1000
+      // Each loss spreads over the pulse's 63 samples.
+      const auto ramp = [i](int at, double db) { return db * std::clamp((i - at) / 63.0, 0.0, 1.0); };
+      double level = 22.3 + kFibreDb * i + ramp(235, 1.0) + ramp(494, 3.0) + r / 100000.0;
+      if (i < 63) level = 8.1;
+      if (i >= 650) level = 52.7 + r / 1100.0;
+      s[static_cast<size_t>(i)] = static_cast<uint16_t>(std::lround(level * 1000.0));
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("noise.sor", InstrumentFile(link))));
+  ASSERT_EQ(table->GetItemCount(), 3);
+  const double drop[] = {kFibreDb * 235, kFibreDb * 494 + 1.0};
+  for (int r = 0; r < 2; ++r) {
+    const std::string cum = table->GetItemText(r, kCumLossColumn);
+    ASSERT_NE(cum, "-.---") << "row " << r + 1;
+    EXPECT_NEAR(std::stod(cum), drop[r], 0.05) << "row " << r + 1;
+  }
+  EXPECT_EQ(table->GetItemText(2, kCumLossColumn), "-.---");
+  EXPECT_EQ(table->GetItemText(2, kLossPrevColumn), "-.---");
+  table->ClickItem(2);
+  QApplication::processEvents();
+  COtdrGxdView* info = MarkerInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_GE(info->m_dCumLoss, 1e9) << "Cum.Loss to A at the End";
+}
+
 // A file that stores no marker times (every window the zero point alone):
 // each Cum.Loss is the fibre's own line in front of the event less the
 // launch, never the level at the zero point, before and after a Delete of
