@@ -471,11 +471,11 @@ double HalvesBend(const double* level, int n, int a, int b) {
 // level at the zero point lies low by a tenth of a dB or more. Such a bend
 // lies at the line's start, below the fibre: moved on by a sixteenth, the
 // line bends by at most kTailShare as much (or within kBendDb) and meets
-// the zero point higher. The launch's line then starts past it, where the halves keep one
-// slope within kBendDb, up to the stretch's middle. Fibre whose slope
-// wanders bends alike wherever the line starts, and a stretch holding a
-// step or a bend of its own meets the zero point lower from further on:
-// its line stands.
+// the zero point higher. The launch's line then starts past it, where the
+// halves keep one slope within kBendDb, up to the stretch's middle. Fibre
+// whose slope wanders bends alike wherever the line starts, and a stretch
+// holding a step or a bend of its own meets the zero point lower from
+// further on: its line stands.
 constexpr double kBendDb = 0.05;
 constexpr double kTailShare = 0.75;
 
