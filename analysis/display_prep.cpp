@@ -283,7 +283,7 @@ void COtdrDoc::BuildEventTable(int kind, const SorRecord& sor, const TrcRecord& 
   };
   const bool endDefined = endEvent == kNoEndEvent || defined(endEvent);
   const double endLocation = endEvent == kNoEndEvent ? range : location(endEvent);
-  const double launch = count >= 2 ? MarkerLaunchLevel(sor, trc, points, level, range) : kNoValueD;
+  const double launch = MarkerLaunchLevel(sor, trc, points, level, range);
   const int w = sor.fxd.actualWavelength;
   bool pastEnd = false;  // a row after the End row
   for (int i = 0; i < count; ++i) {

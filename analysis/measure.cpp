@@ -551,6 +551,49 @@ StretchLine NearestStretch(const double* level, int n, int s0, int s1, int echo)
   return line;
 }
 
+// How far the two halves of the line [a, b] bend apart: the difference of
+// their slopes over half the window, in dB.
+double HalvesBend(const double* level, int n, int a, int b) {
+  const int mid = a + (b - a) / 2;
+  const auto slope = [&](int x0, int x1) {
+    return COtdrDoc::LeastSquaresValue(x0, x1, x0 + 1, n, level) - COtdrDoc::LeastSquaresValue(x0, x1, x0, n, level);
+  };
+  return std::fabs(slope(a, mid) - slope(mid + 1, b)) * (b - a) / 2.0;
+}
+
+// A receiver's recovery can leave a tail a few tenths of a dB below the
+// fibre fading over hundreds of samples, too slowly for the steady-start
+// test against the fibre's scatter: a line taken over it bends, and its
+// level at the zero point lies low by a tenth of a dB or more. Such a bend
+// lies at the line's start, below the fibre: moved on by a sixteenth, the
+// line bends by at most kTailShare as much (or within kBendDb) and meets
+// the zero point higher. The launch's line then starts past it, where the
+// halves keep one slope within kBendDb, up to the stretch's middle. Fibre
+// whose slope wanders bends alike wherever the line starts, and a stretch
+// holding a step or a bend of its own meets the zero point lower from
+// further on: its line stands.
+constexpr double kBendDb = 0.05;
+constexpr double kTailShare = 0.75;
+
+StretchLine PastTheTail(const double* level, int n, int origin, const StretchLine& line) {
+  const int step = std::max(1, (line.b - line.a) / 16);
+  StretchLine part = line;
+  double bend = HalvesBend(level, n, part.a, part.b);
+  while (bend > kBendDb) {
+    if (part.a + step > line.a + 8 * step) return line;
+    const StretchLine next = FitStretch(level, n, part.a + step, line.b);
+    if (!next.ok) return line;
+    const double nextBend = HalvesBend(level, n, next.a, next.b);
+    if ((nextBend > kBendDb && nextBend > kTailShare * bend) ||
+        COtdrDoc::LeastSquaresValue(next.a, next.b, origin, n, level) <=
+            COtdrDoc::LeastSquaresValue(part.a, part.b, origin, n, level))
+      return line;
+    part = next;
+    bend = nextBend;
+  }
+  return part;
+}
+
 // The launch level from the first stretch of fibre itself: from the zero
 // point to the first key event past it (a first connector or splice, or the
 // second event after a start at the zero point).
@@ -562,7 +605,8 @@ double LaunchFromStretch(const SorRecord& sor, const double* level, int n, int o
   // echo may begin to rise.
   const int echo = EchoSamples(sor);
   const int s1 = next < count ? EventSample(sor, next) - std::max(1, echo) : n - 2;
-  const StretchLine line = NearestStretch(level, n, origin + echo, s1, echo);
+  StretchLine line = NearestStretch(level, n, origin + echo, s1, echo);
+  if (line.ok) line = PastTheTail(level, n, origin, line);
   // As the file's window: a line far from the zero point against its own
   // length (the fibre left past a long recovery) does not reach it.
   if (!line.ok || line.a - origin > kLaunchReach * (line.b - line.a)) return kNoValueD;
@@ -635,6 +679,26 @@ double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, cons
   return launch;
 }
 
+namespace {
+
+constexpr double kNoiseRmsDb = 0.2;
+
+// The samples' scatter about the line, as the rms of normal noise: the
+// median distance from it (x 1.4826), so that the few samples of a
+// reflection the table no longer lists (after a Delete) do not count.
+double TypicalScatter(const double* level, int n, const StretchLine& line) {
+  std::vector<double> off;
+  off.reserve(static_cast<size_t>(line.b - line.a + 1));
+  const double at0 = COtdrDoc::LeastSquaresValue(line.a, line.b, line.a, n, level);
+  const double at1 = COtdrDoc::LeastSquaresValue(line.a, line.b, line.a + 1, n, level);
+  for (int i = line.a; i <= line.b; ++i) off.push_back(std::fabs(level[i] - (at0 + (i - line.a) * (at1 - at0))));
+  const auto mid = off.begin() + static_cast<std::ptrdiff_t>(off.size() / 2);
+  std::nth_element(off.begin(), mid, off.end());
+  return 1.4826 * *mid;
+}
+
+}  // namespace
+
 double MarkerLossFromLaunch(int i, double launch, const SorRecord& sor, int n, const double* level) {
   if (launch == kNoValueD || n < 1 || i < 0 || i >= KeyEventTotal(sor)) return kNoValueD;
   // An event at or before the zero point has no fibre between the launch
@@ -657,6 +721,13 @@ double MarkerLossFromLaunch(int i, double launch, const SorRecord& sor, int n, c
   const int echo = EchoSamples(sor);
   const int s0 = before + echo, s1 = at - echo;
   const StretchLine line = FitStretch(level, n, s0, s1);
+  // Samples scattered by more than kNoiseRmsDb about their line (at a scale
+  // factor of 1000, in proportion at any other) are the receiver's noise,
+  // not fibre: an End stored past where the signal sinks into it has no
+  // level in front of it, from its window or any line.
+  const uint16_t factor = sor.data.groups[0].scaleFactor;
+  if (line.ok && TypicalScatter(level, n, line) > kNoiseRmsDb * (factor == 0 ? 1.0 : factor / 1000.0))
+    return kNoValueD;
   // The file's own window, where it holds enough of that fibre: clipped to
   // the stretch, begun where the samples join the stretch's line, at least
   // kLaunchFitSamples samples, and on the stretch's line. A 2-sample window
@@ -700,8 +771,9 @@ double COtdrDoc::CalcMarkerLoss(int i, int kind, const SorRecord& sor, const Trc
   }
   if (kind != 0) return kNoValueD;
   const int count = std::clamp<int>(sor.key.eventCount, 0, kSorMaxKeyEvents);
-  // As the table: a trace of one event has no launch to count from.
-  if (i < 0 || i >= count || count < 2) return kNoValueD;
+  // As the table: a lone End past the zero point still has the fibre in
+  // front of it.
+  if (i < 0 || i >= count) return kNoValueD;
   return MarkerLossFromLaunch(i, MarkerLaunchLevel(sor, trc, n, level, range), sor, n, level);
 }
 

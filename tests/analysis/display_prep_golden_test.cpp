@@ -72,18 +72,19 @@ TEST(DisplayPrepGolden, LevelsAndEventTableStayBitIdentical) {
       // were taken once EveryCumLossIsTheGeneratorsDrop passed: every level
       // is read from fibre clear of the echoes, a pulse's reach from each
       // event (recipe 1's 1000 ns start echo had put the launch 0.84 dB
-      // low). The levels did not move.
+      // low). The levels did not move. Recipe 1's ghost past the End, in
+      // the receiver's noise, has no Cum.Loss either: noise is no fibre.
       {0, 1000, 0x839ec29d2eb2f4bull, 0x2d7bf563e7502f30ull},
       {0, 1470, 0xe0e5e030f1c0b206ull, 0x361a6441a0c29fa2ull},
       {0, 2000, 0xf8fabd136f94fa1bull, 0x6dc5a7d485765dc7ull},
-      {1, 1000, 0x7625b8fef80f966ull, 0x2409a694b45ccf23ull},
-      {1, 1470, 0xba2a14ff75ff7310ull, 0x93f99f7a21ae7089ull},
-      {1, 2000, 0xfea9bd65a3a110f6ull, 0x461744542ec0942bull},
+      {1, 1000, 0x7625b8fef80f966ull, 0x23a11a9e32370898ull},
+      {1, 1470, 0xba2a14ff75ff7310ull, 0x149b2280db7f0ecull},
+      {1, 2000, 0xfea9bd65a3a110f6ull, 0xe5b66055b8268bbfull},
       // Factors of 32768 and more, read unsigned as every other factor.
       {0, 40000, 0x1e506668b87a8fa0ull, 0x9cac1fc1fce20273ull},
       {0, 65535, 0xc7cbcef5e154c083ull, 0xe1be28f2cabd6449ull},
-      {1, 40000, 0x812cb61e5920effdull, 0xe90e23d0cae188a3ull},
-      {1, 65535, 0x20f3da06d9baa45ull, 0xbdeb064c213caa7full},
+      {1, 40000, 0x812cb61e5920effdull, 0x250d1e63b743c65aull},
+      {1, 65535, 0x20f3da06d9baa45ull, 0x76308dc6ca2a2580ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "recipe " << c.recipe << " factor " << c.factor);

@@ -709,6 +709,142 @@ TEST_F(EventTableGui, EveryCumulativeLossCountsFromTheFibresLineAtTheZeroPoint) 
   }
 }
 
+// A trace whose one key event is its End, 1.7 km in: the receiver recovers
+// from 65 dB onto the fibre's line over the first samples, the fibre falls
+// 0.0007 dB a sample (0.35 dB/km at 2 m a sample) up to the End at sample
+// 849, and noise lies behind it. The End's Cum.Loss, in the table and as
+// Cum.Loss to A after a click on its row, is the fibre's drop from the zero
+// point: there is fibre in front of it even with no other event listed.
+TEST_F(EventTableGui, AnEndThatIsTheOnlyEventCountsTheFibreFromTheZeroPoint) {
+  constexpr int kEnd = 849;
+  constexpr double kDbPerSample2m = 0.0007;
+  Link link;
+  link.at = {kEnd};
+  link.points = 1500;
+  link.shape = [](std::vector<uint16_t>& s, sorfix::KeyEvents& k) {
+    k.events[0].code = "0E9999";
+    k.events[0].loss = 20274;
+    uint32_t noise = 777;
+    for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+      noise = noise * 1103515245u + 12345u;
+      const int r = static_cast<int>((noise >> 16) % 401) - 200;
+      const double level = i <= kEnd ? 28.7 + kDbPerSample2m * i + 36.8 * std::exp(-i / 3.0) + r / 70000.0
+                                     : 49.0 + r / 100.0;
+      s[static_cast<size_t>(i)] = static_cast<uint16_t>(std::lround(level * 1000.0));
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("endonly.sor", InstrumentFile(link))));
+  ASSERT_EQ(table->GetItemCount(), 1);
+  const std::string cum = table->GetItemText(0, kCumLossColumn);
+  ASSERT_NE(cum, "-.---");
+  EXPECT_NEAR(std::stod(cum), kDbPerSample2m * kEnd, 0.03);
+  table->ClickItem(0);
+  QApplication::processEvents();
+  COtdrGxdView* info = MarkerInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_NEAR(info->m_dCumLoss, kDbPerSample2m * kEnd, 0.03);
+}
+
+// A short-pulse trace shaped like an instrument's 1 km link whose first key
+// event is a connector past the zero point: 0.425 m a sample, a 10 ns
+// pulse, the receiver clipped over the first 10 samples and recovering
+// over a hundred, and then still a tenth of a dB below the fibre at
+// sample 250 (100 m), fading over a hundred samples more, the
+// fibre losing 0.12 dB a thousand samples with a few hundredths of scatter,
+// 0.4 dB at the connector (sample 2374) and the End at 2900. The launch is
+// read from the fibre past the recovery's tail: the connector's Cum.Loss,
+// in the table and as Cum.Loss to A after a click, and the End's are the
+// fibre's drop from the zero point.
+TEST_F(EventTableGui, TheLaunchBehindAFirstConnectorIsReadPastTheRecoverysTail) {
+  constexpr int kConnector = 2374, kEnd = 2900;
+  constexpr double kFibreDb = 0.00012;  // a sample
+  Link link;
+  link.at = {kConnector, kEnd};
+  link.spacing = 208333;
+  link.points = 3300;
+  link.pulseNs = 10;
+  link.shape = [](std::vector<uint16_t>& s, sorfix::KeyEvents&) {
+    uint32_t noise = 4242;
+    for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+      noise = noise * 1103515245u + 12345u;
+      const int r = static_cast<int>((noise >> 16) % 1001) - 500;  // -500 .. 500
+      double level = 40.0 + r / 5000.0;
+      if (i <= kEnd)
+        level = 14.93 + kFibreDb * i - 1.2 * std::exp(-i / 110.0) + r / 10000.0 + (i > kConnector ? 0.4 : 0.0);
+      if (i < 10)
+        level = 0.6;
+      else if (i < 300)
+        level -= 14.4 * std::exp(-(i - 10) / 22.0);
+      s[static_cast<size_t>(i)] = static_cast<uint16_t>(std::lround(level * 1000.0));
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("tail.sor", InstrumentFile(link))));
+  ASSERT_EQ(table->GetItemCount(), 2);
+  const double drop[] = {kFibreDb * kConnector, kFibreDb * kEnd + 0.4};
+  for (int r = 0; r < 2; ++r) {
+    SCOPED_TRACE(r + 1);
+    const std::string cum = table->GetItemText(r, kCumLossColumn);
+    ASSERT_NE(cum, "-.---");
+    EXPECT_NEAR(std::stod(cum), drop[r], 0.03);
+    table->ClickItem(r);
+    QApplication::processEvents();
+    COtdrGxdView* info = MarkerInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_NEAR(info->m_dCumLoss, drop[r], 0.03);
+  }
+}
+
+// A long-pulse trace shaped like an instrument's 37 km link: 32.8 m a
+// sample, a 20 us pulse (63 samples of echo), the launch clipped over the
+// first 63 samples, fibre losing 0.0105 dB a sample, a 1 dB splice at
+// sample 235 and a 3 dB loss at 494, the signal sinking into the
+// receiver's noise (half a dB of scatter) from sample 650, and the End
+// stored at 1147, far into that noise. The splice and the loss read their
+// drops from the fibre; in front of the End lies no fibre, only noise: its
+// Cum.Loss and Loss Prev. have no value, in the table and as Cum.Loss to A
+// after a click on its row, where a line through the noise read a level.
+TEST_F(EventTableGui, AnEndInTheNoiseHasNoLevelToReadALossFrom) {
+  constexpr uint32_t kSpacing33m = 16000000;
+  constexpr double kFibreDb = 0.0105;  // a sample
+  Link link;
+  link.at = {235, 494, 1147};
+  link.spacing = kSpacing33m;
+  link.points = 1300;
+  link.pulseNs = 20000;
+  link.shape = [](std::vector<uint16_t>& s, sorfix::KeyEvents& k) {
+    k.events[0].code = "0F9999";
+    k.events[0].loss = 1000;
+    k.events[1].code = "0F9999";
+    k.events[1].loss = 3000;
+    uint32_t noise = 99;
+    for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+      noise = noise * 1103515245u + 12345u;
+      const int r = static_cast<int>((noise >> 16) % 2001) - 1000;  // -1000 .. 1000
+      // Each loss spreads over the pulse's 63 samples.
+      const auto ramp = [i](int at, double db) { return db * std::clamp((i - at) / 63.0, 0.0, 1.0); };
+      double level = 22.3 + kFibreDb * i + ramp(235, 1.0) + ramp(494, 3.0) + r / 100000.0;
+      if (i < 63) level = 8.1;
+      if (i >= 650) level = 52.7 + r / 1100.0;
+      s[static_cast<size_t>(i)] = static_cast<uint16_t>(std::lround(level * 1000.0));
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("noise.sor", InstrumentFile(link))));
+  ASSERT_EQ(table->GetItemCount(), 3);
+  const double drop[] = {kFibreDb * 235, kFibreDb * 494 + 1.0};
+  for (int r = 0; r < 2; ++r) {
+    const std::string cum = table->GetItemText(r, kCumLossColumn);
+    ASSERT_NE(cum, "-.---") << "row " << r + 1;
+    EXPECT_NEAR(std::stod(cum), drop[r], 0.05) << "row " << r + 1;
+  }
+  EXPECT_EQ(table->GetItemText(2, kCumLossColumn), "-.---");
+  EXPECT_EQ(table->GetItemText(2, kLossPrevColumn), "-.---");
+  table->ClickItem(2);
+  QApplication::processEvents();
+  COtdrGxdView* info = MarkerInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_GE(info->m_dCumLoss, 1e9) << "Cum.Loss to A at the End";
+}
+
 // A file that stores no marker times (every window the zero point alone):
 // each Cum.Loss is the fibre's own line in front of the event less the
 // launch, never the level at the zero point, before and after a Delete of
