@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
@@ -36,6 +37,7 @@
 #include "shell/info_frames.h"
 #include "shell/main_frame.h"
 #include "shell/otdr_app.h"
+#include "shell/table_view.h"
 #include "support/doc_fixture.h"
 #include "support/open_globals.h"
 #include "support/qt_application.h"
@@ -81,6 +83,20 @@ protected:
 
   static void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+  // The dialog's edit field with that control id.
+  static QLineEdit* Field(QWidget* dialog, int id) {
+    for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+      if (e->property("lumaControlId").toInt() == id) return e;
+    ADD_FAILURE() << "no field " << id;
+    return nullptr;
+  }
+  // Types text into that field, as a person who clicked into it.
+  static void Type(QWidget* dialog, int id, const std::string& text) {
+    if (QLineEdit* e = Field(dialog, id)) {
+      e->setFocus();
+      e->setText(QString::fromStdString(text));
+    }
+  }
   // Clicks the button with that control id, whatever its caption.
   static void PressButton(QWidget* dialog, int id) {
     for (QPushButton* b : dialog->findChildren<QPushButton*>())
@@ -171,6 +187,16 @@ protected:
     ASSERT_NE(table, nullptr);
     app->GetOtdrMainFrame()->MDIActivate(app->m_pEventTableFrame);
     QApplication::processEvents();
+  }
+
+  // Every cell of the Event Table window.
+  std::vector<std::vector<std::string>> Cells() const {
+    std::vector<std::vector<std::string>> out;
+    for (int r = 0; r < table->GetItemCount(); ++r) {
+      out.emplace_back();
+      for (int c = 0; c < 11; ++c) out.back().push_back(table->GetItemText(r, c));
+    }
+    return out;
   }
 
   COtdrTableView* table = nullptr;

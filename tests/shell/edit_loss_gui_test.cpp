@@ -87,14 +87,6 @@ sorfix::Builder TraceFile(const Trace& t) {
 
 class EditLossGui : public shelltest::EventTableAppTest {
 protected:
-  std::vector<std::vector<std::string>> Cells() const {
-    std::vector<std::vector<std::string>> out;
-    for (int r = 0; r < table->GetItemCount(); ++r) {
-      out.emplace_back();
-      for (int c = 0; c < 11; ++c) out.back().push_back(table->GetItemText(r, c));
-    }
-    return out;
-  }
   // A click on the row, Delete Event and Yes to its question.
   void DeleteRow(int row) {
     table->ClickItem(row);

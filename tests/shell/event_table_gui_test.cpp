@@ -7,9 +7,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMetaObject>
-#include <QPointer>
-#include <QPushButton>
 
 #include <cmath>
 #include <cstdlib>
@@ -54,61 +51,6 @@ int32_t TimeOfSample(int s) { return TimeAt(s, kSpacing); }
 
 class EventTableGui : public shelltest::EventTableAppTest {
 protected:
-  // Presses OK on the next modal dialog once it runs its own loop, after
-  // fill has typed into it.
-  void PressOkWhenShown(std::function<void(QWidget*)> fill) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [fill] {
-          QWidget* w = QApplication::activeModalWidget();
-          if (w == nullptr) {
-            ADD_FAILURE() << "no modal dialog up";
-            return;
-          }
-          fill(w);
-          Press(w, plat::IDOK);
-          QMetaObject::invokeMethod(
-              qApp,
-              [dialog = QPointer<QWidget>(w)] {
-                if (dialog && QApplication::activeModalWidget() == dialog) {
-                  ADD_FAILURE() << "OK was refused";
-                  Press(dialog, plat::IDCANCEL);
-                }
-              },
-              Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-  }
-  static QLineEdit* Field(QWidget* dialog, int id) {
-    for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
-      if (e->property("lumaControlId").toInt() == id) return e;
-    ADD_FAILURE() << "no field " << id;
-    return nullptr;
-  }
-  static void Type(QWidget* dialog, int id, const std::string& text) {
-    if (QLineEdit* e = Field(dialog, id)) {
-      e->setFocus();
-      e->setText(QString::fromStdString(text));
-    }
-  }
-  // Clicks the button with that control id, whatever its caption.
-  static void Press(QWidget* dialog, int id) {
-    for (QPushButton* b : dialog->findChildren<QPushButton*>())
-      if (b->property("lumaControlId").toInt() == id) {
-        b->click();
-        return;
-      }
-    ADD_FAILURE() << "no button " << id;
-  }
-  // Every cell of the Event Table window.
-  std::vector<std::vector<std::string>> Cells() const {
-    std::vector<std::vector<std::string>> out;
-    for (int r = 0; r < table->GetItemCount(); ++r) {
-      out.emplace_back();
-      for (int c = 0; c < 11; ++c) out.back().push_back(table->GetItemText(r, c));
-    }
-    return out;
-  }
   COtdrGxdView* MarkerInfo() const {
     for (plat::View* v : doc().views())
       if (auto* g = dynamic_cast<COtdrGxdView*>(v)) return g;

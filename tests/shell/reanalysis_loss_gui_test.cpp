@@ -5,13 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QMetaObject>
-#include <QPointer>
-#include <QPushButton>
 
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,59 +28,7 @@ constexpr int kLossPrevColumn = 9;
 constexpr uint32_t kSpacing = 979333;
 int32_t TimeOfSample(double s) { return static_cast<int32_t>(std::lround(s * (kSpacing / 10000.0))); }
 
-class ReanalysisLossGui : public shelltest::EventTableAppTest {
-protected:
-  // Types into the next modal dialog once it runs its own loop, then
-  // presses OK.
-  void PressOkWhenShown(std::function<void(QWidget*)> fill) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [fill] {
-          QWidget* w = QApplication::activeModalWidget();
-          if (w == nullptr) {
-            ADD_FAILURE() << "no modal dialog up";
-            return;
-          }
-          fill(w);
-          Press(w, plat::IDOK);
-          QMetaObject::invokeMethod(
-              qApp,
-              [dialog = QPointer<QWidget>(w)] {
-                if (dialog && QApplication::activeModalWidget() == dialog) {
-                  ADD_FAILURE() << "OK was refused";
-                  Press(dialog, plat::IDCANCEL);
-                }
-              },
-              Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-  }
-  static void Type(QWidget* dialog, int id, const std::string& text) {
-    for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
-      if (e->property("lumaControlId").toInt() == id) {
-        e->setFocus();
-        e->setText(QString::fromStdString(text));
-        return;
-      }
-    ADD_FAILURE() << "no field " << id;
-  }
-  static void Press(QWidget* dialog, int id) {
-    for (QPushButton* b : dialog->findChildren<QPushButton*>())
-      if (b->property("lumaControlId").toInt() == id) {
-        b->click();
-        return;
-      }
-    ADD_FAILURE() << "no button " << id;
-  }
-  std::vector<std::vector<std::string>> Cells() const {
-    std::vector<std::vector<std::string>> out;
-    for (int r = 0; r < table->GetItemCount(); ++r) {
-      out.emplace_back();
-      for (int c = 0; c < 11; ++c) out.back().push_back(table->GetItemText(r, c));
-    }
-    return out;
-  }
-};
+class ReanalysisLossGui : public shelltest::EventTableAppTest {};
 
 // A step in the fibre the table does not list, as sample index and dB.
 struct Step {
