@@ -203,6 +203,25 @@ std::optional<SectionLine> FitSection(const SorFields& f, double fromEvent, doub
   return std::nullopt;
 }
 
+namespace {
+
+// The fibre's own slope: the median of the clean sections' slopes between
+// the events past the first one, up to the End; none where there is none.
+std::optional<double> FibreSlope(const SorFields& f) {
+  const std::vector<SorEvent>& ev = f.key.events;
+  std::vector<double> slopes;
+  for (size_t r = 1; r < ev.size() && r <= EndRow(ev); ++r) {
+    if (ev[r - 1].time <= 0 || ev[r].time <= ev[r - 1].time) continue;
+    const std::optional<SectionLine> line = FitSection(f, SampleOfTime(f, ev[r - 1].time), SampleOfTime(f, ev[r].time));
+    if (line && line->uncertainty <= 0.1 && line->last - line->first + 1 >= 100) slopes.push_back(line->slope);
+  }
+  if (slopes.empty()) return std::nullopt;
+  std::nth_element(slopes.begin(), slopes.begin() + static_cast<long>(slopes.size() / 2), slopes.end());
+  return slopes[slopes.size() / 2];
+}
+
+}  // namespace
+
 std::optional<SectionLine> LaunchLine(const SorFields& f) {
   const std::vector<SorEvent>& ev = f.key.events;
   if (f.samples.empty() || ev.empty()) return std::nullopt;
@@ -243,7 +262,39 @@ std::optional<SectionLine> LaunchLine(const SorFields& f) {
     const std::optional<SectionLine> line = LineOf(all, a, b, launch, static_cast<double>(b));
     if (trusted(line)) return line;
   }
+  // Failing those, the far part, as any section is fitted; but where its
+  // slope is steeper than the fibre's further on, it lies on the receiver
+  // recovering from the front panel's echo, whose tail a line follows too
+  // steeply back to the zero point. The level is then read past it, where
+  // the samples keep the fibre's slope, and carried to the zero point along
+  // that slope.
   const std::optional<SectionLine> far = FitSection(f, launch, end);
+  if (!far) return std::nullopt;
+  if (const std::optional<double> fibre = FibreSlope(f)) {
+    const long block = std::max(10L, static_cast<long>(std::ceil(PulseSamples(f))));
+    const double floor = 0.5 * f.scaleFactor / 1e6;
+    for (long a = far->first; far->last - a + 1 >= 20; a += block) {
+      Fit w;
+      if (!LeastSquares(f, a, far->last, w)) break;
+      const double count = static_cast<double>(far->last - a + 1), rms = std::max(w.rms, floor);
+      const double slopeError = rms * std::sqrt(12 / (count * count * count));
+      if (std::fabs(w.b - *fibre) > 3 * slopeError + 0.5 * std::fabs(*fibre)) continue;
+      if (a == far->first) break;  // no recovery: the far part is fibre
+      double mean = 0;
+      for (long i = a; i <= far->last; ++i) mean += Level(f, i);
+      mean /= count;
+      const double middle = (a + far->last) / 2.0;
+      SectionLine line;
+      line.slope = *fibre;
+      line.level0 = mean - *fibre * middle;
+      line.first = a;
+      line.last = far->last;
+      // The mean's error, and a quarter of the fibre's loss over the reach
+      // for how well its slope carries here.
+      line.uncertainty = 2 * rms / std::sqrt(count) + 0.25 * std::fabs(*fibre) * (middle - launch);
+      return line.uncertainty <= 0.1 ? std::optional<SectionLine>(line) : std::nullopt;
+    }
+  }
   return trusted(far) ? far : std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,40 @@ TEST(TraceCheckJudging, ALaunchIsReadWhereTheFirstStretchBeginsBeforeItBends) {
                 "Event Table [km]");
     const std::vector<std::string> fields = Fields(t);
     EXPECT_EQ(std::count(fields.begin(), fields.end(), "row 2 Cum.Loss"), c.listed ? 1 : 0) << c.splice;
+  }
+}
+
+TEST(TraceCheckJudging, ALaunchIsReadPastTheReceiversRecovery) {
+  // The receiver recovers from the front panel's echo over the first 250
+  // samples of a 400-sample first stretch, its level rising 1.5 dB to meet
+  // the fibre's line (0.196 dB/km). A launch line fitted on the recovery's
+  // tail meets the zero point low, and every Cum.Loss then reads high; the
+  // samples past the recovery give the splice's true 0.160 and the End's
+  // 0.540.
+  const std::vector<uint16_t> samples = SamplesOf(3000, [](int i) {
+    const int d = i - 950;
+    double v = 10000 + 0.4 * d - 470 * std::exp(-(d - 100) / 57.0);
+    if (d < 60) v -= 8000 * (60 - d) / 60.0;  // the echo's trailing edge
+    if (i >= 1350) v += 100;
+    if (i >= 2050 && i <= 2055) v -= 8000;
+    if (i > 2055) return 40000.0;
+    return v;
+  });
+  const SorFields f = LinkOf(samples, {{950, "0F9999", 0, 0}, {1350, "0F9999", 100, 0}, {2050, "1E9999", 0, -14000}});
+  const struct {
+    std::string splice, end;
+    bool listed;
+  } cases[] = {{"0.160", "0.540", false}, {"0.130", "0.510", false}, {"0.300", "0.680", true}, {"0.020", "0.400", true}};
+  for (const auto& c : cases) {
+    Tally t;
+    JudgeLosses(t, f,
+                Table({{"1", "Start", "", "-.---", "-.---", "-.---", "-.---", "", "", "-.---", ""},
+                       {"2", "Splice", "", "-.---", "0.100", "0.196", c.splice, "", "", "0.160", ""},
+                       {"3", "End", "", "-14.000", "-.---", "0.196", c.end, "", "", "0.280", ""}}),
+                "Trace Reanalysis, Save As, reopened: Event Table");
+    EXPECT_EQ(Fields(t), c.listed ? (std::vector<std::string>{"row 2 Cum.Loss", "row 3 Cum.Loss"})
+                                  : std::vector<std::string>{})
+        << c.splice << (t.wrong.empty() ? "" : " " + t.wrong.front().field + " " + t.wrong.front().expected + " / " + t.wrong.back().expected);
   }
 }
 
