@@ -369,6 +369,70 @@ std::optional<SamplesLoss> SamplesLevelDifference(const SorFields& f, size_t row
   return out;
 }
 
+namespace {
+
+// The level the samples hold at toEvent where the section from fromEvent
+// is too short for a line of its own: the mean of its clear samples,
+// carried to the event along the fibre's slope. None with under 20 clear
+// samples, a filler run or a clipped sample, or where the two halves'
+// carried means differ by more than 0.05 dB (a step or a bend).
+std::optional<std::pair<double, double>> CarriedLevel(const SorFields& f, double fromEvent, double toEvent) {
+  const std::optional<double> fibre = FibreSlope(f);
+  if (!fibre || FillerBetween(f, fromEvent, toEvent)) return std::nullopt;
+  const long n = static_cast<long>(f.samples.size());
+  const auto [clear, to] = ClearSpan(f, fromEvent, toEvent);
+  const long a = std::max(0L, static_cast<long>(std::ceil(clear))), b = std::min(n - 1, static_cast<long>(std::floor(to)));
+  if (b - a + 1 < 20) return std::nullopt;
+  const auto carried = [&](long from, long upTo) {
+    double sum = 0;
+    for (long i = from; i <= upTo; ++i) sum += Level(f, i) + *fibre * (toEvent - static_cast<double>(i));
+    return sum / static_cast<double>(upTo - from + 1);
+  };
+  double ss = 0;
+  const double level = carried(a, b);
+  for (long i = a; i <= b; ++i) {
+    if (f.samples[static_cast<size_t>(i)] == 0 || f.samples[static_cast<size_t>(i)] == 0xFFFF) return std::nullopt;
+    ss += std::pow(Level(f, i) + *fibre * (toEvent - static_cast<double>(i)) - level, 2);
+  }
+  const long mid = (a + b) / 2;
+  if (std::fabs(carried(a, mid) - carried(mid + 1, b)) > 0.05) return std::nullopt;
+  const double count = static_cast<double>(b - a + 1), rms = std::sqrt(ss / count);
+  if (rms > 0.2) return std::nullopt;
+  // The mean's error, and a quarter of the fibre's loss over the reach.
+  const double uncertainty = 2 * rms / std::sqrt(count) + 0.25 * std::fabs(*fibre) * (toEvent - (a + b) / 2.0);
+  return std::make_pair(level, uncertainty);
+}
+
+}  // namespace
+
+std::optional<SamplesLoss> SamplesShortDifference(const SorFields& f, size_t row) {
+  const std::vector<SorEvent>& ev = f.key.events;
+  if (row == 0 || row >= ev.size() || ev[row].time <= 0 || ev[row].time <= ev[row - 1].time) return std::nullopt;
+  const double launch = SampleOfTime(f, 0);
+  // The level at an event: the line before it where that is clean, else
+  // the carried mean of its section; the zero point's is the launch line's.
+  const auto levelAt = [&](size_t r) -> std::optional<std::pair<double, double>> {
+    if (ev[r].time <= 0) {
+      const std::optional<SectionLine> line = LaunchLine(f);
+      if (!line) return std::nullopt;
+      return std::make_pair(line->At(launch), line->uncertainty);
+    }
+    const double at = SampleOfTime(f, ev[r].time);
+    if (const std::optional<SectionLine> line = LineBefore(f, r);
+        line && line->uncertainty <= 0.1 && line->last - line->first + 1 >= 100)
+      return std::make_pair(line->At(at), line->uncertainty);
+    const double from = r == 0 || ev[r - 1].time <= 0 ? launch : SampleOfTime(f, ev[r - 1].time);
+    return CarriedLevel(f, from, at);
+  };
+  const double from = ev[row - 1].time <= 0 ? launch : SampleOfTime(f, ev[row - 1].time);
+  const auto here = CarriedLevel(f, from, SampleOfTime(f, ev[row].time)), before = levelAt(row - 1);
+  if (!here || !before) return std::nullopt;
+  SamplesLoss out;
+  out.value = here->first - before->first;
+  out.uncertainty = out.sectionUncertainty = here->second + before->second;
+  return out;
+}
+
 std::optional<SamplesRange> SamplesCumLossRange(const SorFields& f, size_t row) {
   const std::vector<SorEvent>& ev = f.key.events;
   if (row >= ev.size() || ev[row].time <= 0 || f.samples.empty()) return std::nullopt;
@@ -619,9 +683,17 @@ void JudgeLosses(Tally& t, const SorFields& f, const WindowTexts& w, const std::
       std::vector<double> expected;
       double slack = 0;
       const std::optional<SamplesLoss> difference = SamplesLevelDifference(f, r);
+      // A section too short for a line of its own: its samples' carried
+      // mean still gives the level difference, and it is judged by that
+      // alone: the stored attenuation leaves out a loss the previous row
+      // shows and the samples do not.
+      std::optional<SamplesLoss> shortDifference;
       if (difference && difference->sectionSamples >= 100) {
         expected.push_back(difference->value - prevLoss.value_or(0.0));
         slack = difference->sectionUncertainty;
+      } else if ((shortDifference = SamplesShortDifference(f, r))) {
+        expected.push_back(shortDifference->value - prevLoss.value_or(0.0));
+        slack = shortDifference->sectionUncertainty;
       }
       // The stored attenuation gives the fibre alone: not over an event the
       // opened file had and the edit took away (its step lies between).
@@ -631,7 +703,7 @@ void JudgeLosses(Tally& t, const SorFields& f, const WindowTexts& w, const std::
       // Nor after a loss typed by hand: the step the typed figure leaves out
       // (or counts twice) falls to the Loss Prev. after it.
       const bool afterTyped = typedLossRow && *typedLossRow + 1 == r;
-      if (e.attenuation > 0 && e.attenuation < 10000 && !stepBetween && !afterTyped)
+      if (e.attenuation > 0 && e.attenuation < 10000 && !stepBetween && !afterTyped && !shortDifference)
         expected.push_back(e.attenuation / 1000.0 * lengthKm);
       const bool noCum = NoValue(cell(cCum)) || NoValue(w.table[r - 1][static_cast<size_t>(std::max(cCum, 0))]);
       if (!expected.empty() && !(noCum && !v) && !unshownStep) {

@@ -471,6 +471,34 @@ TEST(TraceCheckJudging, ALaunchIsReadPastTheReceiversRecovery) {
   }
 }
 
+TEST(TraceCheckJudging, AShortSectionsLossPrevIsTheSamplesDifferenceLessTheShownLoss) {
+  // A splice stores 0.100 dB where the samples show no step, and the next
+  // one stands 50 samples (0.102 km, 0.020 dB of fibre) behind it, too
+  // close for a line. The samples' level difference less the shown loss,
+  // -0.080, is right; the fibre alone, which leaves the shown loss out, is
+  // not.
+  const std::vector<uint16_t> samples = SamplesOf(4000, [](int i) {
+    double v = 10000 + 0.4 * (i - 950);
+    if (i >= 2050) v += 100;
+    if (i >= 3000 && i <= 3005) v -= 8000;
+    if (i > 3005) return 40000.0;
+    return v;
+  });
+  const SorFields f = LinkOf(
+      samples, {{950, "0F9999", 0, 0}, {2000, "0F9999", 100, 0}, {2050, "0F9999", 100, 0}, {3000, "1E9999", 0, -14000}});
+  for (const auto& [shown, listed] : {std::pair<std::string, bool>{"-0.080", false}, {"0.020", true}}) {
+    Tally t;
+    JudgeLosses(t, f,
+                Table({{"1", "Start", "", "-.---", "-.---", "-.---", "-.---", "", "", "-.---", ""},
+                       {"2", "Splice", "", "-.---", "0.100", "0.196", "0.420", "", "", "0.420", ""},
+                       {"3", "Splice", "", "-.---", "0.100", "0.196", "0.440", "", "", shown, ""},
+                       {"4", "End", "", "-14.000", "-.---", "0.196", "0.920", "", "", "0.380", ""}}),
+                "Event Table [km]");
+    EXPECT_EQ(Fields(t), listed ? std::vector<std::string>{"row 3 Loss Prev."} : std::vector<std::string>{})
+        << shown << (t.wrong.empty() ? "" : " " + t.wrong.front().field + " " + t.wrong.front().expected);
+  }
+}
+
 TEST(TraceCheckJudging, ADeletedEventsStepCountsInTheNextLossPrev) {
   // The connector deleted: the End's Loss Prev. spans its 0.5 dB step as
   // well as the fibre (2.120), which the stored attenuation alone (1.621)
