@@ -372,30 +372,39 @@ std::optional<SamplesLoss> SamplesLevelDifference(const SorFields& f, size_t row
 namespace {
 
 // The level the samples hold at toEvent where the section from fromEvent
-// is too short for a line of its own: the mean of its clear samples,
-// carried to the event along the fibre's slope. None with under 20 clear
-// samples, a filler run or a clipped sample, or where the two halves'
-// carried means differ by more than 0.05 dB (a step or a bend).
+// holds no line of its own (too short, or wavering): the mean of its clear
+// samples carried to the event along the fibre's slope, in blocks of 20
+// samples (two pulses, if longer). The blocks at the start that stand off
+// the rest are the previous event's settling and are left out; then every
+// block, and the two halves, must keep within 0.05 dB of each other: a step
+// or a bend gives no level. None with under 20 samples left, a filler run
+// or a clipped sample.
 std::optional<std::pair<double, double>> CarriedLevel(const SorFields& f, double fromEvent, double toEvent) {
   const std::optional<double> fibre = FibreSlope(f);
   if (!fibre || FillerBetween(f, fromEvent, toEvent)) return std::nullopt;
   const long n = static_cast<long>(f.samples.size());
   const auto [clear, to] = ClearSpan(f, fromEvent, toEvent);
-  const long a = std::max(0L, static_cast<long>(std::ceil(clear))), b = std::min(n - 1, static_cast<long>(std::floor(to)));
+  long a = std::max(0L, static_cast<long>(std::ceil(clear)));
+  const long b = std::min(n - 1, static_cast<long>(std::floor(to)));
   if (b - a + 1 < 20) return std::nullopt;
+  for (long i = a; i <= b; ++i)
+    if (f.samples[static_cast<size_t>(i)] == 0 || f.samples[static_cast<size_t>(i)] == 0xFFFF) return std::nullopt;
   const auto carried = [&](long from, long upTo) {
     double sum = 0;
     for (long i = from; i <= upTo; ++i) sum += Level(f, i) + *fibre * (toEvent - static_cast<double>(i));
     return sum / static_cast<double>(upTo - from + 1);
   };
-  double ss = 0;
+  const long block = std::max(20L, static_cast<long>(std::ceil(2 * PulseSamples(f))));
+  while (b - a + 1 >= 2 * block && std::fabs(carried(a, a + block - 1) - carried(a + block, b)) > 0.05) a += block;
   const double level = carried(a, b);
-  for (long i = a; i <= b; ++i) {
-    if (f.samples[static_cast<size_t>(i)] == 0 || f.samples[static_cast<size_t>(i)] == 0xFFFF) return std::nullopt;
-    ss += std::pow(Level(f, i) + *fibre * (toEvent - static_cast<double>(i)) - level, 2);
+  for (long k = a; k + block - 1 <= b; k += block) {
+    const long upTo = b - (k + block) + 1 < block ? b : k + block - 1;
+    if (std::fabs(carried(k, upTo) - level) > 0.05) return std::nullopt;
   }
   const long mid = (a + b) / 2;
   if (std::fabs(carried(a, mid) - carried(mid + 1, b)) > 0.05) return std::nullopt;
+  double ss = 0;
+  for (long i = a; i <= b; ++i) ss += std::pow(Level(f, i) + *fibre * (toEvent - static_cast<double>(i)) - level, 2);
   const double count = static_cast<double>(b - a + 1), rms = std::sqrt(ss / count);
   if (rms > 0.2) return std::nullopt;
   // The mean's error, and a quarter of the fibre's loss over the reach.

@@ -497,6 +497,35 @@ TEST(TraceCheckJudging, AShortSectionsLossPrevIsTheSamplesDifferenceLessTheShown
     EXPECT_EQ(Fields(t), listed ? std::vector<std::string>{"row 3 Loss Prev."} : std::vector<std::string>{})
         << shown << (t.wrong.empty() ? "" : " " + t.wrong.front().field + " " + t.wrong.front().expected);
   }
+  // A splice 0.5 dB, 40 samples before the first one, deleted: the first
+  // one's level is the samples' past that step, which no line or mean over
+  // the long section before it gives; the short section's Loss Prev. is
+  // then the fibre alone, and the deleted step counted there is listed.
+  const std::vector<uint16_t> deleted = SamplesOf(4000, [](int i) {
+    double v = 10000 + 0.4 * (i - 950);
+    if (i >= 1960) v += 500;
+    if (i >= 2000) v += 100;
+    if (i >= 2050) v += 100;
+    if (i >= 3000 && i <= 3005) v -= 8000;
+    if (i > 3005) return 40000.0;
+    return v;
+  });
+  SorFields g = LinkOf(
+      deleted, {{950, "0F9999", 0, 0}, {2000, "0F9999", 100, 0}, {2050, "0F9999", 100, 0}, {3000, "1E9999", 0, -14000}});
+  for (const SorEvent& e : g.key.events) g.openedEventTimes.push_back(e.time);
+  g.openedEventTimes.push_back(g.key.events[1].time - 40 * 100);
+  for (const auto& [shown, listed] : {std::pair<std::string, bool>{"0.020", false}, {"0.520", true}}) {
+    Tally t;
+    JudgeLosses(t, g,
+                Table({{"1", "Start", "", "-.---", "-.---", "-.---", "-.---", "", "", "-.---", ""},
+                       {"2", "Splice", "", "-.---", "0.100", "0.196", "-.---", "", "", "-.---", ""},
+                       {"3", "Splice", "", "-.---", "0.100", "0.196", "-.---", "", "", shown, ""},
+                       {"4", "End", "", "-14.000", "-.---", "0.196", "1.520", "", "", "0.380", ""}}),
+                "Delete Event, Save As, reopened: Event Table");
+    const std::vector<std::string> fields = Fields(t);
+    EXPECT_EQ(std::count(fields.begin(), fields.end(), "row 3 Loss Prev."), listed ? 1 : 0)
+        << shown << (t.wrong.empty() ? "" : " " + t.wrong.front().field + " " + t.wrong.front().expected);
+  }
 }
 
 TEST(TraceCheckJudging, ADeletedEventsStepCountsInTheNextLossPrev) {
