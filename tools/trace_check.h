@@ -202,9 +202,10 @@ std::optional<SamplesLoss> SamplesCumLoss(const SorFields& f, size_t row);
 // line of the section before it at the event (the launch's at the zero
 // point); none where a line is not clean.
 std::optional<SamplesLoss> SamplesLevelDifference(const SorFields& f, size_t row);
-// The same where the section before key event row is too short for a
-// line: its clear samples' mean carried to the event along the fibre's
-// slope (the median slope of the clean sections between later events); the
+// The same where the section before key event row is too short for a line
+// or holds none: its clear samples' mean carried to the event along the
+// fibre's slope (the median slope of the clean sections between later
+// events), past the previous event's settling and with no step in it; the
 // previous event's level its own line's where clean, else its carried mean.
 std::optional<SamplesLoss> SamplesShortDifference(const SorFields& f, size_t row);
 // Where the section before key event row holds no clean line: the range

@@ -670,8 +670,9 @@ void JudgeLosses(Tally& t, const SorFields& f, const WindowTexts& w, const std::
     // (each the line of the section before it, at the event) less the
     // previous row's shown loss, or the fibre between them at the stored
     // attenuation; within 0.05 dB and 10 % of the figure, plus the lines'
-    // uncertainty. A section under 100 samples takes only the stored
-    // attenuation. After a row whose loss shows no value the figure
+    // uncertainty. A section under 100 samples, or with no clean line,
+    // takes its samples' carried mean, and the stored attenuation only
+    // where they give no level. After a row whose loss shows no value the figure
     // carries that event's own step: it is judged only where the samples
     // show no step there. "-.---" passes where the Cum.Loss it follows has
     // no value.
@@ -692,10 +693,10 @@ void JudgeLosses(Tally& t, const SorFields& f, const WindowTexts& w, const std::
       std::vector<double> expected;
       double slack = 0;
       const std::optional<SamplesLoss> difference = SamplesLevelDifference(f, r);
-      // A section too short for a line of its own: its samples' carried
-      // mean still gives the level difference, and it is judged by that
-      // alone: the stored attenuation leaves out a loss the previous row
-      // shows and the samples do not.
+      // A section too short for a line of its own, or holding none: its
+      // samples' carried mean still gives the level difference, and it is
+      // judged by that alone: the stored attenuation leaves out a loss the
+      // previous row shows and the samples do not.
       std::optional<SamplesLoss> shortDifference;
       if (difference && difference->sectionSamples >= 100) {
         expected.push_back(difference->value - prevLoss.value_or(0.0));
