@@ -422,6 +422,41 @@ bool WindowOnStretch(const double* level, int n, int a, int b, const StretchLine
   return true;
 }
 
+// A launch window runs parallel to the fibre of the later half of the
+// stretch [s0, s1] it lies on: their slopes differ by no more than
+// kOnStretchRms standard errors, or by too little to move the window's
+// level at the zero point by kOnStretchDb. A receiver still recovering
+// slowly from the front reflection stands only hundredths of a dB below
+// the fibre, within the samples' scatter of any line that takes it in, but
+// rises towards the fibre faster than the fibre falls: a window on it meets
+// the zero point a tenth of a dB low.
+bool LaunchWindowParallel(const double* level, int n, int a, int b, int origin, int s0, int s1) {
+  const int mid = s0 + (s1 - s0) / 2;
+  if (s1 - mid + 1 < kLaunchFitSamples || b - a + 1 < kLaunchFitSamples) return true;  // nothing to judge it by
+  struct Fit {
+    double slope = 0.0, error = 0.0;
+  };
+  const auto fit = [&](int x0, int x1, Fit& f) {
+    const double at0 = COtdrDoc::LeastSquaresValue(x0, x1, x0, n, level);
+    const double at1 = COtdrDoc::LeastSquaresValue(x0, x1, x0 + 1, n, level);
+    if (at0 == kNoValueD || at1 == kNoValueD) return false;
+    double squares = 0.0;
+    for (int i = x0; i <= x1; ++i) {
+      const double off = level[i] - (at0 + (i - x0) * (at1 - at0));
+      squares += off * off;
+    }
+    const double count = x1 - x0 + 1;
+    f.slope = at1 - at0;
+    f.error = std::sqrt(squares / count) * std::sqrt(12.0 / (count * count * count));
+    return true;
+  };
+  Fit own, fibre;
+  if (!fit(a, b, own) || !fit(mid, s1, fibre)) return true;
+  const double slopes = std::fabs(own.slope - fibre.slope);
+  return slopes <= kOnStretchRms * std::hypot(own.error, fibre.error) ||
+         slopes * std::fabs(a + (b - a) / 2.0 - origin) <= kOnStretchDb;
+}
+
 // The nearest step inside a stretch's line, from sample start on: where the
 // samples' mean offsets from the line over two blocks either side of a gap
 // of an echo's length first differ by more than kStepDb and four times a
@@ -669,6 +704,7 @@ double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, cons
       // line within its scatter: a window in the start's recovery read a
       // launch 1.8 dB low.
       if (TrustedLaunchWindow(level, n, a, b, origin, lo + EchoSamples(sor), hi, scale) &&
+          LaunchWindowParallel(level, n, a, b, origin, lo + EchoSamples(sor), hi) &&
           (!line.ok || WindowOnStretch(level, n, a, b, line)))
         launch = COtdrDoc::LeastSquaresValue(a, b, origin, n, level);
     }
