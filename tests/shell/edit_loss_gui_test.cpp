@@ -17,6 +17,7 @@
 #include "platform/command_router.h"
 #include "resources/command_ids.h"
 #include "shell/app_fixture.h"
+#include "shell/modify_event_dlg.h"
 #include "shell/table_view.h"
 
 namespace {
@@ -248,6 +249,59 @@ TEST_F(EditLossGui, NoLaunchFromAStretchThatIsAllRecovery) {
   };
   expectNoLaunch("opened");
   ASSERT_NO_FATAL_FAILURE(SaveAsAndReopen("cord-copy.sor"));
+  expectNoLaunch("saved as and opened");
+}
+
+// The same instrument's 271 m trace: the receiver's slow tail falls 0.55 dB
+// in a straight line up to sample 500, the fibre past it loses 0.5 dB/km.
+// Opened, the launch is the fibre's line. Add Event half way along, at
+// sample 531, leaves a first stretch that is all tail: the launch
+// extrapolated from it put the added row's Loss Prev. at 0.8 dB over fibre
+// losing 0.07. With no fibre in front of the added event no loss from the
+// launch is shown, also after Save As.
+TEST_F(EditLossGui, AddEventInARecoveryLeavesNoLaunch) {
+  constexpr uint32_t kSpacing26cm = 125003;
+  Trace t;
+  t.at = {0, 1062};
+  t.loss = {0, 0};
+  t.points = 3000;
+  t.pulseNs = 80;  // an echo of 32 samples
+  t.spacing = kSpacing26cm;
+  t.wavelength = 13100;
+  t.shapeKey = [](sorfix::KeyEvents& k) {
+    k.events[0].markers = {0, 0, TimeOfSample(40, kSpacing26cm), TimeOfSample(80, kSpacing26cm), 0};
+    k.events[1].code = "0E9999";
+    k.events[1].attenuation = 355;
+  };
+  t.level = [](int i) {
+    if (i < 4) return 48.9 - 1.75 * i;
+    if (i < 60) return 41.99;
+    if (i <= 1062) {
+      const double tail = i < 500 ? 0.55 * (500 - i) / 370.0 : 0.0;
+      return 51.7 + 0.5 * 0.000255 * i - 9.0 * std::exp(-(i - 60) / 12.0) - tail + Scatter(i);
+    }
+    if (i < 1090) return 47.0;  // the End's reflection
+    return 60.0 + (i % 5) * 0.1;
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("tail.sor", TraceFile(t))));
+  ASSERT_EQ(table->GetItemCount(), 2);
+  const std::string end = table->GetItemText(1, kCumLossColumn);
+  ASSERT_NE(end, "-.---");
+  EXPECT_NEAR(std::stod(end), 0.5 * 0.000255 * 1062, 0.05);
+
+  const double half = std::stod(table->GetItemText(1, 2)) / 2;
+  table->ClickItem(0);
+  PressOkWhenShown([half](QWidget* w) { Type(w, CModifyEventDlg::kIdLocation, std::to_string(half)); });
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_EVENT_ADD));
+  QApplication::processEvents();
+  const auto expectNoLaunch = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(table->GetItemCount(), 3);
+    for (int r = 1; r < 3; ++r) EXPECT_EQ(table->GetItemText(r, kCumLossColumn), "-.---") << "row " << r + 1;
+    EXPECT_EQ(table->GetItemText(1, kLossPrevColumn), "-.---");
+  };
+  expectNoLaunch("added");
+  ASSERT_NO_FATAL_FAILURE(SaveAsAndReopen("tail-copy.sor"));
   expectNoLaunch("saved as and opened");
 }
 
