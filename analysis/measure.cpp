@@ -629,6 +629,55 @@ StretchLine PastTheTail(const double* level, int n, int origin, const StretchLin
   return part;
 }
 
+// A typical fibre's attenuation at the trace's wavelength, in dB/km (the
+// wavelength rounded to 10 nm); 0 at a wavelength with none known.
+double TypicalAttenuation(const SorRecord& sor) {
+  const int w = sor.fxd.actualWavelength;  // 0.1 nm
+  const int nm = w / 100 * 10 + (w % 100 >= 50 ? 10 : 0);
+  if (nm == 1310) return 0.32;
+  if (nm == 1550) return 0.22;
+  return 0.0;
+}
+
+// A line whose level falls at kRecoveryTimes a typical fibre's attenuation
+// or faster (by more than kOnStretchRms standard errors of its slope), and
+// whose later half still does, is a receiver recovering, not fibre: real
+// fibre stays within a few times its typical figure (anything lossier shows
+// as an event), while a recovery's tail falls at tens of times it over the
+// whole stretch behind the front panel. Fibre past a recovery's tail
+// leaves the later half on its own slope. A launch extrapolated from a
+// recovery read the zero point tenths of a dB high. A wavelength with no
+// typical figure is not judged.
+constexpr double kRecoveryTimes = 10.0;
+
+bool FallsAsARecovery(const SorRecord& sor, const double* level, int n, int a, int b) {
+  const double typical = TypicalAttenuation(sor);
+  const double perSample = sor.fxd.dataSpacing[0] / 10000.0;
+  const int gi = sor.fxd.groupIndex;
+  if (!(typical > 0.0) || !(perSample > 0.0) || gi <= 0) return false;
+  // The samples count loss upward, in their own units (dB at a scale
+  // factor of 1000, in proportion at any other): fibre's level rises along
+  // it.
+  const uint16_t factor = sor.data.groups[0].scaleFactor;
+  const double limit =
+      kRecoveryTimes * typical * (perSample * kLightTime / gi) * (factor == 0 ? 1.0 : factor / 1000.0);
+  const auto steeper = [&](int x0, int x1, double errors) {
+    if (x1 - x0 < 2) return false;
+    const double at0 = COtdrDoc::LeastSquaresValue(x0, x1, x0, n, level);
+    const double at1 = COtdrDoc::LeastSquaresValue(x0, x1, x0 + 1, n, level);
+    if (at0 == kNoValueD || at1 == kNoValueD) return false;
+    double squares = 0.0;
+    for (int i = x0; i <= x1; ++i) {
+      const double off = level[i] - (at0 + (i - x0) * (at1 - at0));
+      squares += off * off;
+    }
+    const double count = x1 - x0 + 1;
+    const double slopeError = std::sqrt(squares / count) * std::sqrt(12.0 / (count * count * count));
+    return (at1 - at0) - limit > errors * slopeError;
+  };
+  return steeper(a, b, kOnStretchRms) && steeper(a + (b - a) / 2, b, 0.0);
+}
+
 // The launch level from the first stretch of fibre itself: from the zero
 // point to the first key event past it (a first connector or splice, or the
 // second event after a start at the zero point).
@@ -645,6 +694,9 @@ double LaunchFromStretch(const SorRecord& sor, const double* level, int n, int o
   // As the file's window: a line far from the zero point against its own
   // length (the fibre left past a long recovery) does not reach it.
   if (!line.ok || line.a - origin > kLaunchReach * (line.b - line.a)) return kNoValueD;
+  // No launch from a receiver's recovery: where the stretch holds no other
+  // line, the losses that need one show none.
+  if (FallsAsARecovery(sor, level, n, line.a, line.b)) return kNoValueD;
   return COtdrDoc::LeastSquaresValue(line.a, line.b, origin, n, level);
 }
 
@@ -682,16 +734,10 @@ double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, cons
       // One sample gives a level only on the fibre's line: a window in an
       // instrument's filler moves to the first sample past it, which can be
       // the front reflection's peak or the receiver's recovery after it.
-      if (!line.ok || a >= line.a) {
-        launch = level[a];
-        const int w = sor.fxd.actualWavelength;  // 0.1 nm
-        const int nm = w / 100 * 10 + (w % 100 >= 50 ? 10 : 0);
+      if (!line.ok || (a >= line.a && !FallsAsARecovery(sor, level, n, line.a, line.b))) {
         const float along = COtdrDoc::GetDistance_Position(a, 0, sor, trc, range) -
                             COtdrDoc::GetDistance_Position(origin, 0, sor, trc, range);
-        if (nm == 1310)
-          launch -= 0.32 * along;
-        else if (nm == 1550)
-          launch -= 0.22 * along;
+        launch = level[a] - TypicalAttenuation(sor) * along;
       }
     } else {
       // A window that starts within the start event's echo and the
@@ -705,7 +751,7 @@ double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, cons
       // launch 1.8 dB low.
       if (TrustedLaunchWindow(level, n, a, b, origin, lo + EchoSamples(sor), hi, scale) &&
           LaunchWindowParallel(level, n, a, b, origin, lo + EchoSamples(sor), hi) &&
-          (!line.ok || WindowOnStretch(level, n, a, b, line)))
+          (!line.ok || WindowOnStretch(level, n, a, b, line)) && !FallsAsARecovery(sor, level, n, a, b))
         launch = COtdrDoc::LeastSquaresValue(a, b, origin, n, level);
     }
   }

@@ -17,6 +17,7 @@
 #include "platform/command_router.h"
 #include "resources/command_ids.h"
 #include "shell/app_fixture.h"
+#include "shell/modify_event_dlg.h"
 #include "shell/table_view.h"
 
 namespace {
@@ -26,7 +27,9 @@ constexpr int kLossPrevColumn = 9;
 
 // 2 m a sample at group index 1.468.
 constexpr uint32_t kSpacing = 979333;
-int32_t TimeOfSample(int s) { return static_cast<int32_t>(std::lround(s * (kSpacing / 10000.0))); }
+int32_t TimeOfSample(int s, uint32_t spacing = kSpacing) {
+  return static_cast<int32_t>(std::lround(s * (spacing / 10000.0)));
+}
 
 // A little scatter on the fibre: +-0.01 dB from a fixed sequence.
 double Scatter(int i) {
@@ -43,6 +46,8 @@ struct Trace {
   std::function<double(int)> level;
   int points = 8000;
   uint16_t pulseNs = 150;  // an echo of 8 samples
+  uint32_t spacing = kSpacing;
+  uint16_t wavelength = 15500;  // 0.1 nm
   std::function<void(sorfix::KeyEvents&)> shapeKey;
 };
 
@@ -51,30 +56,31 @@ sorfix::Builder TraceFile(const Trace& t) {
   gen.userOffset = gen.userOffsetDistance = 0;
   sorfix::FxdParams f;
   f.groupIndex = 146800;
-  f.dataSpacing = {kSpacing};
+  f.dataSpacing = {t.spacing};
   f.pulseWidths = {t.pulseNs};
-  f.actualWavelength = 15500;
+  f.actualWavelength = t.wavelength;
   f.acquisitionOffset = f.acquisitionOffsetDistance = 0;
   f.distanceUnit = "mt";
   f.pointsPerPulse = {static_cast<uint32_t>(t.points)};
-  f.acquisitionRange = static_cast<uint32_t>(TimeOfSample(t.points - 1));
+  f.acquisitionRange = static_cast<uint32_t>(TimeOfSample(t.points - 1, t.spacing));
   sorfix::KeyEvents k;
   const size_t last = t.at.size() - 1;
   for (size_t i = 0; i <= last; ++i) {
     sorfix::KeyEventPlan e;
     e.number = static_cast<uint16_t>(i);
     const int s = t.at[i];
-    e.propagationTime = static_cast<uint32_t>(TimeOfSample(s));
+    e.propagationTime = static_cast<uint32_t>(TimeOfSample(s, t.spacing));
     e.attenuation = 200;
     e.loss = t.loss[i];
     e.reflectance = -55000;
     e.code = i == last ? "0E9999" : "0F9999";
     const int before = i == 0 ? 0 : t.at[i - 1];
     const int after = i == last ? t.points - 1 : t.at[i + 1];
-    e.markers = {TimeOfSample(before), TimeOfSample(s), TimeOfSample(s + 2), TimeOfSample(after), TimeOfSample(s)};
+    e.markers = {TimeOfSample(before, t.spacing), TimeOfSample(s, t.spacing), TimeOfSample(s + 2, t.spacing),
+                 TimeOfSample(after, t.spacing), TimeOfSample(s, t.spacing)};
     k.events.push_back(e);
   }
-  k.endToEndMarkers = {0, TimeOfSample(t.at.back())};
+  k.endToEndMarkers = {0, TimeOfSample(t.at.back(), t.spacing)};
   if (t.shapeKey) t.shapeKey(k);
   std::vector<uint16_t> samples;
   for (int i = 0; i < t.points; ++i) samples.push_back(static_cast<uint16_t>(std::lround(t.level(i) * 1000.0)));
@@ -202,6 +208,101 @@ TEST_F(EditLossGui, TheLaunchStaysInFrontOfADeletedConnectorsEcho) {
   expectFromTheLaunch("deleted");
   ASSERT_NO_FATAL_FAILURE(SaveAsAndReopen("connector-copy.sor"));
   expectFromTheLaunch("saved as and opened");
+}
+
+// An 80 ns trace of a 62 m patch cord, 0.26 m a sample at 1310 nm: the
+// front reflection clips the receiver up to sample 57 (the start's window
+// lies there), and the receiver recovers from 8 dB below the fibre over the
+// whole cord, its tail still falling 0.1 dB over the last 20 m; the End
+// stands at sample 241. No sample of the first stretch is fibre: a launch
+// extrapolated from the recovery's tail put the End's Cum.Loss and Loss
+// Prev. at 0.46 dB, where the cord loses 0.02. Both show no value, opened
+// and after Save As.
+TEST_F(EditLossGui, NoLaunchFromAStretchThatIsAllRecovery) {
+  Trace t;
+  t.at = {0, 241};
+  t.loss = {0, 0};
+  t.points = 2000;
+  t.pulseNs = 80;  // an echo of 32 samples
+  t.spacing = 125003;
+  t.wavelength = 13100;
+  t.shapeKey = [](sorfix::KeyEvents& k) {
+    k.events[0].markers = {0, 0, TimeOfSample(40, 125003), TimeOfSample(80, 125003), 0};
+    k.events[1].code = "1E9999";
+    k.events[1].attenuation = 350;
+  };
+  t.level = [](int i) {
+    if (i < 4) return 48.9 - 1.75 * i;
+    if (i < 58) return 41.86;
+    if (i <= 241)
+      return 50.65 + 0.35 * 0.000255 * i - 8.0 * std::exp(-(i - 58) / 12.0) - 0.45 * std::exp(-(i - 58) / 110.0) +
+             Scatter(i);
+    if (i < 272) return 46.3;  // the End's reflection
+    return 60.0 + (i % 5) * 0.1;
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("cord.sor", TraceFile(t))));
+  ASSERT_EQ(table->GetItemCount(), 2);
+  const auto expectNoLaunch = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(table->GetItemText(1, kCumLossColumn), "-.---");
+    EXPECT_EQ(table->GetItemText(1, kLossPrevColumn), "-.---");
+  };
+  expectNoLaunch("opened");
+  ASSERT_NO_FATAL_FAILURE(SaveAsAndReopen("cord-copy.sor"));
+  expectNoLaunch("saved as and opened");
+}
+
+// The same instrument's 271 m trace: the receiver's slow tail falls 0.55 dB
+// in a straight line up to sample 500, the fibre past it loses 0.5 dB/km.
+// Opened, the launch is the fibre's line. Add Event half way along, at
+// sample 531, leaves a first stretch that is all tail: the launch
+// extrapolated from it put the added row's Loss Prev. at 0.8 dB over fibre
+// losing 0.07. With no fibre in front of the added event no loss from the
+// launch is shown, also after Save As.
+TEST_F(EditLossGui, AddEventInARecoveryLeavesNoLaunch) {
+  constexpr uint32_t kSpacing26cm = 125003;
+  Trace t;
+  t.at = {0, 1062};
+  t.loss = {0, 0};
+  t.points = 3000;
+  t.pulseNs = 80;  // an echo of 32 samples
+  t.spacing = kSpacing26cm;
+  t.wavelength = 13100;
+  t.shapeKey = [](sorfix::KeyEvents& k) {
+    k.events[0].markers = {0, 0, TimeOfSample(40, kSpacing26cm), TimeOfSample(80, kSpacing26cm), 0};
+    k.events[1].code = "0E9999";
+    k.events[1].attenuation = 355;
+  };
+  t.level = [](int i) {
+    if (i < 4) return 48.9 - 1.75 * i;
+    if (i < 60) return 41.99;
+    if (i <= 1062) {
+      const double tail = i < 500 ? 0.55 * (500 - i) / 370.0 : 0.0;
+      return 51.7 + 0.5 * 0.000255 * i - 9.0 * std::exp(-(i - 60) / 12.0) - tail + Scatter(i);
+    }
+    if (i < 1090) return 47.0;  // the End's reflection
+    return 60.0 + (i % 5) * 0.1;
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("tail.sor", TraceFile(t))));
+  ASSERT_EQ(table->GetItemCount(), 2);
+  const std::string end = table->GetItemText(1, kCumLossColumn);
+  ASSERT_NE(end, "-.---");
+  EXPECT_NEAR(std::stod(end), 0.5 * 0.000255 * 1062, 0.05);
+
+  const double half = std::stod(table->GetItemText(1, 2)) / 2;
+  table->ClickItem(0);
+  PressOkWhenShown([half](QWidget* w) { Type(w, CModifyEventDlg::kIdLocation, std::to_string(half)); });
+  ASSERT_TRUE(plat::CommandRouter::Execute(ID_EVENT_ADD));
+  QApplication::processEvents();
+  const auto expectNoLaunch = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(table->GetItemCount(), 3);
+    for (int r = 1; r < 3; ++r) EXPECT_EQ(table->GetItemText(r, kCumLossColumn), "-.---") << "row " << r + 1;
+    EXPECT_EQ(table->GetItemText(1, kLossPrevColumn), "-.---");
+  };
+  expectNoLaunch("added");
+  ASSERT_NO_FATAL_FAILURE(SaveAsAndReopen("tail-copy.sor"));
+  expectNoLaunch("saved as and opened");
 }
 
 }  // namespace
