@@ -352,6 +352,32 @@ bool TrustedLaunchWindow(const double* level, int n, int a, int b, int origin, i
   return true;
 }
 
+// The least-squares line over the samples [x0, x1]: its slope a sample,
+// the samples' rms about it and the slope's standard error (ok false where
+// no line can be fitted).
+struct LineFit {
+  bool ok = false;
+  double slope = 0.0, rms = 0.0, slopeError = 0.0;
+};
+
+LineFit FitLine(const double* level, int n, int x0, int x1) {
+  LineFit fit;
+  const double at0 = COtdrDoc::LeastSquaresValue(x0, x1, x0, n, level);
+  const double at1 = COtdrDoc::LeastSquaresValue(x0, x1, x0 + 1, n, level);
+  if (at0 == kNoValueD || at1 == kNoValueD) return fit;
+  double squares = 0.0;
+  for (int i = x0; i <= x1; ++i) {
+    const double off = level[i] - (at0 + (i - x0) * (at1 - at0));
+    squares += off * off;
+  }
+  const double count = x1 - x0 + 1;
+  fit.ok = true;
+  fit.slope = at1 - at0;
+  fit.rms = std::sqrt(squares / count);
+  fit.slopeError = fit.rms * std::sqrt(12.0 / (count * count * count));
+  return fit;
+}
+
 // The fibre's own line over the stretch [s0, s1] between two events: fillers
 // are cut from its ends, it starts where the samples join the line of its
 // later half (past an event's echo and a clipped or recovering receiver),
@@ -370,18 +396,12 @@ StretchLine FitStretch(const double* level, int n, int s0, int s1, bool* steady 
   if (!FitWindowOnFibre(level, n, s0, s1, a, b) || a == b) return line;
   a = FirstSampleOnLine(level, n, a, b, steady);
   if (b - a + 1 < kLaunchFitSamples) return line;
-  const double at0 = COtdrDoc::LeastSquaresValue(a, b, a, n, level);
-  const double at1 = COtdrDoc::LeastSquaresValue(a, b, a + 1, n, level);
-  if (at0 == kNoValueD || at1 == kNoValueD) return line;
-  double squares = 0.0;
-  for (int i = a; i <= b; ++i) {
-    const double off = level[i] - (at0 + (i - a) * (at1 - at0));
-    squares += off * off;
-  }
+  const LineFit fit = FitLine(level, n, a, b);
+  if (!fit.ok) return line;
   line.ok = true;
   line.a = a;
   line.b = b;
-  line.rms = std::sqrt(squares / (b - a + 1));
+  line.rms = fit.rms;
   return line;
 }
 
@@ -433,27 +453,10 @@ bool WindowOnStretch(const double* level, int n, int a, int b, const StretchLine
 bool LaunchWindowParallel(const double* level, int n, int a, int b, int origin, int s0, int s1) {
   const int mid = s0 + (s1 - s0) / 2;
   if (s1 - mid + 1 < kLaunchFitSamples || b - a + 1 < kLaunchFitSamples) return true;  // nothing to judge it by
-  struct Fit {
-    double slope = 0.0, error = 0.0;
-  };
-  const auto fit = [&](int x0, int x1, Fit& f) {
-    const double at0 = COtdrDoc::LeastSquaresValue(x0, x1, x0, n, level);
-    const double at1 = COtdrDoc::LeastSquaresValue(x0, x1, x0 + 1, n, level);
-    if (at0 == kNoValueD || at1 == kNoValueD) return false;
-    double squares = 0.0;
-    for (int i = x0; i <= x1; ++i) {
-      const double off = level[i] - (at0 + (i - x0) * (at1 - at0));
-      squares += off * off;
-    }
-    const double count = x1 - x0 + 1;
-    f.slope = at1 - at0;
-    f.error = std::sqrt(squares / count) * std::sqrt(12.0 / (count * count * count));
-    return true;
-  };
-  Fit own, fibre;
-  if (!fit(a, b, own) || !fit(mid, s1, fibre)) return true;
+  const LineFit own = FitLine(level, n, a, b), fibre = FitLine(level, n, mid, s1);
+  if (!own.ok || !fibre.ok) return true;
   const double slopes = std::fabs(own.slope - fibre.slope);
-  return slopes <= kOnStretchRms * std::hypot(own.error, fibre.error) ||
+  return slopes <= kOnStretchRms * std::hypot(own.slopeError, fibre.slopeError) ||
          slopes * std::fabs(a + (b - a) / 2.0 - origin) <= kOnStretchDb;
 }
 
@@ -663,17 +666,8 @@ bool FallsAsARecovery(const SorRecord& sor, const double* level, int n, int a, i
       kRecoveryTimes * typical * (perSample * kLightTime / gi) * (factor == 0 ? 1.0 : factor / 1000.0);
   const auto steeper = [&](int x0, int x1, double errors) {
     if (x1 - x0 < 2) return false;
-    const double at0 = COtdrDoc::LeastSquaresValue(x0, x1, x0, n, level);
-    const double at1 = COtdrDoc::LeastSquaresValue(x0, x1, x0 + 1, n, level);
-    if (at0 == kNoValueD || at1 == kNoValueD) return false;
-    double squares = 0.0;
-    for (int i = x0; i <= x1; ++i) {
-      const double off = level[i] - (at0 + (i - x0) * (at1 - at0));
-      squares += off * off;
-    }
-    const double count = x1 - x0 + 1;
-    const double slopeError = std::sqrt(squares / count) * std::sqrt(12.0 / (count * count * count));
-    return (at1 - at0) - limit > errors * slopeError;
+    const LineFit fit = FitLine(level, n, x0, x1);
+    return fit.ok && fit.slope - limit > errors * fit.slopeError;
   };
   return steeper(a, b, kOnStretchRms) && steeper(a + (b - a) / 2, b, 0.0);
 }
