@@ -54,15 +54,7 @@ struct Trace {
 sorfix::Builder TraceFile(const Trace& t) {
   sorfix::GenParams gen;
   gen.userOffset = gen.userOffsetDistance = 0;
-  sorfix::FxdParams f;
-  f.groupIndex = 146800;
-  f.dataSpacing = {t.spacing};
-  f.pulseWidths = {t.pulseNs};
-  f.actualWavelength = t.wavelength;
-  f.acquisitionOffset = f.acquisitionOffsetDistance = 0;
-  f.distanceUnit = "mt";
-  f.pointsPerPulse = {static_cast<uint32_t>(t.points)};
-  f.acquisitionRange = static_cast<uint32_t>(TimeOfSample(t.points - 1, t.spacing));
+  const sorfix::FxdParams f = sorfix::OnePulseFxd(t.spacing, t.pulseNs, t.wavelength, t.points);
   sorfix::KeyEvents k;
   const size_t last = t.at.size() - 1;
   for (size_t i = 0; i <= last; ++i) {
@@ -84,11 +76,7 @@ sorfix::Builder TraceFile(const Trace& t) {
   if (t.shapeKey) t.shapeKey(k);
   std::vector<uint16_t> samples;
   for (int i = 0; i < t.points; ++i) samples.push_back(static_cast<uint16_t>(std::lround(t.level(i) * 1000.0)));
-  sorfix::DataPts d;
-  sorfix::DataGroup g;
-  g.samples = samples;
-  d.groups.push_back(g);
-  return sorfix::Builder().Gen(gen).Sup().Fxd(f).Data(d).Key(k).Lnk();
+  return sorfix::InstrumentFile(gen, f, k, samples);
 }
 
 class EditLossGui : public shelltest::EventTableAppTest {

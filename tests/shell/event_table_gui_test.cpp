@@ -414,17 +414,9 @@ struct Link {
 sorfix::Builder InstrumentFile(const Link& link) {
   sorfix::GenParams gen;
   gen.userOffset = gen.userOffsetDistance = 0;
-  sorfix::FxdParams f;
-  f.groupIndex = 146800;
-  f.dataSpacing = {link.spacing};
-  f.pulseWidths = {link.pulseNs};
-  f.actualWavelength = 15500;
-  f.acquisitionOffset = f.acquisitionOffsetDistance = 0;
-  f.distanceUnit = "mt";
   const int points = link.points;
   const auto TimeOfSample = [&link](int s) { return TimeAt(s, link.spacing); };
-  f.pointsPerPulse = {static_cast<uint32_t>(points)};
-  f.acquisitionRange = static_cast<uint32_t>(TimeOfSample(points - 1));
+  const sorfix::FxdParams f = sorfix::OnePulseFxd(link.spacing, link.pulseNs, 15500, points);
   sorfix::KeyEvents k;
   const size_t last = link.at.size() - 1;
   for (size_t i = 0; i <= last; ++i) {
@@ -450,11 +442,7 @@ sorfix::Builder InstrumentFile(const Link& link) {
     samples.push_back(static_cast<uint16_t>(10000 + i * 2 / 5 + 500 * steps));
   }
   if (link.shape) link.shape(samples, k);
-  sorfix::DataPts d;
-  sorfix::DataGroup g;
-  g.samples = samples;
-  d.groups.push_back(g);
-  return sorfix::Builder().Gen(gen).Sup().Fxd(f).Data(d).Key(k).Lnk();
+  return sorfix::InstrumentFile(gen, f, k, samples);
 }
 
 // The first section's attenuation where its stretch holds no fibre to fit:

@@ -100,15 +100,7 @@ sorfix::Builder ShortLink(const std::vector<Step>& steps, int zero = kZero, Reco
   sorfix::GenParams gen;
   gen.userOffset = TimeOfSample(zero);
   gen.userOffsetDistance = 0;
-  sorfix::FxdParams f;
-  f.groupIndex = 146800;
-  f.dataSpacing = {kSpacing};
-  f.pulseWidths = {100};
-  f.actualWavelength = 15500;
-  f.acquisitionOffset = f.acquisitionOffsetDistance = 0;
-  f.distanceUnit = "mt";
-  f.pointsPerPulse = {static_cast<uint32_t>(kPoints)};
-  f.acquisitionRange = static_cast<uint32_t>(TimeOfSample(kPoints - 1));
+  const sorfix::FxdParams f = sorfix::OnePulseFxd(kSpacing, 100, 15500, kPoints);
   std::vector<int> at = {zero};
   for (const Step& s : steps) at.push_back(s.at);
   at.push_back(kConnector);
@@ -147,11 +139,7 @@ sorfix::Builder ShortLink(const std::vector<Step>& steps, int zero = kZero, Reco
     if (recovery && i >= zero) level = i < zero + 20 ? 2.0 : level - recovery(i - zero);
     samples.push_back(static_cast<uint16_t>(std::lround(level * 1000.0)));
   }
-  sorfix::DataPts d;
-  sorfix::DataGroup g;
-  g.samples = samples;
-  d.groups.push_back(g);
-  return sorfix::Builder().Gen(gen).Sup().Fxd(f).Data(d).Key(k).Lnk();
+  return sorfix::InstrumentFile(gen, f, k, samples);
 }
 
 // A gain and a loss in the first stretch, each below the reanalysis's

@@ -296,6 +296,28 @@ Builder FxdListedTwice(const GenParams& g, const FxdParams& f, const KeyEvents& 
   return b;
 }
 
+FxdParams OnePulseFxd(uint32_t spacing, uint16_t pulseNs, uint16_t wavelength, int points) {
+  FxdParams f;
+  f.groupIndex = 146800;
+  f.dataSpacing = {spacing};
+  f.pulseWidths = {pulseNs};
+  f.actualWavelength = wavelength;
+  f.acquisitionOffset = f.acquisitionOffsetDistance = 0;
+  f.distanceUnit = "mt";
+  f.pointsPerPulse = {static_cast<uint32_t>(points)};
+  f.acquisitionRange = static_cast<uint32_t>(std::lround((points - 1) * (spacing / 10000.0)));
+  return f;
+}
+
+Builder InstrumentFile(const GenParams& gen, const FxdParams& fxd, const KeyEvents& key,
+                       const std::vector<uint16_t>& samples) {
+  DataGroup g;
+  g.samples = samples;
+  DataPts d;
+  d.groups.push_back(g);
+  return Builder().Gen(gen).Sup().Fxd(fxd).Data(d).Key(key).Lnk();
+}
+
 namespace {
 constexpr int32_t kStepGi = 146800;
 constexpr uint32_t kStepDs = 979333;  // about 2 m per sample

@@ -290,6 +290,17 @@ Builder InstrumentLayout(const GenParams& g = {}, const SupParams& s = {}, const
 // longer than twice f's.
 Builder FxdListedTwice(const GenParams& g = {}, const FxdParams& f = {}, const KeyEvents& k = MakeEvents(6));
 
+// FxdParams as an instrument fills them for one pulse: group index 1.468,
+// the given data spacing (100 ps units x 10000 a sample), pulse width,
+// wavelength (0.1 nm) and number of samples, metres, no acquisition
+// offset, the range the samples span.
+FxdParams OnePulseFxd(uint32_t spacing, uint16_t pulseNs, uint16_t wavelength, int points);
+
+// An instrument's file: these blocks, one group of samples, an empty
+// LnkParams.
+Builder InstrumentFile(const GenParams& gen, const FxdParams& fxd, const KeyEvents& key,
+                       const std::vector<uint16_t>& samples);
+
 // One key event of a StepTrace: its stored time (100 ps units), code, loss
 // and reflectance (thousandths of a dB).
 struct StepEvent {
