@@ -186,8 +186,12 @@ struct SectionLine {
 };
 std::optional<SectionLine> FitSection(const SorFields& f, double fromSample, double toSample);
 // The launch line: the first stretch, from the zero point to the first
-// event past it; none where it holds no clean line.
+// event past it; none where it holds no clean line, or no fibre.
 std::optional<SectionLine> LaunchLine(const SorFields& f);
+// Whether the first stretch holds no fibre: its line, and its later half,
+// fall faster than any fibre loses (the receiver still recovering from the
+// front panel's echo all along a short cord).
+bool FirstStretchHoldsNoFibre(const SorFields& f);
 // The samples' level drop from the launch (the launch line at the zero
 // point) to key event row (the line of the section before it, at the
 // event); none where either line is not clean.

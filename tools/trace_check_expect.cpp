@@ -220,7 +220,41 @@ std::optional<double> FibreSlope(const SorFields& f) {
   return slopes[slopes.size() / 2];
 }
 
+// The first stretch's end, in samples: the first event past the zero
+// point, whether or not an event stands at the zero point (an event the
+// opened file had counts too).
+std::optional<double> FirstStretchEnd(const SorFields& f) {
+  std::optional<int32_t> next;
+  for (const SorEvent& e : f.key.events)
+    if (e.time > 0 && (!next || e.time < *next)) next = e.time;
+  for (const int32_t time : f.openedEventTimes)
+    if (time > 0 && (!next || time < *next)) next = time;
+  return next ? std::optional<double>(SampleOfTime(f, *next)) : std::nullopt;
+}
+
+// No fibre loses more than this at any wavelength an instrument uses
+// (multimode fibre at 850 nm stays under it); a stretch falling faster is
+// the receiver recovering, not fibre.
+constexpr double kNoFibreDbPerKm = 3.5;
+
 }  // namespace
+
+bool FirstStretchHoldsNoFibre(const SorFields& f) {
+  if (f.samples.empty() || f.key.events.empty()) return false;
+  const double kmPerSample = f.KmOfTime(f.spacing / 10000.0);
+  const std::optional<double> end = FirstStretchEnd(f);
+  if (!end || kmPerSample <= 0) return false;
+  const double launch = SampleOfTime(f, 0);
+  const std::optional<SectionLine> far = FitSection(f, launch, *end);
+  if (!far || far->slope / kmPerSample <= kNoFibreDbPerKm) return false;
+  // Its later half too: a recovery still falls there, where a bend into
+  // fibre would have levelled out.
+  const auto [clear, to] = ClearSpan(f, launch, *end);
+  const long a = std::max(0L, static_cast<long>(std::ceil((clear + to) / 2)));
+  const long b = std::min(static_cast<long>(f.samples.size()) - 1, static_cast<long>(std::floor(to)));
+  Fit later;
+  return b - a + 1 >= 20 && LeastSquares(f, a, b, later) && later.b / kmPerSample > kNoFibreDbPerKm;
+}
 
 std::optional<SectionLine> LaunchLine(const SorFields& f) {
   const std::vector<SorEvent>& ev = f.key.events;
@@ -229,16 +263,13 @@ std::optional<SectionLine> LaunchLine(const SorFields& f) {
   // A start before the first sample lies off the samples: the fit would
   // reach too far back.
   if (launch < -2 * PulseSamples(f) - 10) return std::nullopt;
-  // The first stretch runs from the zero point to the first event past it,
-  // whether or not an event stands at the zero point.
-  std::optional<int32_t> next;
-  for (const SorEvent& e : ev)
-    if (e.time > 0 && (!next || e.time < *next)) next = e.time;
-  for (const int32_t time : f.openedEventTimes)
-    if (time > 0 && (!next || time < *next)) next = time;
-  if (!next) return std::nullopt;
-  const double end = SampleOfTime(f, *next);
+  const std::optional<double> stretchEnd = FirstStretchEnd(f);
+  if (!stretchEnd) return std::nullopt;
+  const double end = *stretchEnd;
   if (FillerBetween(f, launch, end)) return std::nullopt;
+  // A stretch that is all recovery gives no level at the zero point: no
+  // loss from the launch can be judged.
+  if (FirstStretchHoldsNoFibre(f)) return std::nullopt;
   // A line fitted only on the stretch's far part (the samples bend before
   // it) says little of the level at the zero point, three times its width
   // away; nor does one too uncertain.
@@ -615,16 +646,18 @@ void JudgeTable(Tally& t, const SorFields& f, const WindowTexts& w, const Unit& 
     } else if (r == 1 && cAttn >= 0 && !lowAttn) {
       // The first stretch's attenuation is the slope fitted on the
       // samples from the launch: the stored figure or the tool's own fit
-      // of that stretch, within 0.02 dB/km and 10 %.
+      // of that stretch, within 0.02 dB/km and 10 %. A stretch that holds
+      // no fibre has no attenuation of its own: "-.---" passes there.
       const std::string shown = cell(cAttn);
       const std::optional<double> v = FirstNumber(shown);
+      const bool noFibre = !v && FirstStretchHoldsNoFibre(f);
       std::vector<double> expected;
       if (e.attenuation > 0) expected.push_back(e.attenuation / 1000.0);
       const double kmPerSample = f.KmOfTime(f.spacing / 10000.0);
       if (const std::optional<SectionLine> line = FitSection(f, SampleOfTime(f, 0), SampleOfTime(f, e.time));
           line && kmPerSample > 0)
         expected.push_back(line->slope / kmPerSample);
-      if (!expected.empty()) {
+      if (!expected.empty() && !noFibre) {
         bool ok = false;
         for (double x : expected) ok = ok || (v && std::fabs(*v - x) <= 0.02 + 0.1 * std::fabs(x));
         std::string says;

@@ -170,13 +170,16 @@ TEST(TraceCheckJudging, DistancesAreJudgedInTheUsersUnit) {
   EXPECT_EQ(std::count(fields.begin(), fields.end(), "row 3 Location"), 1);
 }
 
-SorFields ShortFibre() {
+SorFields ShortFibre(bool recovering = false) {
   // 0.255 m samples, a 10 ns pulse (4 samples): a clipped launch, 61 m of
-  // fibre at 0.2 dB/km and a reflective end at sample 240.
+  // fibre at 0.2 dB/km and a reflective end at sample 240. Recovering, the
+  // receiver's level still falls along all of it, 1.2 dB in all and
+  // 7 dB/km at the end, as on a short cord that is all recovery.
   std::vector<uint16_t> s(2000);
   for (int i = 0; i < 2000; ++i) {
     const int noise = (i * 7919) % 5 - 2;
     int v = 20000 + i / 20 + noise;
+    if (recovering && i > 40 && i < 240) v += static_cast<int>(1200 * (1 - std::exp(-(i - 40) / 120.0)));
     if (i <= 40) v = 5000;
     if (i >= 240 && i <= 246) v = 9000;
     if (i > 246) v = 45000 + 30 * noise;
@@ -406,6 +409,22 @@ TEST(TraceCheckJudging, ACumLossReadOnAReflectionsEdgeIsListed) {
   EXPECT_EQ(Fields(wrong), (std::vector<std::string>{"row 4 Cum.Loss", "row 5 Loss Prev."}));
   ASSERT_EQ(wrong.wrong.size(), 2u);
   EXPECT_EQ(wrong.wrong[0].kind, "Cum.Loss outside the samples' range over its section");
+}
+
+TEST(TraceCheckJudging, AFirstStretchThatIsAllRecoveryHasNoLaunchToJudgeFrom) {
+  // On a 61 m cord the receiver may still be recovering at the End: no
+  // fibre, so no launch level, no Cum.Loss and no attenuation of its own
+  // to expect. On fibre the same "-.---" cells are listed.
+  for (const bool recovering : {true, false}) {
+    const SorFields f = ShortFibre(recovering);
+    EXPECT_EQ(FirstStretchHoldsNoFibre(f), recovering);
+    WindowTexts w = Table({{"1", "Start", "0.00000", "-.---", "-.---", "-.---", "-.---", "-.---", "0.06127", "-.---", ""},
+                           {"2", "End", "0.06127", "-14.000", "-.---", "-.---", "-.---", "0.06127", "-.---", "-.---", ""}});
+    Tally t;
+    JudgeTable(t, f, w, kUnits[0], "Event Table [km]");
+    EXPECT_EQ(Fields(t), recovering ? std::vector<std::string>{} : (std::vector<std::string>{"row 2 Attn.", "row 2 Cum.Loss"}))
+        << recovering;
+  }
 }
 
 TEST(TraceCheckJudging, ALaunchIsReadWhereTheFirstStretchBeginsBeforeItBends) {
