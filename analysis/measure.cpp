@@ -672,6 +672,66 @@ bool FallsAsARecovery(const SorRecord& sor, const double* level, int n, int a, i
   return steeper(a, b, kOnStretchRms) && steeper(a + (b - a) / 2, b, 0.0);
 }
 
+// Samples scattered by more than this about their line (at a scale factor
+// of 1000, in proportion at any other) are the receiver's noise, not fibre.
+constexpr double kNoiseRmsDb = 0.2;
+
+// The fibre's slope a sample further along the link: the median slope of
+// the stretches between the key events from next on up to the End, each
+// clear of both events' echoes and on one line (at least kLaunchFitSamples
+// samples, not scattered as the receiver's noise). False where none is.
+bool FibreSlopeFurtherOn(const SorRecord& sor, const double* level, int n, int next, double& slope) {
+  const int count = KeyEventTotal(sor);
+  const int echo = EchoSamples(sor);
+  const uint16_t factor = sor.data.groups[0].scaleFactor;
+  const double noise = kNoiseRmsDb * (factor == 0 ? 1.0 : factor / 1000.0);
+  std::vector<double> slopes;
+  for (int j = next; j + 1 < count && sor.key.events[j].eventCode[1] != 'E'; ++j) {
+    const StretchLine s = FitStretch(level, n, EventSample(sor, j) + echo, EventSample(sor, j + 1) - echo);
+    if (!s.ok) continue;
+    const LineFit fit = FitLine(level, n, s.a, s.b);
+    if (fit.ok && fit.rms <= noise) slopes.push_back(fit.slope);
+  }
+  if (slopes.empty()) return false;
+  const auto mid = slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2);
+  std::nth_element(slopes.begin(), mid, slopes.end());
+  slope = *mid;
+  return true;
+}
+
+// A first stretch too short to show where a receiver's slow recovery ends:
+// its samples join a line that still takes the recovery's tail in, every
+// test against the stretch's own scatter and halves passes, and the line
+// meets the zero point low (on a 390-sample stretch whose receiver
+// recovered over its first 300, every Cum.Loss read 0.15 dB high). The
+// fibre further on tells: where the stretch's line rises faster than the
+// fibre's slope there, by more than kOnStretchRms standard errors and half
+// that slope, the level is the samples' mean from where they keep the
+// fibre's slope (starts an echo or 10 samples apart) to the stretch's end,
+// carried to the zero point along that slope. kNoValueD where the line
+// keeps the fibre's slope, or no part of the stretch does.
+double LevelPastTheRecovery(const SorRecord& sor, const double* level, int n, int origin, int next,
+                            const StretchLine& line) {
+  double fibre = 0.0;
+  if (!FibreSlopeFurtherOn(sor, level, n, next, fibre) || !(fibre > 0.0)) return kNoValueD;
+  const auto keeps = [&](const LineFit& fit) {
+    return fit.slope - fibre <= std::max(kOnStretchRms * fit.slopeError, fibre / 2.0);
+  };
+  const LineFit own = FitLine(level, n, line.a, line.b);
+  if (!own.ok || keeps(own)) return kNoValueD;
+  const int step = std::max(10, EchoSamples(sor));
+  for (int from = line.a + step; line.b - from + 1 >= kLaunchFitSamples; from += step) {
+    const LineFit part = FitLine(level, n, from, line.b);
+    if (!part.ok) break;
+    if (!keeps(part) || part.slope - fibre < -std::max(kOnStretchRms * part.slopeError, fibre / 2.0)) continue;
+    double sum = 0.0;
+    for (int i = from; i <= line.b; ++i) sum += level[i];
+    const double mean = sum / (line.b - from + 1);
+    return mean - fibre * ((from + line.b) / 2.0 - origin);
+  }
+  return kNoValueD;
+}
+
 // The launch level from the first stretch of fibre itself: from the zero
 // point to the first key event past it (a first connector or splice, or the
 // second event after a start at the zero point).
@@ -691,6 +751,8 @@ double LaunchFromStretch(const SorRecord& sor, const double* level, int n, int o
   // No launch from a receiver's recovery: where the stretch holds no other
   // line, the losses that need one show none.
   if (FallsAsARecovery(sor, level, n, line.a, line.b)) return kNoValueD;
+  const double pastTheRecovery = LevelPastTheRecovery(sor, level, n, origin, next, line);
+  if (pastTheRecovery != kNoValueD) return pastTheRecovery;
   return COtdrDoc::LeastSquaresValue(line.a, line.b, origin, n, level);
 }
 
@@ -756,8 +818,6 @@ double MarkerLaunchLevel(const SorRecord& sor, const TrcRecord& trc, int n, cons
 }
 
 namespace {
-
-constexpr double kNoiseRmsDb = 0.2;
 
 // The samples' scatter about the line, as the rms of normal noise: the
 // median distance from it (x 1.4826), so that the few samples of a

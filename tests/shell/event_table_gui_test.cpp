@@ -724,6 +724,53 @@ TEST_F(EventTableGui, TheLaunchBehindAFirstConnectorIsReadPastTheRecoverysTail) 
   }
 }
 
+// A short-pulse link whose first key event stands only 390 samples past the
+// zero point (0.425 m a sample, a 10 ns pulse): the receiver, clipped over
+// the first 10 samples, still stands 0.4 dB below the fibre at sample 100
+// and 0.08 dB at 200, and the fibre in front of the first connector is too
+// short to show where that tail ends; the fibre further on, between the
+// connectors, keeps one slope. The launch is read from the first stretch's
+// samples past the tail, carried to the zero point along that slope: every
+// Cum.Loss, in the table and as Cum.Loss to A after a click, is the fibre's
+// drop from the zero point (a line over the tail read each 0.15 dB high).
+TEST_F(EventTableGui, AShortFirstStretchTakesTheFibresSlopeFromFurtherOn) {
+  constexpr double kFibreDb = 0.00013;  // a sample
+  Link link;
+  link.at = {388, 1000, 1600, 2300, 2900};
+  link.spacing = 208333;
+  link.points = 3300;
+  link.pulseNs = 10;
+  link.shape = [at = link.at](std::vector<uint16_t>& s, sorfix::KeyEvents&) {
+    uint32_t noise = 777;
+    for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+      noise = noise * 1103515245u + 12345u;
+      const int r = static_cast<int>((noise >> 16) % 501) - 250;  // +-0.025 dB
+      double level = 45.0 + r / 1000.0;
+      if (i <= at.back()) {
+        int steps = 0;
+        for (size_t e = 0; e + 1 < at.size(); ++e) steps += i > at[e] ? 1 : 0;
+        level = 14.85 + kFibreDb * i + 0.5 * steps - 2.22 * std::exp(-i / 60.0) + r / 10000.0;
+      }
+      if (i < 10) level = 0.6;
+      s[static_cast<size_t>(i)] = static_cast<uint16_t>(std::lround(level * 1000.0));
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("short.sor", InstrumentFile(link))));
+  ASSERT_EQ(table->GetItemCount(), 5);
+  for (int r = 0; r < 5; ++r) {
+    SCOPED_TRACE(r + 1);
+    const double drop = kFibreDb * link.at[static_cast<size_t>(r)] + 0.5 * r;
+    const std::string cum = table->GetItemText(r, kCumLossColumn);
+    ASSERT_NE(cum, "-.---");
+    EXPECT_NEAR(std::stod(cum), drop, 0.05);
+    table->ClickItem(r);
+    QApplication::processEvents();
+    COtdrGxdView* info = MarkerInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_NEAR(info->m_dCumLoss, drop, 0.05);
+  }
+}
+
 // A long-pulse trace shaped like an instrument's 37 km link: 32.8 m a
 // sample, a 20 us pulse (63 samples of echo), the launch clipped over the
 // first 63 samples, fibre losing 0.0105 dB a sample, a 1 dB splice at
