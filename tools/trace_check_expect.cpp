@@ -283,13 +283,27 @@ std::optional<SectionLine> LaunchLine(const SorFields& f) {
   // stretch may bend, and a line fitted past the bend misses the zero
   // point; a step the table does not list, an event deleted, lifts it).
   // Failing those, the far part, as any section is fitted.
+  //
+  // A near part rising faster than the fibre further on (by more than 3
+  // standard errors of its slope and half the fibre's) lies on the
+  // receiver still recovering from the front panel's echo: a short
+  // recovery can keep one slope over a part of a few dozen samples, and
+  // its line meets the zero point tenths of a dB low.
   const long n = static_cast<long>(f.samples.size());
   const auto [clear, to] = ClearSpan(f, launch, end);
+  const std::optional<double> fibre = FibreSlope(f);
+  const auto recovering = [&](const Fit& w, long a, long b) {
+    if (!fibre) return false;
+    const double count = static_cast<double>(b - a + 1);
+    const double rms = std::max(w.rms, 0.5 * f.scaleFactor / 1e6);
+    return w.b - *fibre > 3 * rms * std::sqrt(12 / (count * count * count)) + 0.5 * std::fabs(*fibre);
+  };
   for (double share : {1.0, 0.5, 0.25, 0.125, 0.0625}) {
     const long a = std::max(0L, static_cast<long>(std::ceil(clear)));
     const long b = std::min(n - 1, static_cast<long>(std::floor(clear + (to - clear) * share)));
     Fit all;
     if (FitWindow(f, a, b, 0.05, 0.0, all) != Window::kLine) continue;
+    if (share < 1.0 && recovering(all, a, b)) continue;
     const std::optional<SectionLine> line = LineOf(all, a, b, launch, static_cast<double>(b));
     if (trusted(line)) return line;
   }
@@ -301,7 +315,7 @@ std::optional<SectionLine> LaunchLine(const SorFields& f) {
   // that slope.
   const std::optional<SectionLine> far = FitSection(f, launch, end);
   if (!far) return std::nullopt;
-  if (const std::optional<double> fibre = FibreSlope(f)) {
+  if (fibre) {
     const long block = std::max(10L, static_cast<long>(std::ceil(PulseSamples(f))));
     const double floor = 0.5 * f.scaleFactor / 1e6;
     for (long a = far->first; far->last - a + 1 >= 20; a += block) {
@@ -344,6 +358,18 @@ std::optional<SectionLine> LineBefore(const SorFields& f, size_t row) {
   const double from = first ? launch : SampleOfTime(f, ev[row - 1].time);
   if (from >= at) return std::nullopt;
   std::optional<SectionLine> line = FitSection(f, from, at);
+  // After an edit the section may hold the step of an event the opened
+  // file had (a Delete took it away) and then keeps no line: the fibre in
+  // front of this event starts behind the last such event, as it did in
+  // the opened file.
+  if (!line) {
+    double behind = from;
+    for (const int32_t time : f.openedEventTimes) {
+      const double s = SampleOfTime(f, time);
+      if (time > 0 && s > behind && s < at) behind = s;
+    }
+    if (behind > from) return FitSection(f, behind, at);
+  }
   if (!line && first) {
     const std::optional<SectionLine> whole = LaunchLine(f);
     if (whole && static_cast<double>(whole->last) >= std::floor(ClearSpan(f, launch, at).second) - 1) line = whole;
@@ -839,7 +865,10 @@ void JudgeLossPrevNotNegative(Tally& t, const SorFields& f, const WindowTexts& w
     const std::optional<double> prevLoss =
         cLoss >= 0 && static_cast<size_t>(cLoss) < w.table[r - 1].size() ? FirstNumber(w.table[r - 1][static_cast<size_t>(cLoss)])
                                                                          : std::nullopt;
-    const std::optional<SamplesLoss> difference = SamplesLevelDifference(f, r);
+    // A previous section too short for a line gives its carried mean, as
+    // the Loss Prev. judge takes it.
+    std::optional<SamplesLoss> difference = SamplesLevelDifference(f, r);
+    if (!difference) difference = SamplesShortDifference(f, r);
     double floor = -0.0015;
     if (difference)
       floor = std::min(floor, difference->value - prevLoss.value_or(0.0) - 0.05 - difference->sectionUncertainty);

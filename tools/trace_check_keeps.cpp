@@ -540,9 +540,9 @@ void CheckKeeps(Harness& h, const std::string& path, const SorFields& original, 
       // samples, as an opened file's: the two read alike when both carry
       // the same wrong figure.
       const std::string rightAfter = std::string(kEditNames[e]) + ", " + how + ", right after the edit: Event Table";
+      SorFields judged = written;
+      for (const SorEvent& o : original.key.events) judged.openedEventTimes.push_back(o.time);
       if (e == kModifyLoss || e == kDelete || e == kAdd || e == kReanalysis) {
-        SorFields judged = written;
-        for (const SorEvent& o : original.key.events) judged.openedEventTimes.push_back(o.time);
         // A loss typed by hand: Modify's, or the added event's.
         const std::optional<size_t> typed =
             e == kModifyLoss && lossTaken ? std::optional<size_t>(static_cast<size_t>(row))
@@ -554,8 +554,8 @@ void CheckKeeps(Harness& h, const std::string& path, const SorFields& original, 
       // A loss typed by hand decides the next row's Loss Prev., whatever the
       // samples show.
       if (e != kModifyLoss) {
-        JudgeLossPrevNotNegative(g_tally, written, before, rightAfter);
-        JudgeLossPrevNotNegative(g_tally, written, after, where + ": Event Table");
+        JudgeLossPrevNotNegative(g_tally, judged, before, rightAfter);
+        JudgeLossPrevNotNegative(g_tally, judged, after, where + ": Event Table");
       }
       if (e == kReanalysis) CompareTableWithKey(where, before, written);
     }

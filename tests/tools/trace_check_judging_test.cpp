@@ -490,6 +490,37 @@ TEST(TraceCheckJudging, ALaunchIsReadPastTheReceiversRecovery) {
   }
 }
 
+TEST(TraceCheckJudging, ANearPartRisingFasterThanTheFibreIsTheReceiversRecovery) {
+  // An event added by hand half way along a first stretch shortens it to
+  // 500 samples. The receiver recovers over the 30 samples past the front
+  // panel's dead zone, rising 0.15 dB onto the fibre's line, in a straight
+  // ramp: the stretch's nearest sixteenth lies all on it and keeps one
+  // slope, 13 times the fibre's further on. Read from it, the zero point
+  // lies 0.25 dB low and every Cum.Loss 0.25 dB high; the fibre itself
+  // gives 0.200 and 0.420.
+  const std::vector<uint16_t> samples = SamplesOf(2600, [](int i) {
+    const int d = i - 950;
+    double v = 10000 + 0.4 * d;
+    if (d < 50) v -= 150 * (50 - d) / 30.0;
+    if (i >= 2000 && i <= 2005) v -= 8000;
+    if (i > 2005) return 40000.0;
+    return v;
+  });
+  const SorFields f = LinkOf(samples, {{950, "0F9999", 0, 0}, {1450, "0F9999", 0, 0}, {2000, "1E9999", 0, -14000}});
+  for (const auto& [event, end, listed] : {std::tuple<std::string, std::string, bool>{"0.200", "0.420", false},
+                                          {"0.450", "0.670", true}}) {
+    Tally t;
+    JudgeLosses(t, f,
+                Table({{"1", "Start", "", "-.---", "-.---", "-.---", "-.---", "", "", "-.---", ""},
+                       {"2", "NonRefl.", "", "-.---", "0.000", "0.196", event, "", "", "0.200", ""},
+                       {"3", "End", "", "-14.000", "-.---", "0.196", end, "", "", "0.220", ""}}),
+                "Add Event, Save As, reopened: Event Table");
+    EXPECT_EQ(Fields(t), listed ? (std::vector<std::string>{"row 2 Cum.Loss", "row 3 Cum.Loss"})
+                                : std::vector<std::string>{})
+        << event << (t.wrong.empty() ? "" : " " + t.wrong.front().field + " " + t.wrong.front().expected);
+  }
+}
+
 TEST(TraceCheckJudging, AShortSectionsLossPrevIsTheSamplesDifferenceLessTheShownLoss) {
   // A splice stores 0.100 dB where the samples show no step, and the next
   // one stands 50 samples (0.102 km, 0.020 dB of fibre) behind it, too
@@ -565,6 +596,72 @@ TEST(TraceCheckJudging, ADeletedEventsStepCountsInTheNextLossPrev) {
   Tally without;
   JudgeLosses(without, f, w, "Event Table [km]");
   EXPECT_EQ(Fields(without), std::vector<std::string>{"row 2 Loss Prev."});
+}
+
+TEST(TraceCheckJudging, AfterADeleteTheNextSectionStartsBehindTheDeletedStep) {
+  // A 0.363 dB gain at 2000, then a splice storing 0.078 where its samples
+  // step 0.020, 600 samples (0.048 dB of fibre) before the next: that
+  // row's Loss Prev. is -0.010, a loss stored above its step, on the
+  // opened file and after the gain is deleted alike. The section in front
+  // of the splice then spans the gain's step and keeps no line; its level
+  // is read behind the step, as in the opened file.
+  const std::vector<uint16_t> samples = SamplesOf(4200, [](int i) {
+    double v = 10000 + 0.08 * (i - 950);
+    if (i >= 2000) v -= 363;
+    if (i >= 2300) v += 20;
+    if (i >= 3500 && i <= 3505) v -= 8000;
+    if (i > 3505) return 40000.0;
+    return v;
+  });
+  SorFields f = LinkOf(samples, {{950, "0F9999", 0, 0},
+                                 {2000, "0F9999", -363, 0},
+                                 {2300, "0F9999", 78, 0},
+                                 {2900, "0F9999", 0, 0},
+                                 {3500, "1E9999", 0, -14000}});
+  for (const SorEvent& e : f.key.events) f.openedEventTimes.push_back(e.time);
+  f.key.events.erase(f.key.events.begin() + 1);
+  Tally t;
+  const WindowTexts w = Table({{"1", "Start", "", "-.---", "-.---", "-.---", "-.---", "", "", "-.---", ""},
+                               {"2", "Splice", "", "-.---", "0.078", "0.196", "-0.255", "", "", "-0.255", ""},
+                               {"3", "Splice", "", "-.---", "0.000", "0.196", "-0.187", "", "", "-0.010", ""},
+                               {"4", "End", "", "-14.000", "-.---", "0.196", "-0.139", "", "", "0.048", ""}});
+  JudgeLosses(t, f, w, "Delete Event, Save As, reopened: Event Table");
+  JudgeLossPrevNotNegative(t, f, w, "Delete Event, Save As, reopened: Event Table");
+  EXPECT_TRUE(t.wrong.empty()) << t.wrong.front().field << " " << t.wrong.front().shown << " " << t.wrong.front().expected;
+}
+
+TEST(TraceCheckJudging, ALossStoredAboveItsStepBehindAShortSectionMayLeaveANegativeLossPrev) {
+  // A splice 50 samples behind another stores 0.110 where its samples step
+  // 0.020; 620 samples (0.050 dB of fibre) on, the next row's Loss Prev.
+  // is -0.040, as the samples' level difference less the shown loss gives
+  // it. The short section in front of the splice holds no line, but its
+  // carried mean still gives that difference; a gain the samples do not
+  // show is listed.
+  const std::vector<uint16_t> samples = SamplesOf(4200, [](int i) {
+    double v = 10000 + 0.08 * (i - 950);
+    if (i >= 2000) v += 100;
+    if (i >= 2050) v += 20;
+    if (i >= 3500 && i <= 3505) v -= 8000;
+    if (i > 3505) return 40000.0;
+    return v;
+  });
+  const SorFields f = LinkOf(samples, {{950, "0F9999", 0, 0},
+                                       {2000, "0F9999", 100, 0},
+                                       {2050, "0F9999", 110, 0},
+                                       {2670, "0F9999", 0, 0},
+                                       {3500, "1E9999", 0, -14000}});
+  for (const auto& [shown, listed] : {std::pair<std::string, bool>{"-0.040", false}, {"-0.300", true}}) {
+    Tally t;
+    JudgeLossPrevNotNegative(t, f,
+                             Table({{"1", "Start", "", "-.---", "-.---", "-.---", "-.---", "", "", "-.---", ""},
+                                    {"2", "Splice", "", "-.---", "0.100", "0.196", "0.084", "", "", "0.084", ""},
+                                    {"3", "Splice", "", "-.---", "0.110", "0.196", "0.188", "", "", "0.004", ""},
+                                    {"4", "Splice", "", "-.---", "0.000", "0.196", "0.258", "", "", shown, ""},
+                                    {"5", "End", "", "-14.000", "-.---", "0.196", "0.323", "", "", "0.065", ""}}),
+                             "Trace Reanalysis, Save As, reopened: Event Table");
+    EXPECT_EQ(Fields(t), listed ? std::vector<std::string>{"row 4 Loss Prev."} : std::vector<std::string>{})
+        << shown << (t.wrong.empty() ? "" : " " + t.wrong.front().expected);
+  }
 }
 
 TEST(TraceCheckJudging, ALossTypedByHandLeavesTheRestOfItsStepToTheNextLossPrev) {
