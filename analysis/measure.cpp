@@ -652,7 +652,7 @@ StretchLine NearPartBeforeABend(const double* level, int n, int s0, const Stretc
   for (int part = 2; part <= 16; part *= 2) {
     const StretchLine near = FitStretch(level, n, s0, s0 + (line.b - s0) / part);
     if (!near.ok) break;
-    if (near.a >= line.a || HalvesBend(level, n, near.a, near.b) > kBendDb) continue;
+    if (HalvesBend(level, n, near.a, near.b) > kBendDb) continue;
     const LineFit own = FitLine(level, n, near.a, near.b);
     if (own.ok && own.slope > far.slope / 2.0 &&
         far.slope - own.slope > kOnStretchRms * std::hypot(own.slopeError, far.slopeError))
