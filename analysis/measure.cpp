@@ -632,6 +632,35 @@ StretchLine PastTheTail(const double* level, int n, int origin, const StretchLin
   return part;
 }
 
+// A first stretch whose fibre bends: the line taken for it either starts
+// well past the stretch's start (where the samples join the line of its
+// later half, past the bend) or bends itself by more than kBendDb over half
+// its length. A line past or across the bend meets the zero point low by
+// tenths of a dB; the fibre nearest the zero point is the part of the
+// stretch [s0, line.b] in front of the bend: its near half, quarter,
+// eighth or sixteenth, each begun where its samples join its own line, the
+// first whose halves keep one slope within kBendDb and whose slope is
+// lower than the line's far half's by more than kOnStretchRms standard
+// errors, but more than half of it. A receiver's recovery tail rises
+// faster than the fibre, and a clipped receiver or a filler lies flat:
+// neither is taken. Where no part qualifies, the line stands.
+StretchLine NearPartBeforeABend(const double* level, int n, int s0, const StretchLine& line) {
+  const int mid = line.a + (line.b - line.a) / 2;
+  if (line.a - s0 < kLaunchFitSamples && HalvesBend(level, n, line.a, line.b) <= kBendDb) return line;
+  const LineFit far = FitLine(level, n, mid + 1, line.b);
+  if (!far.ok || !(far.slope > 0.0)) return line;
+  for (int part = 2; part <= 16; part *= 2) {
+    const StretchLine near = FitStretch(level, n, s0, s0 + (line.b - s0) / part);
+    if (!near.ok) break;
+    if (HalvesBend(level, n, near.a, near.b) > kBendDb) continue;
+    const LineFit own = FitLine(level, n, near.a, near.b);
+    if (own.ok && own.slope > far.slope / 2.0 &&
+        far.slope - own.slope > kOnStretchRms * std::hypot(own.slopeError, far.slopeError))
+      return near;
+  }
+  return line;
+}
+
 // A typical fibre's attenuation at the trace's wavelength, in dB/km (the
 // wavelength rounded to 10 nm); 0 at a wavelength with none known.
 double TypicalAttenuation(const SorRecord& sor) {
@@ -744,7 +773,7 @@ double LaunchFromStretch(const SorRecord& sor, const double* level, int n, int o
   const int echo = EchoSamples(sor);
   const int s1 = next < count ? EventSample(sor, next) - std::max(1, echo) : n - 2;
   StretchLine line = NearestStretch(level, n, origin + echo, s1, echo);
-  if (line.ok) line = PastTheTail(level, n, origin, line);
+  if (line.ok) line = NearPartBeforeABend(level, n, origin + echo, PastTheTail(level, n, origin, line));
   // As the file's window: a line far from the zero point against its own
   // length (the fibre left past a long recovery) does not reach it.
   if (!line.ok || line.a - origin > kLaunchReach * (line.b - line.a)) return kNoValueD;

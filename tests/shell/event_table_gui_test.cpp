@@ -822,6 +822,57 @@ TEST_F(EventTableGui, AnEndInTheNoiseHasNoLevelToReadALossFrom) {
   EXPECT_GE(info->m_dCumLoss, 1e9) << "Cum.Loss to A at the End";
 }
 
+// A long-pulse trace shaped like an instrument's 15 km link: 16.4 m a
+// sample, a 20 us pulse, a filler over the first 62 samples and the
+// receiver's recovery over a dozen more, then fibre whose slope bends from
+// 0.0110 to 0.0150 dB a sample at sample 230, half way to the first key
+// event (a splice at 489, a 2 dB loss at 638, the End at 898). The launch
+// is the fibre nearest the zero point, the line in front of the bend: every
+// Cum.Loss, in the table and as Cum.Loss to A after a click, is the drop
+// from it (a line across the bend met the zero point 0.2 dB low).
+TEST_F(EventTableGui, ALaunchIsReadInFrontOfABendInTheFirstStretch) {
+  Link link;
+  link.at = {489, 638, 898};
+  link.spacing = 16000000;
+  link.points = 1100;
+  link.pulseNs = 20000;
+  const auto fibre = [](int i) {
+    constexpr int kBend = 230;
+    return 0.0110 * std::min(i, kBend) + 0.0150 * std::max(i - kBend, 0);
+  };
+  link.shape = [fibre](std::vector<uint16_t>& s, sorfix::KeyEvents& k) {
+    k.events[0].code = "0F9999";
+    k.events[0].loss = 200;
+    k.events[1].code = "0F9999";
+    k.events[1].loss = 2000;
+    uint32_t noise = 31;
+    for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+      noise = noise * 1103515245u + 12345u;
+      const int r = static_cast<int>((noise >> 16) % 2001) - 1000;  // -1000 .. 1000
+      const auto ramp = [i](int at, double db) { return db * std::clamp((i - at) / 63.0, 0.0, 1.0); };
+      double level = 22.7 + fibre(i) + ramp(489, 0.2) + ramp(638, 2.0) + r / 100000.0;
+      if (i < 62) level = 10.7;
+      else level -= 0.5 * std::exp(-(i - 62) / 5.0);
+      if (i > 898) level = 45.0 + r / 1000.0;
+      s[static_cast<size_t>(i)] = static_cast<uint16_t>(std::lround(level * 1000.0));
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("bend.sor", InstrumentFile(link))));
+  ASSERT_EQ(table->GetItemCount(), 3);
+  const double drop[] = {fibre(489), fibre(638) + 0.2, fibre(898) + 2.2};
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(r + 1);
+    const std::string cum = table->GetItemText(r, kCumLossColumn);
+    ASSERT_NE(cum, "-.---");
+    EXPECT_NEAR(std::stod(cum), drop[r], 0.05);
+    table->ClickItem(r);
+    QApplication::processEvents();
+    COtdrGxdView* info = MarkerInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_NEAR(info->m_dCumLoss, drop[r], 0.05);
+  }
+}
+
 // A file that stores no marker times (every window the zero point alone):
 // each Cum.Loss is the fibre's own line in front of the event less the
 // launch, never the level at the zero point, before and after a Delete of
