@@ -851,8 +851,9 @@ double TypicalScatter(const double* level, int n, const StretchLine& line) {
 // extrapolated over 63 read 0.13 dB low), its samples' mean carried to the
 // event along the slope of the fibre in front of the step gives the level
 // (kind kMean, from kPastStepSamples samples on: a short section between
-// two splices holds a dozen); with fewer, no level (kind kNone): the
-// stretch holds nothing of the fibre at the event. kind kNoStep where no
+// two splices holds a dozen), and the step counts only where that mean
+// stands off the fibre in front by as much; with fewer, no level (kind
+// kNone): the stretch holds nothing of the fibre at the event. kind kNoStep where no
 // such step lies in the stretch.
 constexpr int kPastStepSamples = 5;
 
@@ -861,6 +862,12 @@ struct FibreAtEvent {
   StretchLine line;          // kLine
   double level = kNoValueD;  // kMean: the level at the event
 };
+
+// The part's own line gives the level at the event: kLaunchFitSamples
+// samples or more, the event no further from it than its length.
+bool Reaches(const StretchLine& part, int at) {
+  return part.b - part.a + 1 >= kLaunchFitSamples && at - part.b <= part.b - part.a;
+}
 
 FibreAtEvent PastTheLastStep(const double* level, int n, const StretchLine& stretch, int lo, int at, int echo) {
   FibreAtEvent out;
@@ -915,6 +922,19 @@ FibreAtEvent PastTheLastStep(const double* level, int n, const StretchLine& stre
     far.ok = true;
     far.rms = own.rms;
     if (!StepBetween(level, n, far, near, step)) break;
+    // A part too short for its own line to reach the event gives its
+    // mean: the step is that mean's distance from the fibre in front,
+    // carried along the front's slope, not a few samples' slope carried
+    // back over the echo (5 noisy samples made a step of scatter).
+    if (!Reaches(far, at)) {
+      double sum = 0.0;
+      for (int i = far.a; i <= far.b; ++i) sum += level[i];
+      const double mean = sum / (far.b - far.a + 1);
+      const LineFit fit = FitLine(level, n, near.a, near.b);
+      const double inFront =
+          COtdrDoc::LeastSquaresValue(near.a, near.b, near.b, n, level) + fit.slope * ((far.a + far.b) / 2.0 - near.b);
+      if (std::fabs(mean - inFront) <= std::max(kStepDb, kOnStretchRms * std::max(near.rms, far.rms))) break;
+    }
     if (!settled) {
       out.kind = FibreAtEvent::kNone;
       return out;
@@ -927,7 +947,7 @@ FibreAtEvent PastTheLastStep(const double* level, int n, const StretchLine& stre
   }
   if (out.kind == FibreAtEvent::kNoStep) return out;
   const StretchLine& far = out.line;
-  if (far.b - far.a + 1 >= kLaunchFitSamples && at - far.b <= far.b - far.a) return out;
+  if (Reaches(far, at)) return out;
   const LineFit slope = FitLine(level, n, front.a, front.b);
   double sum = 0.0;
   for (int i = far.a; i <= far.b; ++i) sum += level[i];
