@@ -294,10 +294,10 @@ TEST_F(EditLossGui, AddEventInARecoveryLeavesNoLaunch) {
   expectNoLaunch("saved as and opened");
 }
 
-// An instrument's trace at 6.4 m a sample and a 100 ns pulse (an echo of
+// An instrument's trace at 0.64 m a sample and a 100 ns pulse (an echo of
 // 8 samples): a splice losing 0.5 dB at sample 801, a second losing 0.185
 // dB 39 samples behind it, a third further on, each rising over 14
-// samples; the fibre loses 0.0013 dB a sample. Delete of the first leaves
+// samples; the fibre loses 0.2 dB/km. Delete of the first leaves
 // its step inside the stretch in front of the second, with 24 samples of
 // fibre between the step's rise and the second event: a line drawn across
 // the step put the second's Cum.Loss 0.4 dB low, and the third's Loss
@@ -320,7 +320,7 @@ TEST_F(EditLossGui, TheLevelInFrontOfAnEventIsReadPastADeletedStep) {
     }
   };
   const auto drop = [&t](int i) {
-    double db = 0.0013 * i;
+    double db = 0.00013 * i;
     for (size_t e = 1; e + 1 < t.at.size(); ++e)
       db += t.loss[e] / 1000.0 * std::clamp((i - t.at[e]) / 14.0, 0.0, 1.0);
     return db;
@@ -342,7 +342,7 @@ TEST_F(EditLossGui, TheLevelInFrontOfAnEventIsReadPastADeletedStep) {
     }
     const std::string prev = table->GetItemText(2, kLossPrevColumn);
     ASSERT_NE(prev, "-.---");
-    EXPECT_NEAR(std::stod(prev), 0.0013 * (970 - 840), 0.03);
+    EXPECT_NEAR(std::stod(prev), 0.00013 * (970 - 840), 0.03);
   };
   expectFromTheFibre("deleted");
   ASSERT_NO_FATAL_FAILURE(SaveAsAndReopen("splices-copy.sor"));
