@@ -862,6 +862,129 @@ double TypicalScatter(const double* level, int n, const StretchLine& line) {
   return 1.4826 * *mid;
 }
 
+// The fibre nearest an event, at the end of the stretch in front of it.
+// A line drawn across a step the table does not list (an event deleted, a
+// loss or gain below the thresholds) meets the event at neither fibre's
+// level: the level is the fibre's behind the last such step. The step is
+// where two lines, one in front of it and one past its echo, fit the
+// samples of the stretch [lo, stretch.b] best; it counts as for the launch
+// (StepBetween): the lines stand more than kStepDb and the fibre's scatter
+// apart and run parallel, their offset changing along the fibre nearest
+// the event by no more than a quarter of the step. An event's own rise,
+// or a receiver's recovery, does not. Steps are sought again past each one
+// found. Past the last, the fibre begins where its samples join its own
+// line. Where that part keeps kLaunchFitSamples samples and the event lies
+// no further from it than its own length, it is the stretch's line (kind
+// kLine). Where it is shorter, or the event further (a long pulse's echo
+// keeps the stretch's end far from the event: a line of 22 samples
+// extrapolated over 63 read 0.13 dB low), its samples' mean carried to the
+// event along the slope of the fibre in front of the step gives the level
+// (kind kMean, from kPastStepSamples samples on: a short section between
+// two splices holds a dozen), and the step counts only where that mean
+// stands off the fibre in front by as much; with fewer, no level (kind
+// kNone): the stretch holds nothing of the fibre at the event. kind kNoStep where no
+// such step lies in the stretch.
+constexpr int kPastStepSamples = 5;
+
+struct FibreAtEvent {
+  enum Kind { kNoStep, kLine, kMean, kNone } kind = kNoStep;
+  StretchLine line;          // kLine
+  double level = kNoValueD;  // kMean: the level at the event
+};
+
+// The part's own line gives the level at the event: kLaunchFitSamples
+// samples or more, the event no further from it than its length.
+bool Reaches(const StretchLine& part, int at) {
+  return part.b - part.a + 1 >= kLaunchFitSamples && at - part.b <= part.b - part.a;
+}
+
+FibreAtEvent PastTheLastStep(const double* level, int n, const StretchLine& stretch, int lo, int at, int echo) {
+  FibreAtEvent out;
+  const int gap = std::max(1, echo);
+  const int b = stretch.b;
+  lo = std::max(lo, 0);
+  if (b - lo + 1 < kLaunchFitSamples + gap + kPastStepSamples) return out;
+  // Sums over [lo, i) for any window's line in one step, the samples taken
+  // from the first one's level so that the squares keep their precision.
+  const double base = level[lo];
+  const auto m = static_cast<size_t>(b - lo + 1);
+  std::vector<std::array<double, 6>> sums(m + 1, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
+  for (size_t j = 0; j < m; ++j) {
+    const double x = static_cast<double>(j), y = level[lo + static_cast<int>(j)] - base;
+    const auto& s = sums[j];
+    sums[j + 1] = {s[0] + 1.0, s[1] + x, s[2] + y, s[3] + x * x, s[4] + x * y, s[5] + y * y};
+  }
+  // The samples' squared distances from their own line over [x0, x1].
+  const auto squares = [&](int x0, int x1) {
+    const auto& p = sums[static_cast<size_t>(x1 - lo + 1)];
+    const auto& q = sums[static_cast<size_t>(x0 - lo)];
+    const double c = p[0] - q[0], sx = p[1] - q[1], sy = p[2] - q[2], sxx = p[3] - q[3], sxy = p[4] - q[4],
+                 syy = p[5] - q[5];
+    const double d = c * sxx - sx * sx;
+    const double slope = d > 0.0 ? (c * sxy - sx * sy) / d : 0.0;
+    const double at0 = (sy - slope * sx) / c;
+    return std::max(0.0, syy - at0 * sy - slope * sxy);
+  };
+  StretchLine front;  // the fibre in front of the last step found
+  for (int from = lo, k = 0; k < 8; ++k) {
+    int step = -1;
+    double best = 0.0;
+    for (int p = from + kLaunchFitSamples; p + gap + kPastStepSamples - 1 <= b; ++p) {
+      const double both = squares(from, p - 1) + squares(p + gap, b);
+      if (step < 0 || both < best) {
+        best = both;
+        step = p;
+      }
+    }
+    if (step < 0) break;
+    const StretchLine near = FitStretch(level, n, from, step - 1);
+    if (!near.ok) break;
+    // The part past the step, judged from where its samples join its line
+    // (all of it where too few would be left).
+    StretchLine far;
+    far.a = FirstSampleOnLine(level, n, step + gap, b);
+    far.b = b;
+    const bool settled = far.b - far.a + 1 >= kPastStepSamples;
+    if (!settled) far.a = step + gap;
+    const LineFit own = FitLine(level, n, far.a, far.b);
+    if (!own.ok) break;
+    far.ok = true;
+    far.rms = own.rms;
+    if (!StepBetween(level, n, far, near, step)) break;
+    // A part too short for its own line to reach the event gives its
+    // mean: the step is that mean's distance from the fibre in front,
+    // carried along the front's slope, not a few samples' slope carried
+    // back over the echo (5 noisy samples made a step of scatter).
+    if (!Reaches(far, at)) {
+      double sum = 0.0;
+      for (int i = far.a; i <= far.b; ++i) sum += level[i];
+      const double mean = sum / (far.b - far.a + 1);
+      const LineFit fit = FitLine(level, n, near.a, near.b);
+      const double inFront =
+          COtdrDoc::LeastSquaresValue(near.a, near.b, near.b, n, level) + fit.slope * ((far.a + far.b) / 2.0 - near.b);
+      if (std::fabs(mean - inFront) <= std::max(kStepDb, kOnStretchRms * std::max(near.rms, far.rms))) break;
+    }
+    if (!settled) {
+      out.kind = FibreAtEvent::kNone;
+      return out;
+    }
+    front = near;
+    out.kind = FibreAtEvent::kLine;
+    out.line = far;
+    if (far.b - far.a + 1 < 2 * kLaunchFitSamples + gap) break;
+    from = far.a;
+  }
+  if (out.kind == FibreAtEvent::kNoStep) return out;
+  const StretchLine& far = out.line;
+  if (Reaches(far, at)) return out;
+  const LineFit slope = FitLine(level, n, front.a, front.b);
+  double sum = 0.0;
+  for (int i = far.a; i <= far.b; ++i) sum += level[i];
+  out.kind = FibreAtEvent::kMean;
+  out.level = sum / (far.b - far.a + 1) + slope.slope * (at - (far.a + far.b) / 2.0);
+  return out;
+}
+
 }  // namespace
 
 double MarkerLossFromLaunch(int i, double launch, const SorRecord& sor, int n, const double* level) {
@@ -885,7 +1008,7 @@ double MarkerLossFromLaunch(int i, double launch, const SorRecord& sor, int n, c
     }
   const int echo = EchoSamples(sor);
   const int s0 = before + echo, s1 = at - echo;
-  const StretchLine line = FitStretch(level, n, s0, s1);
+  StretchLine line = FitStretch(level, n, s0, s1);
   // Samples scattered by more than kNoiseRmsDb about their line (at a scale
   // factor of 1000, in proportion at any other) are the receiver's noise,
   // not fibre: an End stored past where the signal sinks into it has no
@@ -893,6 +1016,16 @@ double MarkerLossFromLaunch(int i, double launch, const SorRecord& sor, int n, c
   const uint16_t factor = sor.data.groups[0].scaleFactor;
   if (line.ok && TypicalScatter(level, n, line) > kNoiseRmsDb * (factor == 0 ? 1.0 : factor / 1000.0))
     return kNoValueD;
+  // The fibre nearest the event: past the last step in the stretch the
+  // table does not list.
+  double pastStep = kNoValueD;
+  if (line.ok) {
+    const FibreAtEvent near = PastTheLastStep(level, n, line, std::max(line.a, s0 + 2 * echo), at, echo);
+    if (near.kind == FibreAtEvent::kNone) return kNoValueD;
+    if (near.kind == FibreAtEvent::kLine) line = near.line;
+    if (near.kind == FibreAtEvent::kMean) pastStep = near.level;
+  }
+  if (pastStep != kNoValueD) return pastStep - launch;
   // The file's own window, where it holds enough of that fibre: clipped to
   // the stretch, begun where the samples join the stretch's line, at least
   // kLaunchFitSamples samples, and on the stretch's line. A 2-sample window

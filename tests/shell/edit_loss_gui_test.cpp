@@ -7,6 +7,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -291,6 +292,61 @@ TEST_F(EditLossGui, AddEventInARecoveryLeavesNoLaunch) {
   expectNoLaunch("added");
   ASSERT_NO_FATAL_FAILURE(SaveAsAndReopen("tail-copy.sor"));
   expectNoLaunch("saved as and opened");
+}
+
+// An instrument's trace at 0.64 m a sample and a 100 ns pulse (an echo of
+// 8 samples): a splice losing 0.5 dB at sample 801, a second losing 0.185
+// dB 39 samples behind it, a third further on, each rising over 14
+// samples; the fibre loses 0.2 dB/km. Delete of the first leaves
+// its step inside the stretch in front of the second, with 24 samples of
+// fibre between the step's rise and the second event: a line drawn across
+// the step put the second's Cum.Loss 0.4 dB low, and the third's Loss
+// Prev. as much high. The level in front of an event is the fibre nearest
+// it, past the step: every Cum.Loss follows the drop, and the third's Loss
+// Prev. is its fibre's, also after Save As.
+TEST_F(EditLossGui, TheLevelInFrontOfAnEventIsReadPastADeletedStep) {
+  Trace t;
+  t.at = {0, 801, 840, 970, 2000};
+  t.loss = {0, 512, 184, 234, 0};
+  t.points = 3000;
+  t.pulseNs = 100;
+  t.spacing = 625000;
+  t.shapeKey = [&t](sorfix::KeyEvents& k) {
+    // As the instrument stores them: each window a little past the event
+    // behind it.
+    for (size_t i = 1; i < k.events.size(); ++i) {
+      k.events[i].markers[0] = TimeOfSample(t.at[i - 1] + 22, t.spacing);
+      k.events[i - 1].markers[2] = TimeOfSample(t.at[i - 1] + 22, t.spacing);
+    }
+  };
+  const auto drop = [&t](int i) {
+    double db = 0.00013 * i;
+    for (size_t e = 1; e + 1 < t.at.size(); ++e)
+      db += t.loss[e] / 1000.0 * std::clamp((i - t.at[e]) / 14.0, 0.0, 1.0);
+    return db;
+  };
+  t.level = [drop](int i) {
+    if (i >= 2000) return 45.0 + (i % 5) * 0.1;
+    return 20.0 + drop(i) + Scatter(i) / 2;
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("splices.sor", TraceFile(t))));
+  ASSERT_EQ(table->GetItemCount(), 5);
+  ASSERT_NO_FATAL_FAILURE(DeleteRow(1));
+  const auto expectFromTheFibre = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(table->GetItemCount(), 4);
+    for (int r = 1; r < 4; ++r) {
+      const std::string cum = table->GetItemText(r, kCumLossColumn);
+      ASSERT_NE(cum, "-.---") << "row " << r + 1;
+      EXPECT_NEAR(std::stod(cum), drop(t.at[static_cast<size_t>(r) + 1]), 0.05) << "row " << r + 1;
+    }
+    const std::string prev = table->GetItemText(2, kLossPrevColumn);
+    ASSERT_NE(prev, "-.---");
+    EXPECT_NEAR(std::stod(prev), 0.00013 * (970 - 840), 0.03);
+  };
+  expectFromTheFibre("deleted");
+  ASSERT_NO_FATAL_FAILURE(SaveAsAndReopen("splices-copy.sor"));
+  expectFromTheFibre("saved as and opened");
 }
 
 }  // namespace

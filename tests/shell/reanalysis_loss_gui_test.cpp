@@ -142,27 +142,32 @@ sorfix::Builder ShortLink(const std::vector<Step>& steps, int zero = kZero, Reco
   return sorfix::InstrumentFile(gen, f, k, samples);
 }
 
-// A gain and a loss in the first stretch, each below the reanalysis's
-// threshold, as a splice between fibres of unlike mode fields shows them:
-// the reanalysed table lists neither, and a line drawn across both put the
-// launch 0.085 dB below the fibre at the zero point, every Cum.Loss as much
-// too high. The launch is the fibre nearest the zero point, in front of the
-// steps, whether or not the table lists them: opened, reanalysed, and saved
-// and opened again, every Cum.Loss lies within 0.05 dB of the drop from the
-// zero point to its row, and no Loss Prev. gains over fibre.
-TEST_F(ReanalysisLossGui, UnlistedStepsInTheFirstStretchStayOutOfTheLaunch) {
-  const std::vector<Step> steps = {{1300, -0.20}, {2000, 0.30}};
-  const auto dropTo = [&](int sample) {
-    double drop = 0.0004 * (sample - kZero);
-    for (const Step& s : steps)
-      if (sample > s.at + 3) drop += s.db;
-    if (sample > 3003) drop += 1.0;
-    return drop;
-  };
-  ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("gainer.sor", ShortLink(steps))));
-  ExpectFromFibre("opened", 5, kZero, dropTo);
-  ASSERT_NO_FATAL_FAILURE(ReanalyseSaveAsAndReopen("0.500", "gainer-copy.sor"));
-  ExpectFromFibre("saved as and opened", 3, kZero, dropTo);
+// Steps in the first stretch below the reanalysis's threshold: the
+// reanalysed table lists none of them. A gain and a loss, as a splice
+// between fibres of unlike mode fields shows them: a line drawn across
+// both put the launch 0.085 dB below the fibre at the zero point, every
+// Cum.Loss as much too high; the launch is the fibre nearest the zero
+// point. A loss 50 samples in front of the connector: a line drawn across
+// it put the connector's Cum.Loss 0.27 dB low; the level in front of an
+// event is the fibre nearest it, past the step. Opened, reanalysed, and
+// saved and opened again, every Cum.Loss lies within 0.05 dB of the drop
+// from the zero point to its row, and no Loss Prev. gains over fibre.
+TEST_F(ReanalysisLossGui, UnlistedStepsStayOutOfTheLevels) {
+  const std::vector<std::vector<Step>> cases = {{{1300, -0.20}, {2000, 0.30}}, {{2950, 0.30}}};
+  for (const std::vector<Step>& steps : cases) {
+    SCOPED_TRACE("steps from sample " + std::to_string(steps.front().at));
+    const auto dropTo = [&](int sample) {
+      double drop = 0.0004 * (sample - kZero);
+      for (const Step& s : steps)
+        if (sample > s.at + 3) drop += s.db;
+      if (sample > 3003) drop += 1.0;
+      return drop;
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("gainer.sor", ShortLink(steps))));
+    ExpectFromFibre("opened", 3 + static_cast<int>(steps.size()), kZero, dropTo);
+    ASSERT_NO_FATAL_FAILURE(ReanalyseSaveAsAndReopen("0.500", "gainer-copy.sor"));
+    ExpectFromFibre("saved as and opened", 3, kZero, dropTo);
+  }
 }
 
 // A receiver recovering from the front panel's reflection over a thousand
