@@ -57,6 +57,22 @@ protected:
     ADD_FAILURE() << "no Marker Information window";
     return nullptr;
   }
+  // Each row's Cum.Loss, in the table and as Cum.Loss to A after a click on
+  // the row, is drop[row] within tolerance.
+  void ExpectCumLosses(const std::vector<double>& drop, double tolerance) {
+    for (size_t r = 0; r < drop.size(); ++r) {
+      SCOPED_TRACE(r + 1);
+      const int row = static_cast<int>(r);
+      const std::string cum = table->GetItemText(row, kCumLossColumn);
+      ASSERT_NE(cum, "-.---");
+      EXPECT_NEAR(std::stod(cum), drop[r], tolerance);
+      table->ClickItem(row);
+      QApplication::processEvents();
+      COtdrGxdView* info = MarkerInfo();
+      ASSERT_NE(info, nullptr);
+      EXPECT_NEAR(info->m_dCumLoss, drop[r], tolerance);
+    }
+  }
   // What the Parameters window draws.
   std::vector<std::string> Parameters() const {
     for (plat::View* v : doc().views())
@@ -710,18 +726,7 @@ TEST_F(EventTableGui, TheLaunchBehindAFirstConnectorIsReadPastTheRecoverysTail) 
   };
   ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("tail.sor", InstrumentFile(link))));
   ASSERT_EQ(table->GetItemCount(), 2);
-  const double drop[] = {kFibreDb * kConnector, kFibreDb * kEnd + 0.4};
-  for (int r = 0; r < 2; ++r) {
-    SCOPED_TRACE(r + 1);
-    const std::string cum = table->GetItemText(r, kCumLossColumn);
-    ASSERT_NE(cum, "-.---");
-    EXPECT_NEAR(std::stod(cum), drop[r], 0.03);
-    table->ClickItem(r);
-    QApplication::processEvents();
-    COtdrGxdView* info = MarkerInfo();
-    ASSERT_NE(info, nullptr);
-    EXPECT_NEAR(info->m_dCumLoss, drop[r], 0.03);
-  }
+  ExpectCumLosses({kFibreDb * kConnector, kFibreDb * kEnd + 0.4}, 0.03);
 }
 
 // A short-pulse link whose first key event stands only 390 samples past the
@@ -757,18 +762,9 @@ TEST_F(EventTableGui, AShortFirstStretchTakesTheFibresSlopeFromFurtherOn) {
   };
   ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("short.sor", InstrumentFile(link))));
   ASSERT_EQ(table->GetItemCount(), 5);
-  for (int r = 0; r < 5; ++r) {
-    SCOPED_TRACE(r + 1);
-    const double drop = kFibreDb * link.at[static_cast<size_t>(r)] + 0.5 * r;
-    const std::string cum = table->GetItemText(r, kCumLossColumn);
-    ASSERT_NE(cum, "-.---");
-    EXPECT_NEAR(std::stod(cum), drop, 0.05);
-    table->ClickItem(r);
-    QApplication::processEvents();
-    COtdrGxdView* info = MarkerInfo();
-    ASSERT_NE(info, nullptr);
-    EXPECT_NEAR(info->m_dCumLoss, drop, 0.05);
-  }
+  std::vector<double> drop;
+  for (size_t r = 0; r < 5; ++r) drop.push_back(kFibreDb * link.at[r] + 0.5 * static_cast<double>(r));
+  ExpectCumLosses(drop, 0.05);
 }
 
 // A long-pulse trace shaped like an instrument's 37 km link: 32.8 m a
@@ -859,18 +855,7 @@ TEST_F(EventTableGui, ALaunchIsReadInFrontOfABendInTheFirstStretch) {
   };
   ASSERT_NO_FATAL_FAILURE(OpenFile(WriteSor("bend.sor", InstrumentFile(link))));
   ASSERT_EQ(table->GetItemCount(), 3);
-  const double drop[] = {fibre(489), fibre(638) + 0.2, fibre(898) + 2.2};
-  for (int r = 0; r < 3; ++r) {
-    SCOPED_TRACE(r + 1);
-    const std::string cum = table->GetItemText(r, kCumLossColumn);
-    ASSERT_NE(cum, "-.---");
-    EXPECT_NEAR(std::stod(cum), drop[r], 0.05);
-    table->ClickItem(r);
-    QApplication::processEvents();
-    COtdrGxdView* info = MarkerInfo();
-    ASSERT_NE(info, nullptr);
-    EXPECT_NEAR(info->m_dCumLoss, drop[r], 0.05);
-  }
+  ExpectCumLosses({fibre(489), fibre(638) + 0.2, fibre(898) + 2.2}, 0.05);
 }
 
 // A file that stores no marker times (every window the zero point alone):
