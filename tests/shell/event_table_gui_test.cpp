@@ -575,10 +575,9 @@ Link SpliceFirst(int ml3, int ml4) {
     k.events[0].markers[1] = TimeAt(50, kSpacing41m);
     k.events[0].markers[2] = TimeAt(ml3, kSpacing41m);
     k.events[0].markers[3] = TimeAt(ml4, kSpacing41m);
-    uint32_t noise = 12345;
+    sorfix::ScatterSequence noise(12345);
     for (int i = 0; i < static_cast<int>(s.size()); ++i) {
-      noise = noise * 1103515245u + 12345u;
-      const int r = static_cast<int>((noise >> 16) % 401) - 200;  // -200 .. 200
+      const int r = noise.Next(200);  // -200 .. 200
       double level = 60.0 + r / 1000.0;
       if (i <= kSpliceFirstAt.back()) {
         level = 34.4 + kDbPerSample * i + 30.6 * std::exp(-i / 2.2) + r / 70000.0;
@@ -670,10 +669,9 @@ TEST_F(EventTableGui, AnEndThatIsTheOnlyEventCountsTheFibreFromTheZeroPoint) {
   link.shape = [](std::vector<uint16_t>& s, sorfix::KeyEvents& k) {
     k.events[0].code = "0E9999";
     k.events[0].loss = 20274;
-    uint32_t noise = 777;
+    sorfix::ScatterSequence noise(777);
     for (int i = 0; i < static_cast<int>(s.size()); ++i) {
-      noise = noise * 1103515245u + 12345u;
-      const int r = static_cast<int>((noise >> 16) % 401) - 200;
+      const int r = noise.Next(200);
       const double level = i <= kEnd ? 28.7 + kDbPerSample2m * i + 36.8 * std::exp(-i / 3.0) + r / 70000.0
                                      : 49.0 + r / 100.0;
       s[static_cast<size_t>(i)] = static_cast<uint16_t>(std::lround(level * 1000.0));
@@ -710,10 +708,9 @@ TEST_F(EventTableGui, TheLaunchBehindAFirstConnectorIsReadPastTheRecoverysTail) 
   link.points = 3300;
   link.pulseNs = 10;
   link.shape = [](std::vector<uint16_t>& s, sorfix::KeyEvents&) {
-    uint32_t noise = 4242;
+    sorfix::ScatterSequence noise(4242);
     for (int i = 0; i < static_cast<int>(s.size()); ++i) {
-      noise = noise * 1103515245u + 12345u;
-      const int r = static_cast<int>((noise >> 16) % 1001) - 500;  // -500 .. 500
+      const int r = noise.Next(500);  // -500 .. 500
       double level = 40.0 + r / 5000.0;
       if (i <= kEnd)
         level = 14.93 + kFibreDb * i - 1.2 * std::exp(-i / 110.0) + r / 10000.0 + (i > kConnector ? 0.4 : 0.0);
@@ -746,10 +743,9 @@ TEST_F(EventTableGui, AShortFirstStretchTakesTheFibresSlopeFromFurtherOn) {
   link.points = 3300;
   link.pulseNs = 10;
   link.shape = [at = link.at](std::vector<uint16_t>& s, sorfix::KeyEvents&) {
-    uint32_t noise = 777;
+    sorfix::ScatterSequence noise(777);
     for (int i = 0; i < static_cast<int>(s.size()); ++i) {
-      noise = noise * 1103515245u + 12345u;
-      const int r = static_cast<int>((noise >> 16) % 501) - 250;  // +-0.025 dB
+      const int r = noise.Next(250);  // +-0.025 dB
       double level = 45.0 + r / 1000.0;
       if (i <= at.back()) {
         int steps = 0;
@@ -789,10 +785,9 @@ TEST_F(EventTableGui, AnEndInTheNoiseHasNoLevelToReadALossFrom) {
     k.events[0].loss = 1000;
     k.events[1].code = "0F9999";
     k.events[1].loss = 3000;
-    uint32_t noise = 99;
+    sorfix::ScatterSequence noise(99);
     for (int i = 0; i < static_cast<int>(s.size()); ++i) {
-      noise = noise * 1103515245u + 12345u;
-      const int r = static_cast<int>((noise >> 16) % 2001) - 1000;  // -1000 .. 1000
+      const int r = noise.Next(1000);  // -1000 .. 1000
       // Each loss spreads over the pulse's 63 samples.
       const auto ramp = [i](int at, double db) { return db * std::clamp((i - at) / 63.0, 0.0, 1.0); };
       double level = 22.3 + kFibreDb * i + ramp(235, 1.0) + ramp(494, 3.0) + r / 100000.0;
@@ -841,10 +836,9 @@ TEST_F(EventTableGui, ALaunchIsReadInFrontOfABendInTheFirstStretch) {
     k.events[0].loss = 200;
     k.events[1].code = "0F9999";
     k.events[1].loss = 2000;
-    uint32_t noise = 31;
+    sorfix::ScatterSequence noise(31);
     for (int i = 0; i < static_cast<int>(s.size()); ++i) {
-      noise = noise * 1103515245u + 12345u;
-      const int r = static_cast<int>((noise >> 16) % 2001) - 1000;  // -1000 .. 1000
+      const int r = noise.Next(1000);  // -1000 .. 1000
       const auto ramp = [i](int at, double db) { return db * std::clamp((i - at) / 63.0, 0.0, 1.0); };
       double level = 22.7 + fibre(i) + ramp(489, 0.2) + ramp(638, 2.0) + r / 100000.0;
       if (i < 62) level = 10.7;
@@ -1093,10 +1087,9 @@ TEST_F(EventTableGui, ALaunchIsNotReadFromAReceiversRecoveryAfterAddEvent) {
   link.pulseNs = 30;
   link.shape = [](std::vector<uint16_t>& s, sorfix::KeyEvents& k) {
     k.events[0].markers = {0, 0, TimeAt(40, kSpacing64cm), TimeAt(80, kSpacing64cm), 0};
-    uint32_t noise = 12345;
+    sorfix::ScatterSequence noise(12345);
     for (int i = 0; i < static_cast<int>(s.size()); ++i) {
-      noise = noise * 1103515245u + 12345u;
-      const int r = static_cast<int>((noise >> 16) % 401) - 200;  // -200 .. 200
+      const int r = noise.Next(200);  // -200 .. 200
       double level = 60.0 + r / 1000.0;
       if (i < 70)
         level = 41.86;

@@ -127,10 +127,9 @@ sorfix::Builder ShortLink(const std::vector<Step>& steps, int zero = kZero, Reco
   }
   k.endToEndMarkers = {0, TimeOfSample(kEnd - zero)};
   std::vector<uint16_t> samples;
-  uint32_t seed = 4321;
+  sorfix::ScatterSequence scatter(4321);
   for (int i = 0; i < kPoints; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    double level = 10.0 + 0.0004 * i + (static_cast<int>((seed >> 16) % static_cast<uint32_t>(2 * noise + 1)) - noise) / 1000.0;
+    double level = 10.0 + 0.0004 * i + scatter.Next(noise) / 1000.0;
     for (const Step& s : steps)
       if (i >= s.at) level += s.db;
     if (i > kConnector) level += 1.0;

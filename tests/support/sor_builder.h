@@ -356,4 +356,18 @@ private:
 // it cannot.
 void WriteBytes(const std::string& path, const Bytes& bytes);
 
+// A repeatable scatter for test traces: a linear congruential sequence from
+// seed, each value a whole number in -half .. half.
+class ScatterSequence {
+public:
+  explicit ScatterSequence(uint32_t seed) : state_(seed) {}
+  int Next(int half) {
+    state_ = state_ * 1103515245u + 12345u;
+    return static_cast<int>((state_ >> 16) % static_cast<uint32_t>(2 * half + 1)) - half;
+  }
+
+private:
+  uint32_t state_;
+};
+
 }  // namespace sorfix
